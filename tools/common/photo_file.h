@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "common/photo.h"
+
+namespace quarnel {
+
+// A PNG, a PPM or else a JPEG, by the name's ending.
+Photo read_photo(const std::string& path);
+void write_png(const std::string& path, const Photo& photo);
+
+}  // namespace quarnel
