@@ -243,7 +243,10 @@ void tracking(Report& report) {
     const Photo moved = warped(portrait.photo, motion, portrait.photo.width, portrait.photo.height);
     GrayScene scene = gray_of(moved, 2, random);
     const FaceLabel face = portrait.face.mapped(motion);
-    const bool followed = follow(handle.handle, scene, box, points);
+    // The tracker hands over the face's box of each frame, upright as the detector gives it.
+    const Rect moving = face.box();
+    const int32_t frame_box[4] = {moving.left, moving.top, moving.width(), moving.height()};
+    const bool followed = follow(handle.handle, scene, frame_box, points);
     lost += !followed;
     if (followed) {
       error +=

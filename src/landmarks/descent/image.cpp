@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/buffer.h"
 #include "base/numeric.h"
 #include "landmarks/descent/operations.h"
 #include "quarnel/memory.h"
@@ -39,13 +40,23 @@ void lay_header(SdmWorkImage** out, uint8_t* buffer, int32_t width, int32_t heig
   *out = image;
 }
 
+// GaussBlur's messages, in GBK: "the filter is wrong", "the input image is wrong" and "the output
+// image is wrong, please check!".
+constexpr char kBadKernel[] =
+    "\xca\xe4\xc8\xeb\xb5\xc4\xc2\xcb\xb2\xa8\xc6\xf7\xd3\xd0\xce\xf3\xa3\xac\xc7\xeb\xbc\xec\xb2"
+    "\xe9!";
+constexpr char kBadInput[] =
+    "\xca\xe4\xc8\xeb\xcd\xbc\xcf\xf1\xd3\xd0\xce\xf3\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9!";
+constexpr char kBadOutput[] =
+    "\xca\xe4\xb3\xf6\xcd\xbc\xcf\xf1\xd3\xd0\xce\xf3\xa3\xac\xc7\xeb\xbc\xec\xb2\xe9!";
+
 }  // namespace
 
 SdmWorkImage* CreateImage(MemHandle memory, int32_t width, int32_t height, int32_t kind) {
   if (width <= 0 || height <= 0 || kind < 0) return nullptr;
   const int64_t bytes = kHeaderBytes + int64_t{width} * height * element_bytes(kind);
   if (bytes > INT32_MAX) return nullptr;
-  auto* block = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(bytes)));
+  auto* block = static_cast<uint8_t*>(allocate_aligned(memory, bytes, 1, kSdmBlockAlignment));
   if (block == nullptr) return nullptr;
   MMemSet(block, 0, static_cast<int32_t>(bytes));
   auto* image = reinterpret_cast<SdmWorkImage*>(block);
@@ -56,12 +67,12 @@ SdmWorkImage* CreateImage(MemHandle memory, int32_t width, int32_t height, int32
 }
 
 void ReleaseImage(MemHandle memory, SdmWorkImage* image) {
-  if (image != nullptr) MMemFree(memory, image);
+  if (image != nullptr) free_aligned(memory, image, kSdmBlockAlignment);
 }
 
 void ReleaseImageChar(MemHandle memory, SdmWorkImage** image) {
   if (image == nullptr || *image == nullptr) return;
-  MMemFree(memory, *image);
+  free_aligned(memory, *image, kSdmBlockAlignment);
   *image = nullptr;
 }
 
@@ -105,16 +116,16 @@ void Filter1D(SdmWorkImage* dst, const SdmWorkImage* src, const int32_t* kernel,
 
 void GaussBlur(SdmWorkImage* dst, const SdmWorkImage* src, const int32_t* kernel, int32_t n) {
   if (kernel == nullptr || n < 0) {
-    std::puts("输入的滤波器有误，请检查!");
+    std::puts(kBadKernel);
     return;
   }
   if (!usable(src)) {
-    std::puts("输入图像有误，请检查!");
+    std::puts(kBadInput);
     return;
   }
   if (dst == nullptr || dst->width <= 0 || dst->height <= 0 || dst->width != src->width ||
       dst->height != src->height) {
-    std::puts("输出图像有误，请检查!");
+    std::puts(kBadOutput);
     return;
   }
   // The scratch holds 32 bits a pixel but is read as bytes, one row of the source a row. It

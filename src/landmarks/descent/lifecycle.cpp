@@ -1,6 +1,7 @@
 // Creating and releasing the handle, the search over a photo's faces and the version record.
 #include <cstring>
 
+#include "base/buffer.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
 #include "landmarks/descent/tables.h"
@@ -13,11 +14,11 @@ constexpr int kShapeBuffers = 10;
 
 template <typename T>
 T* allocate(MemHandle memory, int count) {
-  return static_cast<T*>(MMemAlloc(memory, static_cast<int32_t>(sizeof(T) * count)));
+  return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), kSdmBlockAlignment));
 }
 
 void free_block(MemHandle memory, void* block) {
-  if (block != nullptr) MMemFree(memory, block);
+  if (block != nullptr) free_aligned(memory, block, kSdmBlockAlignment);
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ void sdm_release_one(MemHandle memory, SdmInstance** instance) {
   free_block(memory, gone->wideOffsets);
   free_block(memory, gone->meanShapes[0]);
   free_block(memory, gone->rotation);
-  MMemFree(memory, gone);
+  free_block(memory, gone);
   *instance = nullptr;
 }
 
@@ -108,7 +109,7 @@ void sdm_release(MemHandle memory, SdmHandle** handle) {
   if (handle == nullptr || *handle == nullptr) return;
   sdm_release_one(memory, &(*handle)->instance[0]);
   sdm_release_one(memory, &(*handle)->instance[1]);
-  MMemFree(memory, *handle);
+  free_block(memory, *handle);
   *handle = nullptr;
 }
 

@@ -5,6 +5,7 @@
 // Points are SdmPointF pairs in frame or image pixels, y downwards. Frames are 200 x 200.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quarnel/descent.h"
@@ -21,6 +22,9 @@ inline constexpr int kSdmStageRows = 2 * kSdmInnerCount;                        
 inline constexpr int kSdmStageColumns = kSdmInnerCount * kSdmDescriptorLength + 1;  // 3073
 inline constexpr int kSdmScoreLength = kSdmInnerCount * kSdmDescriptorLength;       // 3072
 inline constexpr int32_t kSdmQ20One = 1 << 20;
+// Every block the search allocates is aligned so, for its pointers and 64-bit sums; a pool by
+// itself aligns to 4 only.
+inline constexpr size_t kSdmBlockAlignment = 8;
 
 // Element kinds of CreateImage.
 enum : int32_t { kSdmBytes = 0, kSdmShorts = 1, kSdmInts = 2, kSdmFloats = 3 };

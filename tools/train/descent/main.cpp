@@ -36,6 +36,7 @@ constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
 // Frames a face: mode 0 from jittered boxes first, then mode 2 from disturbed points.
 constexpr int kRounds = 10;
 constexpr int kFreshRounds = 4;
+constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
 
 struct Sample {
   std::vector<uint8_t> frame;
@@ -164,6 +165,35 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
           capture(worker, image, pass, truth, face, true, out);
         }
       }
+    }
+  }
+  for (int round = 0; round < kFollowRounds; ++round) {
+    const Placement placement = random_placement(random, false);
+    const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
+    GrayScene scene = place_face(photo, crop.face, fill, placement, random);
+    const Shape truth = descent_points_of(scene.face);
+    SdmImage image = scene.image();
+    // The face has moved a little since the frame before, whose result was close to it.
+    const auto before = disturbed(truth, scene.face.eye_span(), 0.012, 0.03, random);
+    SdmInstance* instance = worker.instance;
+    SdmPass pass;
+    if (prepare_frame(instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine, before.data(),
+                      &pass) != kSdmFound) {
+      continue;
+    }
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      instance->outShape[i] = {static_cast<float>(before[i].x), static_cast<float>(before[i].y)};
+    }
+    norm_pointsback(instance->outShape, instance->curShape, kSdmPointCount, instance->cropLeft,
+                    instance->cropTop, pass.scale);
+    float levelling[6];
+    get_rotamat(-instance->angle, kSdmFrameSide, kSdmFrameSide, levelling);
+    affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, levelling);
+    std::array<Point, kSdmPointCount> unused{};
+    const Rect box = scene.face.box();
+    if (prepare_frame(instance, &image, box.left, box.top, box.width(), box.height(),
+                      kOrientUpright, kSdmModeFollow, unused.data(), &pass) == kSdmFound) {
+      capture(worker, image, pass, truth, face, false, out);
     }
   }
   // The mean face laid over a background, where no face is.
