@@ -31,12 +31,14 @@ struct Handle {
 };
 
 // The host's road: mode 0 on the box, then mode 2 on its points.
-Points still_search(SdmHandle* handle, SdmImage image, const int32_t box[4], int32_t code) {
+Points still_search(SdmHandle* handle, SdmImage image, const int32_t box[4], int32_t code,
+                    Points* fresh = nullptr) {
   Points points{};
   int32_t rect[4] = {box[0], box[1], box[2], box[3]};
   int32_t orientation = code;
   const SdmFaces faces{rect, 1, &orientation};
   sdm_search(nullptr, handle, &image, &faces, kSdmModeFresh, points.data());
+  if (fresh != nullptr) *fresh = points;
   sdm_search(nullptr, handle, &image, &faces, kSdmModeRefine, points.data());
   return points;
 }
@@ -57,7 +59,7 @@ Photo photo_of(const GrayScene& scene, const Points& points) {
     const int v = scene.luma[i];
     photo.argb[i] = argb_of(v, v, v);
   }
-  const int radius = std::max(1, scene.width / 200);
+  const int radius = std::max(1, static_cast<int>(scene.face.side / 80));
   for (int i = 0; i < kSdmPointCount; ++i) {
     draw_dot(photo, points[i], i < 3 ? argb_of(255, 160, 0) : argb_of(0, 255, 0), radius);
   }
@@ -68,6 +70,7 @@ struct Result {
   double inner = 0;
   double contour = 0;
   double luma = 0;
+  double fresh = 0;  // Inner points after mode 0 alone.
 };
 
 struct Summary {
@@ -124,17 +127,28 @@ void check_faces(Report& report) {
         GrayScene scene = place_face(photo, crops[i].face, fill, placement, random);
         int32_t box[4];
         jittered_box(scene.face, random, box);
+        Points fresh{};
         const Points points =
-            still_search(handle.handle, scene.image(), box, orientation_of(quarters));
+            still_search(handle.handle, scene.image(), box, orientation_of(quarters), &fresh);
         const auto truth = descent_points_of(scene.face);
         const double span = scene.face.eye_span();
         results[quarters][i] = {point_error(points.data(), truth, span, 3, kSdmPointCount),
-                                point_error(points.data(), truth, span, 0, 3), luma};
-        if (quarters == 0 && i < sheet.size()) sheet[i] = photo_of(scene, points);
+                                point_error(points.data(), truth, span, 0, 3), luma,
+                                point_error(fresh.data(), truth, span, 3, kSdmPointCount)};
+        if (quarters == 0 && i < sheet.size()) {
+          const int margin = static_cast<int>(scene.face.side / 4);
+          const Rect area = intersect(inflate(scene.face.box(), margin, margin),
+                                      rect_of_size(scene.width, scene.height));
+          sheet[i] = cropped(photo_of(scene, points), area);
+        }
       }
     }
   }
   const Summary upright = summarise(results[0]);
+  double fresh = 0;
+  for (const Result& r : results[0]) fresh += r.fresh;
+  report.note("check faces under 30 degrees of yaw", static_cast<double>(crops.size()));
+  report.note("check, inner points after mode 0 alone, %", 100 * fresh / crops.size());
   report.at_most("check, inner points, % of the eye span", upright.inner, 1.8);
   report.at_most("check, contour points, %", upright.contour, 6);
   report.at_most("check, faces with inner error above 10 %, %", upright.above_ten, 1);

@@ -67,11 +67,11 @@ double uniform(std::mt19937& random, double low, double high) {
 
 Placement random_placement(std::mt19937& random, bool may_turn) {
   Placement placement;
-  placement.side = uniform(random, 70, 280);
+  placement.side = uniform(random, 90, 260);
   placement.degrees = std::normal_distribution<double>(0, 9)(random);
   placement.mirror = random() % 2 == 0;
   placement.quarters = may_turn && random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
-  placement.gain = std::exp(uniform(random, -0.7, 0.25));
+  placement.gain = std::exp(uniform(random, -0.6, 0.2));
   placement.lift = uniform(random, -20, 20);
   placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
   placement.offset = {static_cast<float>(uniform(random, -0.15, 0.15)),
@@ -89,7 +89,10 @@ bool capture(Worker& worker, SdmImage image, const SdmPass& pass, const Shape& i
   sample.negative = negative;
   const auto* frame = static_cast<const uint8_t*>(instance->frameA->data);
   sample.frame.assign(frame, frame + kFrameBytes);
-  frame_points_of(instance, pass, image_truth.data(), sample.truth.data(), kSdmPointCount);
+  // The search floors its points, so the targets lie half a pixel on, in the image's pixels.
+  Shape shifted = image_truth;
+  for (SdmPointF& p : shifted) p = {p.x + 0.5f, p.y + 0.5f};
+  frame_points_of(instance, pass, shifted.data(), sample.truth.data(), kSdmPointCount);
   std::copy(instance->curShape, instance->curShape + kSdmPointCount, sample.shape.begin());
   sample.eye_span =
       std::hypot(sample.truth[9].x - sample.truth[3].x, sample.truth[9].y - sample.truth[3].y);
