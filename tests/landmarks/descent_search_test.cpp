@@ -84,6 +84,14 @@ TEST(DescentSearch, AnswersAndLeavesTheOutputAsItsResultSays) {
   for (const Point p : points) {
     EXPECT_TRUE(p.x >= 0 && p.x < image.width && p.y >= 0 && p.y < image.height);
   }
+  // An unknown orientation code is searched as upright.
+  const Rect box = astronaut().face.box();
+  Points upright{}, unknown{};
+  sdm_tracking(nullptr, instance, &image, box.left, box.top, box.width(), box.height(), 1, 0,
+               upright.data());
+  sdm_tracking(nullptr, instance, &image, box.left, box.top, box.width(), box.height(), 7, 0,
+               unknown.data());
+  EXPECT_EQ(upright, unknown);
   // Null arguments do nothing.
   EXPECT_EQ(sdm_search(nullptr, nullptr, &image, nullptr, 0, points.data()), 0);
   sdm_release(nullptr, nullptr);

@@ -5,6 +5,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -149,6 +150,14 @@ void check_faces(Report& report) {
   for (const Result& r : results[0]) fresh += r.fresh;
   report.note("check faces under 30 degrees of yaw", static_cast<double>(crops.size()));
   report.note("check, inner points after mode 0 alone, %", 100 * fresh / crops.size());
+  // What the labels allow: faces whose two labellings disagreed by 2.5 % or more.
+  double doubtful = 0, doubtful_count = 0;
+  for (size_t i = 0; i < crops.size(); ++i) {
+    if (crops[i].face.doubt >= 2.5f) doubtful += results[0][i].inner, ++doubtful_count;
+  }
+  report.note("check, faces with label doubt of 2.5 % or more", doubtful_count);
+  report.note("check, inner points on those faces, %",
+              100 * doubtful / std::max(1.0, doubtful_count));
   report.at_most("check, inner points, % of the eye span", upright.inner, 1.8);
   report.at_most("check, contour points, %", upright.contour, 6);
   report.at_most("check, faces with inner error above 10 %, %", upright.above_ten, 1);
@@ -323,6 +332,13 @@ void memory(Report& report) {
     (works(middle) ? high : low) = middle;
   }
   report.at_most("create, modes 0 and 2, release: pool bytes needed", high, 1 << 20);
+  Handle handle;
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kRuns = 50;
+  for (int run = 0; run < kRuns; ++run)
+    still_search(handle.handle, scene.image(), box, kOrientUpright);
+  const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+  report.note("modes 0 and 2 on one face, milliseconds (this machine)", spent.count() / kRuns);
 }
 
 void run(Report& report) {

@@ -37,6 +37,7 @@ constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
 constexpr int kRounds = 10;
 constexpr int kFreshRounds = 4;
 constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
+constexpr int kSharedStages = 2;  // Stages that mode 0 frames train too.
 
 struct Sample {
   std::vector<uint8_t> frame;
@@ -360,12 +361,22 @@ int train(const Options& options) {
                  features.data() + static_cast<size_t>(i) * kSdmFeatureLength);
       }
     }
-    const int rows = static_cast<int>(positives.size());
+    // The last stages learn mostly from levelled frames (modes 1 and 2), which give the answer;
+    // mode 0 only has to bring the points near enough for mode 2's window, and keeps a quarter
+    // of its frames there.
+    std::vector<int> used;
+    for (int i : positives) {
+      if (stage < kSharedStages || samples[i].pass.mode != kSdmModeFresh ||
+          samples[i].face % 4 == 0) {
+        used.push_back(i);
+      }
+    }
+    const int rows = static_cast<int>(used.size());
     Matrix x(rows, kSdmStageColumns), y(rows, kSdmStageRows);
     std::vector<int> faces(rows);
     for (int r = 0; r < rows; ++r) {
-      const Sample& s = samples[positives[r]];
-      const int32_t* f = features.data() + static_cast<size_t>(positives[r]) * kSdmFeatureLength;
+      const Sample& s = samples[used[r]];
+      const int32_t* f = features.data() + static_cast<size_t>(used[r]) * kSdmFeatureLength;
       for (int c = 0; c < kSdmStageColumns; ++c) x(r, c) = static_cast<float>(f[c]) * 0x1p-20f;
       for (int j = 0; j < kSdmInnerCount; ++j) {
         y(r, 2 * j) = s.shape[kSdmInnerFirst + j].x - s.truth[kSdmInnerFirst + j].x;
@@ -410,14 +421,19 @@ int train(const Options& options) {
   // The contour from the inner points fitted onto the mean shape. The search moves both cheek
   // points 4 frame pixels inwards when the face is not turned, so the targets lie that much out.
   {
-    const int rows = static_cast<int>(positives.size());
+    // Fitted on the levelled frames, whose contour is the answer.
+    std::vector<int> levelled;
+    for (int i : positives) {
+      if (samples[i].pass.mode != kSdmModeFresh) levelled.push_back(i);
+    }
+    const int rows = static_cast<int>(levelled.size());
     MatrixD a(rows, 2 * kSdmInnerCount), t(rows, 6);
     float ones[kSdmPointCount];
     int32_t flags[kSdmPointCount];
     std::fill(ones, ones + kSdmPointCount, 1.0f);
     std::fill(flags, flags + kSdmPointCount, 1);
     for (int r = 0; r < rows; ++r) {
-      const Sample& s = samples[positives[r]];
+      const Sample& s = samples[levelled[r]];
       SdmSimilarity fit{};
       GetAffine4Param_sdm(kSdmMeanShape.data(), s.shape.data(), ones, flags, &fit, kSdmInnerFirst,
                           kSdmPointCount - 1);
@@ -450,7 +466,7 @@ int train(const Options& options) {
     for (int r = 0; r < rows; ++r) {
       for (int j = 0; j < 3; ++j) {
         sum +=
-            std::hypot(residual(r, 2 * j), residual(r, 2 * j + 1)) / samples[positives[r]].eye_span;
+            std::hypot(residual(r, 2 * j), residual(r, 2 * j + 1)) / samples[levelled[r]].eye_span;
       }
     }
     std::printf("cheeks: contour error %.3f %% (in the fitted frame)\n", 100 * sum / (3.0 * rows));
