@@ -26,10 +26,10 @@ TEST(DescentTables, OrientationAndMagnitudeFollowTheirFormulas) {
     for (int dx = -255; dx <= 255; ++dx) {
       const double degrees = std::atan2(dy, dx) * 180 / M_PI;
       const int expected = static_cast<int>(degrees + 1e-9);  // Ties at multiples of 45 are exact.
-      ASSERT_EQ(kSdmOrientationTable[dy * kSdmOrientationColumns + dx + 255], expected)
+      ASSERT_EQ(kSdmOrientationTable[dy][dx + 255], expected)
           << dx << ", " << dy;
       if (dx >= 0) {
-        ASSERT_EQ(kSdmMagnitudeTable[dx * 256 + dy], std::lround(std::hypot(dx, dy)));
+        ASSERT_EQ(kSdmMagnitudeTable[dx][dy], std::lround(std::hypot(dx, dy)));
       }
     }
   }
@@ -132,7 +132,7 @@ TEST(DescentFrame, FiltersAndResizersKeepToTheirImages) {
 
 TEST(DescentDescriptor, GradientsAndDescriptorsOfSimpleFrames) {
   WorkImage frame(200, 200), magnitude(200, 200, kSdmInts), orientation(200, 200, kSdmInts);
-  cal_gradient(frame.image, magnitude.image, orientation.image, kSdmOrientationTable.data());
+  cal_gradient(frame.image, magnitude.image, orientation.image, sdm_orientation_table());
   std::vector<int32_t> features(3 * 128 + 1, 7), scratch(128);
   const SdmPointF points[3] = {{50, 50}, {0, 0}, {199.5f, 20}};
   EXPECT_EQ(
@@ -145,7 +145,7 @@ TEST(DescentDescriptor, GradientsAndDescriptorsOfSimpleFrames) {
   frame.at(11, 10) = 1;
   frame.at(10, 9) = 1;
   frame.at(30, 30) = 1;
-  cal_gradient(frame.image, magnitude.image, orientation.image, kSdmOrientationTable.data());
+  cal_gradient(frame.image, magnitude.image, orientation.image, sdm_orientation_table());
   EXPECT_EQ(orientation.value(10, 10), 315);
   EXPECT_EQ(magnitude.value(10, 10), 1);
   EXPECT_EQ(orientation.value(31, 30), 180);

@@ -33,7 +33,7 @@ void cal_gradient(const SdmWorkImage* frame, SdmWorkImage* magnitude, SdmWorkIma
     return;
   }
   if (frame->height <= 2) return;
-  if (table == nullptr) table = kSdmOrientationTable.data();
+  if (table == nullptr) table = sdm_orientation_table();
   const auto* pixels = elements<const uint8_t>(frame);
   const int width = frame->width;
   for (int y = 1; y < frame->height - 1; ++y) {
@@ -46,7 +46,7 @@ void cal_gradient(const SdmWorkImage* frame, SdmWorkImage* magnitude, SdmWorkIma
       if (x >= magnitude->width - 1 || x >= orientation->width - 1) break;
       const int dx = row[x + 1] - row[x - 1];
       const int dy = row[x + width] - row[x - width];
-      magnitudes[x] = kSdmMagnitudeTable[std::abs(dx) * 256 + std::abs(dy)];
+      magnitudes[x] = kSdmMagnitudeTable[std::abs(dx)][std::abs(dy)];
       int32_t degrees = table[std::abs(dy) * kSdmOrientationColumns + dx + 255];
       if (dy < 0 && degrees != 0) degrees = 360 - degrees;
       orientations[x] = degrees;

@@ -64,7 +64,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   for (int i = 0; i < kShapeBuffers; ++i) *buffers[i] = shapes + i * kSdmPointCount;
   for (int k = 0; k < kSdmStageCount; ++k) instance->stageModels[k] = model->stages[k];
   instance->scoreWeights = model->score_weights;
-  instance->orientationTable = kSdmOrientationTable.data();
+  instance->orientationTable = sdm_orientation_table();
   std::memset(instance->rotation, 0, 6 * sizeof(float));
   std::memcpy(instance->meanShapes[0], kSdmMeanShape.data(), sizeof(kSdmMeanShape));
   std::memcpy(instance->startShape, kSdmMeanShape.data(), sizeof(kSdmMeanShape));

@@ -1,5 +1,8 @@
 #include "landmarks/descent/tables.h"
 
+#include <cstddef>
+#include <utility>
+
 namespace quarnel {
 namespace {
 
@@ -24,6 +27,20 @@ constexpr double series_cos(double x) {
   return sum;
 }
 
+struct Direction {
+  double cosine;
+  double sine;
+};
+
+constexpr std::array<Direction, 181> kDegrees = [] {
+  std::array<Direction, 181> directions{};
+  for (int degrees = 0; degrees <= 180; ++degrees) {
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    directions[degrees] = {series_cos(radians), series_sin(radians)};
+  }
+  return directions;
+}();
+
 // Whether atan2(dy, dx) >= degrees, for dy > 0. The multiples of 45 are decided in integers, as
 // only there can the angle equal the threshold.
 constexpr bool at_least(int dy, int dx, int degrees) {
@@ -36,40 +53,57 @@ constexpr bool at_least(int dy, int dx, int degrees) {
       return dx <= -dy;
     case 180:
       return false;
-    default: {
-      const double radians = degrees * 3.14159265358979323846 / 180.0;
-      return dy * series_cos(radians) - dx * series_sin(radians) >= 0;
-    }
+    default:
+      return dy * kDegrees[degrees].cosine - dx * kDegrees[degrees].sine >= 0;
   }
+}
+
+// Along a row the angle falls as dx grows, so the whole degree only ever steps down.
+constexpr std::array<int16_t, kSdmOrientationColumns> orientation_row(int dy) {
+  std::array<int16_t, kSdmOrientationColumns> row{};
+  int degrees = 180;
+  for (int dx = -255; dx <= 255; ++dx) {
+    if (dy == 0) {
+      row[dx + 255] = dx < 0 ? 180 : 0;
+      continue;
+    }
+    while (degrees > 0 && !at_least(dy, dx, degrees)) --degrees;
+    row[dx + 255] = static_cast<int16_t>(degrees);
+  }
+  return row;
+}
+
+constexpr std::array<int16_t, 256> magnitude_row(int dx) {
+  std::array<int16_t, 256> row{};
+  int root = dx;
+  for (int dy = 0; dy < 256; ++dy) {
+    const int four_d = 4 * (dx * dx + dy * dy);
+    while ((2 * root + 1) * (2 * root + 1) <= four_d) ++root;
+    row[dy] = static_cast<int16_t>(root);
+  }
+  return row;
+}
+
+// Each row is its own constant, so that no single evaluation grows beyond a compiler's budget.
+template <int kRow>
+constexpr std::array<int16_t, kSdmOrientationColumns> kOrientationRow = orientation_row(kRow);
+template <int kRow>
+constexpr std::array<int16_t, 256> kMagnitudeRow = magnitude_row(kRow);
+
+template <size_t... kRows>
+constexpr SdmOrientationTable orientation_table(std::index_sequence<kRows...>) {
+  return {{kOrientationRow<kRows>...}};
+}
+
+template <size_t... kRows>
+constexpr SdmMagnitudeTable magnitude_table(std::index_sequence<kRows...>) {
+  return {{kMagnitudeRow<kRows>...}};
 }
 
 }  // namespace
 
-// Along a row the angle falls as dx grows, so the whole degree only ever steps down.
-constexpr std::array<int16_t, 256 * kSdmOrientationColumns> kSdmOrientationTable = [] {
-  std::array<int16_t, 256 * kSdmOrientationColumns> table{};
-  for (int dx = -255; dx <= 255; ++dx) table[dx + 255] = dx < 0 ? 180 : 0;
-  for (int dy = 1; dy < 256; ++dy) {
-    int degrees = 180;
-    for (int dx = -255; dx <= 255; ++dx) {
-      while (degrees > 0 && !at_least(dy, dx, degrees)) --degrees;
-      table[dy * kSdmOrientationColumns + dx + 255] = static_cast<int16_t>(degrees);
-    }
-  }
-  return table;
-}();
-
-constexpr std::array<int16_t, 256 * 256> kSdmMagnitudeTable = [] {
-  std::array<int16_t, 256 * 256> table{};
-  for (int dx = 0; dx < 256; ++dx) {
-    int root = dx;
-    for (int dy = 0; dy < 256; ++dy) {
-      const int four_d = 4 * (dx * dx + dy * dy);
-      while ((2 * root + 1) * (2 * root + 1) <= four_d) ++root;
-      table[dx * 256 + dy] = static_cast<int16_t>(root);
-    }
-  }
-  return table;
-}();
+constexpr SdmOrientationTable kSdmOrientationTable =
+    orientation_table(std::make_index_sequence<256>());
+constexpr SdmMagnitudeTable kSdmMagnitudeTable = magnitude_table(std::make_index_sequence<256>());
 
 }  // namespace quarnel

@@ -8,9 +8,16 @@ namespace quarnel {
 
 // trunc(atan2(|dy|, dx)) in degrees, 0..180, at [|dy|][dx + 255].
 inline constexpr int kSdmOrientationColumns = 511;
-extern const std::array<int16_t, 256 * kSdmOrientationColumns> kSdmOrientationTable;
-// sqrt(dx^2 + dy^2) to the nearest integer, 0..361, at [|dx| * 256 + |dy|].
-extern const std::array<int16_t, 256 * 256> kSdmMagnitudeTable;
+using SdmOrientationTable = std::array<std::array<int16_t, kSdmOrientationColumns>, 256>;
+extern const SdmOrientationTable kSdmOrientationTable;
+// sqrt(dx^2 + dy^2) to the nearest integer, 0..361, at [|dx|][|dy|].
+using SdmMagnitudeTable = std::array<std::array<int16_t, 256>, 256>;
+extern const SdmMagnitudeTable kSdmMagnitudeTable;
+static_assert(sizeof(SdmOrientationTable) == 256 * kSdmOrientationColumns * sizeof(int16_t),
+              "the rows of a table follow one another without gaps");
+
+// The orientation table as the search's flat [256][511] array.
+inline const int16_t* sdm_orientation_table() { return kSdmOrientationTable[0].data(); }
 
 // A position's first cell or bin and that one's share of the weight; the next one takes the rest.
 struct SdmShare {
