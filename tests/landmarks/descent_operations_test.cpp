@@ -26,8 +26,7 @@ TEST(DescentTables, OrientationAndMagnitudeFollowTheirFormulas) {
     for (int dx = -255; dx <= 255; ++dx) {
       const double degrees = std::atan2(dy, dx) * 180 / M_PI;
       const int expected = static_cast<int>(degrees + 1e-9);  // Ties at multiples of 45 are exact.
-      ASSERT_EQ(kSdmOrientationTable[dy][dx + 255], expected)
-          << dx << ", " << dy;
+      ASSERT_EQ(kSdmOrientationTable[dy][dx + 255], expected) << dx << ", " << dy;
       if (dx >= 0) {
         ASSERT_EQ(kSdmMagnitudeTable[dx][dy], std::lround(std::hypot(dx, dy)));
       }
