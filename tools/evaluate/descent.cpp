@@ -33,7 +33,18 @@ constexpr struct {
   double inner, contour, above_ten, dark;
   double turned[3];
   double scene_inner, scene_above_ten, scene_contour;
-} kRecorded = {1.85, 6.22, 0.44, 0.59, {1.86, 1.90, 1.91}, 2.46, 0.79, 7.63};
+  double confident, empty_confident;
+} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0};
+
+// The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
+constexpr Position kMeanFace[kSdmPointCount] = {
+    {50.0966f, 107.411f}, {101.545f, 160.289f}, {152.493f, 105.47f},  {68.3506f, 68.9307f},
+    {77.0294f, 64.8657f}, {85.8839f, 69.2206f}, {76.9563f, 71.1301f}, {114.323f, 68.5625f},
+    {123.112f, 63.8727f}, {131.777f, 67.6921f}, {123.32f, 70.1291f},  {88.4821f, 101.916f},
+    {112.376f, 101.581f}, {82.0071f, 122.047f}, {93.2008f, 114.884f}, {100.713f, 114.965f},
+    {108.248f, 114.553f}, {120.154f, 121.123f}, {109.217f, 131.331f}, {101.008f, 132.917f},
+    {92.9063f, 131.536f}, {92.0988f, 120.095f}, {100.827f, 119.925f}, {109.859f, 119.725f},
+    {110.046f, 123.862f}, {100.925f, 125.315f}, {92.0776f, 124.231f}};
 
 struct Handle {
   SdmHandle* handle = sdm_create(nullptr);
@@ -81,6 +92,7 @@ struct Result {
   double contour = 0;
   double luma = 0;
   double fresh = 0;  // Inner points after mode 0 alone.
+  bool confident = false;
 };
 
 struct Summary {
@@ -140,11 +152,13 @@ void check_faces(Report& report) {
         Points fresh{};
         const Points points =
             still_search(handle.handle, scene.image(), box, orientation_of(quarters), &fresh);
+        const float score = handle.handle->instance[0]->score;
         const auto truth = descent_points_of(scene.face);
         const double span = scene.face.eye_span();
         results[quarters][i] = {point_error(points.data(), truth, span, 3, kSdmPointCount),
                                 point_error(points.data(), truth, span, 0, 3), luma,
-                                point_error(fresh.data(), truth, span, 3, kSdmPointCount)};
+                                point_error(fresh.data(), truth, span, 3, kSdmPointCount),
+                                score > 0.4f};
         if (quarters == 0 && i < sheet.size()) {
           const int margin = static_cast<int>(scene.face.side / 4);
           const Rect area = intersect(inflate(scene.face.box(), margin, margin),
@@ -173,6 +187,42 @@ void check_faces(Report& report) {
                  kRecorded.above_ten);
   report.at_most("check, darkest third minus the rest, points", upright.dark - upright.rest,
                  kRecorded.dark);
+  double confident = 0;
+  for (const auto& turned_results : results) {
+    for (const Result& r : turned_results) confident += r.confident;
+  }
+  report.at_least("check, fits with a confidence above 0.4, %",
+                  100 * confident / (4.0 * crops.size()), kRecorded.confident);
+  // Where there is no face: the mean shape laid at random over the check backgrounds.
+  int empty_confident = 0;
+  {
+    Handle handle;
+    std::mt19937 random(11);
+    for (const Photo& background : backgrounds) {
+      Placement placement;
+      placement.side = background.height / 2.6;
+      GrayScene scene = place_face(
+          background,
+          FaceLabel{{background.width / 2.0f, background.height / 2.0f}, background.height / 2.6f},
+          nullptr, placement, random);
+      const double side = std::uniform_real_distribution<double>(60, scene.width / 2.0)(random);
+      const double left = std::uniform_real_distribution<double>(0, scene.width - side)(random);
+      const double top = std::uniform_real_distribution<double>(0, scene.height - side)(random);
+      Points points{};
+      for (int k = 0; k < kSdmPointCount; ++k) {
+        points[k] = {static_cast<int32_t>(left + kMeanFace[k].x * side / 200),
+                     static_cast<int32_t>(top + kMeanFace[k].y * side / 200)};
+      }
+      int32_t rect[4] = {0, 0, 0, 0};
+      int32_t orientation = kOrientUpright;
+      const SdmFaces faces{rect, 1, &orientation};
+      SdmImage image = scene.image();
+      sdm_search(nullptr, handle.handle, &image, &faces, kSdmModeRefine, points.data());
+      empty_confident += handle.handle->instance[0]->score > 0.4f;
+    }
+  }
+  report.at_most("check backgrounds, searches with a confidence above 0.4, %",
+                 100.0 * empty_confident / backgrounds.size(), kRecorded.empty_confident);
   const char* names[4] = {"upright", "turned 90", "turned 180", "turned 270"};
   for (int quarters = 1; quarters < 4; ++quarters) {
     const Summary turned_summary = summarise(results[quarters]);

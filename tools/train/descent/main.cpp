@@ -119,8 +119,8 @@ std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span,
   std::normal_distribution<double> normal(0, 1);
   double cx = 0, cy = 0;
   for (const SdmPointF& p : truth) cx += p.x / kSdmPointCount, cy += p.y / kSdmPointCount;
-  const double scale = std::exp(0.04 * normal(random));
-  const double turn = 0.05 * normal(random);
+  const double scale = std::exp(shift * normal(random));
+  const double turn = shift * normal(random);
   const double dx = shift * eye_span * normal(random), dy = shift * eye_span * normal(random);
   std::array<Point, kSdmPointCount> points{};
   for (int i = 0; i < kSdmPointCount; ++i) {
@@ -156,13 +156,13 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
         capture(worker, image, pass, truth, face, false, out);
       }
     } else {
-      auto input = disturbed(truth, span, 0.02, 0.025, random);
+      auto input = disturbed(truth, span, 0.02, 0.015, random);
       if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                         input.data(), &pass) == kSdmFound) {
         capture(worker, image, pass, truth, face, false, out);
       }
       // A window far off the face, for the confidence to reject.
-      if (round == kRounds - 1 && random() % 2 == 0) {
+      if (round >= kRounds - 2) {
         input = disturbed(truth, span, 0.05, 0.9, random);
         if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                           input.data(), &pass) == kSdmFound) {
@@ -201,7 +201,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   // The mean face laid over a background, where no face is.
-  if (random() % 3 == 0) {
+  {
     const Photo& background = backgrounds[random() % backgrounds.size()];
     Placement placement = random_placement(random, false);
     GrayScene scene = place_face(background,
@@ -499,6 +499,9 @@ int train(const Options& options) {
       targets.push_back(good ? 1.0f : 0.0f);
     }
     const int rows = static_cast<int>(used.size());
+    const auto bad_count = std::count(targets.begin(), targets.end(), 0.0f);
+    const float bad_weight =
+        std::sqrt(static_cast<float>(rows - bad_count) / std::max<float>(1, bad_count));
     Matrix x(rows, kSdmScoreLength + 1), y(rows, 1);
     std::vector<int> faces(rows);
     for (int r = 0; r < rows; ++r) {
@@ -507,6 +510,11 @@ int train(const Options& options) {
       for (int c = 0; c < kSdmScoreLength; ++c) x(r, c) = static_cast<float>(f[c]) * 0x1p-20f;
       x(r, kSdmScoreLength) = 0;  // The score has no bias: a column of zeros keeps ridge's shape.
       y(r, 0) = targets[r];
+      // Bad fits are rarer than good ones; weighting them up balances the two.
+      if (targets[r] == 0) {
+        x.row(r) *= bad_weight;
+        y(r, 0) *= bad_weight;
+      }
       faces[r] = samples[used[r]].face;
     }
     const MatrixD w = ridge(x, y, faces, {1, 3, 10, 30, 100}, "confidence");
