@@ -64,6 +64,8 @@ int32_t QMRX_SetBoundary(CloneEngine* engine, int32_t width);
 // at (x, y). 0, the last region's failure, or a failure above.
 int32_t QMRX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int32_t y,
                    SkinImage* result, void* reserved, void* reserved2);
+// Copies the record with its clone format turned into the skin engine's own code; returns out.
+SkinImage* QMRX_TransToInteriorImgFmt(SkinImage* out, const SkinImage* image);
 // The static version record.
 const Version* QMRX_GetVersion();
 

@@ -129,8 +129,9 @@ int32_t QFT_EnableFaceTracking(FaceTracker* tracker, int32_t on);
 int32_t QFT_TuneRectangleStability(FaceTracker* tracker, int32_t level);
 // How hard the local search tries for a track that it loses.
 int32_t QFT_TrackingFaceLevel(FaceTracker* tracker, int32_t level);
-// 1 draws the reported boxes into kFormatNv12 frames. kResultInvalidParam above 1.
-int32_t QFT_WriteFaceRes(FaceTracker* tracker, uint32_t on);
+// 1 draws the reported boxes into kFormatNv12 frames. kResultInvalidParam for anything but 0
+// or 1.
+int32_t QFT_WriteFaceRes(FaceTracker* tracker, int32_t on);
 
 // The inner layer, over the tracker's image descriptor; results as above.
 int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,

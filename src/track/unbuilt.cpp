@@ -24,7 +24,7 @@ int32_t QFT_SetFaceOutPriority(FaceTracker*, int32_t) { return kResultUnsupporte
 int32_t QFT_EnableFaceTracking(FaceTracker*, int32_t) { return kResultUnsupported; }
 int32_t QFT_TuneRectangleStability(FaceTracker*, int32_t) { return kResultUnsupported; }
 int32_t QFT_TrackingFaceLevel(FaceTracker*, int32_t) { return kResultUnsupported; }
-int32_t QFT_WriteFaceRes(FaceTracker*, uint32_t) { return kResultUnsupported; }
+int32_t QFT_WriteFaceRes(FaceTracker*, int32_t) { return kResultUnsupported; }
 
 int32_t QMFPQF_InitialFaceEngine(MemHandle, const TrackerImageInfo*, TrackerResult*, FaceTracker**,
                                  int32_t, int32_t, int32_t) {

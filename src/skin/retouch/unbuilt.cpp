@@ -33,6 +33,7 @@ int32_t QMRX_SetBoundary(CloneEngine*, int32_t) { return kErrUnsupportedFormat; 
 int32_t QMRX_Clone(CloneEngine*, const SkinImage*, int32_t, int32_t, SkinImage*, void*, void*) {
   return kErrUnsupportedFormat;
 }
+SkinImage* QMRX_TransToInteriorImgFmt(SkinImage*, const SkinImage*) { return nullptr; }
 const Version* QMRX_GetVersion() { return nullptr; }
 
 }  // extern "C"
