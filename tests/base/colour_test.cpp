@@ -337,5 +337,93 @@ TEST(Colour, PackedInversesMayWorkInPlace) {
   }
 }
 
+TEST(Hue, IsTheRatioOfGreenToRed) {
+  const struct {
+    uint32_t yuv;
+    int hue;
+  } cases[] = {
+      {yuv(76, 85, 255), 0},     // Red.
+      {yuv(90, 128, 128), 255},  // Gray.
+      {yuv(10, 128, 0), 255},    // Red clamps to 0.
+  };
+  for (const auto& [word, expected] : cases) {
+    uint8_t hue = 0;
+    PL31YUV2Hue(word >> 16, word >> 8 & 255, word & 255, &hue);
+    EXPECT_EQ(hue, expected) << word;
+    EXPECT_EQ(qfmYUV2Hue(word >> 16, word >> 8 & 255, word & 255), expected);
+  }
+  // The table's reciprocal agrees with the division wherever the image calls use it.
+  const int width = 86 * 86;
+  std::vector<uint8_t> pixels(3 * width), table(width);
+  for (int y = 0; y < 256; ++y) {
+    for (int index = 0; index < width; ++index) {
+      pixels[3 * index] = static_cast<uint8_t>(y);
+      pixels[3 * index + 1] = static_cast<uint8_t>(3 * (index % 86));
+      pixels[3 * index + 2] = static_cast<uint8_t>(3 * (index / 86));
+    }
+    PL31YUVIMG2Hue(pixels.data(), 0, table.data(), 0, width, 1);
+    for (int index = 0; index < width; ++index) {
+      ASSERT_EQ(table[index], qfmYUV2Hue(y, 3 * (index % 86), 3 * (index / 86)))
+          << y << " " << index;
+    }
+  }
+  EXPECT_EQ(hue_of(255, 128, 128), 255);
+}
+
+TEST(Hue, NearlyGrayRedGivesTheLargestRatio) {
+  // Red 255 and green 254 from the inverse formula.
+  for (int v = 128; v < 256; ++v) {
+    for (int u = 0; u < 256; ++u) {
+      const uint32_t colour = qfmYUV2RGB(yuv(254, u, v));
+      if (colour >> 16 == 255 && (colour >> 8 & 255) == 254) {
+        EXPECT_EQ(qfmYUV2Hue(254, u, v), 254);
+        return;
+      }
+    }
+  }
+  ADD_FAILURE() << "no such colour";
+}
+
+TEST(Hue, ImagesOfPairsConvertWholePairs) {
+  // Y0, U, Y1, V of a red and a gray pixel sharing red chroma, then a lone fifth pixel.
+  const uint8_t yuyv[] = {76, 85, 200, 255, 76, 85, 76, 255, 90, 128};
+  const uint8_t y1vy0u[] = {200, 255, 76, 85, 76, 255, 76, 85, 90, 128};
+  uint8_t hue[2][6];
+  std::ranges::fill(hue[0], 7);
+  std::ranges::fill(hue[1], 7);
+  PL31YUYVIMG2Hue(yuyv, 10, hue[0], 6, 5, 1);
+  qfmY1VY0UIMG2Hue(y1vy0u, 10, hue[1], 6, 5, 1);
+  for (const auto& row : hue) {
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[1], qfmYUV2Hue(200, 85, 255));
+    EXPECT_EQ(row[2], 0);
+    EXPECT_EQ(row[4], 7);  // Not written.
+  }
+}
+
+TEST(Hue, HslAndHsvWords) {
+  uint32_t word = 0;
+  PL31YUV2HSL(yuv(128, 128, 128), &word);
+  EXPECT_EQ(word, 128u);
+  PL31YUV2HSV(yuv(76, 85, 255), &word);  // Red comes back as 254, 0, 0.
+  EXPECT_EQ(word, 0u << 16 | 255 << 8 | 254);
+  PL31YUV2HSL(yuv(76, 85, 255), &word);
+  EXPECT_EQ(word, 0u << 16 | 255 << 8 | 127);
+  PL31YUV2HSV(qfmRGB2YUV(rgb(0, 0, 200)), &word);
+  EXPECT_EQ(word >> 16, 240u);
+
+  PL31HSV2YUV(360u << 16 | 255 << 8 | 255, &word);
+  EXPECT_EQ(word, yuv(0, 128, 128));
+  PL31HSV2YUV(0u << 16 | 255 << 8 | 255, &word);
+  EXPECT_EQ(word, qfmRGB2YUV(rgb(255, 0, 0)));
+  PL31HSV2YUV(120u << 16 | 0 << 8 | 90, &word);
+  EXPECT_EQ(word, qfmRGB2YUV(rgb(90, 90, 90)));
+  // Hue 0 of the byte scale, full saturation, lightness 128: red 255 and the others 1.
+  PL31HSL2YUV(0x00FF80, &word);
+  EXPECT_EQ(word, qfmRGB2YUV(rgb(255, 1, 1)));
+  PL31HSL2YUV(0x400040, &word);
+  EXPECT_EQ(word, qfmRGB2YUV(rgb(64, 64, 64)));
+}
+
 }  // namespace
 }  // namespace quarnel
