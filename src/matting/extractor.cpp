@@ -34,28 +34,22 @@ namespace {
 // Masks of more pixels than this are reduced by a whole factor first.
 constexpr int64_t kMaxMaskPixels = 1 << 18;
 
-template <typename T>
-void free_record(MemHandle memory, T*& record) {
-  if (record) MMemFree(memory, record);
-  record = nullptr;
-}
-
 void free_utility_mask(MemHandle memory, UtilityMask*& mask) {
   if (!mask) return;
   if (mask->data) MMemFree(memory, mask->data);
-  free_record(memory, mask);
+  free_records(memory, mask);
 }
 
 void free_matting_mask(MemHandle memory, MattingMask*& mask) {
   if (!mask) return;
   qfvideomskd_MskRelease(memory, mask);
-  free_record(memory, mask);
+  free_records(memory, mask);
 }
 
 void empty_slot(SkinExtractor& extractor, int slot) {
-  free_record(extractor.memory, extractor.slot_foreground[slot]);
-  free_record(extractor.memory, extractor.slot_background[slot]);
-  free_record(extractor.memory, extractor.slot_rect[slot]);
+  free_records(extractor.memory, extractor.slot_foreground[slot]);
+  free_records(extractor.memory, extractor.slot_background[slot]);
+  free_records(extractor.memory, extractor.slot_rect[slot]);
   extractor.slot_foreground_total[slot] = 0;
   extractor.slot_background_total[slot] = 0;
   extractor.slot_has_matte[slot] = 0;
@@ -144,13 +138,13 @@ extern "C" {
 
 int32_t QSE_Create(MemHandle memory, SkinExtractor** extractor) {
   if (!extractor) return kSkinExtractNull;
-  auto* created = static_cast<SkinExtractor*>(MMemAlloc(memory, sizeof(SkinExtractor)));
+  auto* created = allocate_records<SkinExtractor>(memory, 1);
   if (!created) return kErrOutOfMemory;
   std::memset(created, 0, sizeof(SkinExtractor));
   created->memory = memory;
-  created->owned_mask = static_cast<MattingMask*>(MMemAlloc(memory, sizeof(MattingMask)));
+  created->owned_mask = allocate_records<MattingMask>(memory, 1);
   if (!created->owned_mask) {
-    MMemFree(memory, created);
+    free_records(memory, created);
     return kErrOutOfMemory;
   }
   *created->owned_mask = {};
@@ -164,7 +158,7 @@ void QSE_Release(SkinExtractor* extractor) {
   QSE_Reset(extractor);
   const MemHandle memory = extractor->memory;
   free_matting_mask(memory, extractor->owned_mask);
-  MMemFree(memory, extractor);
+  free_records(memory, extractor);
 }
 
 int32_t QSE_ReleaseSlot(SkinExtractor* extractor, int32_t slot) {
@@ -215,7 +209,7 @@ int32_t QSE_Video_AllSkinExtract(SkinExtractor* extractor, const Offscreen* imag
   const MemHandle memory = extractor->memory;
   MattingMask*& previous = extractor->previous_whole_mask;
   if (!previous) {
-    previous = static_cast<MattingMask*>(MMemAlloc(memory, sizeof(MattingMask)));
+    previous = allocate_records<MattingMask>(memory, 1);
     if (!previous) return kErrOutOfMemory;
     *previous = {};
   }

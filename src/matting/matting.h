@@ -7,6 +7,7 @@
 // Nothing here checks coordinates against an image unless it says so.
 #pragma once
 
+#include "base/buffer.h"
 #include "quarnel/skin_extract.h"
 
 namespace quarnel {
@@ -34,6 +35,19 @@ struct PlainImage {
 inline constexpr int32_t kMattingPitchAlign = 4;
 
 constexpr int32_t matting_pitch(int32_t bytes) { return (bytes + 3) & ~3; }
+
+// Records and arrays of records, aligned for their type: a pool aligns only to 4, and a record
+// that holds a pointer needs 8 on 64-bit targets. Free them with free_records.
+template <typename T>
+T* allocate_records(MemHandle memory, int64_t count) {
+  return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), alignof(T)));
+}
+
+template <typename T>
+void free_records(MemHandle memory, T*& records) {
+  free_aligned(memory, records, alignof(T));
+  records = nullptr;
+}
 
 extern "C" {
 

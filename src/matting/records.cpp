@@ -68,8 +68,8 @@ int32_t allocate_face_arrays(MemHandle memory, const SkinFaceInfo& source,
                              SkinFaceInfo& destination) {
   destination = {};
   const int32_t count = source.count;
-  destination.rects = static_cast<Rect*>(MMemAlloc(memory, count * int32_t{sizeof(Rect)}));
-  destination.rolls = static_cast<int32_t*>(MMemAlloc(memory, count * int32_t{sizeof(int32_t)}));
+  destination.rects = allocate_records<Rect>(memory, count);
+  destination.rolls = allocate_records<int32_t>(memory, count);
   if (!destination.rects || !destination.rolls) return kErrOutOfMemory;
   destination.count = count;
   std::memcpy(destination.rects, source.rects, count * sizeof(Rect));
@@ -79,14 +79,13 @@ int32_t allocate_face_arrays(MemHandle memory, const SkinFaceInfo& source,
     std::memset(destination.rolls, 0, count * sizeof(int32_t));
   }
   if (!source.outlines) return kOk;
-  destination.outlines =
-      static_cast<OutlineEntry*>(MMemAlloc(memory, count * int32_t{sizeof(OutlineEntry)}));
+  destination.outlines = allocate_records<OutlineEntry>(memory, count);
   if (!destination.outlines) return kErrOutOfMemory;
   std::memset(destination.outlines, 0, count * sizeof(OutlineEntry));
   for (int32_t face = 0; face < count; ++face) {
     const OutlineEntry& outline = source.outlines[face];
     if (!outline.points || outline.count <= 0) continue;
-    auto* points = static_cast<Point*>(MMemAlloc(memory, outline.count * int32_t{sizeof(Point)}));
+    auto* points = allocate_records<Point>(memory, outline.count);
     if (!points) return kErrOutOfMemory;
     std::memcpy(points, outline.points, outline.count * sizeof(Point));
     destination.outlines[face] = {points, outline.count};
@@ -348,14 +347,13 @@ PlainImage* qfvideomskd_CreateImg(MemHandle memory, int32_t width, int32_t heigh
       int64_t{height} * int32_t{sizeof(uint8_t*)} > std::numeric_limits<int32_t>::max()) {
     return nullptr;
   }
-  auto* image = static_cast<PlainImage*>(MMemAlloc(memory, sizeof(PlainImage)));
+  auto* image = allocate_records<PlainImage>(memory, 1);
   if (!image) return nullptr;
   *image = {
       width,   height, static_cast<int32_t>(step), static_cast<int32_t>(size), channels, depth,
       nullptr, nullptr};
   image->data = static_cast<uint8_t*>(MMemAlloc(memory, std::max<int32_t>(image->size, 1)));
-  image->rows = static_cast<uint8_t**>(
-      MMemAlloc(memory, std::max<int32_t>(height * int32_t{sizeof(uint8_t*)}, 1)));
+  image->rows = allocate_records<uint8_t*>(memory, height);
   if (!image->data || !image->rows) {
     qfvideomskd_ReleaseImg(memory, &image);
     return nullptr;
@@ -368,9 +366,8 @@ PlainImage* qfvideomskd_CreateImg(MemHandle memory, int32_t width, int32_t heigh
 void qfvideomskd_ReleaseImg(MemHandle memory, PlainImage** image) {
   if (!image || !*image) return;
   free_and_clear(memory, (*image)->data);
-  if ((*image)->rows) MMemFree(memory, (*image)->rows);
-  MMemFree(memory, *image);
-  *image = nullptr;
+  free_records(memory, (*image)->rows);
+  free_records(memory, *image);
 }
 
 PlainImage* qfvideomskd_CopyImg(MemHandle memory, const PlainImage* source) {
@@ -386,9 +383,9 @@ int32_t qfvideomskd_CopyImg2(MemHandle memory, PlainImage* destination, const Pl
   PlainImage* copy = qfvideomskd_CopyImg(memory, source);
   if (!copy) return kErrOutOfMemory;
   free_and_clear(memory, destination->data);
-  if (destination->rows) MMemFree(memory, destination->rows);
+  free_records(memory, destination->rows);
   *destination = *copy;
-  MMemFree(memory, copy);
+  free_records(memory, copy);
   return kOk;
 }
 
@@ -482,13 +479,12 @@ int32_t qfvideomskd_FaceinfoAdjust(SkinFaceInfo* faces, int32_t width, int32_t h
 void qfvideomskd_FaceinfoRelease(MemHandle memory, SkinFaceInfo* faces) {
   if (!faces) return;
   if (faces->outlines) {
-    for (int32_t face = 0; face < faces->count; ++face) {
-      if (faces->outlines[face].points) MMemFree(memory, faces->outlines[face].points);
-    }
-    MMemFree(memory, faces->outlines);
+    for (int32_t face = 0; face < faces->count; ++face)
+      free_records(memory, faces->outlines[face].points);
+    free_records(memory, faces->outlines);
   }
-  if (faces->rects) MMemFree(memory, faces->rects);
-  if (faces->rolls) MMemFree(memory, faces->rolls);
+  free_records(memory, faces->rects);
+  free_records(memory, faces->rolls);
   *faces = {};
 }
 
