@@ -1,0 +1,84 @@
+#include "host/convert.h"
+
+#include <cstring>
+
+#include "base/studio_swing.h"
+#include "base/vectorise.h"
+
+namespace quarnel {
+namespace {
+
+constexpr uint8_t kPaddingLuma = studio_y({0, 0, 0});
+
+void luma_row(const uint32_t* __restrict argb, uint8_t* __restrict luma, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) luma[x] = studio_y(unpack_rgb(argb[x]));
+}
+
+// The V, U pair of every even pixel.
+void chroma_row(const uint32_t* __restrict argb, uint8_t* __restrict vu, int32_t pairs) {
+  for (int32_t pair = 0; pair < pairs; ++pair) {
+    const Rgb colour = unpack_rgb(argb[2 * pair]);
+    vu[2 * pair] = studio_v(colour);
+    vu[2 * pair + 1] = studio_u(colour);
+  }
+}
+
+// R = 1.164 C + 1.596 E, G = 1.164 C - 0.391 D - 0.813 E and B = 1.164 C + 2.018 D, with C = Y - 16,
+// D = U - 128 and E = V - 128: in Q8 (298 C + 409 E + 128) >> 8 and so on, whose sums need 18 bits.
+// Taking the multiples of 256 out of the factors (298 = 256 + 42, 409 = 512 - 103, -208 = -256 + 48,
+// 516 = 512 + 4) leaves the same floors with every term in 16 bits:
+//   R = C + 2E + ((42C - 103E + 128) >> 8)
+//   G = C - E + ((42C - 100D + 48E + 128) >> 8)
+//   B = C + 2D + ((42C + 4D + 128) >> 8)
+// The shifted sums lie in -19388 .. 29062, and each result before clamping in -566 .. 750.
+void argb_row(const uint8_t* __restrict luma, const uint8_t* __restrict vu,
+              uint32_t* __restrict argb, int32_t pairs) {
+  for (int32_t pair = 0; pair < pairs; ++pair) {
+    const auto e = static_cast<int16_t>(vu[2 * pair] - 128);
+    const auto d = static_cast<int16_t>(vu[2 * pair + 1] - 128);
+    for (int32_t half = 0; half < 2; ++half) {
+      const auto c = static_cast<int16_t>(luma[2 * pair + half] - 16);
+      const auto scaled = static_cast<int16_t>(42 * c + 128);
+      const int red = c + 2 * e + (static_cast<int16_t>(scaled - 103 * e) >> 8);
+      const int green = c - e + (static_cast<int16_t>(scaled - 100 * d + 48 * e) >> 8);
+      const int blue = c + 2 * d + (static_cast<int16_t>(scaled + 4 * d) >> 8);
+      argb[2 * pair + half] = 0xFF000000u | uint32_t{clamp_u8(red)} << 16 |
+                              uint32_t{clamp_u8(green)} << 8 | clamp_u8(blue);
+    }
+  }
+}
+
+}  // namespace
+
+void argb_to_nv21(const uint32_t* argb, int32_t width, int32_t height, uint8_t* nv21) {
+  const int32_t padded_width = padded_side(width);
+  const int32_t padded_height = padded_side(height);
+  uint8_t* chroma = nv21 + ptrdiff_t{padded_width} * padded_height;
+  vectorised([&] {
+    for (int32_t y = 0; y < padded_height; ++y) {
+      uint8_t* luma = nv21 + ptrdiff_t{y} * padded_width;
+      if (y == height) {
+        std::memset(luma, kPaddingLuma, padded_width);
+        continue;
+      }
+      const uint32_t* row = argb + ptrdiff_t{y} * width;
+      luma_row(row, luma, width);
+      if (width < padded_width) luma[width] = kPaddingLuma;
+      if (y % 2 == 0) chroma_row(row, chroma + ptrdiff_t{y / 2} * padded_width, padded_width / 2);
+    }
+  });
+}
+
+void nv21_to_argb(const uint8_t* nv21, int32_t padded_width, int32_t padded_height,
+                  int32_t first_row, int32_t rows, uint32_t* out, ptrdiff_t out_pitch) {
+  const uint8_t* chroma = nv21 + ptrdiff_t{padded_width} * padded_height;
+  vectorised([&] {
+    for (int32_t row = 0; row < rows; ++row) {
+      const int32_t y = first_row + row;
+      argb_row(nv21 + ptrdiff_t{y} * padded_width, chroma + ptrdiff_t{y / 2} * padded_width,
+               out + row * out_pitch, padded_width / 2);
+    }
+  });
+}
+
+}  // namespace quarnel
