@@ -1,4 +1,5 @@
 // The host's colour round trip on a 4000 x 3000 photo.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -47,8 +48,9 @@ void BM_RoundTripByStrips(benchmark::State& state) {
   measure(state, [&] {
     rgb2yuv(trip.nv21.data(), trip.photo, kWidth, kHeight);
     for (int top = 0; top < kHeight; top += 16) {
-      nv21_to_argb(trip.nv21.data(), kWidth, kHeight, top, 16, strip.data(), kWidth);
-      std::memcpy(trip.result.data() + top * kWidth, strip.data(), strip.size() * 4);
+      const int rows = std::min(16, kHeight - top);
+      nv21_to_argb(trip.nv21.data(), kWidth, kHeight, top, rows, strip.data(), kWidth);
+      std::memcpy(trip.result.data() + top * kWidth, strip.data(), rows * kWidth * 4);
     }
   });
 }

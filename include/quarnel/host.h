@@ -27,7 +27,7 @@ extern CVelistoEx engine;
 JNIEXPORT jboolean JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_InitQuarnel(
     JNIEnv* env, jclass type, jobject asset_manager);
 JNIEXPORT void JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_UnInitQuarnel(JNIEnv* env,
-                                                                                     jclass type);
+                                                                                      jclass type);
 // Applies one effect (1 softening, 2 slender face, 3 eye enlargement, 4 blush in colour
 // c0 + 256 c1 + 65536 c2, 5 brightening) at a level of 0..100 to the faces of a photo of width x
 // height pixels, and returns a new array with the result. Any other effect, or a failure in the

@@ -49,21 +49,19 @@ void get_colour_list(const Feature& feature, Info& info) {
 
 using namespace quarnel;
 
-#define QUARNEL_LEVEL(Name, feature)                                                    \
-  void CVelisto::Set##Name##Level(int32_t level) {                                      \
-    if (m_pParam) set_level(m_pParam->feature.status, m_pParam->feature.level, level); \
-  }                                                                                     \
-  int32_t CVelisto::Get##Name##Level() {                                                \
+#define QUARNEL_LEVEL(Name, feature)                                                           \
+  void CVelisto::Set##Name##Level(int32_t level) {                                             \
+    if (m_pParam) set_level(m_pParam->feature.status, m_pParam->feature.level, level);         \
+  }                                                                                            \
+  int32_t CVelisto::Get##Name##Level() {                                                       \
     return m_pParam ? level_if_enabled(m_pParam->feature.status, m_pParam->feature.level) : 0; \
   }
 
-#define QUARNEL_COLOUR(Name, feature)                           \
-  void CVelisto::Set##Name##Color(uint32_t colour) {            \
-    if (m_pParam) m_pParam->feature.colour = colour;            \
-  }                                                             \
-  uint32_t CVelisto::Get##Name##Color() {                       \
-    return m_pParam ? m_pParam->feature.colour : 0;             \
-  }
+#define QUARNEL_COLOUR(Name, feature)                \
+  void CVelisto::Set##Name##Color(uint32_t colour) { \
+    if (m_pParam) m_pParam->feature.colour = colour; \
+  }                                                  \
+  uint32_t CVelisto::Get##Name##Color() { return m_pParam ? m_pParam->feature.colour : 0; }
 
 QUARNEL_LEVEL(SkinSoften, skin_soften)
 QUARNEL_LEVEL(SkinBright, skin_bright)

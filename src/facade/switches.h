@@ -15,6 +15,7 @@ int32_t clock_milliseconds();
 
 inline constexpr char kFacadeTag[] = "Quarnel";
 
-#define QUARNEL_FACADE_LOG(...) ::quarnel::log_print(::quarnel::kLogError, ::quarnel::kFacadeTag, __VA_ARGS__)
+#define QUARNEL_FACADE_LOG(...) \
+  ::quarnel::log_print(::quarnel::kLogError, ::quarnel::kFacadeTag, __VA_ARGS__)
 
 }  // namespace quarnel

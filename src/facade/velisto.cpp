@@ -196,8 +196,8 @@ int32_t CVelisto::Process(const FaceList* faces, const Offscreen* source,
   }
   const Offscreen image = *source;
   if (m_eDataType == kDataTypeStill) {
-    const int32_t result = QNV_ResetFaceInImage(m_hEngine, &image, faces, faces->landmarks,
-                                                nullptr, nullptr, m_eModel);
+    const int32_t result = QNV_ResetFaceInImage(m_hEngine, &image, faces, faces->landmarks, nullptr,
+                                                nullptr, m_eModel);
     if (result != kOk) {
       QUARNEL_FACADE_LOG("QNV_ResetFaceInImage res=%d", result);
       return result;

@@ -33,8 +33,7 @@ int32_t CVelistoEx::LoadStyle(const uint8_t* buffer, int32_t size) {
 int32_t CVelistoEx::Preprocess(const Offscreen* image, int32_t max_faces, const FaceList* input,
                                FaceList* output) {
   if (!m_pEngine) return kResultBadState;
-  const int32_t result =
-      m_pEngine->FaceDetect(image, input, kDetectionScale, max_faces, &m_pFaces);
+  const int32_t result = m_pEngine->FaceDetect(image, input, kDetectionScale, max_faces, &m_pFaces);
   if (result != kOk || !output) return result;
   return m_pEngine->GetFaces(m_pFaces, output);
 }
@@ -70,12 +69,10 @@ void CVelistoEx::SetSkinToneInfo(const SkinToneInfo* info) {
   }
 }
 
-#define QUARNEL_FORWARD_LEVEL(Name)                                          \
-  int32_t CVelistoEx::Get##Name##Level() {                                   \
-    return m_pEngine ? m_pEngine->Get##Name##Level() : 0;                    \
-  }                                                                          \
-  void CVelistoEx::Set##Name##Level(int32_t level) {                         \
-    if (m_pEngine) m_pEngine->Set##Name##Level(level);                       \
+#define QUARNEL_FORWARD_LEVEL(Name)                                                                \
+  int32_t CVelistoEx::Get##Name##Level() { return m_pEngine ? m_pEngine->Get##Name##Level() : 0; } \
+  void CVelistoEx::Set##Name##Level(int32_t level) {                                               \
+    if (m_pEngine) m_pEngine->Set##Name##Level(level);                                             \
   }
 
 QUARNEL_FORWARD_LEVEL(SlenderFace)

@@ -86,9 +86,11 @@ void Java_com_ovik_gallery_filtershow_filters_Quarnel_UnInitQuarnel(JNIEnv*, jcl
   DUnInit_Quarnel();
 }
 
-jintArray Java_com_ovik_gallery_filtershow_filters_Quarnel_nivaro(
-    JNIEnv* env, jclass, jintArray pixels, jint width, jint height, jint effect, jint level,
-    jint colour0, jint colour1, jint colour2) {
+jintArray Java_com_ovik_gallery_filtershow_filters_Quarnel_nivaro(JNIEnv* env, jclass,
+                                                                  jintArray pixels, jint width,
+                                                                  jint height, jint effect,
+                                                                  jint level, jint colour0,
+                                                                  jint colour1, jint colour2) {
   // A photo that cannot be converted leaves the engine as it was.
   if (!pixels || width < 1 || height < 1) return nullptr;
   const int64_t count = int64_t{width} * height;

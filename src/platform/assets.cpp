@@ -12,8 +12,8 @@ AssetManager* asset_manager_from_java(JNIEnv* env, jobject manager) {
 }
 
 Asset* asset_open(AssetManager* manager, const char* name) {
-  return reinterpret_cast<Asset*>(AAssetManager_open(reinterpret_cast<AAssetManager*>(manager),
-                                                     name, AASSET_MODE_UNKNOWN));
+  return reinterpret_cast<Asset*>(
+      AAssetManager_open(reinterpret_cast<AAssetManager*>(manager), name, AASSET_MODE_UNKNOWN));
 }
 
 int64_t asset_length(Asset* asset) { return AAsset_getLength64(reinterpret_cast<AAsset*>(asset)); }

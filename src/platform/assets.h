@@ -1,8 +1,8 @@
 // The application's assets: read-only files that the host hands over as a Java object.
 //
 // On Android the object is the application's android.content.res.AssetManager and the calls are the
-// NDK's. Elsewhere the object is a java.lang.String that names a directory, and an asset is the file
-// of that name under it; any other object, or a null one, gives no manager.
+// NDK's. Elsewhere the object is a java.lang.String that names a directory, and an asset is the
+// file of that name under it; any other object, or a null one, gives no manager.
 #pragma once
 
 #include <jni.h>

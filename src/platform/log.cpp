@@ -19,8 +19,8 @@ int32_t log_print(int32_t priority, const char* tag, const char* format, ...) {
   // One write per message, so that lines from several threads do not mix.
   static constexpr char kLetters[] = "??VDIWEF";
   char line[1024];
-  int length = std::snprintf(line, sizeof line, "%c/%s: ",
-                             priority >= 0 && priority < 8 ? kLetters[priority] : '?', tag);
+  int length = std::snprintf(
+      line, sizeof line, "%c/%s: ", priority >= 0 && priority < 8 ? kLetters[priority] : '?', tag);
   if (length < 0) length = 0;
   const int text = std::vsnprintf(line + length, sizeof line - length, format, arguments);
   length = text < 0 ? length : static_cast<int>(std::strlen(line));

@@ -66,7 +66,7 @@ TEST(Convert, EverySampleComesBackAsThePlainFormulaSays) {
 TEST(Convert, ASizeThatIsNotPaddedWritesNothing) {
   std::vector<uint8_t> nv21(64, 7);
   std::vector<int32_t> pixels(16, 7);
-  for (const auto [width, height] : {std::pair{3, 2}, {2, 3}, {0, 2}, {2, 0}, {-2, 2}}) {
+  for (const auto& [width, height] : {std::pair{3, 2}, {2, 3}, {0, 2}, {2, 0}, {-2, 2}}) {
     rgb2yuv(nv21.data(), pixels.data(), width, height);
     rgb2yuvOddhOdd(nv21.data(), pixels.data(), width, height);
     yuv2rgb(pixels.data(), nv21.data(), width, height);

@@ -6,14 +6,6 @@
 
 namespace quarnel {
 
-struct FakeJni::Object {
-  enum Kind { kIntArray, kString, kStringClass, kOther } kind;
-  std::vector<jint> values;
-  std::string text;
-  // A pinned copy, as a moving collector hands out.
-  std::vector<jint> pin;
-};
-
 FakeJni::FakeJni() {
   functions_.GetArrayLength = GetArrayLength;
   functions_.GetIntArrayElements = GetIntArrayElements;

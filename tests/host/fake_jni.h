@@ -31,7 +31,12 @@ class FakeJni {
   bool out_of_memory = false;
 
  private:
-  struct Object;
+  struct Object {
+    enum Kind { kIntArray, kString, kStringClass, kOther } kind;
+    std::vector<jint> values;
+    std::string text;
+    std::vector<jint> pin;  // A pinned copy, as a moving collector hands out.
+  };
   static FakeJni& of(JNIEnv* env);
   static Object& object(jobject reference);
 

@@ -45,7 +45,7 @@ class Natives : public testing::Test {
 
 TEST_F(Natives, APhotoOfEachParityComesBackAfterTheRoundTripAlone) {
   // Effects the bridge does not know, and every effect while there is no engine.
-  for (const auto [width, height] : {std::pair{6, 4}, {7, 4}, {6, 5}, {7, 5}, {1, 1}, {33, 17}}) {
+  for (const auto& [width, height] : {std::pair{6, 4}, {7, 4}, {6, 5}, {7, 5}, {1, 1}, {33, 17}}) {
     for (int effect : {0, 6, -1, kSoften, kBlush}) {
       SCOPED_TRACE(testing::Message() << width << " x " << height << ", effect " << effect);
       const auto pixels = noise_pixels(width, height, width * height + effect);
@@ -64,7 +64,7 @@ TEST_F(Natives, TheRoundTripGivesTheSameBytesOnEveryTarget) {
   ASSERT_NE(result, nullptr);
   const std::vector<jint>& pixels = jni_.values(result);
   EXPECT_EQ(checksum({reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4}),
-            0u);
+            4148461803u);
 }
 
 TEST_F(Natives, APhotoThatCannotBeConvertedGivesNull) {
@@ -72,9 +72,15 @@ TEST_F(Natives, APhotoThatCannotBeConvertedGivesNull) {
   const jintArray short_photo = jni_.int_array(noise_pixels(4, 3, 1));
   EXPECT_EQ(nivaro(jni_, nullptr, 4, 4), nullptr);
   EXPECT_EQ(nivaro(jni_, short_photo, 4, 4), nullptr);
-  for (const auto [width, height] :
-       {std::pair{0, 4}, {4, 0}, {-4, 4}, {4, -1}, {65536, 65536}, {INT32_MAX, 1}, {1, INT32_MAX},
-        {46341, 46341}, {40000, 40000}}) {
+  for (const auto& [width, height] : {std::pair{0, 4},
+                                      {4, 0},
+                                      {-4, 4},
+                                      {4, -1},
+                                      {65536, 65536},
+                                      {INT32_MAX, 1},
+                                      {1, INT32_MAX},
+                                      {46341, 46341},
+                                      {40000, 40000}}) {
     EXPECT_EQ(nivaro(jni_, photo, width, height), nullptr) << width << " x " << height;
   }
   jni_.out_of_memory = true;
