@@ -32,7 +32,8 @@ void chroma_row(const uint32_t* __restrict argb, uint8_t* __restrict vu, int32_t
 //   R = C + 2E + ((42C - 103E + 128) >> 8)
 //   G = C - E + ((42C - 100D + 48E + 128) >> 8)
 //   B = C + 2D + ((42C + 4D + 128) >> 8)
-// The shifted sums lie in -19388 .. 29062, and each result before clamping in -566 .. 750.
+// The shifted sums lie in -19388 .. 29062.
+//
 // The pixels of one row from their luma and the chroma of their block, spread one entry a pixel.
 void argb_row(const uint8_t* __restrict luma, const int16_t* __restrict blue_difference,
               const int16_t* __restrict red_difference, uint32_t* __restrict argb, int32_t width) {
