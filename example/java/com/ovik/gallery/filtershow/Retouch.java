@@ -21,7 +21,8 @@ import javax.imageio.stream.ImageInputStream;
  * <pre>Retouch [--assets DIR] IN OUT EFFECT LEVEL [RRGGBB]</pre>
  *
  * IN is a JPEG or PNG; OUT ends in .png, .jpg or .jpeg. EFFECT is soften, slender, eyes, blush or
- * brighten, LEVEL 0 to 100, RRGGBB the blush colour. DIR holds the engine's assets.
+ * brighten, LEVEL 0 to 100, RRGGBB the blush colour. DIR holds the engine's assets; without it
+ * the engine runs without a style.
  */
 public final class Retouch {
   private static final String USAGE =
@@ -54,7 +55,7 @@ public final class Retouch {
   }
 
   private static void run(List<String> arguments) throws Failure {
-    String assets = ".";
+    String assets = null;
     if (!arguments.isEmpty() && arguments.get(0).equals("--assets")) {
       if (arguments.size() < 2) throw new Failure(USAGE);
       assets = arguments.get(1);
@@ -68,7 +69,9 @@ public final class Retouch {
     final int level = level(arguments.get(3));
     final int colour = arguments.size() == 5 ? colour(arguments.get(4), effect) : DEFAULT_BLUSH;
     final String format = outputFormat(output);
-    if (!new File(assets).isDirectory()) throw new Failure("no asset directory " + assets);
+    if (assets != null && !new File(assets).isDirectory()) {
+      throw new Failure("no asset directory " + assets);
+    }
 
     final BufferedImage photo = read(input);
     final int width = photo.getWidth();
