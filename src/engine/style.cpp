@@ -50,9 +50,9 @@ class Reader {
 constexpr int64_t padded(int64_t bytes) { return (bytes + 3) & ~int64_t{3}; }
 
 bool holds_buffers(const ImageRecord& record) {
-  const uint8_t* const* planes = record.image.ppu8Plane;
+  const uint8_t* const* planes = record.model.image.ppu8Plane;
   return std::any_of(planes, planes + 4, [](const uint8_t* plane) { return plane != nullptr; }) ||
-         record.key_points || record.blob;
+         record.model.points || record.blob;
 }
 
 // A record being read. What it allocated is freed unless it is taken.
@@ -65,7 +65,7 @@ class ScratchRecord {
 
   ImageRecord& get() { return record_; }
   MemHandle memory() const { return memory_; }
-  bool brings_image() const { return record_.image.format != 0 || record_.blob_length != 0; }
+  bool brings_image() const { return record_.model.image.format != 0 || record_.blob_length != 0; }
   ImageRecord take() { return std::exchange(record_, ImageRecord{}); }
 
  private:
@@ -89,15 +89,15 @@ int32_t read_key_points(Reader& reader, ScratchRecord& scratch) {
   if (!points) return kErrOutOfMemory;
   std::memcpy(points.data(), reader.here(), static_cast<size_t>(count) * sizeof(Point));
   (void)reader.skip(int64_t{count} * 8);
-  scratch.get().key_points = points.release();
-  scratch.get().key_point_count = count;
+  scratch.get().model.points = points.release();
+  scratch.get().model.count = count;
   return kOk;
 }
 
 // One plane of a raw image: a pitch word, then pitch x height bytes, of which the reader steps
 // over only the largest multiple of 4.
 int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_t row_bytes) {
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
   int32_t pitch = 0;
   if (!reader.word(pitch)) return kErrBadStyle;
   const int64_t bytes = int64_t{pitch} * image.height;
@@ -110,7 +110,7 @@ int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_
 }
 
 int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
   if (!reader.word(image.format)) return kErrBadStyle;
   if (image.format == 0) return kOk;
   if (!reader.word(image.width) || !reader.word(image.height)) return kErrBadStyle;
@@ -141,7 +141,7 @@ void decode_entry(const uint8_t* entry, int32_t size, int index, ImageDecoder de
   std::memcpy(buffer.data(), entry, static_cast<size_t>(size));
   const int32_t length = descramble_style_image(buffer.span());
 
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
   uint8_t* plane = nullptr;
   int32_t width = 0;
   int32_t height = 0;
@@ -217,11 +217,11 @@ int32_t read_image_section(Reader& reader, ImageDecoder decode, ScratchRecord& s
 
 // Everything one feature record holds, read before any of it is stored.
 struct FeatureRecord {
-  explicit FeatureRecord(MemHandle memory) : image(memory) {}
+  explicit FeatureRecord(MemHandle memory) : scratch(memory) {}
 
   int32_t status_mode = 0;
   ConfigValues values{};
-  ScratchRecord image;
+  ScratchRecord scratch;
   const uint8_t* name = nullptr;
   int32_t name_length = -1;  // -1: no name section.
 };
@@ -237,7 +237,7 @@ int32_t read_feature(Reader& reader, const RecordShape& shape, FeatureRecord& ou
   if (!reader.word(out.status_mode) || !reader.word(out.values.levels[0])) return kErrBadStyle;
   out.values.level_flag = 1;
   if (shape.image) {
-    const int32_t result = read_image_section(reader, shape.decode, out.image);
+    const int32_t result = read_image_section(reader, shape.decode, out.scratch);
     if (result != kOk) return result;
   } else if (!reader.skip(8)) {
     return kErrBadStyle;
@@ -283,8 +283,8 @@ void fill_status(int8_t* statuses, int32_t mode) {
 // Makeup instances refer to the planes of the records they were given: they go before a record's
 // planes do, and the next per-face reset makes them again.
 void drop_makeup_instances(EngineContext& context) {
-  for (void*& makeup : context.makeup) {
-    if (makeup) release_makeup(std::exchange(makeup, nullptr));
+  for (MakeupEngine*& makeup : context.makeup) {
+    if (makeup) QFM_UnInitialEngine(std::exchange(makeup, nullptr));
   }
 }
 
@@ -335,7 +335,7 @@ void store_feature(int32_t tag, const FeatureRecord& feature, ImageRecord* recor
   const int32_t level = feature.values.levels[0];
   const bool one_colour = feature.values.colour_count == 1;
   const uint32_t colour = feature.values.colours[0];
-  ImageRecord* reference = record && record->image.format != 0 ? record : nullptr;
+  ImageRecord* reference = record && record->model.image.format != 0 ? record : nullptr;
   auto set_colour = [&](uint32_t& to) {
     if (one_colour) to = colour;
   };
@@ -484,10 +484,10 @@ int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context, ParamB
                              layout.decode ? context.init.decode : nullptr};
   if (const int32_t result = read_feature(reader, shape, feature); result != kOk) return result;
   if (record) {
-    if (feature.image.brings_image()) {
+    if (feature.scratch.brings_image()) {
       if (holds_buffers(*record)) drop_makeup_instances(context);
       _ReleaseImgRecord(context.memory, record);
-      *record = feature.image.take();
+      *record = feature.scratch.take();
     }
     store_name(*record, feature);
   }
@@ -549,9 +549,9 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
   }
   if (colours) std::copy_n(feature.values.colours, feature.values.colour_count, colours);
   if (record) {
-    if (feature.image.brings_image()) {
+    if (feature.scratch.brings_image()) {
       _ReleaseImgRecord(memory, record);
-      *record = feature.image.take();
+      *record = feature.scratch.take();
     }
     store_name(*record, feature);
   }
@@ -560,11 +560,11 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
 
 int32_t _ReleaseImgRecord(MemHandle memory, ImageRecord* record) {
   if (!record) return kErrInvalidParam;
-  for (uint8_t*& plane : record->image.ppu8Plane) {
+  for (uint8_t*& plane : record->model.image.ppu8Plane) {
     if (plane) MMemFree(memory, std::exchange(plane, nullptr));
   }
   if (record->blob) MMemFree(memory, std::exchange(record->blob, nullptr));
-  if (record->key_points) MMemFree(memory, std::exchange(record->key_points, nullptr));
+  if (record->model.points) MMemFree(memory, std::exchange(record->model.points, nullptr));
   return kOk;
 }
 

@@ -29,10 +29,13 @@ class CaughtLog {
   static bool has(const std::string& line) { return text().find(line) != std::string::npos; }
 };
 
-// A makeup instance for a context's slot, which the context then owns.
-inline void* make_makeup_instance() {
+// A makeup instance for a context's slot, which the context then owns. Until the makeup engine
+// can make one, its release ignores what it is given, and a stand-in serves.
+inline MakeupEngine* make_makeup_instance() {
+  MakeupEngine* instance = nullptr;
+  if (QFM_InitialEngine(nullptr, &instance) == kOk) return instance;
   static int stand_in = 0;
-  return &stand_in;
+  return reinterpret_cast<MakeupEngine*>(&stand_in);
 }
 
 class EngineTest : public ::testing::Test {

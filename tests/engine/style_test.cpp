@@ -192,12 +192,12 @@ TEST_F(StyleTest, RawImageBecomesTheFeaturesModel) {
   ASSERT_EQ(load(style, block), kOk);
   const ImageRecord* model = block.blush.model;
   ASSERT_EQ(model, &context().images[kRecordBlush]);
-  EXPECT_EQ(model->image.format, 0x12u);
-  EXPECT_EQ(model->image.width, 3);
-  EXPECT_EQ(model->image.pi32Pitch[1], 4);
-  EXPECT_EQ(model->image.ppu8Plane[1][7], 0x42);
-  ASSERT_EQ(model->key_point_count, 3);
-  EXPECT_EQ(model->key_points[2], (Point{9, 10}));
+  EXPECT_EQ(model->model.image.format, 0x12u);
+  EXPECT_EQ(model->model.image.width, 3);
+  EXPECT_EQ(model->model.image.pi32Pitch[1], 4);
+  EXPECT_EQ(model->model.image.ppu8Plane[1][7], 0x42);
+  ASSERT_EQ(model->model.count, 3);
+  EXPECT_EQ(model->model.points[2], (Point{9, 10}));
   EXPECT_EQ(block.blush.colours[0], 0x5D3BFEu);
 }
 
@@ -237,8 +237,8 @@ TEST_F(EncodedStyleTest, FourImagesAreDecodedAndLaterOnesSteppedOver) {
   ASSERT_EQ(load(style, block), kOk);
   EXPECT_EQ(FakeDecoder::calls, 4);
   const ImageRecord& record = context().images[kRecordEyeShadow];
-  EXPECT_EQ(record.image.format, 0x14u);
-  EXPECT_EQ(record.image.pi32Pitch[3], 8);
+  EXPECT_EQ(record.model.image.format, 0x14u);
+  EXPECT_EQ(record.model.image.pi32Pitch[3], 8);
   EXPECT_EQ(block.eye_shadow.model, &record);
   EXPECT_EQ(block.nose_highlight.level, 12);
 }
@@ -253,9 +253,9 @@ TEST_F(EncodedStyleTest, ImagesOfAnotherSizeOrFailingAreSkipped) {
   ParamBlock block;
   ASSERT_EQ(load(style, block), kOk);
   const ImageRecord& record = context().images[kRecordUpperEyeLiner];
-  EXPECT_EQ(record.image.format, 0x11u);
-  EXPECT_EQ(record.image.ppu8Plane[1], nullptr);
-  EXPECT_EQ(record.image.ppu8Plane[2], nullptr);
+  EXPECT_EQ(record.model.image.format, 0x11u);
+  EXPECT_EQ(record.model.image.ppu8Plane[1], nullptr);
+  EXPECT_EQ(record.model.image.ppu8Plane[2], nullptr);
   EXPECT_TRUE(CaughtLog::has("Error: _CreateImgFromFile=-102!!!\n"));
   EXPECT_TRUE(CaughtLog::has("Error: _CreateImgFromFile=1!!!\n"));
 }
@@ -296,16 +296,16 @@ TEST_F(StyleTest, ReplacingATemplateDropsMakeupInstancesFirst) {
   ParamBlock block;
   ASSERT_EQ(load(first, block), kOk);
 
-  void* const instance = make_makeup_instance();
+  MakeupEngine* const instance = make_makeup_instance();
   context().makeup[3] = instance;
   ASSERT_EQ(load(no_image, block), kOk);
   EXPECT_EQ(context().makeup[3], instance);
-  EXPECT_EQ(block.lip_tattoos.model->image.width, 4);
+  EXPECT_EQ(block.lip_tattoos.model->model.image.width, 4);
 
   ASSERT_EQ(load(second, block), kOk);
   EXPECT_EQ(context().makeup[3], nullptr);
-  EXPECT_EQ(block.lip_tattoos.model->image.width, 8);
-  EXPECT_EQ(block.lip_tattoos.model->image.ppu8Plane[0][15], 2);
+  EXPECT_EQ(block.lip_tattoos.model->model.image.width, 8);
+  EXPECT_EQ(block.lip_tattoos.model->model.image.ppu8Plane[0][15], 2);
 }
 
 // Everything a style allocates is the context's, and QNV_Release returns all of it, also for
