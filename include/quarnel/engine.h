@@ -231,8 +231,10 @@ struct FaceListEx {
 };
 QUARNEL_ASSERT_SIZE_32(FaceListEx, 784);
 
-// Decodes one encoded style image. The plane is allocated with `memory` and becomes the image
-// record's. 0 on success; bits per pixel 8 (gray) or 24 (B, G, R).
+// Decodes one encoded style image into a plane allocated with `memory`, whose rows are the width
+// (three times the width for 24 bits) rounded up to a multiple of 4 bytes. On success (0) the
+// plane becomes the image record's; bits per pixel 8 (gray) or 24 (B, G, R). On failure it
+// allocates nothing.
 using ImageDecoder = int32_t (*)(MemHandle memory, const uint8_t* data, int32_t length,
                                  uint8_t** plane, int32_t* width, int32_t* height,
                                  int32_t* bits_per_pixel);

@@ -130,9 +130,10 @@ int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
   return kOk;
 }
 
-// Decodes entry `index` into plane `index`. Failures are logged and leave the plane empty.
-void decode_entry(const uint8_t* entry, int32_t size, int index, ImageDecoder decode,
-                  ScratchRecord& scratch) {
+// Decoded images fill the record's planes in order, all of the first one's size; a 24-bit image
+// stands alone. Anything else would leave planes that the format promises missing or too short, so
+// such an image is dropped like a failed one: logged, and the next image follows.
+void decode_entry(const uint8_t* entry, int32_t size, ImageDecoder decode, ScratchRecord& scratch) {
   auto buffer = Buffer<uint8_t>::allocate(scratch.memory(), size);
   if (!buffer) {
     qnvJPrintf("Error: %s=%d!!!\n", "_CreateImgFromFile", kErrOutOfMemory);
@@ -142,31 +143,36 @@ void decode_entry(const uint8_t* entry, int32_t size, int index, ImageDecoder de
   const int32_t length = descramble_style_image(buffer.span());
 
   Offscreen& image = scratch.get().model.image;
+  const auto planes = static_cast<int>(
+      std::count_if(image.ppu8Plane, image.ppu8Plane + 4, [](uint8_t* p) { return p != nullptr; }));
   uint8_t* plane = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits = 0;
   int32_t result = decode(scratch.memory(), buffer.data(), length, &plane, &width, &height, &bits);
-  // Planes of one record share its size, which the first image sets.
-  const bool sized = image.width != 0 || image.height != 0;
-  if (result == kOk &&
-      (width <= 0 || height <= 0 || (sized && (width != image.width || height != image.height)))) {
-    MMemFree(scratch.memory(), plane);
-    result = kErrSizeMismatch;
+  if (result == kOk) {
+    const bool sized = width > 0 && height > 0 && width <= (INT32_MAX - 3) / 3;
+    const bool first = planes == 0 && (bits == 8 || bits == 24);
+    const bool next = planes > 0 && bits == 8 && image.format != kStyleBgr &&
+                      width == image.width && height == image.height;
+    if (!sized || !(first || next)) {
+      if (plane) MMemFree(scratch.memory(), plane);
+      result = kErrSizeMismatch;
+    }
   }
   if (result != kOk) {
     qnvJPrintf("Error: %s=%d!!!\n", "_CreateImgFromFile", result);
     return;
   }
-  image.ppu8Plane[index] = plane;
+  image.ppu8Plane[planes] = plane;
   image.width = width;
   image.height = height;
   if (bits == 8) {
-    image.format = kStyleGray1 + static_cast<uint32_t>(index);
-    image.pi32Pitch[index] = round_up(width, 4);
-  } else if (bits == 24) {
+    image.format = kStyleGray1 + static_cast<uint32_t>(planes);
+    image.pi32Pitch[planes] = round_up(width, 4);
+  } else {
     image.format = kStyleBgr;
-    image.pi32Pitch[index] = round_up(3 * width, 4);
+    image.pi32Pitch[0] = round_up(3 * width, 4);
   }
 }
 
@@ -181,7 +187,7 @@ int32_t read_encoded_images(Reader& reader, ImageDecoder decode, ScratchRecord& 
     int32_t size = 0;
     if (!reader.word(size) || size < 0 || !reader.has(padded(size))) return kErrBadStyle;
     // A record has four planes; later images are stepped over.
-    if (index < kStyleMaxEncodedImages) decode_entry(reader.here(), size, index, decode, scratch);
+    if (index < kStyleMaxEncodedImages) decode_entry(reader.here(), size, decode, scratch);
     (void)reader.skip(padded(size));
   }
   return kOk;

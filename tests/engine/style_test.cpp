@@ -201,7 +201,8 @@ TEST_F(StyleTest, RawImageBecomesTheFeaturesModel) {
   EXPECT_EQ(block.blush.colours[0], 0x5D3BFEu);
 }
 
-// An encoded-image decoder that makes gray planes of the size the data's first two bytes give.
+// An encoded-image decoder: the data's first two bytes give the width and height, a third byte of
+// 24 asks for B, G, R, and a width of 0 fails.
 struct FakeDecoder {
   static inline int calls = 0;
   static inline std::vector<uint8_t> last;
@@ -212,9 +213,10 @@ struct FakeDecoder {
     if (length < 2 || data[0] == 0) return 1;
     *width = data[0];
     *height = data[1];
-    *plane = static_cast<uint8_t*>(MMemAlloc(memory, round_up(*width, 4) * *height));
-    std::memset(*plane, data[0], round_up(*width, 4) * *height);
-    *bits = 8;
+    *bits = length >= 3 && data[2] == 24 ? 24 : 8;
+    const int32_t bytes = round_up(*width * *bits / 8, 4) * *height;
+    *plane = static_cast<uint8_t*>(MMemAlloc(memory, bytes));
+    std::memset(*plane, data[0], bytes);
     return 0;
   }
 };
@@ -243,21 +245,37 @@ TEST_F(EncodedStyleTest, FourImagesAreDecodedAndLaterOnesSteppedOver) {
   EXPECT_EQ(block.nose_highlight.level, 12);
 }
 
-TEST_F(EncodedStyleTest, ImagesOfAnotherSizeOrFailingAreSkipped) {
+// Images that fail, differ in size from the first or mix depths are left out, and the planes that
+// remain follow one another.
+TEST_F(EncodedStyleTest, ImagesThatDoNotMatchTheFirstAreSkipped) {
   StyleWriter style;
-  style.image_record(15, 1, 50).words({2, 3});
-  style.word(2).bytes(std::string{'\x04', '\x04'});
-  style.word(2).bytes(std::string{'\x08', '\x04'});  // another size
-  style.word(2).bytes(std::string{'\x00', '\x04'});  // the decoder fails
+  style.image_record(15, 1, 50).words({2, 4});
+  for (const std::string& entry :
+       {std::string{'\x00', '\x04'}, std::string{'\x04', '\x04'},
+        std::string{'\x04', '\x04', '\x18'}, std::string{'\x04', '\x04', '\x01'}}) {
+    style.word(static_cast<int64_t>(entry.size())).bytes(entry);
+  }
   style.word(0);
   ParamBlock block;
   ASSERT_EQ(load(style, block), kOk);
-  const ImageRecord& record = context().images[kRecordUpperEyeLiner];
-  EXPECT_EQ(record.model.image.format, 0x11u);
-  EXPECT_EQ(record.model.image.ppu8Plane[1], nullptr);
-  EXPECT_EQ(record.model.image.ppu8Plane[2], nullptr);
+  const Offscreen& image = context().images[kRecordUpperEyeLiner].model.image;
+  EXPECT_EQ(image.format, 0x12u);
+  EXPECT_NE(image.ppu8Plane[0], nullptr);
+  EXPECT_NE(image.ppu8Plane[1], nullptr);
+  EXPECT_EQ(image.ppu8Plane[2], nullptr);
+  EXPECT_EQ(image.pi32Pitch[1], 4);
   EXPECT_TRUE(CaughtLog::has("Error: _CreateImgFromFile=-102!!!\n"));
   EXPECT_TRUE(CaughtLog::has("Error: _CreateImgFromFile=1!!!\n"));
+
+  StyleWriter colour;
+  colour.image_record(17, 1, 50).words({2, 3, 3}).bytes(std::string{'\x05', '\x02', '\x18'});
+  colour.word(2).bytes(std::string{'\x05', '\x02'}).word(2).bytes(std::string{'\x08', '\x04'});
+  colour.word(0);
+  ASSERT_EQ(load(colour, block), kOk);
+  const Offscreen& packed = context().images[kRecordUpperEyeLash].model.image;
+  EXPECT_EQ(packed.format, 0x33u);
+  EXPECT_EQ(packed.pi32Pitch[0], 16);
+  EXPECT_EQ(packed.ppu8Plane[1], nullptr);
 }
 
 TEST_F(EncodedStyleTest, ScrambledImagesReachTheDecoderPlain) {
