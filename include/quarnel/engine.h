@@ -14,6 +14,8 @@
 // types.h); the codes of the detector and tracker, small positive numbers, pass through.
 #pragma once
 
+#include "quarnel/features.h"
+#include "quarnel/makeup.h"
 #include "quarnel/types.h"
 
 namespace quarnel {
@@ -60,9 +62,9 @@ using StatusVector = int8_t[kMaxFaces];
 // record, so the record goes to the makeup setters as it is. Planes, key points and blob belong to
 // the record; the context owns the record.
 struct ImageRecord {
-  Offscreen image;  // Format 0 means no image; 0x11..0x14 gray planes, 0x33 packed B, G, R.
-  Point* key_points;
-  int32_t key_point_count;
+  // Format 0 means no image; 0x11..0x14 gray planes, 0x33 packed B, G, R. Key points are in
+  // template pixels.
+  MakeupModel model;
   uint8_t* blob;
   int32_t blob_length;
   char name[32];  // Terminated when shorter than 32.
@@ -229,8 +231,10 @@ struct FaceListEx {
 };
 QUARNEL_ASSERT_SIZE_32(FaceListEx, 784);
 
-// Decodes one encoded style image. The plane is allocated with `memory` and becomes the image
-// record's. 0 on success; bits per pixel 8 (gray) or 24 (B, G, R).
+// Decodes one encoded style image into a plane allocated with `memory`, whose rows are the width
+// (three times the width for 24 bits) rounded up to a multiple of 4 bytes. On success (0) the
+// plane becomes the image record's; bits per pixel 8 (gray) or 24 (B, G, R). On failure it
+// allocates nothing.
 using ImageDecoder = int32_t (*)(MemHandle memory, const uint8_t* data, int32_t length,
                                  uint8_t** plane, int32_t* width, int32_t* height,
                                  int32_t* bits_per_pixel);
@@ -301,7 +305,7 @@ const Version* QNV_GetFaceMakeupVersion();
 const Version* QNV_GetFaceMaskVersion();
 const Version* QNV_GetPellaniVersion();
 // The feature detector's base library record, whose texts are kept inline.
-const void* QNV_GetStolvoVersion();
+const FeatureVersion* QNV_GetStolvoVersion();
 const Version* QNV_GetOutlineVersion();
 
 // ---- Faces
@@ -406,10 +410,11 @@ int32_t QNV_SetSkinMask(EngineHandle engine, int32_t face, const AreaMask* mask)
 int32_t QNV_GetSkinMask(EngineHandle engine, int32_t face, AreaMask* mask);
 // The makeup engine's brow curves, lip mask and eye masks of one face, owned by its makeup
 // instance. -2, or the makeup engine's result.
-int32_t QNV_GetBrowCurve(EngineHandle engine, int32_t face, OutlineEntry* left,
-                         OutlineEntry* right);
-int32_t QNV_GetLipMask(EngineHandle engine, int32_t face, AreaMask* mask);
-int32_t QNV_GetEyeMask(EngineHandle engine, int32_t face, AreaMask* left, AreaMask* right);
+int32_t QNV_GetBrowCurve(EngineHandle engine, int32_t face, MakeupPoints* left,
+                         MakeupPoints* right);
+int32_t QNV_GetLipMask(EngineHandle engine, int32_t face, MakeupAreaMask* mask);
+int32_t QNV_GetEyeMask(EngineHandle engine, int32_t face, MakeupAreaMask* left,
+                       MakeupAreaMask* right);
 // Copies faces, rolls, landmarks and the previous image from `source` into `destination`. 0, -2.
 int32_t QNV_CopyInfo(EngineHandle destination, EngineHandle source);
 // One face's landmarks, their count and its rectangle, each written when asked for.

@@ -7,6 +7,9 @@
 
 #include "base/buffer.h"
 #include "quarnel/engine.h"
+#include "quarnel/frame_soften.h"
+#include "quarnel/skin.h"
+#include "quarnel/track.h"
 
 namespace quarnel {
 
@@ -31,19 +34,11 @@ enum ImageRecordSlot : int {
   kRecordLipTattoos = 13,
 };
 
-// What the video tracker writes for all faces of a frame; its arrays are the tracker's.
-struct TrackerResult {
-  Rect* rects;
-  int32_t* confidences;
-  int32_t count;
-  int32_t orientation;
-};
-
 struct EngineContext {
   MemHandle memory;
   int32_t face_count;
-  void* tracker;
-  TrackerResult tracker_result;
+  FaceTracker* tracker;
+  TrackerResult tracker_result;  // Its arrays are the tracker's.
   int32_t max_faces;
   int32_t reserved;
   Rect rects[kMaxFaces];
@@ -72,9 +67,9 @@ struct EngineContext {
   Buffer<uint8_t> second_table;      // Handed out, never read.
   char template_name[kTemplateNameBytes];
   ImageRecord images[kImageRecordCount];
-  void* frame_soften;
-  void* skin[kMaxFaces];  // Only slot 0 when one instance serves all faces.
-  void* makeup[kMaxFaces];
+  FrameSoften* frame_soften;
+  SkinEngine* skin[kMaxFaces];  // Only slot 0 when one instance serves all faces.
+  MakeupEngine* makeup[kMaxFaces];
 };
 
 inline EngineContext* context_of(EngineHandle engine) {

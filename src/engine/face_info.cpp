@@ -49,8 +49,9 @@ int32_t take_key_sheet(EngineContext& context, const Offscreen* image, const Fac
     if (!image) continue;
     SkinImage skin_image{};
     _ConvertImgForSkin(&skin_image, image);
-    const int32_t result =
-        reset_skin_face(context.skin[j], skin_image, context.rects[j], context.rolls[j], outline);
+    OutlineEntry entry = {outline.points, outline.count};
+    const SkinFaces face = {&context.rects[j], &context.rolls[j], &entry, 1, nullptr};
+    const int32_t result = QPL_ResetFacesInImage(context.skin[j], &skin_image, &face);
     if (result != kOk) qnvJPrintf("Error: %s=%d!!!\n", "QPL_SetInputImage", result);
   }
   return kOk;

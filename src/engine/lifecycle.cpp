@@ -53,10 +53,10 @@ EngineHandle QNV_Release(EngineHandle engine) {
   for (KeyPointRecord& record : context->key_sheet) _ReleaseKeyPtsRecord(memory, &record);
   context->key_sheet = {};
   context->second_table = {};
-  release_tracker(*context);
-  if (context->frame_soften) release_frame_soften(std::exchange(context->frame_soften, nullptr));
-  for (void*& skin : context->skin) release_skin(std::exchange(skin, nullptr));
-  for (void*& makeup : context->makeup) release_makeup(std::exchange(makeup, nullptr));
+  QFT_UninitialFaceEngine(memory, &context->tracker, &context->tracker_result);
+  if (context->frame_soften) QEG_SkinSoften_UnInit(std::exchange(context->frame_soften, nullptr));
+  for (SkinEngine*& skin : context->skin) QPL_UnInit(std::exchange(skin, nullptr));
+  for (MakeupEngine*& makeup : context->makeup) QFM_UnInitialEngine(std::exchange(makeup, nullptr));
   if (context->descent) release_descent(memory, &context->descent);
   context->combined_mask = {};
   return nullptr;

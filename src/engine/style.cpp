@@ -50,9 +50,9 @@ class Reader {
 constexpr int64_t padded(int64_t bytes) { return (bytes + 3) & ~int64_t{3}; }
 
 bool holds_buffers(const ImageRecord& record) {
-  const uint8_t* const* planes = record.image.ppu8Plane;
+  const uint8_t* const* planes = record.model.image.ppu8Plane;
   return std::any_of(planes, planes + 4, [](const uint8_t* plane) { return plane != nullptr; }) ||
-         record.key_points || record.blob;
+         record.model.points || record.blob;
 }
 
 // A record being read. What it allocated is freed unless it is taken.
@@ -65,7 +65,7 @@ class ScratchRecord {
 
   ImageRecord& get() { return record_; }
   MemHandle memory() const { return memory_; }
-  bool brings_image() const { return record_.image.format != 0 || record_.blob_length != 0; }
+  bool brings_image() const { return record_.model.image.format != 0 || record_.blob_length != 0; }
   ImageRecord take() { return std::exchange(record_, ImageRecord{}); }
 
  private:
@@ -89,15 +89,15 @@ int32_t read_key_points(Reader& reader, ScratchRecord& scratch) {
   if (!points) return kErrOutOfMemory;
   std::memcpy(points.data(), reader.here(), static_cast<size_t>(count) * sizeof(Point));
   (void)reader.skip(int64_t{count} * 8);
-  scratch.get().key_points = points.release();
-  scratch.get().key_point_count = count;
+  scratch.get().model.points = points.release();
+  scratch.get().model.count = count;
   return kOk;
 }
 
 // One plane of a raw image: a pitch word, then pitch x height bytes, of which the reader steps
 // over only the largest multiple of 4.
 int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_t row_bytes) {
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
   int32_t pitch = 0;
   if (!reader.word(pitch)) return kErrBadStyle;
   const int64_t bytes = int64_t{pitch} * image.height;
@@ -110,7 +110,7 @@ int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_
 }
 
 int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
   if (!reader.word(image.format)) return kErrBadStyle;
   if (image.format == 0) return kOk;
   if (!reader.word(image.width) || !reader.word(image.height)) return kErrBadStyle;
@@ -130,9 +130,10 @@ int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
   return kOk;
 }
 
-// Decodes entry `index` into plane `index`. Failures are logged and leave the plane empty.
-void decode_entry(const uint8_t* entry, int32_t size, int index, ImageDecoder decode,
-                  ScratchRecord& scratch) {
+// Decoded images fill the record's planes in order, all of the first one's size; a 24-bit image
+// stands alone. Anything else would leave planes that the format promises missing or too short, so
+// such an image is dropped like a failed one: logged, and the next image follows.
+void decode_entry(const uint8_t* entry, int32_t size, ImageDecoder decode, ScratchRecord& scratch) {
   auto buffer = Buffer<uint8_t>::allocate(scratch.memory(), size);
   if (!buffer) {
     qnvJPrintf("Error: %s=%d!!!\n", "_CreateImgFromFile", kErrOutOfMemory);
@@ -141,32 +142,37 @@ void decode_entry(const uint8_t* entry, int32_t size, int index, ImageDecoder de
   std::memcpy(buffer.data(), entry, static_cast<size_t>(size));
   const int32_t length = descramble_style_image(buffer.span());
 
-  Offscreen& image = scratch.get().image;
+  Offscreen& image = scratch.get().model.image;
+  const auto planes = static_cast<int>(
+      std::count_if(image.ppu8Plane, image.ppu8Plane + 4, [](uint8_t* p) { return p != nullptr; }));
   uint8_t* plane = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t bits = 0;
   int32_t result = decode(scratch.memory(), buffer.data(), length, &plane, &width, &height, &bits);
-  // Planes of one record share its size, which the first image sets.
-  const bool sized = image.width != 0 || image.height != 0;
-  if (result == kOk &&
-      (width <= 0 || height <= 0 || (sized && (width != image.width || height != image.height)))) {
-    MMemFree(scratch.memory(), plane);
-    result = kErrSizeMismatch;
+  if (result == kOk) {
+    const bool sized = width > 0 && height > 0 && width <= (INT32_MAX - 3) / 3;
+    const bool first = planes == 0 && (bits == 8 || bits == 24);
+    const bool next = planes > 0 && bits == 8 && image.format != kStyleBgr &&
+                      width == image.width && height == image.height;
+    if (!sized || !(first || next)) {
+      if (plane) MMemFree(scratch.memory(), plane);
+      result = kErrSizeMismatch;
+    }
   }
   if (result != kOk) {
     qnvJPrintf("Error: %s=%d!!!\n", "_CreateImgFromFile", result);
     return;
   }
-  image.ppu8Plane[index] = plane;
+  image.ppu8Plane[planes] = plane;
   image.width = width;
   image.height = height;
   if (bits == 8) {
-    image.format = kStyleGray1 + static_cast<uint32_t>(index);
-    image.pi32Pitch[index] = round_up(width, 4);
-  } else if (bits == 24) {
+    image.format = kStyleGray1 + static_cast<uint32_t>(planes);
+    image.pi32Pitch[planes] = round_up(width, 4);
+  } else {
     image.format = kStyleBgr;
-    image.pi32Pitch[index] = round_up(3 * width, 4);
+    image.pi32Pitch[0] = round_up(3 * width, 4);
   }
 }
 
@@ -181,7 +187,7 @@ int32_t read_encoded_images(Reader& reader, ImageDecoder decode, ScratchRecord& 
     int32_t size = 0;
     if (!reader.word(size) || size < 0 || !reader.has(padded(size))) return kErrBadStyle;
     // A record has four planes; later images are stepped over.
-    if (index < kStyleMaxEncodedImages) decode_entry(reader.here(), size, index, decode, scratch);
+    if (index < kStyleMaxEncodedImages) decode_entry(reader.here(), size, decode, scratch);
     (void)reader.skip(padded(size));
   }
   return kOk;
@@ -217,11 +223,11 @@ int32_t read_image_section(Reader& reader, ImageDecoder decode, ScratchRecord& s
 
 // Everything one feature record holds, read before any of it is stored.
 struct FeatureRecord {
-  explicit FeatureRecord(MemHandle memory) : image(memory) {}
+  explicit FeatureRecord(MemHandle memory) : scratch(memory) {}
 
   int32_t status_mode = 0;
   ConfigValues values{};
-  ScratchRecord image;
+  ScratchRecord scratch;
   const uint8_t* name = nullptr;
   int32_t name_length = -1;  // -1: no name section.
 };
@@ -237,7 +243,7 @@ int32_t read_feature(Reader& reader, const RecordShape& shape, FeatureRecord& ou
   if (!reader.word(out.status_mode) || !reader.word(out.values.levels[0])) return kErrBadStyle;
   out.values.level_flag = 1;
   if (shape.image) {
-    const int32_t result = read_image_section(reader, shape.decode, out.image);
+    const int32_t result = read_image_section(reader, shape.decode, out.scratch);
     if (result != kOk) return result;
   } else if (!reader.skip(8)) {
     return kErrBadStyle;
@@ -283,8 +289,8 @@ void fill_status(int8_t* statuses, int32_t mode) {
 // Makeup instances refer to the planes of the records they were given: they go before a record's
 // planes do, and the next per-face reset makes them again.
 void drop_makeup_instances(EngineContext& context) {
-  for (void*& makeup : context.makeup) {
-    if (makeup) release_makeup(std::exchange(makeup, nullptr));
+  for (MakeupEngine*& makeup : context.makeup) {
+    if (makeup) QFM_UnInitialEngine(std::exchange(makeup, nullptr));
   }
 }
 
@@ -335,7 +341,7 @@ void store_feature(int32_t tag, const FeatureRecord& feature, ImageRecord* recor
   const int32_t level = feature.values.levels[0];
   const bool one_colour = feature.values.colour_count == 1;
   const uint32_t colour = feature.values.colours[0];
-  ImageRecord* reference = record && record->image.format != 0 ? record : nullptr;
+  ImageRecord* reference = record && record->model.image.format != 0 ? record : nullptr;
   auto set_colour = [&](uint32_t& to) {
     if (one_colour) to = colour;
   };
@@ -484,10 +490,10 @@ int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context, ParamB
                              layout.decode ? context.init.decode : nullptr};
   if (const int32_t result = read_feature(reader, shape, feature); result != kOk) return result;
   if (record) {
-    if (feature.image.brings_image()) {
+    if (feature.scratch.brings_image()) {
       if (holds_buffers(*record)) drop_makeup_instances(context);
       _ReleaseImgRecord(context.memory, record);
-      *record = feature.image.take();
+      *record = feature.scratch.take();
     }
     store_name(*record, feature);
   }
@@ -549,9 +555,9 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
   }
   if (colours) std::copy_n(feature.values.colours, feature.values.colour_count, colours);
   if (record) {
-    if (feature.image.brings_image()) {
+    if (feature.scratch.brings_image()) {
       _ReleaseImgRecord(memory, record);
-      *record = feature.image.take();
+      *record = feature.scratch.take();
     }
     store_name(*record, feature);
   }
@@ -560,11 +566,11 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
 
 int32_t _ReleaseImgRecord(MemHandle memory, ImageRecord* record) {
   if (!record) return kErrInvalidParam;
-  for (uint8_t*& plane : record->image.ppu8Plane) {
+  for (uint8_t*& plane : record->model.image.ppu8Plane) {
     if (plane) MMemFree(memory, std::exchange(plane, nullptr));
   }
   if (record->blob) MMemFree(memory, std::exchange(record->blob, nullptr));
-  if (record->key_points) MMemFree(memory, std::exchange(record->key_points, nullptr));
+  if (record->model.points) MMemFree(memory, std::exchange(record->model.points, nullptr));
   return kOk;
 }
 

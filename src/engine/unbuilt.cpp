@@ -47,15 +47,15 @@ int32_t QNV_GetSkinMask(EngineHandle engine, int32_t, AreaMask* mask) {
   return engine && mask ? kNotBuilt : kErrInvalidParam;
 }
 
-int32_t QNV_GetBrowCurve(EngineHandle engine, int32_t face, OutlineEntry*, OutlineEntry*) {
+int32_t QNV_GetBrowCurve(EngineHandle engine, int32_t face, MakeupPoints*, MakeupPoints*) {
   return engine && face >= 0 ? kNotBuilt : kErrInvalidParam;
 }
 
-int32_t QNV_GetLipMask(EngineHandle engine, int32_t face, AreaMask*) {
+int32_t QNV_GetLipMask(EngineHandle engine, int32_t face, MakeupAreaMask*) {
   return engine && face >= 0 ? kNotBuilt : kErrInvalidParam;
 }
 
-int32_t QNV_GetEyeMask(EngineHandle engine, int32_t face, AreaMask*, AreaMask*) {
+int32_t QNV_GetEyeMask(EngineHandle engine, int32_t face, MakeupAreaMask*, MakeupAreaMask*) {
   return engine && face >= 0 ? kNotBuilt : kErrInvalidParam;
 }
 

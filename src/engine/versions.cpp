@@ -1,6 +1,8 @@
 // The engine's version record and the sub-engines' records as the engine hands them on.
 #include "base/version.h"
 #include "engine/sub_engines.h"
+#include "quarnel/features.h"
+#include "quarnel/outline.h"
 
 namespace quarnel {
 namespace {
@@ -27,15 +29,20 @@ const Version* QNV_GetOzmiraVersion() {
   return &record;
 }
 
+// The outline search keeps its texts inline; this record points at them.
 const Version* QNV_GetOutlineVersion() {
   static Version record;
-  record = outline_version();
+  const GvsVersion* inline_record = GVS_GetVersion();
+  if (!inline_record) return nullptr;
+  record = {inline_record->codebase, inline_record->major,   inline_record->minor,
+            inline_record->build,    inline_record->version, inline_record->date,
+            inline_record->copyright};
   return &record;
 }
 
-const Version* QNV_GetFaceMakeupVersion() { return makeup_version(); }
-const Version* QNV_GetFaceMaskVersion() { return skin_mask_version(); }
-const Version* QNV_GetPellaniVersion() { return skin_engine_version(); }
-const void* QNV_GetStolvoVersion() { return feature_base_version(); }
+const Version* QNV_GetFaceMakeupVersion() { return QFM_GetCommonVersion(); }
+const Version* QNV_GetFaceMaskVersion() { return QPL_GetSkinMaskVersion(); }
+const Version* QNV_GetPellaniVersion() { return QPL_GetPellaniVersion(); }
+const FeatureVersion* QNV_GetStolvoVersion() { return Quarnel_Stolvo_GetVersion(); }
 
 }  // namespace quarnel
