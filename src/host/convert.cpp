@@ -68,13 +68,18 @@ void spread_chroma(const uint8_t* __restrict vu, int16_t* __restrict blue_differ
 // A row goes in pieces whose chroma stays in the first-level cache.
 constexpr int32_t kPiece = 512;
 
-void argb_row_in_pieces(const uint8_t* luma, const uint8_t* vu, uint32_t* argb, int32_t width) {
+// One or two rows of a block row, whose chroma is spread once for both.
+void argb_rows_in_pieces(const uint8_t* luma, const uint8_t* vu, uint32_t* argb, int32_t width,
+                         int32_t rows, int32_t luma_pitch, ptrdiff_t argb_pitch) {
   int16_t blue_difference[kPiece];
   int16_t red_difference[kPiece];
   for (int32_t left = 0; left < width; left += kPiece) {
     const int32_t piece = std::min(kPiece, width - left);
     spread_chroma(vu + left, blue_difference, red_difference, piece / 2);
-    argb_row(luma + left, blue_difference, red_difference, argb + left, piece);
+    for (int32_t row = 0; row < rows; ++row) {
+      argb_row(luma + row * luma_pitch + left, blue_difference, red_difference,
+               argb + row * argb_pitch + left, piece);
+    }
   }
 }
 
@@ -103,11 +108,14 @@ void nv21_to_argb(const uint8_t* nv21, int32_t padded_width, int32_t padded_heig
                   int32_t first_row, int32_t rows, uint32_t* out, ptrdiff_t out_pitch) {
   const uint8_t* chroma = nv21 + ptrdiff_t{padded_width} * padded_height;
   vectorised([&] {
-    for (int32_t row = 0; row < rows; ++row) {
+    for (int32_t row = 0; row < rows;) {
       const int32_t y = first_row + row;
-      argb_row_in_pieces(nv21 + ptrdiff_t{y} * padded_width,
-                         chroma + ptrdiff_t{y / 2} * padded_width, out + row * out_pitch,
-                         padded_width);
+      // Both rows of a block when both are asked for.
+      const int32_t block_rows = y % 2 == 0 && row + 1 < rows ? 2 : 1;
+      argb_rows_in_pieces(nv21 + ptrdiff_t{y} * padded_width,
+                          chroma + ptrdiff_t{y / 2} * padded_width, out + row * out_pitch,
+                          padded_width, block_rows, padded_width, out_pitch);
+      row += block_rows;
     }
   });
 }
