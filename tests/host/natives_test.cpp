@@ -100,6 +100,9 @@ TEST_F(Natives, InitialisationReadsTheStyleFromTheAssetDirectory) {
   EXPECT_TRUE(init(nullptr));
   EXPECT_TRUE(init(jni_.other_object()));
   EXPECT_TRUE(init(jni_.string("")));
+  std::filesystem::create_directory(directory / "visage_fx/style.cng");
+  EXPECT_TRUE(init(jni_.string(directory.string())));  // Not a file: no style.
+  std::filesystem::remove(directory / "visage_fx/style.cng");
 
   std::ofstream(directory / "visage_fx/style.cng", std::ios::binary) << "\x01\x02";
   EXPECT_FALSE(init(jni_.string(directory.string())));
