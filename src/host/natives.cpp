@@ -99,7 +99,8 @@ jintArray Java_com_ovik_gallery_filtershow_filters_Quarnel_nivaro(JNIEnv* env, j
       padded_width * kStripRows > INT32_MAX / 4 || env->GetArrayLength(pixels) < count) {
     return nullptr;
   }
-  Buffer<uint8_t> nv21 = Buffer<uint8_t>::zeroed(nullptr, nv21_bytes(width, height));
+  // The converters write every byte.
+  Buffer<uint8_t> nv21 = Buffer<uint8_t>::allocate(nullptr, nv21_bytes(width, height));
   Buffer<uint32_t> strip = Buffer<uint32_t>::allocate(nullptr, padded_width * kStripRows);
   if (!nv21 || !strip) return nullptr;
   jint* source = env->GetIntArrayElements(pixels, nullptr);
