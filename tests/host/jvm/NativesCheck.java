@@ -18,6 +18,7 @@ public final class NativesCheck {
 
   public static void main(String[] arguments) throws Exception {
     final Path assets = Files.createTempDirectory("quarnel-assets");
+    final Path style = assets.resolve("visage_fx/style.cng");
     try {
       check(Quarnel.InitQuarnel(assets.toString()), "InitQuarnel with an empty asset directory");
       check(Quarnel.InitQuarnel(null), "InitQuarnel without an asset manager");
@@ -44,7 +45,14 @@ public final class NativesCheck {
       Quarnel.UnInitQuarnel();
       // Without an engine, every effect leaves the round trip.
       compare(random.ints(9 * 7).toArray(), 9, 7, Quarnel.SOFTEN);
+
+      Files.createDirectories(style.getParent());
+      Files.write(style, new byte[] {1, 2});
+      check(!Quarnel.InitQuarnel(assets.toString()), "InitQuarnel with a style that does not load");
+      compare(random.ints(8 * 3).toArray(), 8, 3, Quarnel.BLUSH);
     } finally {
+      Files.deleteIfExists(style);
+      Files.deleteIfExists(style.getParent());
       Files.deleteIfExists(assets);
     }
     if (failures > 0) {
