@@ -61,7 +61,9 @@ int32_t OZM_LENTH(int32_t dx, int32_t dy) {
   const uint64_t ax = static_cast<uint64_t>(std::llabs(dx));
   const uint64_t ay = static_cast<uint64_t>(std::llabs(dy));
   const uint64_t sum = ax * ax + ay * ay;
-  return 2 * OZM_SQRT(static_cast<uint32_t>(sum >> 32), static_cast<uint32_t>(sum));
+  const int32_t half = OZM_SQRT(static_cast<uint32_t>(sum >> 32), static_cast<uint32_t>(sum));
+  // Beyond 2^31 the doubled root would wrap; it saturates instead.
+  return half >= 0x40000000 ? 0x7FFFFFFE : 2 * half;
 }
 
 }  // extern "C"

@@ -155,6 +155,20 @@ int main(int argc, char** argv) {
     write_png(output + "/" + kEffectNames[type] + ".png", contact_sheet(sheet, 6, 320));
   }
 
+  // Every layout, upright, for each effect: NV21 first.
+  for (int type = 1; type <= 5; ++type) {
+    std::vector<Photo> sheet;
+    for (Layout layout : {Layout::kNv21, Layout::kNv16, Layout::kI420, Layout::kI422, Layout::kYuyv,
+                          Layout::kY1vy0u}) {
+      Frame frame(portraits[0].photo, layout);
+      apply(frame, portraits[0].face, 0, {type, 100});
+      const Rect box = inflate(portraits[0].face.box(), 20, 20);
+      sheet.push_back(cropped(
+          frame.to_photo(), intersect(box, rect_of_size(frame.view().width, frame.view().height))));
+    }
+    write_png(output + "/layouts_" + kEffectNames[type] + ".png", contact_sheet(sheet, 6, 400));
+  }
+
   // Slender face: the cheek outline's inward move, in % of the outer-eye distance.
   std::printf(
       "slender face: inward move of the cheek outline (contour 2-6 and 12-16), %% of eye span\n");
