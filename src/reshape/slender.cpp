@@ -158,11 +158,12 @@ struct Rows {
     const int32_t centre_x = (w / 2) << 15;
     const int32_t centre_y = (h / 2) << 15;
     const int32_t mirror_origin = (h - 1) << 15;
-    // Which row pairs move the chroma: those whose mirror row is odd (semi-planar), whose row is
-    // odd (planar) or even (packed, whose other rows move luma only).
+    // Which row pairs move the chroma: those whose mirror row is odd (semi-planar) or whose row
+    // is odd (planar), each for its block of rows. Packed rows each have their own chroma and
+    // all move it: left on every other row, the old chroma combs along every moved edge.
     const bool with_chroma = K.family == Family::kSemiPlanar ? (mirror & 1) != 0
                              : K.family == Family::kPlanar   ? (i & 1) != 0
-                                                             : (i & 1) == 0;
+                                                             : true;
     const int32_t column_step = q15(c.step_u, c.inverse_u);
 
     if constexpr (!K.turned) {

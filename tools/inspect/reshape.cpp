@@ -155,6 +155,33 @@ int main(int argc, char** argv) {
     write_png(output + "/" + kEffectNames[type] + ".png", contact_sheet(sheet, 6, 320));
   }
 
+  // Close-ups, before and after, of what each effect works on.
+  {
+    std::vector<Photo> sheet;
+    const Portrait& portrait = portraits[0];
+    const auto& l = portrait.face.landmarks;
+    const auto around = [&](Position a, Position b, float margin) {
+      const int left = static_cast<int>(std::min(a.x, b.x) - margin),
+                top = static_cast<int>(std::min(a.y, b.y) - margin);
+      const int right = static_cast<int>(std::max(a.x, b.x) + margin),
+                bottom = static_cast<int>(std::max(a.y, b.y) + margin);
+      return Rect{left, top, right, bottom};
+    };
+    const std::pair<int, Rect> views[] = {{2, around(l[kLeftEyeOuter], l[kRightEyeOuter], 30)},
+                                          {3, around(l[kMouthLeft], l[kMouthRight], 30)},
+                                          {4, around(l[3], l[15], 10)},
+                                          {5, around(l[kLeftEyeInner], l[70], 30)},
+                                          {1, around(l[3], l[15], 40)}};
+    for (const auto& [type, rect] : views) {
+      const Frame before(portrait.photo);
+      Frame after = before;
+      apply(after, portrait.face, 0, {type, 100});
+      sheet.push_back(cropped(before.to_photo(), rect));
+      sheet.push_back(cropped(after.to_photo(), rect));
+    }
+    write_png(output + "/closeups.png", contact_sheet(sheet, 2, 500));
+  }
+
   // Every layout, upright, for each effect: NV21 first.
   for (int type = 1; type <= 5; ++type) {
     std::vector<Photo> sheet;
