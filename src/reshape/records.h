@@ -214,6 +214,32 @@ int32_t ozmDistortSlimface_YUVChunky(MemHandle memory, const WarpModel* model, u
                                      int32_t orientation, int32_t layout_flag,
                                      ProgressCallback progress, void* user, int32_t progress_range);
 
+// The slender-face row kernels: each writes row `row`, its mirror row and both their mirror
+// columns.
+struct SlimfaceRows;
+void ozmProcessOneRow_YUV_LP_Slimface_0(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced_Video(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced_Video(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUV_LP_Slimface_270(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUVPlanar_Slimface_0(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUVPlanar_Slimface_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUVPlanar_Slimface_270(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceFirst(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceSecond(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YUYV_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceFirst(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceSecond(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row);
+void ozmProcessOneRow_YVYU_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row);
+
 // Luma sharpening of an enlarged eye.
 void ozmSharpenEdge_YUYV(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,
                          uint8_t* destination, int32_t destination_pitch, float strength);

@@ -30,7 +30,9 @@ struct Kernel {
   bool ridge;     // rho += (0.3 - u2) / 2 in a band along the horizontal axis.
 };
 
-struct Planes {
+}  // namespace
+
+struct SlimfacePlanes {
   uint8_t* y;
   int32_t y_pitch;
   uint8_t* c1;  // U, or the interleaved chroma pairs.
@@ -38,16 +40,23 @@ struct Planes {
   int32_t c_pitch;
 };
 
-struct Context {
-  Planes source;
-  Planes destination;
+// What every row kernel reads: the region's planes, its steps and the two strengths.
+struct SlimfaceRows {
+  SlimfacePlanes source;
+  SlimfacePlanes destination;
   int width;
   int height;
   uint32_t format;
   int32_t step_u, step_v, inverse_u, inverse_v;
   int32_t kx, ky;
   int32_t orientation;
+  int32_t video;  // Nearest samples in the semi-planar upright kernel.
 };
+
+namespace {
+
+using Planes = SlimfacePlanes;
+using Context = SlimfaceRows;
 
 struct Position {
   int32_t x;  // Q15 pixels from the region's left.
@@ -257,6 +266,12 @@ struct Rows {
         planar(xs / 2, source_line(ys), x / 2, line);
         planar((w - 1 - xs) / 2, source_line(ym), (w - x) / 2, line);
       }
+    } else if constexpr (K.family == Family::kSemiPlanar) {
+      const int first = first_line(row);
+      for (int line = first; line < first + line_count(); ++line) {
+        pair(xs & ~1, source_line(ys), x & ~1, line);
+        pair((w - 1 - xs) & ~1, source_line(ym), (w - x) & ~1, line);
+      }
     } else if constexpr (is_packed(K.family)) {
       copy_packed_chroma(src.row(ys), dst.row(row), xs, x);
       copy_packed_chroma(src.row(ym), dst.row(row), w - 1 - xs, w - x);
@@ -264,15 +279,22 @@ struct Rows {
   }
 };
 
+using RowKernel = void (*)(const SlimfaceRows* rows, int32_t row);
+
 template <Kernel K>
-int32_t walk(const Context& context, ProgressCallback progress, void* user, int32_t range) {
-  const Rows<K> rows{context};
+void row_pair(const SlimfaceRows* rows, int32_t row) {
+  Rows<K>{*rows}.run(row);
+}
+
+// Odd rows take one kernel, even rows the other (they differ only for the packed layouts' names).
+int32_t walk(const Context& context, RowKernel odd_rows, RowKernel even_rows,
+             ProgressCallback progress, void* user, int32_t range) {
   const int h = context.height;
   const int32_t low = range & 0xFFFF;
   const int32_t high = static_cast<int32_t>(static_cast<uint32_t>(range) >> 16);
   int countdown = h / 16;
   for (int i = h / 2; i < h - 1; ++i) {
-    rows.run(i);
+    ((i & 1) != 0 ? odd_rows : even_rows)(&context, i);
     if (countdown == 1) {
       countdown = h / 16;
       if (progress != nullptr && progress(low + (high - low) * (2 * i - h) / h, 0, user) != 0) {
@@ -284,6 +306,19 @@ int32_t walk(const Context& context, ProgressCallback progress, void* user, int3
   }
   return kOk;
 }
+
+// The kernels, by layout and by the flags in which they differ.
+constexpr Kernel kLpUpright{Family::kSemiPlanar, false, true, false, false, false};
+constexpr Kernel kLpUprightVideo{Family::kSemiPlanar, false, false, false, false, false};
+constexpr Kernel kLpReduced{Family::kSemiPlanar, true, true, false, false, false};
+constexpr Kernel kLpReducedVideo{Family::kSemiPlanar, true, false, false, false, false};
+constexpr Kernel kLpTurned{Family::kSemiPlanar, true, true, true, false, false};
+constexpr Kernel kPlanarUpright{Family::kPlanar, false, true, true, true, true};
+constexpr Kernel kPlanarTurned{Family::kPlanar, true, true, true, false, false};
+constexpr Kernel kYuyvUpright{Family::kYuyv, false, true, true, true, false};
+constexpr Kernel kYuyvTurned{Family::kYuyv, true, true, true, false, false};
+constexpr Kernel kYvyuUpright{Family::kYvyu, false, true, true, true, true};
+constexpr Kernel kYvyuTurned{Family::kYvyu, true, true, true, false, false};
 
 Context context_of(const WarpModel& model, const Planes& source, const Planes* destination,
                    int width, int height, uint32_t format, int32_t orientation) {
@@ -298,7 +333,8 @@ Context context_of(const WarpModel& model, const Planes& source, const Planes* d
                   model.inverse_step_v,
                   0,
                   0,
-                  orientation};
+                  orientation,
+                  0};
   if (orientation == kOrient90 || orientation == kOrient270) {
     context.kx = q15(model.inverse_step_u, model.strength_x) >> 5;
     context.ky = model.strength_y;
@@ -309,11 +345,81 @@ Context context_of(const WarpModel& model, const Planes& source, const Planes* d
   return context;
 }
 
-bool is_turned(int32_t orientation) {
-  return orientation == kOrient90 || orientation == kOrient270;
+}  // namespace
+
+extern "C" {
+
+// The row kernels. Orientation codes 2 and 3 differ only by the side on which the factor grows,
+// which the rows carry; the packed First and Second kernels differ no more, now that every row
+// moves its chroma.
+void ozmProcessOneRow_YUV_LP_Slimface_0(const SlimfaceRows* rows, int32_t row) {
+  rows->video != 0 ? row_pair<kLpUprightVideo>(rows, row) : row_pair<kLpUpright>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpReduced>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpReduced>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced_Video(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpReducedVideo>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced_Video(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpReducedVideo>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpTurned>(rows, row);
+}
+void ozmProcessOneRow_YUV_LP_Slimface_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kLpTurned>(rows, row);
+}
+void ozmProcessOneRow_YUVPlanar_Slimface_0(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kPlanarUpright>(rows, row);
+}
+void ozmProcessOneRow_YUVPlanar_Slimface_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kPlanarTurned>(rows, row);
+}
+void ozmProcessOneRow_YUVPlanar_Slimface_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kPlanarTurned>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvUpright>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvUpright>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvTurned>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvTurned>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvTurned>(rows, row);
+}
+void ozmProcessOneRow_YUYV_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYuyvTurned>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuUpright>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuUpright>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuTurned>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuTurned>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuTurned>(rows, row);
+}
+void ozmProcessOneRow_YVYU_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
+  row_pair<kYvyuTurned>(rows, row);
 }
 
-}  // namespace
+}  // extern "C"
 
 extern "C" {
 
@@ -329,17 +435,20 @@ int32_t ozmDistortSlimface_YUV_LP(MemHandle, const WarpModel* model, const Rect*
   const Planes source{source_y, y_pitch, source_chroma, nullptr, chroma_pitch};
   const Planes destination{destination_y, destination_y_pitch, destination_chroma, nullptr,
                            destination_chroma_pitch};
-  const Context context = context_of(*model, source, destination_y ? &destination : nullptr, width,
-                                     height, format, orientation);
+  Context context = context_of(*model, source, destination_y ? &destination : nullptr, width,
+                               height, format, orientation);
   // The video kernels take nearest samples, for 4:2:0 only.
   const bool video = mode == kReshapeVideo && format != kFormatNv16;
-  constexpr Family F = Family::kSemiPlanar;
-  if (!is_turned(orientation)) {
-    return video ? walk<Kernel{F, false, false, false, false, false}>(context, nullptr, nullptr, 0)
-                 : walk<Kernel{F, false, true, false, false, false}>(context, nullptr, nullptr, 0);
+  context.video = video ? 1 : 0;
+  RowKernel kernel = ozmProcessOneRow_YUV_LP_Slimface_0;
+  if (orientation == kOrient90) {
+    kernel = video ? ozmProcessOneRow_YUV_LP_Slimface_90_Reduced_Video
+                   : ozmProcessOneRow_YUV_LP_Slimface_90_Reduced;
+  } else if (orientation == kOrient270) {
+    kernel = video ? ozmProcessOneRow_YUV_LP_Slimface_270_Reduced_Video
+                   : ozmProcessOneRow_YUV_LP_Slimface_270_Reduced;
   }
-  return video ? walk<Kernel{F, true, false, false, false, false}>(context, nullptr, nullptr, 0)
-               : walk<Kernel{F, true, true, false, false, false}>(context, nullptr, nullptr, 0);
+  return walk(context, kernel, kernel, nullptr, nullptr, 0);
 }
 
 int32_t ozmDistortSlimface_YUVPlanar(MemHandle, const WarpModel* model, uint8_t* source_y,
@@ -358,11 +467,10 @@ int32_t ozmDistortSlimface_YUVPlanar(MemHandle, const WarpModel* model, uint8_t*
                            destination_chroma_pitch};
   const Context context = context_of(*model, source, destination_y ? &destination : nullptr, width,
                                      height, format, orientation);
-  constexpr Family F = Family::kPlanar;
-  if (!is_turned(orientation)) {
-    return walk<Kernel{F, false, true, true, true, true}>(context, progress, user, range);
-  }
-  return walk<Kernel{F, true, true, true, false, false}>(context, progress, user, range);
+  const RowKernel kernel = orientation == kOrient90    ? ozmProcessOneRow_YUVPlanar_Slimface_90
+                           : orientation == kOrient270 ? ozmProcessOneRow_YUVPlanar_Slimface_270
+                                                       : ozmProcessOneRow_YUVPlanar_Slimface_0;
+  return walk(context, kernel, kernel, progress, user, range);
 }
 
 int32_t ozmDistortSlimface_YUVChunky(MemHandle, const WarpModel* model, uint8_t* source,
@@ -376,15 +484,17 @@ int32_t ozmDistortSlimface_YUVChunky(MemHandle, const WarpModel* model, uint8_t*
   const uint32_t format = layout_flag != 0 ? kFormatY1vy0u : kFormatYuyv;
   const Context context =
       context_of(*model, from, destination ? &to : nullptr, width, height, format, orientation);
-  const bool turned = is_turned(orientation);
-  if (layout_flag == 0) {
-    constexpr Family F = Family::kYuyv;
-    return turned ? walk<Kernel{F, true, true, true, false, false}>(context, progress, user, range)
-                  : walk<Kernel{F, false, true, true, true, false}>(context, progress, user, range);
-  }
-  constexpr Family F = Family::kYvyu;
-  return turned ? walk<Kernel{F, true, true, true, false, false}>(context, progress, user, range)
-                : walk<Kernel{F, false, true, true, true, true}>(context, progress, user, range);
+  // First kernels for odd rows, Second kernels for even rows; by orientation, then layout.
+  static constexpr RowKernel kKernels[3][2][2] = {
+      {{ozmProcessOneRow_YUYV_SlimfaceFirst, ozmProcessOneRow_YUYV_SlimfaceSecond},
+       {ozmProcessOneRow_YVYU_SlimfaceFirst, ozmProcessOneRow_YVYU_SlimfaceSecond}},
+      {{ozmProcessOneRow_YUYV_SlimfaceFirst_90, ozmProcessOneRow_YUYV_SlimfaceSecond_90},
+       {ozmProcessOneRow_YVYU_SlimfaceFirst_90, ozmProcessOneRow_YVYU_SlimfaceSecond_90}},
+      {{ozmProcessOneRow_YUYV_SlimfaceFirst_270, ozmProcessOneRow_YUYV_SlimfaceSecond_270},
+       {ozmProcessOneRow_YVYU_SlimfaceFirst_270, ozmProcessOneRow_YVYU_SlimfaceSecond_270}}};
+  const int turn = orientation == kOrient90 ? 1 : orientation == kOrient270 ? 2 : 0;
+  const RowKernel* kernels = kKernels[turn][layout_flag != 0 ? 1 : 0];
+  return walk(context, kernels[0], kernels[1], progress, user, range);
 }
 
 }  // extern "C"
