@@ -30,7 +30,7 @@ struct WarpModel {
   Point points[12];
   ScaleFunction scale;
 };
-QUARNEL_ASSERT_SIZE_32(WarpModel, 164);
+QUARNEL_ASSERT_SIZE_32(WarpModel, 156);
 
 inline constexpr int kMaxPointPairs = 24;
 
