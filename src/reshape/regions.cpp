@@ -124,11 +124,14 @@ void face_points(Point* keys, int W, int H, Point* face) {
   face[3] = mouth_right;
   face[6] = {eye_left.x + 3 * dx / 10, eye_left.y + 3 * dy / 10};
   face[7] = {eye_right.x - 3 * dx / 10, eye_right.y - 3 * dy / 10};
-  // Sideways by a tenth of the eye corner's own y, as the regions have always been drawn.
-  face[4] = {eye_left.x - eye_left.y / 10, face[6].y - 10 * d / 9};
-  face[5] = {face[6].x + eye_left.y / 10, face[6].y - 9 * d / 10};
-  face[8] = {eye_right.x + eye_right.y / 10, face[7].y - 10 * d / 9};
-  face[9] = {face[7].x - face[7].y / 10, face[7].y - 9 * d / 10};
+  // The brows lie an eighth of the eye-corner distance sideways. A tenth of the eye's own y
+  // coordinate gives that on a portrait whose eyes lie at about 0.4 of its height, but on a face
+  // low in a tall photo it swept the nose's shadows across its bridge.
+  const int brow_offset = dx / 8;
+  face[4] = {eye_left.x - brow_offset, face[6].y - 10 * d / 9};
+  face[5] = {face[6].x + brow_offset, face[6].y - 9 * d / 10};
+  face[8] = {eye_right.x + brow_offset, face[7].y - 10 * d / 9};
+  face[9] = {face[7].x - brow_offset, face[7].y - 9 * d / 10};
   const int mid_x = (mouth_left.x + mouth_right.x) / 2;
   const int mid_y = (mouth_left.y + mouth_right.y) / 2;
   face[10] = {mid_x, mid_y - d / 3};

@@ -307,3 +307,34 @@ TEST(ReshapeLayouts, ChromaMovesWithLuma) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Where the face lies in the photo does not change what happens to it: a face low in a tall
+// photo gets the same nose, pixel for pixel.
+TEST(ReshapeRegions, AFaceLowInATallPhotoGetsTheSameEffect) {
+  const Portrait& sample = astronaut();
+  constexpr int kDrop = 1200;
+  Photo tall(sample.photo.width, sample.photo.height + kDrop, argb_of(90, 90, 90));
+  paste(tall, sample.photo, {0, kDrop});
+  const FaceLabel low =
+      sample.face.mapped(Mapping::similarity({0, 0}, {0, static_cast<float>(kDrop)}, 1, 0));
+  for (int32_t type : {kReshapeNoseHighlight, kReshapeCheekLift, kReshapeSmileDefine}) {
+    SCOPED_TRACE(type);
+    const Frame high_before(sample.photo), low_before(tall);
+    Frame high = high_before, low_frame = low_before;
+    ASSERT_EQ(reshape(high, sample.face, 0, {type, 100}), kOk);
+    ASSERT_EQ(reshape(low_frame, low, 0, {type, 100}), kOk);
+    for (int y = 0; y < sample.photo.height; ++y) {
+      for (int x = 0; x < sample.photo.width; ++x) {
+        ASSERT_EQ(luma_at(high, x, y) - luma_at(high_before, x, y),
+                  luma_at(low_frame, x, y + kDrop) - luma_at(low_before, x, y + kDrop))
+            << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
