@@ -208,3 +208,79 @@ TEST(ReshapeRegions, RollOfTheNoseSnapsNearUpright) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Two faces in one photo: both are reshaped, and a failing face leaves no regions behind.
+TEST(ReshapeApi, EveryFaceIsReshapedAndAFailureCleansUp) {
+  const Portrait& sample = astronaut();
+  Photo pair(1024, 512);
+  paste(pair, sample.photo, {0, 0});
+  paste(pair, sample.photo, {512, 0});
+  const FaceLabel right = sample.face.mapped(Mapping::similarity({0, 0}, {512, 0}, 1, 0));
+  std::array<Point, 2 * kLandmarkCount> points;
+  const auto left_points = sample.face.points(), right_points = right.points();
+  std::copy(left_points.begin(), left_points.end(), points.begin());
+  std::copy(right_points.begin(), right_points.end(), points.begin() + kLandmarkCount);
+  Rect rects[2] = {sample.face.box(), right.box()};
+  int32_t orientations[2] = {kOrientUpright, kOrientUpright};
+  ReshapingFaceInfo info{rects, orientations, 2, points.data(), 2 * kLandmarkCount};
+  for (int32_t type : {kReshapeSmileDefine, kReshapeEyeEnlargement, kReshapeNoseHighlight}) {
+    SCOPED_TRACE(type);
+    const Handle handle(type);
+    int32_t levels[2] = {100, 0};
+    OZM_SetIntensity(handle.pointer, levels);
+    const Frame before(pair);
+    Frame after = before;
+    const Offscreen image = after.host();
+    ASSERT_EQ(OZM_Transform(handle.pointer, &image, &info, nullptr), kOk);
+    // The two halves changed alike.
+    int changed = 0;
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 512; ++x) {
+        const int left_change = luma_at(after, x, y) - luma_at(before, x, y);
+        ASSERT_EQ(left_change, luma_at(after, x + 512, y) - luma_at(before, x + 512, y));
+        changed += left_change != 0;
+      }
+    }
+    EXPECT_GT(changed, 50);
+  }
+  // The second face is nonsense: the first stays reshaped, and no region is left over.
+  const Handle handle(kReshapeCheekLift);
+  std::fill(points.begin() + kLandmarkCount, points.end(), Point{600, 200});
+  Frame frame(pair);
+  const Offscreen image = frame.host();
+  EXPECT_EQ(OZM_Transform(handle.pointer, &image, &info, nullptr), kResultInvalidParam);
+  EXPECT_EQ(handle.record().expression->regions, nullptr);
+  EXPECT_FALSE(frame == Frame(pair));
+}
+
+// A face rolled by 20 degrees gets its highlight along its own nose.
+TEST(ReshapeApi, RolledNoseIsLitAlongItsBridge) {
+  const Portrait& sample = astronaut();
+  const Position centre = sample.face.centre;
+  const Mapping roll = Mapping::similarity(centre, centre, 1, -20);
+  const Portrait rolled{warped(sample.photo, roll.inverse(), 512, 512), sample.face.mapped(roll)};
+  const Frame before(rolled.photo);
+  Frame after = before;
+  ASSERT_EQ(reshape(after, rolled.face, 0, {kReshapeNoseHighlight, 100}), kOk);
+  const auto& l = rolled.face.landmarks;
+  int brighter = 0, darker = 0;
+  for (float t = 0.3f; t <= 0.7f; t += 0.1f) {
+    // Along the bridge, from between the eyes to between the wings.
+    const Position top{(l[kLeftEyeInner].x + l[kRightEyeInner].x) / 2,
+                       (l[kLeftEyeInner].y + l[kRightEyeInner].y) / 2};
+    const Position bottom{(l[67].x + l[70].x) / 2, (l[67].y + l[70].y) / 2};
+    const int x = static_cast<int>(top.x + t * (bottom.x - top.x));
+    const int y = static_cast<int>(top.y + t * (bottom.y - top.y));
+    const int change = luma_at(after, x, y) - luma_at(before, x, y);
+    brighter += change > 5;
+    darker += change < 0;
+  }
+  EXPECT_GE(brighter, 4);
+  EXPECT_EQ(darker, 0);
+}
+
+}  // namespace
+}  // namespace quarnel
