@@ -363,14 +363,22 @@ int main(int argc, char** argv) {
                             (l[kLeftEyeInner].y + l[kRightEyeInner].y) / 2};
       const Position lower{(bridge.x + (l[67].x + l[70].x) / 2) / 2,
                            (bridge.y + (l[67].y + l[70].y) / 2) / 2};
-      const Position flank{(l[kLeftEyeInner].x + l[67].x) / 2, (l[kLeftEyeInner].y + l[67].y) / 2};
+      // The flank: the darkest spot on a line across the nose at two thirds of its length.
+      const Position across = axis_of(upright.face, portrait.face, kLeftEyeOuter, kRightEyeOuter);
+      const Position side{l[kLeftEyeInner].x + (l[67].x - l[kLeftEyeInner].x) * 2 / 3,
+                          l[kLeftEyeInner].y + (l[67].y - l[kLeftEyeInner].y) * 2 / 3};
+      float flank_change = 0;
+      for (int k = -15; k <= 15; ++k) {
+        flank_change =
+            std::min(flank_change, mean_change({side.x + k * across.x, side.y + k * across.y}, 1));
+      }
       const ImageView view = after.view();
       const size_t luma_bytes = static_cast<size_t>(view.pitch[0]) * view.height;
       const auto chroma_changed =
           std::mismatch(after.bytes().begin() + luma_bytes, after.bytes().end(),
                         before.bytes().begin() + luma_bytes)
               .first != after.bytes().end();
-      std::printf("  %+.1f / %+.1f %s", mean_change(lower, 2), mean_change(flank, 2),
+      std::printf("  %+.1f / %+.1f %s", mean_change(lower, 2), flank_change,
                   chroma_changed ? "CHROMA" : "luma only");
     }
     std::printf("\n");
