@@ -520,7 +520,7 @@ int32_t QNV_LoadParamFromConfig(EngineHandle engine, ParamBlock* param, const ui
   if (!context) return kErrNullEngine;
   if (size <= 0) return kOk;
   if (!param || !data) return kErrBadStyle;
-  *param = {};
+  std::memset(param, 0, sizeof *param);
   ParamBlock work{};
   _CopyParam(param, &work);
 

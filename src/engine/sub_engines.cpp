@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "quarnel/reshape.h"
+
 namespace quarnel {
 
 // The outline search's classifier table and the makeup templates come with their engines.
@@ -12,7 +14,6 @@ void release_descent(MemHandle, void** instance) { *instance = nullptr; }
 
 const char* detector_version_text() { return ""; }
 const char* descent_version_text() { return ""; }
-Version reshape_version() { return {0, 0, 0, 0, "", "", ""}; }
 
 // An engine that gives no record prints an empty line.
 template <typename Record>
@@ -28,5 +29,11 @@ const char* text_of(const Record* record) {
 const char* tracker_version_text() { return text_of(Quarnel_Face_Tracking_GetVersion()); }
 const char* skin_version_text() { return text_of(QPL_GetPellaniVersion()); }
 const char* makeup_version_text() { return text_of(QFM_GetCommonVersion()); }
+
+Version reshape_version() {
+  Version record = {0, 0, 0, 0, "", "", ""};
+  OZM_GetVersion(&record);
+  return record;
+}
 
 }  // namespace quarnel

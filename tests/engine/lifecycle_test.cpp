@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/engine_fixture.h"
+#include "quarnel/reshape.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -128,6 +129,26 @@ TEST(EngineVersion, ConfigVersionNamesTheTemplateOfTheContextAskedLast) {
   EXPECT_EQ(of_first->build_date, engine->build_date);
   QNV_Release(first);
   QNV_Release(second);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+using EngineCreateTest = EngineTest;
+
+TEST_F(EngineCreateTest, PrintsAndHandsOnTheSubEnginesVersions) {
+  Version reshape{};
+  ASSERT_NE(OZM_GetVersion(&reshape), nullptr);
+  EXPECT_TRUE(CaughtLog::has(std::string("Nivaro - ") + QNV_GetIntegrateVersion()->version));
+  EXPECT_TRUE(CaughtLog::has(std::string("Ozmira - ") + reshape.version + "\n"));
+  const Version* copy = QNV_GetOzmiraVersion();
+  EXPECT_EQ(copy->build, reshape.build);
+  EXPECT_STREQ(copy->version, reshape.version);
+  EXPECT_EQ(QNV_GetFaceMakeupVersion(), QFM_GetCommonVersion());
+  EXPECT_EQ(QNV_GetStolvoVersion(), Quarnel_Stolvo_GetVersion());
 }
 
 }  // namespace

@@ -54,6 +54,23 @@ TEST_F(StyleTest, FeatureRecordsSetStatusesAndLevels) {
   EXPECT_EQ(block.image_b.sub_level, 0);
 }
 
+// Stored styles rely on it: a word 4 after a record's colour section is a name marker, so a
+// teeth-whitening record there becomes that record's name.
+TEST_F(StyleTest, TagFourAfterARecordIsReadAsItsName) {
+  StyleWriter style;
+  style.plain(4, 1, 60).plain(9, 1, 50).plain(4, 1, 70);
+  ParamBlock block;
+  ASSERT_EQ(load(style, block), kOk);
+  EXPECT_EQ(block.teeth_white.level, 60);
+  EXPECT_EQ(block.skin_soften.level, 50);
+  EXPECT_EQ(block.teeth_white.status[0], kStatusEnable);
+  StyleWriter second;
+  second.plain(9, 1, 50).plain(4, 1, 70);
+  ASSERT_EQ(load(second, block), kOk);
+  EXPECT_EQ(block.teeth_white.level, 0);
+  EXPECT_EQ(block.teeth_white.status[0], kStatusUndefined);
+}
+
 TEST_F(StyleTest, OneColourIsTakenOnlyFromAListOfOne) {
   const std::pair<std::vector<int64_t>, uint32_t> cases[] = {
       {{}, 0u}, {{0xAA, 0xBB}, 0u}, {{0xCC}, 0xCCu}};
