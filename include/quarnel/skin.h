@@ -23,22 +23,22 @@ namespace quarnel {
 struct SkinEngine;
 
 // The skin format enum of SkinImage::format.
-inline constexpr uint32_t kSkinGray = 0;
-inline constexpr uint32_t kSkinY1vy0u = 1;  // Packed 4:2:2 Y1 V Y0 U.
-inline constexpr uint32_t kSkinYuyv = 2;    // Packed 4:2:2 Y0 U Y1 V.
-inline constexpr uint32_t kSkinNv12 = 3;
-inline constexpr uint32_t kSkinNv21 = 4;
-inline constexpr uint32_t kSkinI420 = 5;
-inline constexpr uint32_t kSkinI422 = 6;
-inline constexpr uint32_t kSkinY0y1uv = 7;  // Packed 4:2:2 Y0 Y1 U V.
-inline constexpr uint32_t kSkinUyvy = 8;
-inline constexpr uint32_t kSkinNv16 = 9;  // Semi-planar 4:2:2.
-inline constexpr uint32_t kSkinI444 = 10;
-inline constexpr uint32_t kSkinUntranslated = 11;  // Passed on as it is.
-inline constexpr uint32_t kSkinYuv = 12;           // Packed Y, U, V 4:4:4.
-inline constexpr uint32_t kSkinY8u4v4 = 13;
-inline constexpr uint32_t kSkinBgr = 14;
-inline constexpr uint32_t kSkinRgb = 15;
+inline constexpr uint32_t kSkinFormatGray = 0;
+inline constexpr uint32_t kSkinFormatY1vy0u = 1;  // Packed 4:2:2 Y1 V Y0 U.
+inline constexpr uint32_t kSkinFormatYuyv = 2;    // Packed 4:2:2 Y0 U Y1 V.
+inline constexpr uint32_t kSkinFormatNv12 = 3;
+inline constexpr uint32_t kSkinFormatNv21 = 4;
+inline constexpr uint32_t kSkinFormatI420 = 5;
+inline constexpr uint32_t kSkinFormatI422 = 6;
+inline constexpr uint32_t kSkinFormatY0y1uv = 7;  // Packed 4:2:2 Y0 Y1 U V.
+inline constexpr uint32_t kSkinFormatUyvy = 8;
+inline constexpr uint32_t kSkinFormatNv16 = 9;  // Semi-planar 4:2:2.
+inline constexpr uint32_t kSkinFormatI444 = 10;
+inline constexpr uint32_t kSkinFormatUntranslated = 11;  // Passed on as it is.
+inline constexpr uint32_t kSkinFormatYuv = 12;           // Packed Y, U, V 4:4:4.
+inline constexpr uint32_t kSkinFormatY8u4v4 = 13;
+inline constexpr uint32_t kSkinFormatBgr = 14;
+inline constexpr uint32_t kSkinFormatRgb = 15;
 
 // QPL_Init flags.
 inline constexpr uint32_t kSkinWholeImage = 0x10;       // One context for all faces; no neck fade.

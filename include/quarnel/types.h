@@ -110,6 +110,26 @@ struct OutlineRecord {
 };
 QUARNEL_ASSERT_SIZE_32(OutlineRecord, 764);
 
+// 8-bit masks with a pitch of the width rounded up to 4. A MattingMask without data, handed to
+// the skin extractor, gets a buffer from it, which it frees with the extractor.
+struct MattingMask {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+};
+QUARNEL_ASSERT_SIZE_32(MattingMask, 16);
+
+// A mask with the rectangle [left, right) x [top, bottom) that holds its content.
+struct UtilityMask {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+  Rect valid;
+};
+QUARNEL_ASSERT_SIZE_32(UtilityMask, 32);
+
 // An 8-bit mask for a rectangle of its image: row 0 of `data` is the rectangle's top row.
 struct AreaMask {
   uint8_t* data;
