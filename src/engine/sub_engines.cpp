@@ -3,6 +3,8 @@
 
 #include <type_traits>
 
+#include "quarnel/detect.h"
+
 namespace quarnel {
 
 // The outline search's classifier table and the makeup templates come with their engines.
@@ -10,7 +12,6 @@ EngineInitParams builtin_tables() { return {}; }
 
 void release_descent(MemHandle, void** instance) { *instance = nullptr; }
 
-const char* detector_version_text() { return ""; }
 const char* descent_version_text() { return ""; }
 Version reshape_version() { return {0, 0, 0, 0, "", "", ""}; }
 
@@ -25,6 +26,7 @@ const char* text_of(const Record* record) {
   }
 }
 
+const char* detector_version_text() { return text_of(Quarnel_Face_Detection_GetVersion()); }
 const char* tracker_version_text() { return text_of(Quarnel_Face_Tracking_GetVersion()); }
 const char* skin_version_text() { return text_of(QPL_GetPellaniVersion()); }
 const char* makeup_version_text() { return text_of(QFM_GetCommonVersion()); }

@@ -1,4 +1,4 @@
-// The entry points of face detection, the per-face reset, landmark placement, processing and the
+// The entry points of the per-face reset, landmark placement, processing and the
 // auxiliary calls, until each is built. They check what they can and then fail; calls that have no
 // result do nothing. The work that builds them removes this file.
 #include "quarnel/engine.h"
@@ -9,10 +9,6 @@ namespace {
 constexpr int32_t kNotBuilt = kErrUnknown;
 
 }  // namespace
-
-int32_t QNV_FaceDetect(EngineHandle engine, const Offscreen* image, uint32_t, int32_t, FaceList*) {
-  return engine && image ? kNotBuilt : kErrInvalidParam;
-}
 
 int32_t QNV_ResetFaceInImage(EngineHandle engine, const Offscreen*, const FaceList*,
                              const OutlineEntry*, ParamBlock*, FaceListEx*, uint32_t) {
