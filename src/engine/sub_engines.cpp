@@ -3,6 +3,7 @@
 
 #include <type_traits>
 
+#include "quarnel/descent.h"
 #include "quarnel/detect.h"
 
 namespace quarnel {
@@ -10,9 +11,12 @@ namespace quarnel {
 // The outline search's classifier table and the makeup templates come with their engines.
 EngineInitParams builtin_tables() { return {}; }
 
-void release_descent(MemHandle, void** instance) { *instance = nullptr; }
+void release_descent(MemHandle memory, void** instance) {
+  auto* handle = static_cast<SdmHandle*>(*instance);
+  sdm_release(memory, &handle);
+  *instance = nullptr;
+}
 
-const char* descent_version_text() { return ""; }
 Version reshape_version() { return {0, 0, 0, 0, "", "", ""}; }
 
 // An engine that gives no record prints an empty line.
@@ -26,6 +30,7 @@ const char* text_of(const Record* record) {
   }
 }
 
+const char* descent_version_text() { return text_of(SDM_GetVersion()); }
 const char* detector_version_text() { return text_of(Quarnel_Face_Detection_GetVersion()); }
 const char* tracker_version_text() { return text_of(Quarnel_Face_Tracking_GetVersion()); }
 const char* skin_version_text() { return text_of(QPL_GetPellaniVersion()); }

@@ -17,13 +17,6 @@ int32_t QNV_ResetFaceInImage(EngineHandle engine, const Offscreen*, const FaceLi
 
 void _SetFaceFeatureStatus(const OutlineRecord*, uint32_t, ParamBlock*, int32_t) {}
 
-int32_t _DetectOutlineBySDM(MemHandle, const Offscreen*, const Offscreen* image, const Rect* rects,
-                            const int32_t*, int32_t count, void**, OutlineEntry* outlines,
-                            const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  if (!image || !rects || !outlines || count < 1 || count > 2) return kErrInvalidParam;
-  return kNotBuilt;
-}
-
 int32_t QNV_Process(EngineHandle engine, const Offscreen*, const ParamBlock*, const FaceListEx*,
                     const Offscreen* destination, ProgressCallback, void*) {
   return engine && destination ? kNotBuilt : kErrInvalidParam;
