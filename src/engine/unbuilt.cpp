@@ -1,4 +1,4 @@
-// The entry points of face detection, the per-face reset, landmark placement, processing and the
+// The entry points of the per-face reset, landmark placement, processing and the
 // auxiliary calls, until each is built. They check what they can and then fail; calls that have no
 // result do nothing. The work that builds them removes this file.
 #include "quarnel/engine.h"
@@ -10,23 +10,12 @@ constexpr int32_t kNotBuilt = kErrUnknown;
 
 }  // namespace
 
-int32_t QNV_FaceDetect(EngineHandle engine, const Offscreen* image, uint32_t, int32_t, FaceList*) {
-  return engine && image ? kNotBuilt : kErrInvalidParam;
-}
-
 int32_t QNV_ResetFaceInImage(EngineHandle engine, const Offscreen*, const FaceList*,
                              const OutlineEntry*, ParamBlock*, FaceListEx*, uint32_t) {
   return engine ? kNotBuilt : kErrInvalidParam;
 }
 
 void _SetFaceFeatureStatus(const OutlineRecord*, uint32_t, ParamBlock*, int32_t) {}
-
-int32_t _DetectOutlineBySDM(MemHandle, const Offscreen*, const Offscreen* image, const Rect* rects,
-                            const int32_t*, int32_t count, void**, OutlineEntry* outlines,
-                            const uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  if (!image || !rects || !outlines || count < 1 || count > 2) return kErrInvalidParam;
-  return kNotBuilt;
-}
 
 int32_t QNV_Process(EngineHandle engine, const Offscreen*, const ParamBlock*, const FaceListEx*,
                     const Offscreen* destination, ProgressCallback, void*) {
