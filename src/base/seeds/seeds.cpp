@@ -53,6 +53,7 @@ uint32_t sample_at(const SkinImage& image, int x, int y) {
 // Sedgewick's form of Hoare's partition around the last element.
 template <typename T>
 int32_t partition(T* values, int32_t low, int32_t high) {
+  if (low >= high) return high;
   const T pivot = values[high];
   int32_t i = low - 1;
   int32_t j = high;
