@@ -4,31 +4,12 @@
 
 #include <vector>
 
+#include "base/guarded_plane.h"
 #include "common/frame.h"
-#include "common/guarded_buffer.h"
 #include "support/bytes.h"
 
 namespace quarnel {
 namespace {
-
-// A plane whose last row ends at a guard page, with `padding` bytes more in every pitch.
-struct GuardedPlane {
-  GuardedPlane(int width, int height, int padding = 0)
-      : buffer(static_cast<size_t>((width + padding) * (height - 1) + width)),
-        view{buffer.data(), width, height, width + padding} {}
-  GuardedPlane(int width, int height, std::initializer_list<uint8_t> samples)
-      : GuardedPlane(width, height) {
-    std::copy(samples.begin(), samples.end(), buffer.data());
-  }
-  std::vector<uint8_t> rows() const {
-    std::vector<uint8_t> samples;
-    for (int y = 0; y < view.height; ++y)
-      samples.insert(samples.end(), view.row(y), view.row(y) + view.width);
-    return samples;
-  }
-  GuardedBuffer buffer;
-  ByteView view;
-};
 
 using GrayResizer = decltype(&GrayResize);
 
