@@ -8,6 +8,7 @@
 #include "base/colour/colour.h"
 #include "base/image/image.h"
 #include "base/mask_support.h"
+#include "base/resize/resize.h"
 #include "common/frame.h"
 #include "support/test_pool.h"
 
@@ -211,6 +212,30 @@ TEST(Seeds, RegionsComeOutOneAtATime) {
   EXPECT_EQ(PL31CatchEachConnectedMask(pool.handle(), flagged.get(), region.get(), &row, &sum), 3);
   TestPool tiny(32);
   EXPECT_EQ(PL31CatchEachConnectedMask(tiny.handle(), flagged.get(), region.get(), &row, &sum), 0);
+}
+
+TEST(Seeds, MaskSmoothingGrowsTheRectangleAndSmoothsInside) {
+  TestMask source(9, 8), destination(9, 8), expected(9, 8);
+  for (int y = 2; y < 4; ++y) {
+    for (int x = 3; x < 6; ++x) source.at(x, y) = expected.at(x, y) = 240;
+  }
+  source->valid = {3, 2, 6, 4};
+  EXPECT_EQ(PL31SmoothMask(nullptr, source.get(), destination.get(), 4), kOk);
+  EXPECT_EQ(destination->valid, (Rect{1, 0, 8, 6}));
+  EXPECT_EQ(source->valid, (Rect{3, 2, 6, 4}));
+  uint8_t* corner = &expected.at(1, 0);
+  ASSERT_EQ(PL31SmoothBlock(nullptr, corner, expected->pitch, kBlockU8, corner, expected->pitch,
+                            kBlockU8, 7, 6, 4),
+            kOk);
+  EXPECT_EQ(destination.rows(), expected.rows());
+  EXPECT_GT(destination.at(2, 1), 0);
+  EXPECT_EQ(destination.at(0, 1), 0);  // Outside the grown rectangle.
+  EXPECT_TRUE(destination.padding_intact());
+
+  // In place, with a window as large as the area: nothing is smoothed, the rectangle still grows.
+  EXPECT_EQ(PL31SmoothMask(nullptr, source.get(), source.get(), 8), kOk);
+  EXPECT_EQ(source->valid, (Rect{0, 0, 9, 8}));
+  EXPECT_EQ(source.at(3, 2), 240);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Regions of flagged masks, one a call, and the clearing of their flags.
 #include <algorithm>
 
+#include "base/resize/resize.h"
 #include "base/seeds/seeds.h"
 
 namespace quarnel {
@@ -77,6 +78,17 @@ void PL31ClearMaskFlag(const Mask* mask) {
     uint8_t* __restrict row = pixels.row(y);
     for (int x = 0; x < pixels.width; ++x) row[x] &= static_cast<uint8_t>(~kVisited);
   }
+}
+
+int32_t PL31SmoothMask(MemHandle memory, const Mask* source, Mask* destination, int32_t window) {
+  if (source != destination) PL31MaskCpy(source, destination);
+  Rect& area = destination->valid;
+  area = inflate(area, window / 2, window / 2);
+  PL31RectTrim(&area, 0, 0, destination->width, destination->height);
+  if (area.empty()) return kOk;
+  uint8_t* const corner = view_of(*destination).row(area.top) + area.left;
+  return PL31SmoothBlock(memory, corner, destination->pitch, kBlockU8, corner, destination->pitch,
+                         kBlockU8, area.width(), area.height(), window);
 }
 
 }  // namespace quarnel
