@@ -64,6 +64,13 @@ TEST(MaskFill, ScanLineFillOfAFullRectangle) {
   EXPECT_EQ(mask->valid, (Rect{0, 0, 10, 10}));
   EXPECT_EQ(PL31MaskFillBySeed_ScanLine_Spec(mask.get(), 3, 4, 0, 2, stack.data(), 300), 0);
 
+  // A stack of two spans drops the rest: the fill stops short and stays inside the stack.
+  TestMask comb({"0000000", "0909090", "0909090", "0909090"});
+  std::vector<int32_t> small(7, -7);
+  const int filled = PL31MaskFillBySeed_ScanLine_Spec(comb.get(), 0, 0, 0, 1, small.data(), 6);
+  EXPECT_EQ(filled, 15);  // Of 19: columns 4 and 6 lost their spans below row 1.
+  EXPECT_EQ(small[6], -7);
+
   TestMask one_row({"0000000", "0010000", "0000000"});
   one_row->valid = {0, 1, 7, 2};
   stack.assign(300, -7);
