@@ -161,13 +161,16 @@ void from_yuv(const ImageView& source, const ImageView& destination) {
   } else {
     constexpr int kRows = 1 << kIn.chroma_shift_y;
     const int samples = samples_across(kIn, source.width);
-    for (int group = 0; group < source.height >> kIn.chroma_shift_y; ++group) {
-      const int top = group * kRows;
-      const int bottom = top + kRows - 1;
-      const PixelRow in = source.row(kIn, top);
-      from_yuv_row<From>(in.y, source.plane_row(0, bottom), in.u, in.v,
-                         destination.plane_row(0, top), destination.plane_row(0, bottom), samples);
-    }
+    vectorised([&] {
+      for (int group = 0; group < source.height >> kIn.chroma_shift_y; ++group) {
+        const int top = group * kRows;
+        const int bottom = top + kRows - 1;
+        const PixelRow in = source.row(kIn, top);
+        from_yuv_row<From>(in.y, source.plane_row(0, bottom), in.u, in.v,
+                           destination.plane_row(0, top), destination.plane_row(0, bottom),
+                           samples);
+      }
+    });
   }
 }
 
@@ -176,11 +179,13 @@ void from_yuv(const ImageView& source, const ImageView& destination) {
 template <typename PixelKernel>
 void per_pixel(const ImageView& source, const ImageView& destination, int in_bytes, int out_bytes,
                PixelKernel kernel) {
-  for (int y = 0; y < source.height; ++y) {
-    const uint8_t* __restrict in = source.plane_row(0, y);
-    uint8_t* __restrict out = destination.plane_row(0, y);
-    for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
-  }
+  vectorised([&] {
+    for (int y = 0; y < source.height; ++y) {
+      const uint8_t* __restrict in = source.plane_row(0, y);
+      uint8_t* __restrict out = destination.plane_row(0, y);
+      for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
+    }
+  });
 }
 
 template <Layout From>
@@ -250,24 +255,21 @@ uint8_t luma_of(int red, int green, int blue) {
 
 bool convert_image(const ImageView& source, const ImageView& destination, ChromaMean mean) {
   bool served = false;
-  vectorised([&] {
-    if (source.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
-                      Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
-                      Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
-    } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
-      to_565<Layout::kRgb>(source, destination);
-      served = true;
-    } else if (destination.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
-                      Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444, Layout::kI422,
-                      Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
-    }
-  });
+  if (source.layout == Layout::kBgr) {
+    served =
+        with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
+                    Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                    Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+            destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
+  } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
+    to_565<Layout::kRgb>(source, destination);
+    served = true;
+  } else if (destination.layout == Layout::kBgr) {
+    served = with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
+                         Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                         Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+        source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
+  }
   return served;
 }
 
