@@ -1,0 +1,255 @@
+// The converter kernels: one template for every layout reached from B, G, R, one for the way back.
+#include <algorithm>
+
+#include "base/colour/colour.h"
+#include "base/vectorise.h"
+
+namespace quarnel {
+namespace {
+
+// A pixel's luma byte and its chroma differences in Q15.
+struct Analysed {
+  int32_t y;
+  int32_t u;
+  int32_t v;
+};
+
+constexpr Analysed analyse(int32_t red, int32_t green, int32_t blue) {
+  const int32_t luma = 9798 * red + 19235 * green + 3736 * blue;
+  const int32_t luma_q7 = luma >> 8;
+  return {(luma + 16384) >> 15, (18492 * (128 * blue - luma_q7)) >> 7,
+          (23372 * (128 * red - luma_q7)) >> 7};
+}
+
+constexpr uint8_t chroma_byte(int32_t difference) {
+  return clamp_u8(((difference + 16384) >> 15) + 128);
+}
+
+// The sample of 1, 2 or 4 pixels.
+template <ChromaMean Mean, int kCount>
+uint8_t chroma_mean(const int32_t* differences) {
+  constexpr int kShift = kCount / 2;
+  int32_t sum = 0;
+  if constexpr (Mean == ChromaMean::kOfClamped) {
+    for (int index = 0; index < kCount; ++index) sum += chroma_byte(differences[index]);
+    return static_cast<uint8_t>((sum + kCount / 2) >> kShift);
+  } else {
+    for (int index = 0; index < kCount; ++index) sum += differences[index];
+    return clamp_u8(((sum + (16384 << kShift)) >> (15 + kShift)) + 128);
+  }
+}
+
+struct Bgr {
+  uint8_t blue;
+  uint8_t green;
+  uint8_t red;
+};
+
+constexpr Bgr colour_of(int32_t y, int32_t u, int32_t v) {
+  const int32_t luma = y * 32768 + 16384;
+  u -= 128;
+  v -= 128;
+  return {clamp_u8((luma + 58065 * u) >> 15), clamp_u8((luma - 11277 * u - 23401 * v) >> 15),
+          clamp_u8((luma + 45941 * v) >> 15)};
+}
+
+// Where red lies in a three-byte pixel of the hub's side.
+constexpr int red_at(Layout layout) { return layout == Layout::kRgb ? 0 : 2; }
+
+// Chroma samples in a row, and rows of samples: pairs and row pairs are whole, and Y8U4V4 counts
+// whole groups of eight.
+int samples_across(const LayoutInfo& info, int width) {
+  const int run = info.chroma_shift_x + info.u.run_shift;
+  return (width >> run) << info.u.run_shift;
+}
+
+// B, G, R (or R, G, B) into a YUV layout or gray.
+template <Layout From, Layout To, ChromaMean Mean>
+void to_yuv(const ImageView& source, const ImageView& destination) {
+  constexpr LayoutInfo kOut = describe(To);
+  constexpr int kRed = red_at(From);
+  constexpr int kColumns = 1 << kOut.chroma_shift_x;
+  constexpr int kRows = 1 << kOut.chroma_shift_y;
+  const int samples = kOut.has_chroma() ? samples_across(kOut, source.width) : source.width;
+  for (int group = 0; group < source.height >> kOut.chroma_shift_y; ++group) {
+    const int top = group * kRows;
+    const PixelRow out = destination.row(kOut, top);
+    const uint8_t* in[kRows];
+    uint8_t* luma[kRows];
+    for (int row = 0; row < kRows; ++row) {
+      in[row] = source.plane_row(0, top + row);
+      luma[row] = destination.plane_row(0, top + row);
+    }
+    for (int sample = 0; sample < samples; ++sample) {
+      int32_t u[kColumns * kRows], v[kColumns * kRows];
+      for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+          const int x = sample * kColumns + column;
+          const uint8_t* pixel = in[row] + 3 * x;
+          const Analysed analysed = analyse(pixel[kRed], pixel[1], pixel[2 - kRed]);
+          luma[row][kOut.y_at(x)] = static_cast<uint8_t>(analysed.y);
+          u[row * kColumns + column] = analysed.u;
+          v[row * kColumns + column] = analysed.v;
+        }
+      }
+      if constexpr (kOut.has_chroma()) {
+        out.u[kOut.u.at(sample)] = chroma_mean<Mean, kColumns * kRows>(u);
+        out.v[kOut.v.at(sample)] = chroma_mean<Mean, kColumns * kRows>(v);
+      }
+    }
+  }
+}
+
+// A YUV layout into B, G, R. The packed 4:2:2 layouts walk backwards, reading a whole pair before
+// writing it, so that they may convert in place.
+template <Layout From>
+void from_yuv(const ImageView& source, const ImageView& destination) {
+  constexpr LayoutInfo kIn = describe(From);
+  constexpr int kColumns = 1 << kIn.chroma_shift_x;
+  constexpr int kRows = 1 << kIn.chroma_shift_y;
+  constexpr bool kBackwards =
+      kIn.plane_count == 1 && kIn.chroma_shift_x == 1 && kIn.u.run_shift == 0;
+  const int samples = samples_across(kIn, source.width);
+  const int groups = source.height >> kIn.chroma_shift_y;
+  for (int step = 0; step < groups; ++step) {
+    const int group = kBackwards ? groups - 1 - step : step;
+    const PixelRow in = source.row(kIn, group * kRows);
+    for (int next = 0; next < samples; ++next) {
+      const int sample = kBackwards ? samples - 1 - next : next;
+      const int u = in.u[kIn.u.at(sample)];
+      const int v = in.v[kIn.v.at(sample)];
+      uint8_t luma[kRows][kColumns];
+      for (int row = 0; row < kRows; ++row) {
+        const uint8_t* luma_row = source.plane_row(0, group * kRows + row);
+        for (int column = 0; column < kColumns; ++column) {
+          luma[row][column] = luma_row[kIn.y_at(sample * kColumns + column)];
+        }
+      }
+      for (int row = 0; row < kRows; ++row) {
+        uint8_t* out = destination.plane_row(0, group * kRows + row) + 3 * sample * kColumns;
+        for (int column = 0; column < kColumns; ++column) {
+          const Bgr colour = colour_of(luma[row][column], u, v);
+          out[3 * column] = colour.blue;
+          out[3 * column + 1] = colour.green;
+          out[3 * column + 2] = colour.red;
+        }
+      }
+    }
+  }
+}
+
+// Three-byte and 16-bit pixels, one at a time. 565 takes the top bits and unpacks without
+// replicating them, so white comes back as 248, 252, 248.
+template <typename PixelKernel>
+void per_pixel(const ImageView& source, const ImageView& destination, int in_bytes, int out_bytes,
+               PixelKernel kernel) {
+  for (int y = 0; y < source.height; ++y) {
+    const uint8_t* __restrict in = source.plane_row(0, y);
+    uint8_t* __restrict out = destination.plane_row(0, y);
+    for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
+  }
+}
+
+template <Layout From>
+void to_565(const ImageView& source, const ImageView& destination) {
+  per_pixel(source, destination, 3, 2, [](const uint8_t* in, uint8_t* out) {
+    const uint32_t red = in[red_at(From)], green = in[1], blue = in[2 - red_at(From)];
+    store(out, static_cast<uint16_t>((red >> 3) << 11 | (green >> 2) << 5 | (blue >> 3)));
+  });
+}
+
+void from_565(const ImageView& source, const ImageView& destination) {
+  per_pixel(source, destination, 2, 3, [](const uint8_t* in, uint8_t* out) {
+    const uint32_t word = load<uint16_t>(in);
+    out[0] = static_cast<uint8_t>((word & 31) << 3);
+    out[1] = static_cast<uint8_t>(((word >> 5) & 63) << 2);
+    out[2] = static_cast<uint8_t>((word >> 11) << 3);
+  });
+}
+
+void swap_red_and_blue(const ImageView& source, const ImageView& destination) {
+  per_pixel(source, destination, 3, 3, [](const uint8_t* in, uint8_t* out) {
+    const uint8_t first = in[0], second = in[1], third = in[2];
+    out[0] = third, out[1] = second, out[2] = first;
+  });
+}
+
+template <Layout To>
+void from_bgr(const ImageView& source, const ImageView& destination, ChromaMean mean) {
+  if constexpr (To == Layout::kRgb) {
+    swap_red_and_blue(source, destination);
+  } else if constexpr (To == Layout::kRgb565) {
+    to_565<Layout::kBgr>(source, destination);
+  } else if (mean == ChromaMean::kOfClamped) {
+    to_yuv<Layout::kBgr, To, ChromaMean::kOfClamped>(source, destination);
+  } else {
+    to_yuv<Layout::kBgr, To, ChromaMean::kOfUnclamped>(source, destination);
+  }
+}
+
+template <Layout From>
+void to_bgr(const ImageView& source, const ImageView& destination) {
+  if constexpr (From == Layout::kRgb) {
+    swap_red_and_blue(source, destination);
+  } else if constexpr (From == Layout::kRgb565) {
+    from_565(source, destination);
+  } else {
+    from_yuv<From>(source, destination);
+  }
+}
+
+}  // namespace
+
+uint32_t rgb_to_yuv(uint32_t rgb) {
+  const Analysed analysed = analyse(rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255);
+  return static_cast<uint32_t>(analysed.y) << 16 | chroma_byte(analysed.u) << 8 |
+         chroma_byte(analysed.v);
+}
+
+uint32_t yuv_to_rgb(uint32_t yuv) {
+  const Bgr colour = colour_of(yuv >> 16 & 255, yuv >> 8 & 255, yuv & 255);
+  return static_cast<uint32_t>(colour.red) << 16 | colour.green << 8 | colour.blue;
+}
+
+uint8_t luma_of(int red, int green, int blue) {
+  return static_cast<uint8_t>(analyse(red, green, blue).y);
+}
+
+bool convert_image(const ImageView& source, const ImageView& destination, ChromaMean mean) {
+  bool served = false;
+  vectorised([&] {
+    if (source.layout == Layout::kBgr) {
+      served =
+          with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
+                      Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                      Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+              destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
+    } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
+      to_565<Layout::kRgb>(source, destination);
+      served = true;
+    } else if (destination.layout == Layout::kBgr) {
+      served =
+          with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
+                      Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444, Layout::kI422,
+                      Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+              source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
+    }
+  });
+  return served;
+}
+
+ImageView packed_view(Layout layout, const uint8_t* data, int32_t pitch, int32_t width,
+                      int32_t height) {
+  return {layout, width, height, {const_cast<uint8_t*>(data)}, {pitch}};
+}
+
+ImageView planar_view(Layout layout, uint8_t* const* planes, const int32_t* pitches, int32_t width,
+                      int32_t height) {
+  ImageView view{layout, width, height};
+  const int count = describe(layout).plane_count;
+  std::copy_n(planes, count, view.plane);
+  std::copy_n(pitches, count, view.pitch);
+  return view;
+}
+
+}  // namespace quarnel
