@@ -153,6 +153,10 @@ int32_t PL31FLT_NL(MemHandle, PL31CB* source, const PL31LevelMap* map,
   const uint8_t* in = valid_origin(*source);
   uint8_t* out = valid_origin(*output);
   const PL31CB* coarse = parameters->coarse;
+  // What a cell's comparison block and its search reach beyond the cell.
+  const int32_t lead = cell == 4 ? 2 : 0;
+  const int32_t trail = cell == 4 ? 5 : 7;
+  const int32_t reach = parameters->radius + parameters->steps;
   vectorised([&] {
     for (int32_t y = -off_y; y <= valid_h; y += cell) {
       for (int32_t x = -off_x; x <= valid_w; x += cell) {
@@ -171,7 +175,12 @@ int32_t PL31FLT_NL(MemHandle, PL31CB* source, const PL31LevelMap* map,
             continue;
           }
         }
-        if (parameters->radius + parameters->steps > 0) {
+        // A 4 x 4 cell on the last row or column would read one sample past an 8-sample margin:
+        // such a cell, which lies wholly in the margin, is left as it is.
+        const bool inside = y - lead - reach >= -source->top && x - lead - reach >= -source->left &&
+                            y + trail + reach < valid_h + source->bottom &&
+                            x + trail + reach < valid_w + source->right;
+        if (parameters->radius + parameters->steps > 0 && inside) {
           PL31NL_OneBlock(from, source->pitch, to, output->pitch, format, cell, parameters->steps,
                           parameters->radius, parameters->level, m, parameters->decay, &table,
                           work);
