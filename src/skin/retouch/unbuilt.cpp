@@ -17,9 +17,6 @@ int32_t QPL_DePouch(SkinEngine*, const SkinImage*, SkinImage*, void*, void*) {
 int32_t QPL_Eye_Brightening(SkinEngine*, const SkinImage*, SkinImage*, void*) {
   return kErrUnsupportedFormat;
 }
-int32_t QPL_Deblemish(SkinEngine*, const SkinImage*, SkinImage*, void*, void*) {
-  return kErrUnsupportedFormat;
-}
 
 }  // extern "C"
 }  // namespace quarnel
