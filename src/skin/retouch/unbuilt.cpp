@@ -5,12 +5,8 @@
 namespace quarnel {
 extern "C" {
 
-int32_t QPL_SetTeethWhiteningLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
 int32_t QPL_SetDepouchLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
 int32_t QPL_SetEyeBrightLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_Teeth_Whitening(SkinEngine*, const SkinImage*, SkinImage*, void*) {
-  return kErrUnsupportedFormat;
-}
 int32_t QPL_DePouch(SkinEngine*, const SkinImage*, SkinImage*, void*, void*) {
   return kErrUnsupportedFormat;
 }
