@@ -3,7 +3,6 @@
 // synthesised and stored; on the worker pool and on one thread. The host's softening model filters
 // luma alone with the mode bytes 0, 0x19, 0x14 (levels 0 to 2); the heavy case filters every band
 // of all three planes with the full radius-3 search.
-#include <algorithm>
 #include <vector>
 
 #include "common/frame.h"
@@ -21,8 +20,10 @@ constexpr int kLumaLevels = 4;
 
 enum class Work { kRoundTrip, kHostModel, kEverything };
 
+// Strips read the source and write the destination, so that none reads what another wrote.
 struct Strip {
   SkinImage image;
+  SkinImage destination;
   int32_t top;
   int32_t height;
   Work work;
@@ -63,7 +64,7 @@ int32_t run_strip(void* argument) {
     if (strip.work == Work::kRoundTrip) {
       for (int32_t p = 0; p < pyramid.planes; ++p) PL31PB_Synthesis(nullptr, &pyramid.plane[p]);
     }
-    PL31IPB_UpdateBlock(&pyramid, &strip.image, 0);
+    PL31IPB_UpdateBlock(&pyramid, &strip.destination, 0);
   }
   PL31IPB_Release(nullptr, &pyramid);
   return 0;
@@ -77,12 +78,11 @@ void soften_core(benchmark::State& state, bool pooled, Work work) {
   std::vector<Strip> strips(kStrips);
   std::vector<void*> arguments(kStrips);
   for (int i = 0; i < kStrips; ++i) {
-    strips[i] = {frame.skin(), i * (kHeight / kStrips), kHeight / kStrips, work, {}};
+    strips[i] = {original.skin(),   frame.skin(), i * (kHeight / kStrips),
+                 kHeight / kStrips, work,         {}};
     arguments[i] = &strips[i];
   }
-  measure(
-      state, [&] { PL31DoWork_Parallel(pool, run_strip, arguments.data(), kStrips); },
-      [&] { std::ranges::copy(original.bytes(), frame.bytes().begin()); });
+  measure(state, [&] { PL31DoWork_Parallel(pool, run_strip, arguments.data(), kStrips); });
   PL31Thread_UnInit(pool);
 }
 
