@@ -185,3 +185,55 @@ TEST(StrengthPasses, StepZeroReturnsAndWhiteBrightens) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(PyramidKernels, MaskBlendedExpandLeavesCopiesOrBlends) {
+  const uint8_t coarse[4 * 4] = {100, 100, 100, 100, 100, 100, 100, 100,
+                                 100, 100, 100, 100, 100, 100, 100, 100};
+  const uint8_t mask[4] = {5, 250, 128, 0};
+  std::vector<uint8_t> fine(8 * 4, 200);
+  ASSERT_EQ(PL31ExpandBlockByMask(fine.data(), 8, 0, 8, 0, 2, coarse, 4, 4, 4, mask, 4, 2, 2), kOk);
+  EXPECT_EQ(fine[0], 200);  // 5: untouched.
+  EXPECT_EQ(fine[2], 100);  // 250: the expansion.
+  EXPECT_EQ(fine[4], (100 * 256 + 128 * 100 + 128) >> 8);
+  EXPECT_EQ(fine[6], 200);
+}
+
+TEST(PyramidKernels, PackedLumaReduceMatchesThePlanarOne) {
+  constexpr int kW = 12, kH = 8;
+  std::vector<uint8_t> yuyv(kW * 2 * kH), gray(kW * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const uint8_t luma = static_cast<uint8_t>(x * 13 + y * 29);
+      gray[y * kW + x] = luma;
+      yuyv[y * 2 * kW + 2 * x] = luma;
+      yuyv[y * 2 * kW + 2 * x + 1] = 128;
+    }
+  }
+  const SkinImage packed = {kW, kH, kSkinYuyv, {2 * kW}, {yuyv.data()}};
+  PL31CB block{};
+  const int32_t size[2] = {kW / 2, kH / 2};
+  ASSERT_EQ(PL31CB_Init_Ex(nullptr, &block, kBlockU8, nullptr, size, kW / 2, kH / 2), kOk);
+  ASSERT_EQ(PL31ReduceYBlock(nullptr, &block, &packed), kOk);
+  // Away from the first row and column both use the full [1 2 1] taps.
+  for (int j = 1; j < kH / 2; ++j) {
+    for (int i = 1; i < kW / 2; ++i) {
+      int sum = 0;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = std::min(2 * i + dx, kW - 1), y = std::min(2 * j + dy, kH - 1);
+          sum += (dy == 0 ? 2 : 1) * (dx == 0 ? 2 : 1) * gray[y * kW + x];
+        }
+      }
+      EXPECT_EQ(block.data[j * block.pitch + i], (sum + 8) >> 4) << i << "," << j;
+    }
+  }
+  const SkinImage rgb = {kW, kH, kSkinRgb, {3 * kW}, {yuyv.data()}};
+  EXPECT_EQ(PL31ReduceYBlock(nullptr, &block, &rgb), kErrUnsupportedFormat);
+  PL31CB_Release(nullptr, &block);
+}
+
+}  // namespace
+}  // namespace quarnel
