@@ -27,7 +27,7 @@ constexpr uint8_t chroma_byte(int32_t difference) {
 
 // The sample of 1, 2 or 4 pixels.
 template <ChromaMean Mean, int kCount>
-uint8_t chroma_mean(const int32_t* differences) {
+[[gnu::always_inline]] inline uint8_t chroma_mean(const int32_t* differences) {
   constexpr int kShift = kCount / 2;
   int32_t sum = 0;
   if constexpr (Mean == ChromaMean::kOfClamped) {
@@ -63,78 +63,114 @@ int samples_across(const LayoutInfo& info, int width) {
   return (width >> run) << info.u.run_shift;
 }
 
-// B, G, R (or R, G, B) into a YUV layout or gray.
+// One row of chroma samples from B, G, R (or R, G, B): one or two rows of pixels, `second` and
+// `second_luma` unused for one. Luma and chroma of a packed layout share a row but no byte.
+template <Layout To, int kRed, ChromaMean Mean>
+void to_yuv_row(const uint8_t* __restrict first, const uint8_t* __restrict second,
+                uint8_t* __restrict first_luma, uint8_t* __restrict second_luma,
+                uint8_t* __restrict u_row, uint8_t* __restrict v_row, int samples) {
+  constexpr LayoutInfo kOut = describe(To);
+  constexpr int kColumns = 1 << kOut.chroma_shift_x;
+  constexpr int kRows = 1 << kOut.chroma_shift_y;
+  for (int sample = 0; sample < samples; ++sample) {
+    int32_t u[kColumns * kRows], v[kColumns * kRows];
+    for (int column = 0; column < kColumns; ++column) {
+      const int x = sample * kColumns + column;
+      const Analysed top = analyse(first[3 * x + kRed], first[3 * x + 1], first[3 * x + 2 - kRed]);
+      first_luma[kOut.y_at(x)] = static_cast<uint8_t>(top.y);
+      u[column] = top.u;
+      v[column] = top.v;
+      if constexpr (kRows == 2) {
+        const Analysed bottom =
+            analyse(second[3 * x + kRed], second[3 * x + 1], second[3 * x + 2 - kRed]);
+        second_luma[x] = static_cast<uint8_t>(bottom.y);
+        u[kColumns + column] = bottom.u;
+        v[kColumns + column] = bottom.v;
+      }
+    }
+    if constexpr (kOut.has_chroma()) {
+      u_row[kOut.u.at(sample)] = chroma_mean<Mean, kColumns * kRows>(u);
+      v_row[kOut.v.at(sample)] = chroma_mean<Mean, kColumns * kRows>(v);
+    }
+  }
+}
+
 template <Layout From, Layout To, ChromaMean Mean>
 void to_yuv(const ImageView& source, const ImageView& destination) {
   constexpr LayoutInfo kOut = describe(To);
-  constexpr int kRed = red_at(From);
-  constexpr int kColumns = 1 << kOut.chroma_shift_x;
   constexpr int kRows = 1 << kOut.chroma_shift_y;
   const int samples = kOut.has_chroma() ? samples_across(kOut, source.width) : source.width;
   for (int group = 0; group < source.height >> kOut.chroma_shift_y; ++group) {
     const int top = group * kRows;
+    const int bottom = top + kRows - 1;
     const PixelRow out = destination.row(kOut, top);
-    const uint8_t* in[kRows];
-    uint8_t* luma[kRows];
-    for (int row = 0; row < kRows; ++row) {
-      in[row] = source.plane_row(0, top + row);
-      luma[row] = destination.plane_row(0, top + row);
-    }
-    for (int sample = 0; sample < samples; ++sample) {
-      int32_t u[kColumns * kRows], v[kColumns * kRows];
-      for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-          const int x = sample * kColumns + column;
-          const uint8_t* pixel = in[row] + 3 * x;
-          const Analysed analysed = analyse(pixel[kRed], pixel[1], pixel[2 - kRed]);
-          luma[row][kOut.y_at(x)] = static_cast<uint8_t>(analysed.y);
-          u[row * kColumns + column] = analysed.u;
-          v[row * kColumns + column] = analysed.v;
-        }
-      }
-      if constexpr (kOut.has_chroma()) {
-        out.u[kOut.u.at(sample)] = chroma_mean<Mean, kColumns * kRows>(u);
-        out.v[kOut.v.at(sample)] = chroma_mean<Mean, kColumns * kRows>(v);
+    to_yuv_row<To, red_at(From), Mean>(source.plane_row(0, top), source.plane_row(0, bottom), out.y,
+                                       destination.plane_row(0, bottom), out.u, out.v, samples);
+  }
+}
+
+// One row of chroma samples into B, G, R. Forwards, the rows may not overlap.
+template <Layout From>
+void from_yuv_row(const uint8_t* __restrict first_luma, const uint8_t* __restrict second_luma,
+                  const uint8_t* __restrict u_row, const uint8_t* __restrict v_row,
+                  uint8_t* __restrict first, uint8_t* __restrict second, int samples) {
+  constexpr LayoutInfo kIn = describe(From);
+  constexpr int kColumns = 1 << kIn.chroma_shift_x;
+  constexpr int kRows = 1 << kIn.chroma_shift_y;
+  for (int sample = 0; sample < samples; ++sample) {
+    const int u = u_row[kIn.u.at(sample)];
+    const int v = v_row[kIn.v.at(sample)];
+    for (int column = 0; column < kColumns; ++column) {
+      const int x = sample * kColumns + column;
+      const Bgr top = colour_of(first_luma[kIn.y_at(x)], u, v);
+      first[3 * x] = top.blue, first[3 * x + 1] = top.green, first[3 * x + 2] = top.red;
+      if constexpr (kRows == 2) {
+        const Bgr bottom = colour_of(second_luma[x], u, v);
+        second[3 * x] = bottom.blue, second[3 * x + 1] = bottom.green,
+                   second[3 * x + 2] = bottom.red;
       }
     }
   }
 }
 
-// A YUV layout into B, G, R. The packed 4:2:2 layouts walk backwards, reading a whole pair before
-// writing it, so that they may convert in place.
+// The packed 4:2:2 layouts walk backwards instead, reading a whole pair before writing it, so that
+// they may convert in place.
+template <Layout From>
+void from_packed_pairs_backwards(const ImageView& source, const ImageView& destination) {
+  constexpr LayoutInfo kIn = describe(From);
+  const int pairs = samples_across(kIn, source.width);
+  for (int y = source.height - 1; y >= 0; --y) {
+    const uint8_t* in = source.plane_row(0, y);
+    uint8_t* out = destination.plane_row(0, y);
+    for (int pair = pairs - 1; pair >= 0; --pair) {
+      const int y0 = in[kIn.y_at(2 * pair)], y1 = in[kIn.y_at(2 * pair + 1)];
+      const int u = in[kIn.u.at(pair)], v = in[kIn.v.at(pair)];
+      const Bgr left = colour_of(y0, u, v), right = colour_of(y1, u, v);
+      uint8_t* pixels = out + 6 * pair;
+      pixels[0] = left.blue, pixels[1] = left.green, pixels[2] = left.red;
+      pixels[3] = right.blue, pixels[4] = right.green, pixels[5] = right.red;
+    }
+  }
+}
+
 template <Layout From>
 void from_yuv(const ImageView& source, const ImageView& destination) {
   constexpr LayoutInfo kIn = describe(From);
-  constexpr int kColumns = 1 << kIn.chroma_shift_x;
-  constexpr int kRows = 1 << kIn.chroma_shift_y;
-  constexpr bool kBackwards =
-      kIn.plane_count == 1 && kIn.chroma_shift_x == 1 && kIn.u.run_shift == 0;
-  const int samples = samples_across(kIn, source.width);
-  const int groups = source.height >> kIn.chroma_shift_y;
-  for (int step = 0; step < groups; ++step) {
-    const int group = kBackwards ? groups - 1 - step : step;
-    const PixelRow in = source.row(kIn, group * kRows);
-    for (int next = 0; next < samples; ++next) {
-      const int sample = kBackwards ? samples - 1 - next : next;
-      const int u = in.u[kIn.u.at(sample)];
-      const int v = in.v[kIn.v.at(sample)];
-      uint8_t luma[kRows][kColumns];
-      for (int row = 0; row < kRows; ++row) {
-        const uint8_t* luma_row = source.plane_row(0, group * kRows + row);
-        for (int column = 0; column < kColumns; ++column) {
-          luma[row][column] = luma_row[kIn.y_at(sample * kColumns + column)];
-        }
+  if constexpr (kIn.plane_count == 1 && kIn.chroma_shift_x == 1 && kIn.u.run_shift == 0) {
+    from_packed_pairs_backwards<From>(source, destination);
+  } else {
+    constexpr int kRows = 1 << kIn.chroma_shift_y;
+    const int samples = samples_across(kIn, source.width);
+    vectorised([&] {
+      for (int group = 0; group < source.height >> kIn.chroma_shift_y; ++group) {
+        const int top = group * kRows;
+        const int bottom = top + kRows - 1;
+        const PixelRow in = source.row(kIn, top);
+        from_yuv_row<From>(in.y, source.plane_row(0, bottom), in.u, in.v,
+                           destination.plane_row(0, top), destination.plane_row(0, bottom),
+                           samples);
       }
-      for (int row = 0; row < kRows; ++row) {
-        uint8_t* out = destination.plane_row(0, group * kRows + row) + 3 * sample * kColumns;
-        for (int column = 0; column < kColumns; ++column) {
-          const Bgr colour = colour_of(luma[row][column], u, v);
-          out[3 * column] = colour.blue;
-          out[3 * column + 1] = colour.green;
-          out[3 * column + 2] = colour.red;
-        }
-      }
-    }
+    });
   }
 }
 
@@ -143,11 +179,13 @@ void from_yuv(const ImageView& source, const ImageView& destination) {
 template <typename PixelKernel>
 void per_pixel(const ImageView& source, const ImageView& destination, int in_bytes, int out_bytes,
                PixelKernel kernel) {
-  for (int y = 0; y < source.height; ++y) {
-    const uint8_t* __restrict in = source.plane_row(0, y);
-    uint8_t* __restrict out = destination.plane_row(0, y);
-    for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
-  }
+  vectorised([&] {
+    for (int y = 0; y < source.height; ++y) {
+      const uint8_t* __restrict in = source.plane_row(0, y);
+      uint8_t* __restrict out = destination.plane_row(0, y);
+      for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
+    }
+  });
 }
 
 template <Layout From>
@@ -217,24 +255,21 @@ uint8_t luma_of(int red, int green, int blue) {
 
 bool convert_image(const ImageView& source, const ImageView& destination, ChromaMean mean) {
   bool served = false;
-  vectorised([&] {
-    if (source.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
-                      Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
-                      Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
-    } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
-      to_565<Layout::kRgb>(source, destination);
-      served = true;
-    } else if (destination.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
-                      Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444, Layout::kI422,
-                      Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
-    }
-  });
+  if (source.layout == Layout::kBgr) {
+    served =
+        with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
+                    Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                    Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+            destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
+  } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
+    to_565<Layout::kRgb>(source, destination);
+    served = true;
+  } else if (destination.layout == Layout::kBgr) {
+    served = with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
+                         Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                         Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+        source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
+  }
   return served;
 }
 
