@@ -14,7 +14,7 @@ namespace {
 template <typename Filter>
 void framed(const uint8_t* source, uint8_t* destination, int width, int height,
             const Filter& filter) {
-  vectorised([&] {
+  vectorised([source, destination, width, height, &filter] {
     for (int y = 0; y < height; ++y) {
       const uint8_t* row = source + ptrdiff_t{y} * width;
       uint8_t* to = destination + ptrdiff_t{y} * width;
@@ -55,7 +55,7 @@ uint8_t median9(uint8_t p[9]) {
 template <typename Pick>
 void extreme3x3(const uint8_t* source, uint8_t* destination, uint8_t* work, int width, int height,
                 const Pick& pick) {
-  vectorised([&] {
+  vectorised([source, destination, work, width, height, &pick] {
     for (int y = 0; y < height; ++y) {
       const uint8_t* row = source + ptrdiff_t{y} * width;
       uint8_t* to = work + ptrdiff_t{y} * width;

@@ -10,34 +10,42 @@
 namespace quarnel {
 namespace {
 
-using Row = const uint8_t*;
+// Sizes reach the row loops as values, so that no store of a byte can change them and the
+// loops vectorise. `filter(column, pitch)` sees the sample and its neighbours `pitch` apart.
+template <typename Filter>
+void filter_row(const uint8_t* from, uint8_t* to, int first, int end, ptrdiff_t pitch,
+                const Filter& filter) {
+  for (int x = first; x < end; ++x) to[x] = filter(from + x, pitch);
+}
 
 // A pass copies `border` rows (or columns) at each end, every one when the plane is no larger
 // than both borders, and fills the rest with `filter`.
 template <typename Filter>
 void vertical_pass(ConstByteView source, ByteView destination, int border, const Filter& filter) {
+  const int width = source.width, height = source.height;
+  const ptrdiff_t pitch = source.pitch;
   vectorised([&] {
-    for (int y = 0; y < source.height; ++y) {
-      uint8_t* __restrict to = destination.row(y);
-      if (y < border || y >= source.height - border) {
-        std::memcpy(to, source.row(y), source.width);
-        continue;
+    for (int y = 0; y < height; ++y) {
+      if (y < border || y >= height - border) {
+        std::memcpy(destination.row(y), source.row(y), width);
+      } else {
+        filter_row(source.row(y), destination.row(y), 0, width, pitch, filter);
       }
-      for (int x = 0; x < source.width; ++x) to[x] = filter(source, x, y);
     }
   });
 }
 
 template <typename Filter>
 void horizontal_pass(ConstByteView source, ByteView destination, int border, const Filter& filter) {
+  const int width = source.width, height = source.height;
+  const int inner_end = std::max(border, width - border);
   vectorised([&] {
-    for (int y = 0; y < source.height; ++y) {
-      const uint8_t* __restrict from = source.row(y);
-      uint8_t* __restrict to = destination.row(y);
-      for (int x = 0; x < source.width; ++x) {
-        const bool edge = x < border || x >= source.width - border;
-        to[x] = edge ? from[x] : filter(from, x);
-      }
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* from = source.row(y);
+      uint8_t* to = destination.row(y);
+      std::memcpy(to, from, std::min(border, width));
+      filter_row(from, to, border, inner_end, 1, filter);
+      if (inner_end < width) std::memcpy(to + inner_end, from + inner_end, width - inner_end);
     }
   });
 }
@@ -57,12 +65,11 @@ int32_t mcvFilterBox3x3u8(const uint8_t* source, uint8_t* destination, uint8_t* 
                           int32_t height) {
   if (!source || !destination || !work) return kFilterNull;
   if (width < 2 || height < 2) return kFilterBadSize;
-  vertical_pass(packed(source, width, height), packed(work, width, height), 1,
-                [](ConstByteView plane, int x, int y) {
-                  return three(plane.at(x, y - 1), plane.at(x, y), plane.at(x, y + 1));
-                });
+  vertical_pass(
+      packed(source, width, height), packed(work, width, height), 1,
+      [](const uint8_t* at, ptrdiff_t pitch) { return three(at[-pitch], at[0], at[pitch]); });
   horizontal_pass(packed(work, width, height), packed(destination, width, height), 1,
-                  [](Row row, int x) { return three(row[x - 1], row[x], row[x + 1]); });
+                  [](const uint8_t* at, ptrdiff_t) { return three(at[-1], at[0], at[1]); });
   return 0;
 }
 
@@ -72,21 +79,20 @@ int32_t mcvFilterBox3x3u8_2D(const uint8_t* source, uint8_t* destination, int32_
   if (width < 2 || height < 2) return kFilterBadSize;
   const ConstByteView from{source, width, height, source_stride};
   const ByteView to{destination, width, height, destination_stride};
+  const auto nine = [](const uint8_t* at, ptrdiff_t pitch) {
+    int sum = 0;
+    for (const uint8_t* row : {at - pitch, at, at + pitch}) sum += row[-1] + row[0] + row[1];
+    return static_cast<uint8_t>((sum * 28) >> 8);
+  };
   vectorised([&] {
     for (int y = 0; y < height; ++y) {
-      const bool edge_row = y == 0 || y == height - 1;
-      for (int x = 0; x < width; ++x) {
-        if (edge_row || x == 0 || x == width - 1) {
-          to.at(x, y) = from.at(x, y);
-          continue;
-        }
-        int sum = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          const uint8_t* row = from.row(y + dy);
-          sum += row[x - 1] + row[x] + row[x + 1];
-        }
-        to.at(x, y) = static_cast<uint8_t>((sum * 28) >> 8);
+      if (y == 0 || y == height - 1) {
+        std::memcpy(to.row(y), from.row(y), width);
+        continue;
       }
+      to.row(y)[0] = from.row(y)[0];
+      filter_row(from.row(y), to.row(y), 1, width - 1, from.pitch, nine);
+      to.row(y)[width - 1] = from.row(y)[width - 1];
     }
   });
   return 0;
@@ -96,18 +102,12 @@ int32_t mcvFilterGaussian5x5u8(const uint8_t* source, uint8_t* destination, uint
                                int32_t width, int32_t height) {
   if (!source || !destination || !work) return kFilterNull;
   if (width < 2 || height < 2) return kFilterBadSize;
-  vertical_pass(
-      packed(source, width, height), packed(work, width, height), 2,
-      [](ConstByteView plane, int x, int y) {
-        return static_cast<uint8_t>(taps5(plane.at(x, y - 2), plane.at(x, y - 1), plane.at(x, y),
-                                          plane.at(x, y + 1), plane.at(x, y + 2)) >>
-                                    4);
-      });
-  horizontal_pass(
-      packed(work, width, height), packed(destination, width, height), 2, [](Row row, int x) {
-        return static_cast<uint8_t>(taps5(row[x - 2], row[x - 1], row[x], row[x + 1], row[x + 2]) >>
-                                    4);
-      });
+  const auto five = [](const uint8_t* at, ptrdiff_t pitch) {
+    return static_cast<uint8_t>(
+        taps5(at[-2 * pitch], at[-pitch], at[0], at[pitch], at[2 * pitch]) >> 4);
+  };
+  vertical_pass(packed(source, width, height), packed(work, width, height), 2, five);
+  horizontal_pass(packed(work, width, height), packed(destination, width, height), 2, five);
   return 0;
 }
 
