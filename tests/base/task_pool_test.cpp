@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
