@@ -161,6 +161,79 @@ TEST(Colour, EveryLayoutRoundTripsWithinItsRounding) {
   }
 }
 
+// The formulas pixel by pixel, as the oracle of the converters' row loops.
+struct Reference {
+  int y, u, v;  // Luma and the Q15 chroma differences.
+};
+
+Reference reference(int red, int green, int blue) {
+  const int luma = 9798 * red + 19235 * green + 3736 * blue;
+  return {(luma + 16384) >> 15, (18492 * (128 * blue - (luma >> 8))) >> 7,
+          (23372 * (128 * red - (luma >> 8))) >> 7};
+}
+
+int clamped(int value) { return std::clamp(value, 0, 255); }
+
+int mean_of(const std::vector<int>& differences, ChromaMean mean) {
+  const int shift = differences.size() == 4 ? 2 : differences.size() == 2 ? 1 : 0;
+  int sum = 0;
+  for (int difference : differences) {
+    sum +=
+        mean == ChromaMean::kOfClamped ? clamped(((difference + 16384) >> 15) + 128) : difference;
+  }
+  if (mean == ChromaMean::kOfClamped) return (sum + (1 << shift >> 1)) >> shift;
+  return clamped(((sum + (16384 << shift)) >> (15 + shift)) + 128);
+}
+
+TEST(Colour, RowLoopsGiveWhatTheFormulasGive) {
+  for (Layout layout : kYuvLayouts) {
+    for (const auto& [width, height] : {std::pair{37, 7}, {8, 2}}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(layout) << " " << width << "x" << height);
+      Frame bgr(Layout::kBgr, width, height, 1), yuv_frame(layout, width, height, 2);
+      fill_with_noise(bgr.bytes(), width);
+      const SkinImage from = bgr.skin(), to = yuv_frame.skin();
+      ASSERT_EQ(PL31ImgFmtTrans(&from, &to), kOk);
+      const LayoutInfo info = describe(layout);
+      const int columns = 1 << info.chroma_shift_x, rows = 1 << info.chroma_shift_y;
+      const Rect converted = extent(layout, width, height);
+      for (int top = 0; top < converted.bottom; top += rows) {
+        for (int left = 0; left < converted.right; left += columns) {
+          std::vector<int> u, v;
+          for (int y = top; y < top + rows; ++y) {
+            for (int x = left; x < left + columns; ++x) {
+              const uint32_t pixel = get_pixel(bgr.view(), x, y);  // B << 16 | G << 8 | R.
+              const Reference expected = reference(pixel & 255, pixel >> 8 & 255, pixel >> 16);
+              ASSERT_EQ(static_cast<int>(get_pixel(yuv_frame.view(), x, y) >> 16), expected.y);
+              u.push_back(expected.u);
+              v.push_back(expected.v);
+            }
+          }
+          const uint32_t sample = get_pixel(yuv_frame.view(), left, top);
+          ASSERT_EQ(static_cast<int>(sample >> 8 & 255), mean_of(u, usual_mean(layout))) << left;
+          ASSERT_EQ(static_cast<int>(sample & 255), mean_of(v, usual_mean(layout))) << left;
+        }
+      }
+
+      // And back: every pixel of a cell takes the cell's chroma with its own luma.
+      Frame back(Layout::kBgr, width, height, 3);
+      const SkinImage to_back = back.skin();
+      ASSERT_EQ(PL31ImgFmtTrans(&to, &to_back), kOk);
+      for (int y = 0; y < converted.bottom; ++y) {
+        for (int x = 0; x < converted.right; ++x) {
+          const uint32_t word = get_pixel(yuv_frame.view(), x, y);
+          const int luma = static_cast<int>(word >> 16) * 32768 + 16384;
+          const int u = static_cast<int>(word >> 8 & 255) - 128,
+                    v = static_cast<int>(word & 255) - 128;
+          const uint32_t expected = static_cast<uint32_t>(clamped((luma + 58065 * u) >> 15)) << 16 |
+                                    clamped((luma - 11277 * u - 23401 * v) >> 15) << 8 |
+                                    clamped((luma + 45941 * v) >> 15);
+          ASSERT_EQ(get_pixel(back.view(), x, y), expected) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(Colour, GrayAndRgbConvertEveryPixel) {
   Frame bgr(Layout::kBgr, 7, 3, 2), gray(Layout::kGray, 7, 3, 1), rgb_frame(Layout::kRgb, 7, 3);
   fill_with_noise(bgr.bytes());

@@ -63,8 +63,26 @@ int samples_across(const LayoutInfo& info, int width) {
   return (width >> run) << info.u.run_shift;
 }
 
-// One row of chroma samples from B, G, R (or R, G, B): one or two rows of pixels, `second` and
-// `second_luma` unused for one. Luma and chroma of a packed layout share a row but no byte.
+// Pixels that a row loop takes at a time: whole Y8U4V4 groups, few enough for the stack. Working
+// in runs of plain arrays, one pass per kind of access, lets the loops vectorise.
+constexpr int kRun = 256;
+
+// The luma and chroma differences of a run of pixels from B, G, R (or R, G, B).
+template <Layout To, int kRed>
+void analyse_run(const uint8_t* __restrict pixels, uint8_t* __restrict luma, int32_t* __restrict u,
+                 int32_t* __restrict v, int first, int count) {
+  constexpr LayoutInfo kOut = describe(To);
+  for (int index = 0; index < count; ++index) {
+    const uint8_t* pixel = pixels + 3 * index;
+    const Analysed analysed = analyse(pixel[kRed], pixel[1], pixel[2 - kRed]);
+    luma[kOut.y_at(first + index)] = static_cast<uint8_t>(analysed.y);
+    u[index] = analysed.u;
+    v[index] = analysed.v;
+  }
+}
+
+// One row of chroma samples: one or two rows of pixels, `second` and `second_luma` unused for one.
+// Luma and chroma of a packed layout share a row but no byte.
 template <Layout To, int kRed, ChromaMean Mean>
 void to_yuv_row(const uint8_t* __restrict first, const uint8_t* __restrict second,
                 uint8_t* __restrict first_luma, uint8_t* __restrict second_luma,
@@ -72,25 +90,40 @@ void to_yuv_row(const uint8_t* __restrict first, const uint8_t* __restrict secon
   constexpr LayoutInfo kOut = describe(To);
   constexpr int kColumns = 1 << kOut.chroma_shift_x;
   constexpr int kRows = 1 << kOut.chroma_shift_y;
-  for (int sample = 0; sample < samples; ++sample) {
-    int32_t u[kColumns * kRows], v[kColumns * kRows];
-    for (int column = 0; column < kColumns; ++column) {
-      const int x = sample * kColumns + column;
-      const Analysed top = analyse(first[3 * x + kRed], first[3 * x + 1], first[3 * x + 2 - kRed]);
-      first_luma[kOut.y_at(x)] = static_cast<uint8_t>(top.y);
-      u[column] = top.u;
-      v[column] = top.v;
-      if constexpr (kRows == 2) {
-        const Analysed bottom =
-            analyse(second[3 * x + kRed], second[3 * x + 1], second[3 * x + 2 - kRed]);
-        second_luma[x] = static_cast<uint8_t>(bottom.y);
-        u[kColumns + column] = bottom.u;
-        v[kColumns + column] = bottom.v;
+  if constexpr (kColumns == 1) {
+    // Every pixel keeps its own chroma: one pass.
+    for (int x = 0; x < samples; ++x) {
+      const uint8_t* pixel = first + 3 * x;
+      const Analysed analysed = analyse(pixel[kRed], pixel[1], pixel[2 - kRed]);
+      first_luma[kOut.y_at(x)] = static_cast<uint8_t>(analysed.y);
+      if constexpr (kOut.has_chroma()) {
+        u_row[kOut.u.at(x)] = chroma_byte(analysed.u);
+        v_row[kOut.v.at(x)] = chroma_byte(analysed.v);
       }
     }
+    return;
+  }
+  const int columns = samples * kColumns;
+  int32_t u[kRows][kRun], v[kRows][kRun];
+  for (int start = 0; start < columns; start += kRun) {
+    const int count = std::min(kRun, columns - start);
+    analyse_run<To, kRed>(first + 3 * start, first_luma, u[0], v[0], start, count);
+    if constexpr (kRows == 2) {
+      analyse_run<To, kRed>(second + 3 * start, second_luma, u[1], v[1], start, count);
+    }
     if constexpr (kOut.has_chroma()) {
-      u_row[kOut.u.at(sample)] = chroma_mean<Mean, kColumns * kRows>(u);
-      v_row[kOut.v.at(sample)] = chroma_mean<Mean, kColumns * kRows>(v);
+      const int first_sample = start / kColumns;
+      for (int sample = 0; sample < count / kColumns; ++sample) {
+        int32_t cell_u[kColumns * kRows], cell_v[kColumns * kRows];
+        for (int row = 0; row < kRows; ++row) {
+          for (int column = 0; column < kColumns; ++column) {
+            cell_u[row * kColumns + column] = u[row][sample * kColumns + column];
+            cell_v[row * kColumns + column] = v[row][sample * kColumns + column];
+          }
+        }
+        u_row[kOut.u.at(first_sample + sample)] = chroma_mean<Mean, kColumns * kRows>(cell_u);
+        v_row[kOut.v.at(first_sample + sample)] = chroma_mean<Mean, kColumns * kRows>(cell_v);
+      }
     }
   }
 }
@@ -100,16 +133,20 @@ void to_yuv(const ImageView& source, const ImageView& destination) {
   constexpr LayoutInfo kOut = describe(To);
   constexpr int kRows = 1 << kOut.chroma_shift_y;
   const int samples = kOut.has_chroma() ? samples_across(kOut, source.width) : source.width;
-  for (int group = 0; group < source.height >> kOut.chroma_shift_y; ++group) {
-    const int top = group * kRows;
-    const int bottom = top + kRows - 1;
-    const PixelRow out = destination.row(kOut, top);
-    to_yuv_row<To, red_at(From), Mean>(source.plane_row(0, top), source.plane_row(0, bottom), out.y,
-                                       destination.plane_row(0, bottom), out.u, out.v, samples);
-  }
+  vectorised([&] {
+    for (int group = 0; group < source.height >> kOut.chroma_shift_y; ++group) {
+      const int top = group * kRows;
+      const int bottom = top + kRows - 1;
+      const PixelRow out = destination.row(kOut, top);
+      to_yuv_row<To, red_at(From), Mean>(source.plane_row(0, top), source.plane_row(0, bottom),
+                                         out.y, destination.plane_row(0, bottom), out.u, out.v,
+                                         samples);
+    }
+  });
 }
 
-// One row of chroma samples into B, G, R. Forwards, the rows may not overlap.
+// One row of chroma samples into B, G, R: each run's chroma is first spread to its pixels.
+// Forwards, the rows may not overlap.
 template <Layout From>
 void from_yuv_row(const uint8_t* __restrict first_luma, const uint8_t* __restrict second_luma,
                   const uint8_t* __restrict u_row, const uint8_t* __restrict v_row,
@@ -117,17 +154,25 @@ void from_yuv_row(const uint8_t* __restrict first_luma, const uint8_t* __restric
   constexpr LayoutInfo kIn = describe(From);
   constexpr int kColumns = 1 << kIn.chroma_shift_x;
   constexpr int kRows = 1 << kIn.chroma_shift_y;
-  for (int sample = 0; sample < samples; ++sample) {
-    const int u = u_row[kIn.u.at(sample)];
-    const int v = v_row[kIn.v.at(sample)];
-    for (int column = 0; column < kColumns; ++column) {
-      const int x = sample * kColumns + column;
-      const Bgr top = colour_of(first_luma[kIn.y_at(x)], u, v);
-      first[3 * x] = top.blue, first[3 * x + 1] = top.green, first[3 * x + 2] = top.red;
-      if constexpr (kRows == 2) {
-        const Bgr bottom = colour_of(second_luma[x], u, v);
-        second[3 * x] = bottom.blue, second[3 * x + 1] = bottom.green,
-                   second[3 * x + 2] = bottom.red;
+  const int columns = samples * kColumns;
+  uint8_t u[kRun], v[kRun];
+  for (int start = 0; start < columns; start += kRun) {
+    const int count = std::min(kRun, columns - start);
+    const int first_sample = start / kColumns;
+    for (int sample = 0; sample < count / kColumns; ++sample) {
+      for (int column = 0; column < kColumns; ++column) {
+        u[sample * kColumns + column] = u_row[kIn.u.at(first_sample + sample)];
+        v[sample * kColumns + column] = v_row[kIn.v.at(first_sample + sample)];
+      }
+    }
+    for (int row = 0; row < kRows; ++row) {
+      const uint8_t* __restrict luma = row == 0 ? first_luma : second_luma;
+      uint8_t* __restrict out = (row == 0 ? first : second) + 3 * start;
+      for (int index = 0; index < count; ++index) {
+        const Bgr colour = colour_of(luma[kIn.y_at(start + index)], u[index], v[index]);
+        out[3 * index] = colour.blue;
+        out[3 * index + 1] = colour.green;
+        out[3 * index + 2] = colour.red;
       }
     }
   }
@@ -161,13 +206,16 @@ void from_yuv(const ImageView& source, const ImageView& destination) {
   } else {
     constexpr int kRows = 1 << kIn.chroma_shift_y;
     const int samples = samples_across(kIn, source.width);
-    for (int group = 0; group < source.height >> kIn.chroma_shift_y; ++group) {
-      const int top = group * kRows;
-      const int bottom = top + kRows - 1;
-      const PixelRow in = source.row(kIn, top);
-      from_yuv_row<From>(in.y, source.plane_row(0, bottom), in.u, in.v,
-                         destination.plane_row(0, top), destination.plane_row(0, bottom), samples);
-    }
+    vectorised([&] {
+      for (int group = 0; group < source.height >> kIn.chroma_shift_y; ++group) {
+        const int top = group * kRows;
+        const int bottom = top + kRows - 1;
+        const PixelRow in = source.row(kIn, top);
+        from_yuv_row<From>(in.y, source.plane_row(0, bottom), in.u, in.v,
+                           destination.plane_row(0, top), destination.plane_row(0, bottom),
+                           samples);
+      }
+    });
   }
 }
 
@@ -176,11 +224,13 @@ void from_yuv(const ImageView& source, const ImageView& destination) {
 template <typename PixelKernel>
 void per_pixel(const ImageView& source, const ImageView& destination, int in_bytes, int out_bytes,
                PixelKernel kernel) {
-  for (int y = 0; y < source.height; ++y) {
-    const uint8_t* __restrict in = source.plane_row(0, y);
-    uint8_t* __restrict out = destination.plane_row(0, y);
-    for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
-  }
+  vectorised([&] {
+    for (int y = 0; y < source.height; ++y) {
+      const uint8_t* __restrict in = source.plane_row(0, y);
+      uint8_t* __restrict out = destination.plane_row(0, y);
+      for (int x = 0; x < source.width; ++x) kernel(in + in_bytes * x, out + out_bytes * x);
+    }
+  });
 }
 
 template <Layout From>
@@ -250,24 +300,21 @@ uint8_t luma_of(int red, int green, int blue) {
 
 bool convert_image(const ImageView& source, const ImageView& destination, ChromaMean mean) {
   bool served = false;
-  vectorised([&] {
-    if (source.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
-                      Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
-                      Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
-    } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
-      to_565<Layout::kRgb>(source, destination);
-      served = true;
-    } else if (destination.layout == Layout::kBgr) {
-      served =
-          with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
-                      Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444, Layout::kI422,
-                      Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
-              source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
-    }
-  });
+  if (source.layout == Layout::kBgr) {
+    served =
+        with_layout<Layout::kYuv, Layout::kGray, Layout::kRgb, Layout::kRgb565, Layout::kYuyv,
+                    Layout::kUyvy, Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                    Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+            destination.layout, [&]<Layout To>() { from_bgr<To>(source, destination, mean); });
+  } else if (source.layout == Layout::kRgb && destination.layout == Layout::kRgb565) {
+    to_565<Layout::kRgb>(source, destination);
+    served = true;
+  } else if (destination.layout == Layout::kBgr) {
+    served = with_layout<Layout::kYuv, Layout::kRgb, Layout::kRgb565, Layout::kYuyv, Layout::kUyvy,
+                         Layout::kYyuv, Layout::kY1vy0u, Layout::kY8u4v4, Layout::kI444,
+                         Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12, Layout::kNv21>(
+        source.layout, [&]<Layout From>() { to_bgr<From>(source, destination); });
+  }
   return served;
 }
 

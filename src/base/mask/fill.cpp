@@ -41,8 +41,9 @@ template <typename NewValue>
 FillResult stack_fill(MemHandle memory, const StackFill& fill, Point seed,
                       const PixelMatch& matches, const NewValue& value_of) {
   FillResult result{0, {seed.x, seed.y, seed.x, seed.y}, false};
+  // An empty rectangle has no room even for the seed.
   auto stack = Buffer<Point16>::allocate(memory, fill.capacity);
-  if (!stack) return result;
+  if (!stack || fill.capacity < 1) return result;
   result.allocated = true;
   const int width = fill.destination.width;
   const int height = fill.destination.height;

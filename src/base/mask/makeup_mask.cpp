@@ -9,7 +9,7 @@ namespace quarnel {
 namespace {
 
 // One pass of a clipped running extreme: each sample of a line becomes the extreme of the
-// samples at most `radius` away along it. Lines are rows or columns, `step` apart in memory.
+// samples at most `radius` away along it. Lines are rows or columns, their samples `stride` apart.
 template <typename Pick>
 void clipped_pass(const uint8_t* from, uint8_t* to, int length, int stride, int radius, Pick pick) {
   for (int at = 0; at < length; ++at) {
