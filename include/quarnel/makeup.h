@@ -82,12 +82,7 @@ struct MakeupPoints {
 QUARNEL_ASSERT_SIZE_32(MakeupPoints, 8);
 
 // An 8-bit mask over the rectangle of the image that it covers.
-struct MakeupAreaMask {
-  uint8_t* data;
-  int32_t pitch;
-  Rect rect;
-};
-QUARNEL_ASSERT_SIZE_32(MakeupAreaMask, 24);
+using MakeupAreaMask = AreaMask;
 
 // Colours here are 0x00BBGGRR, intensities 0..100 (stored as given).
 

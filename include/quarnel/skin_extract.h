@@ -29,26 +29,6 @@ inline constexpr uint32_t kMattingI420 = 50;
 inline constexpr uint32_t kMattingNv16 = 64;  // Semi-planar 4:2:2, U first.
 inline constexpr uint32_t kMattingI422 = 65;  // Refused by every call.
 
-// A mask in the caller's memory: 8-bit, pitch (width + 3) & ~3. A mask without data gets a
-// buffer from the extractor, which frees the one it made last when it is released.
-struct MattingMask {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;
-  int32_t height;
-};
-QUARNEL_ASSERT_SIZE_32(MattingMask, 16);
-
-// A matting mask with the rectangle [left, right) x [top, bottom) that holds its content.
-struct UtilityMask {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;
-  int32_t height;
-  Rect valid;
-};
-QUARNEL_ASSERT_SIZE_32(UtilityMask, 32);
-
 // The faces of a per-face call, caller-owned. Rolls (in degrees) and outlines may be null; an
 // outline has 4, 16 or 95 points.
 struct SkinFaceInfo {

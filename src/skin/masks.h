@@ -10,12 +10,6 @@
 
 namespace quarnel {
 
-// The outline of one face as mask detection builds it: 95 points in image coordinates.
-struct OutlineRecord {
-  Point points[kLandmarkCount];
-  int32_t count;
-};
-
 extern "C" {
 
 // Fills the (image / sx) x (image / sy) mask for the faces: through the skin extractor under flag

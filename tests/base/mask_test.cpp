@@ -260,14 +260,14 @@ TEST(AreaMask, LivesInImageCoordinates) {
   AreaMask part{};
   const Rect corner{12, 21, 100, 100};
   qfmAreaMaskTrim(&part, &area, &corner);
-  EXPECT_EQ(part.area, (Rect{12, 21, 15, 23}));
+  EXPECT_EQ(part.rect, (Rect{12, 21, 15, 23}));
   EXPECT_EQ(part.data, area.data + 8 + 2);
   MakeupMask view{};
   qfmAreaMask2Mask(&view, &part);
   EXPECT_EQ(view.width, 3);
   EXPECT_EQ(view.height, 2);
   qfmAreaMaskOffset(&part, &area, 2, 3);
-  EXPECT_EQ(part.area, (Rect{12, 23, 15, 23}));
+  EXPECT_EQ(part.rect, (Rect{12, 23, 15, 23}));
 
   qfmAreaMaskRelease(pool.handle(), &area);
   EXPECT_EQ(area.pitch, 0);

@@ -154,7 +154,7 @@ int32_t qfmAreaMaskCreate(MemHandle memory, AreaMask* mask, const Rect* area) {
           ? nullptr
           : Buffer<uint8_t>::allocate(memory, int64_t{mask->pitch} * area->height()).release();
   if (!mask->data) return kErrOutOfMemory;
-  mask->area = *area;
+  mask->rect = *area;
   return kOk;
 }
 
@@ -164,25 +164,25 @@ void qfmAreaMaskRelease(MemHandle memory, AreaMask* mask) {
 }
 
 void qfmAreaMaskSet(const AreaMask* mask, int32_t value) {
-  std::fill_n(mask->data, ptrdiff_t{mask->pitch} * mask->area.height(),
+  std::fill_n(mask->data, ptrdiff_t{mask->pitch} * mask->rect.height(),
               static_cast<uint8_t>(value));
 }
 
 MakeupMask* qfmAreaMask2Mask(MakeupMask* out, const AreaMask* mask) {
-  *out = {mask->data, mask->pitch, mask->area.width(), mask->area.height()};
+  *out = {mask->data, mask->pitch, mask->rect.width(), mask->rect.height()};
   return out;
 }
 
 AreaMask* qfmAreaMaskTrim(AreaMask* out, const AreaMask* mask, const Rect* rect) {
-  const Rect part = intersect(mask->area, *rect);
-  uint8_t* const data = mask->data + ptrdiff_t{part.top - mask->area.top} * mask->pitch +
-                        (part.left - mask->area.left);
+  const Rect part = intersect(mask->rect, *rect);
+  uint8_t* const data = mask->data + ptrdiff_t{part.top - mask->rect.top} * mask->pitch +
+                        (part.left - mask->rect.left);
   *out = {data, mask->pitch, part};
   return out;
 }
 
 void qfmAreaMaskCpy(const AreaMask* source, const AreaMask* destination) {
-  const Rect part = intersect(source->area, destination->area);
+  const Rect part = intersect(source->rect, destination->rect);
   if (part.empty()) return;
   AreaMask from{}, to{};
   qfmAreaMaskTrim(&from, source, &part);
@@ -201,7 +201,7 @@ Rect* qfmAreaMaskValid(Rect* out, const AreaMask* mask, PixelTest test, int32_t 
       min_y = std::min(min_y, y), max_y = std::max(max_y, y);
     }
   }
-  const Point corner = top_left(mask->area);
+  const Point corner = top_left(mask->rect);
   *out = {corner.x + std::min(min_x, max_x), corner.y + std::min(min_y, max_y),
           corner.x + max_x + 1, corner.y + max_y + 1};
   return out;
@@ -209,8 +209,8 @@ Rect* qfmAreaMaskValid(Rect* out, const AreaMask* mask, PixelTest test, int32_t 
 
 AreaMask* qfmAreaMaskOffset(AreaMask* out, const AreaMask* mask, int32_t dx, int32_t dy) {
   *out = *mask;
-  out->area.left += dx;
-  out->area.top += dy;
+  out->rect.left += dx;
+  out->rect.top += dy;
   return out;
 }
 

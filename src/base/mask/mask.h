@@ -12,31 +12,10 @@
 
 namespace quarnel {
 
-// Right and bottom of `valid` are exclusive.
-struct Mask {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;
-  int32_t height;
-  Rect valid;
-};
-QUARNEL_ASSERT_SIZE_32(Mask, 32);
-
-struct MakeupMask {
-  uint8_t* data;
-  int32_t pitch;
-  int32_t width;
-  int32_t height;
-};
-QUARNEL_ASSERT_SIZE_32(MakeupMask, 16);
-
-// Pixel (x, y) of the image lies at data + (y - area.top) * pitch + (x - area.left).
-struct AreaMask {
-  uint8_t* data;
-  int32_t pitch;
-  Rect area;
-};
-QUARNEL_ASSERT_SIZE_32(AreaMask, 24);
+// The records are the public ones of quarnel/types.h. Right and bottom of `valid` are exclusive;
+// pixel (x, y) of an area mask's image lies at data + (y - rect.top) * pitch + (x - rect.left).
+using Mask = UtilityMask;
+using MakeupMask = MattingMask;
 
 inline ByteView view_of(const Mask& mask) {
   return {mask.data, mask.width, mask.height, mask.pitch};
@@ -45,7 +24,7 @@ inline ByteView view_of(const MakeupMask& mask) {
   return {mask.data, mask.width, mask.height, mask.pitch};
 }
 inline ByteView view_of(const AreaMask& mask) {
-  return {mask.data, mask.area.width(), mask.area.height(), mask.pitch};
+  return {mask.data, mask.rect.width(), mask.rect.height(), mask.pitch};
 }
 
 // A pixel matches when the test gives non-zero or, without one, when it equals the key.

@@ -1,5 +1,5 @@
-// skin_mask PHOTO OUT.png [left top right bottom]: writes the skin engine's mask of a photo as a
-// gray PNG at the mask's size. With a face rectangle the built-in colour model of that face is
+// inspect_skin_mask PHOTO OUT.png [left top right bottom]: writes the skin engine's mask of a photo
+// as a gray PNG at the mask's size. With a face rectangle the built-in colour model of that face is
 // used; without one the whole image is classified by the skin table.
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,7 @@ using namespace quarnel;
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 7) {
-    std::fprintf(stderr, "usage: skin_mask PHOTO OUT.png [left top right bottom]\n");
+    std::fprintf(stderr, "usage: inspect_skin_mask PHOTO OUT.png [left top right bottom]\n");
     return 2;
   }
   const Photo photo = read_photo(argv[1]);
