@@ -1,6 +1,8 @@
-// inspect_skin_mask PHOTO OUT.png [left top right bottom]: writes the skin engine's mask of a photo
-// as a gray PNG at the mask's size. With a face rectangle the built-in colour model of that face is
-// used; without one the whole image is classified by the skin table.
+// inspect_skin_mask PHOTO OUT.png [left top right bottom]: writes the photo and, beside it, the
+// skin engine's mask of it enlarged to the photo's size, as one PNG. With a face rectangle the
+// built-in colour model of that face is used; without one the whole image is classified by the skin
+// table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,11 +60,15 @@ int main(int argc, char** argv) {
     QPL_UnInit(engine);
     return 1;
   }
-  Photo out(mask.width, mask.height);
-  for (int y = 0; y < mask.height; ++y) {
-    for (int x = 0; x < mask.width; ++x) {
-      const int v = mask.data[y * mask.pitch + x];
-      out.at(x, y) = argb_of(v, v, v);
+  Photo out(2 * w, h);
+  const int scale = w / mask.width;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      out.at(x, y) = photo.at(x, y);
+      const int mx = std::min(x / scale, mask.width - 1);
+      const int my = std::min(y / scale, mask.height - 1);
+      const int v = mask.data[my * mask.pitch + mx];
+      out.at(w + x, y) = argb_of(v, v, v);
     }
   }
   write_png(argv[2], out);
