@@ -237,3 +237,48 @@ TEST(PyramidKernels, PackedLumaReduceMatchesThePlanarOne) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(ChannelAccess, LoadAtTheImageEdgeMirrorsWhatLiesOutside) {
+  std::vector<uint8_t> plane(20 * 10);
+  for (int i = 0; i < 200; ++i) plane[i] = static_cast<uint8_t>(i);
+  PL31CB block{};
+  const MarginRect margins = {4, 4, 4, 4};
+  const int32_t size[2] = {8, 4};
+  ASSERT_EQ(PL31CB_Init_Ex(nullptr, &block, kBlockU8, &margins, size, 20, 10), kOk);
+  block.x = 2;  // The window starts at image column -2 and row -4.
+  PL31CB_UpdateBlockEx(&block, nullptr, 1, plane.data(), 20, kSkinGray, 1, 0);
+  auto at = [&](int x, int y) { return int{block.data[y * block.pitch + x]}; };
+  EXPECT_EQ(at(2, 4), plane[0]);  // Image column 0 at block column left - x.
+  EXPECT_EQ(at(1, 4), at(3, 4));
+  EXPECT_EQ(at(0, 4), at(4, 4));
+  EXPECT_EQ(at(5, 3), at(5, 5));
+  // A block whose valid area starts past the image is neither loaded nor stored.
+  PL31CB outside = block;
+  outside.x = 20;
+  std::vector<uint8_t> before = plane;
+  EXPECT_EQ(PL31CB_UpdateValid(&outside, 0, plane.data(), 20, kSkinGray, 1, 0), kOk);
+  EXPECT_EQ(plane, before);
+  PL31CB_Release(nullptr, &block);
+}
+
+TEST(BlockPyramid, ChromaPlanesOfAnOddWidthImage) {
+  PL31IPB pyramid{};
+  const int32_t size[2] = {64, 32};
+  ASSERT_EQ(PL31IPB_Create(nullptr, &pyramid, kSkinNv21, 641, 480, size, nullptr, nullptr, 3, 2, 1),
+            kOk);
+  ASSERT_EQ(pyramid.planes, 3);
+  EXPECT_EQ(pyramid.plane[0].gauss[0].image_width, 641);
+  EXPECT_EQ(pyramid.plane[1].gauss[0].image_width, 320);
+  EXPECT_EQ(pyramid.plane[2].gauss[0].image_height, 240);
+  ASSERT_EQ(PL31IPB_SetPosEx(&pyramid, 64, 32, 64, 32, 641, 480), 1);
+  EXPECT_EQ(pyramid.plane[1].gauss[0].x, 32);
+  EXPECT_EQ(pyramid.plane[1].gauss[0].y, 16);
+  EXPECT_EQ(pyramid.plane[0].gauss[1].x, 32);
+  PL31IPB_Release(nullptr, &pyramid);
+}
+
+}  // namespace
+}  // namespace quarnel
