@@ -147,12 +147,14 @@ TEST(SkinContext, EveryMaskPathWithLandmarks) {
   Point sixteen[16];
   for (int i = 0; i < 16; ++i) sixteen[i] = all[kSlotsOf16[i]];
   const Point four[4] = {sixteen[0], sixteen[7], sixteen[8], sixteen[10]};
+  std::array<Point, 120> too_many{};
+  std::copy(all.begin(), all.end(), too_many.begin());
   struct Case {
     Point* points;
     int32_t count;
   };
   for (const Case c : {Case{all.data(), 95}, Case{sixteen, 16}, Case{const_cast<Point*>(four), 4},
-                       Case{all.data(), 120}}) {
+                       Case{too_many.data(), 120}}) {
     for (const uint32_t flags : {0x0u, 0x10u, 0x10010u, 0x110010u, 0x100000u}) {
       SkinEngine* engine = nullptr;
       ASSERT_EQ(QPL_Init(nullptr, flags, &engine), kOk);
