@@ -8,6 +8,7 @@
 
 #include "common/frame.h"
 #include "measure.h"
+#include "quarnel/skin.h"
 #include "skin/nl_filter.h"
 #include "skin/pool.h"
 
@@ -102,6 +103,25 @@ void PyramidRoundTripOneThread(benchmark::State& state) {
   soften_core(state, false, Work::kRoundTrip);
 }
 
+// The host's photo mode: a new context's whole-image mask of the portrait.
+void SkinMaskDetect(benchmark::State& state) {
+  static const Frame frame(large_portrait().photo, Layout::kNv21);
+  SkinImage image = frame.skin();
+  image.format = kSkinFormatNv21;
+  SkinEngine* engine = nullptr;
+  QPL_Init(nullptr, kSkinMaskFromExtractor | kSkinWholeImage, &engine);
+  const SkinFaces none{};
+  measure(
+      state,
+      [&] {
+        SkinMask mask{};
+        QPL_SkinMaskDetect(engine, nullptr, nullptr, &mask);
+      },
+      [&] { QPL_ResetFacesInImage(engine, &image, &none); });
+  QPL_UnInit(engine);
+}
+
+QUARNEL_BENCHMARK(SkinMaskDetect);
 QUARNEL_BENCHMARK(SoftenCorePooled);
 QUARNEL_BENCHMARK(SoftenCoreOneThread);
 QUARNEL_BENCHMARK(SoftenModel3Pooled);
