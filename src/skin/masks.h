@@ -34,7 +34,7 @@ int32_t PL31GetCumulativeHisto(MemHandle memory, const SkinImage* image, const R
 int32_t PL31GetTheRGBHisto(MemHandle memory, const SkinImage* image, const Rect* face,
                            int32_t* histogram);
 // The face's own part of the skin mask: the regions reached from its central ellipse within its
-// circle. -1003 when none.
+// circle, clipped to the mask. -1003 when none; -201 when the fill has no memory.
 int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const Rect* rect);
 
 }  // extern "C"

@@ -19,10 +19,9 @@ struct Task {
 int32_t run_task(void* argument) {
   auto& task = *static_cast<Task*>(argument);
   task.runs.fetch_add(1);
-  int64_t value = task.index;
-  for (int i = 0; i < 1000; ++i)
-    value = (value * 6364136223846793005LL + 1442695040888963407LL) >> 1;
-  task.result = value;
+  uint64_t value = static_cast<uint64_t>(task.index);
+  for (int i = 0; i < 1000; ++i) value = value * 6364136223846793005ULL + 1442695040888963407ULL;
+  task.result = static_cast<int64_t>(value >> 1);
   return 0;
 }
 

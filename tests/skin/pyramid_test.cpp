@@ -9,6 +9,8 @@
 
 #include "base/image/formats.h"
 #include "skin/blocks.h"
+#include "skin/nl_filter.h"
+#include "skin/pool.h"
 
 namespace quarnel {
 namespace {
@@ -286,6 +288,77 @@ TEST(BlockRecords, MirrorFillAndPitch) {
   PL31MirrorFill(narrow, 8, 1, 8, kBlockU8, &one);
   EXPECT_EQ(narrow[0], 9);
   EXPECT_EQ(narrow[4], 9);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Strips read the source and write the destination, so that none reads what another wrote.
+struct StripWork {
+  SkinImage image;
+  SkinImage destination;
+  int32_t top;
+  int32_t height;
+  std::vector<uint8_t> map;
+};
+
+// One strip of skin cleaning: a luma pyramid, the host model's filter modes, and the store.
+int32_t clean_strip(void* argument) {
+  auto& strip = *static_cast<StripWork*>(argument);
+  PL31IPB pyramid{};
+  const MarginRect margins = {16, 16, 16, 16};
+  const MarginRect minimum = {8, 8, 8, 8};
+  const int32_t size[2] = {strip.image.width, strip.height};
+  if (PL31IPB_Create(nullptr, &pyramid, strip.image.format, strip.image.width, strip.image.height,
+                     size, &margins, &minimum, 4, 0, 1) == kOk &&
+      PL31IPB_SetPosEx(&pyramid, 0, strip.top, size[0], size[1], strip.image.width,
+                       strip.image.height) != 0) {
+    PL31IPB_UpdateBlock(&pyramid, &strip.image, 1);
+    PL31IPB_Analysis(nullptr, &pyramid);
+    constexpr uint32_t kModes[3] = {0x10, 0x19, 0x14};
+    for (int level = 0; level < 3; ++level) {
+      PL31CB band = pyramid.plane[0].band[level];
+      band.format = kBlockI8;
+      const int32_t map_w = (band.width - band.left - band.right) / 8 + 10;
+      const int32_t map_h = (band.height - band.top - band.bottom) / 8 + 10;
+      strip.map.assign(static_cast<size_t>(map_w) * map_h, 0);
+      for (size_t i = 0; i < strip.map.size(); ++i) strip.map[i] = static_cast<uint8_t>(i * 37);
+      PL31LevelMap map = {strip.map.data(), map_w, map_h, map_w, {4, 4, 4, 4}, 8, 8};
+      PL31FltBlockParam parameters = {80, 0, level, kModes[level], nullptr, {0, 0}};
+      PL31Flt_Block(nullptr, &band, &map, &parameters, &band);
+    }
+    PL31PB_Synthesis(nullptr, &pyramid.plane[0]);
+    PL31IPB_UpdateBlock(&pyramid, &strip.destination, 0);
+  }
+  PL31IPB_Release(nullptr, &pyramid);
+  return 0;
+}
+
+std::vector<uint8_t> clean(PL31Pool* pool, uint32_t format) {
+  const TestImage picture = make_image(format, 160, 96);
+  TestImage result = make_image(format, 160, 96);
+  std::vector<StripWork> strips(6);
+  std::vector<void*> arguments;
+  for (int i = 0; i < 6; ++i) {
+    strips[i] = {picture.image, result.image, i * 16, 16, {}};
+    arguments.push_back(&strips[i]);
+  }
+  PL31DoWork_Parallel(pool, clean_strip, arguments.data(), 6);
+  return result.bytes;
+}
+
+TEST(BlockPyramid, StripsGiveTheSameImageOnAnyWorker) {
+  PL31Pool* pool = nullptr;
+  ASSERT_EQ(PL31Thread_Init(nullptr, &pool), kOk);
+  for (const uint32_t format : {kSkinNv21, kSkinYuyv}) {
+    const std::vector<uint8_t> alone = clean(nullptr, format);
+    EXPECT_NE(alone, make_image(format, 160, 96).bytes);
+    for (int round = 0; round < 3; ++round) EXPECT_EQ(clean(pool, format), alone);
+  }
+  PL31Thread_UnInit(pool);
 }
 
 }  // namespace
