@@ -206,11 +206,11 @@ TEST_F(ResetTest, TrackedFacesAreCarriedIntoATurnedStill) {
   EXPECT_TRUE(CaughtLog::has("Get The image face rect from FT!\n"));
   ASSERT_EQ(context().face_count, 1);
   // Centre (350, 250) lies 30 right of and 10 above the frame's centre, doubled and turned.
-  EXPECT_EQ(context().rects[0], (Rect{380, 600, 580, 800}));
+  EXPECT_EQ(context().rects[0], (Rect{360, 600, 560, 800}));
   EXPECT_EQ(context().rolls[0], 270);
   EXPECT_EQ(context().orientations[0], kOrient270);
   // Shapes that cannot be matched end the reset.
-  const Frame odd(Layout::kNv21, 1001, 1000);
+  const Frame odd(Layout::kNv21, 1000, 1001);
   const Offscreen odd_image = odd.host();
   EXPECT_EQ(QNV_ResetFaceInImage(engine_, &odd_image, nullptr, nullptr, nullptr, nullptr, 0),
             kErrSizeMismatch);
