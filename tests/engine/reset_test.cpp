@@ -138,7 +138,8 @@ TEST_F(ResetTest, NinetyFivePointRecordsFollowTheLipBits) {
     uint32_t lip_bits;
     int32_t outer, inner;
   };
-  for (const Case& c : {Case{0, 4, 2}, Case{kModeLips7, 7, 7}, Case{kModeLips4 | kModeLips7, 4, 0}}) {
+  for (const Case& c :
+       {Case{0, 4, 2}, Case{kModeLips7, 7, 7}, Case{kModeLips4 | kModeLips7, 4, 0}}) {
     ASSERT_EQ(reset(frame, faces, true, kModeHostStill | c.lip_bits), kOk);
     const KeyPointRecord& record = info_.key_sheet[0];
     EXPECT_EQ(record.outer_lip.count, c.outer);
@@ -200,9 +201,9 @@ TEST_F(ResetTest, TrackedFacesAreCarriedIntoATurnedStill) {
   QNV_VideoImageDiff(engine_, 90);
   const Frame still(Layout::kNv21, 960, 1280);
   const Offscreen image = still.host();
-  ASSERT_EQ(QNV_ResetFaceInImage(engine_, &image, nullptr, nullptr, nullptr, &info_,
-                                 kModeNoLandmarks),
-            kOk);
+  ASSERT_EQ(
+      QNV_ResetFaceInImage(engine_, &image, nullptr, nullptr, nullptr, &info_, kModeNoLandmarks),
+      kOk);
   EXPECT_TRUE(CaughtLog::has("Get The image face rect from FT!\n"));
   ASSERT_EQ(context().face_count, 1);
   // Centre (350, 250) lies 30 right of and 10 above the frame's centre, doubled and turned.
