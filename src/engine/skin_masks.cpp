@@ -1,71 +1,14 @@
 // The skin mask of one face or of all faces, handed in or read out.
 #include <algorithm>
 
+#include "engine/skin_masks.h"
+
 #include "engine/pipeline.h"
 
 namespace quarnel {
 namespace {
 
 int32_t pitch_of(int32_t width) { return (width + 3) & ~3; }
-
-struct MaskView {
-  uint8_t* data;
-  int32_t width;
-  int32_t height;
-  int32_t pitch;
-
-  uint8_t& at(int32_t x, int32_t y) const { return data[int64_t{y} * pitch + x]; }
-};
-
-// The first non-zero pixel on rings round the centre: rows above and below it, scanned left to
-// right over the ring's width, the upper row first.
-bool find_seed(const MaskView& mask, Point centre, Point& seed) {
-  for (int32_t d = 0; d < mask.width / 2; ++d) {
-    const int32_t rows[2] = {centre.y - d, centre.y + d};
-    for (int32_t x = std::max(centre.x - d, 0); x <= std::min(centre.x + d, mask.width - 1); ++x) {
-      for (const int32_t y : rows) {
-        if (y >= 0 && y < mask.height && mask.at(x, y)) {
-          seed = {x, y};
-          return true;
-        }
-      }
-    }
-  }
-  return false;
-}
-
-// Copies the 4-connected non-zero region round the seed into the cleared work mask. The stack
-// stops growing two entries short of one entry a pixel: pixels reached then are copied but not
-// spread from.
-bool fill_region(MemHandle memory, const MaskView& source, const MaskView& work, Point seed) {
-  const int64_t capacity = int64_t{source.width} * source.height;
-  Buffer<Point> stack = Buffer<Point>::allocate(memory, capacity);
-  if (!stack) return false;
-  auto open = [&](int32_t x, int32_t y) { return !work.at(x, y) && source.at(x, y); };
-  int64_t size = 0;
-  stack[size++] = seed;
-  while (size > 0) {
-    const Point p = stack[size - 1];
-    if (work.at(p.x, p.y) || !source.at(p.x, p.y)) {
-      --size;
-      continue;
-    }
-    work.at(p.x, p.y) = source.at(p.x, p.y);
-    if (size >= capacity - 2) {
-      --size;
-      continue;
-    }
-    if (p.x > 0 && open(p.x - 1, p.y)) {
-      stack[size - 1] = {p.x - 1, p.y};
-    } else {
-      --size;
-    }
-    if (p.x + 1 < source.width && open(p.x + 1, p.y)) stack[size++] = {p.x + 1, p.y};
-    if (p.y > 0 && open(p.x, p.y - 1)) stack[size++] = {p.x, p.y - 1};
-    if (p.y + 1 < source.height && open(p.x, p.y + 1)) stack[size++] = {p.x, p.y + 1};
-  }
-  return true;
-}
 
 void hand_mask(SkinEngine* skin, const MaskView& mask) {
   const SkinMask record = {mask.width, mask.height, 0, mask.pitch, mask.data};
@@ -121,21 +64,67 @@ SkinMask combine(EngineContext& context, SkinMask first, int32_t& result) {
   }
   for (int32_t face = 1; face < context.face_count; ++face) {
     const SkinMask mask = detect(context, face);
-    if (is_usable(mask)) {
-      for (int32_t y = 0; y < std::min(mask.height, combined.height); ++y) {
-        uint8_t* to = combined.data + int64_t{y} * pitch;
-        const uint8_t* from = mask.data + int64_t{y} * mask.pitch;
-        for (int32_t x = 0; x < std::min(mask.width, combined.width); ++x) {
-          to[x] = std::max(to[x], from[x]);
-        }
-      }
-    }
+    if (is_usable(mask)) take_maximum(combined, mask);
     qnvJPrintf("QPL_SkinMaskDetect face %d OK!\n", face);
   }
   return combined;
 }
 
 }  // namespace
+
+bool find_seed(const MaskView& mask, Point centre, Point& seed) {
+  for (int32_t d = 0; d < mask.width / 2; ++d) {
+    const int32_t rows[2] = {centre.y - d, centre.y + d};
+    for (int32_t x = std::max(centre.x - d, 0); x <= std::min(centre.x + d, mask.width - 1); ++x) {
+      for (const int32_t y : rows) {
+        if (y >= 0 && y < mask.height && mask.at(x, y)) {
+          seed = {x, y};
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool fill_region(MemHandle memory, const MaskView& source, const MaskView& work, Point seed) {
+  const int64_t capacity = int64_t{source.width} * source.height;
+  Buffer<Point> stack = Buffer<Point>::allocate(memory, capacity);
+  if (!stack) return false;
+  auto open = [&](int32_t x, int32_t y) { return !work.at(x, y) && source.at(x, y); };
+  int64_t size = 0;
+  stack[size++] = seed;
+  while (size > 0) {
+    const Point p = stack[size - 1];
+    if (work.at(p.x, p.y) || !source.at(p.x, p.y)) {
+      --size;
+      continue;
+    }
+    work.at(p.x, p.y) = source.at(p.x, p.y);
+    if (size >= capacity - 2) {
+      --size;
+      continue;
+    }
+    if (p.x > 0 && open(p.x - 1, p.y)) {
+      stack[size - 1] = {p.x - 1, p.y};
+    } else {
+      --size;
+    }
+    if (p.x + 1 < source.width && open(p.x + 1, p.y)) stack[size++] = {p.x + 1, p.y};
+    if (p.y > 0 && open(p.x, p.y - 1)) stack[size++] = {p.x, p.y - 1};
+    if (p.y + 1 < source.height && open(p.x, p.y + 1)) stack[size++] = {p.x, p.y + 1};
+  }
+  return true;
+}
+
+void take_maximum(const SkinMask& into, const SkinMask& other) {
+  for (int32_t y = 0; y < std::min(other.height, into.height); ++y) {
+    uint8_t* to = into.data + int64_t{y} * into.pitch;
+    const uint8_t* from = other.data + int64_t{y} * other.pitch;
+    for (int32_t x = 0; x < std::min(other.width, into.width); ++x)
+      to[x] = std::max(to[x], from[x]);
+  }
+}
 
 int32_t QNV_SetSkinMask(EngineHandle engine, int32_t face, const AreaMask* mask) {
   qnvJPrintf("\n=============QNV_SetSkinMask============\n");
