@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "base/landmark_slots.h"
 #include "engine/faces_fixture.h"
+#include "engine/feature_input.h"
 #include "engine/key_points.h"
 #include "engine/params.h"
 #include "engine/reset.h"
@@ -251,6 +256,74 @@ TEST_F(ResetTest, SearchesLandmarksOfAnUprightFace) {
   EXPECT_EQ(info_.key_sheet[0].left_eye.points[0], eye);
   for (const char* name : {"eEyeLiner", "eSlenderFace", "eSkinSoften", "eLipTattoos"}) {
     EXPECT_EQ(status(param_, name, 0), kStatusDisable) << name;
+  }
+}
+
+TEST(FaceFeatureStatus, MarksWhatEachLandmarkCountCannotServe) {
+  const std::vector<std::string> skin_wide = {"eRemoveShine", "eSkinSoften", "eSkinBright",
+                                              "eFoundation",  "eSkinColor",  "eSkinTone"};
+  const std::vector<std::string> with_four = {
+      "eDeblemish",  "eEyeBright",     "eDepouch",      "eEyeLiner", "eEyeLowerLiner",
+      "eEyeShadow",  "eEyeLash",       "eEyeLowerLash", "eBlush",    "eLipstick",
+      "eLipTattoos", "eNoseHighlight", "eCheekLift"};
+  const std::vector<std::string> with_sixteen = {"eEyeLiner",      "eEyeLowerLiner", "eEyeShadow",
+                                                 "eEyeLash",       "eEyeLowerLash",  "eLipTattoos",
+                                                 "eNoseHighlight", "eCheekLift"};
+  auto has = [](const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  OutlineRecord outlines[kMaxFaces] = {};
+  for (const int32_t count : {4, 16, 95, 26, 0}) {
+    ParamBlock block{};
+    block.image_a.level = 77;
+    outlines[3].count = count;
+    _SetFaceFeatureStatus(outlines, 0, &block, 3);
+    for (const PipelineFeature& feature : pipeline_features()) {
+      const bool unsupported = count == 4    ? has(with_four, feature.name)
+                               : count == 16 ? has(with_sixteen, feature.name)
+                               : count == 95 ? false
+                                             : !has(skin_wide, feature.name);
+      EXPECT_EQ(status_at(status_of(block, feature), 3),
+                unsupported ? kStatusUnsupported : kStatusUndefined)
+          << feature.name << " " << count;
+    }
+    EXPECT_EQ(block.image_a.level, 77);
+  }
+  // A flagged face is invalid for all but the skin-wide features; faces past 7 have no flag.
+  ParamBlock block{};
+  outlines[3].count = 95;
+  _SetFaceFeatureStatus(outlines, 0x4u << 12, &block, 3);
+  EXPECT_EQ(block.eye_liner.status[3], kStatusInvalid);
+  EXPECT_EQ(block.skin_tone.status[3], kStatusUndefined);
+  _SetFaceFeatureStatus(outlines, 0xFFFFFFFFu, &block, 40);
+}
+
+// The feature detector gets chroma right after luma, at the pitch it expects.
+TEST(FeatureInput, PacksPlanesThatDoNotFollowOneAnother) {
+  const Frame frame(astronaut().photo, Layout::kNv21, 8);
+  const Offscreen image = frame.host();
+  const FeatureInput same(nullptr, image);
+  EXPECT_EQ(same.image().data, image.ppu8Plane[0]);
+  // Chroma elsewhere, at a wider pitch.
+  std::vector<uint8_t> chroma(static_cast<size_t>(image.height / 2) * (image.width + 40), 0);
+  Offscreen apart = image;
+  apart.ppu8Plane[1] = chroma.data();
+  apart.pi32Pitch[1] = image.width + 40;
+  for (int y = 0; y < image.height / 2; ++y) {
+    std::copy_n(image.ppu8Plane[1] + y * image.pi32Pitch[1], image.width,
+                chroma.data() + y * apart.pi32Pitch[1]);
+  }
+  const FeatureInput packed(nullptr, apart);
+  ASSERT_TRUE(packed.ok());
+  const FeatureImage& fed = packed.image();
+  ASSERT_NE(fed.data, image.ppu8Plane[0]);
+  EXPECT_EQ(fed.pitch, image.pi32Pitch[0]);
+  const uint8_t* fed_chroma = fed.data + fed.pitch * fed.height;
+  for (int y = 0; y < image.height / 2; y += 37) {
+    EXPECT_TRUE(std::equal(fed_chroma + y * fed.pitch, fed_chroma + y * fed.pitch + image.width,
+                           image.ppu8Plane[1] + y * image.pi32Pitch[1]));
+    EXPECT_TRUE(std::equal(fed.data + 2 * y * fed.pitch, fed.data + 2 * y * fed.pitch + image.width,
+                           image.ppu8Plane[0] + 2 * y * image.pi32Pitch[0]));
   }
 }
 
