@@ -193,6 +193,20 @@ TEST_F(ProcessTest, ReshapesTheFaceAlikeOnEveryRun) {
   EXPECT_EQ(changed_outside, 0);
 }
 
+// Without faces nothing acts, whatever is enabled; with a face and nothing enabled, nothing
+// acts either. Either way the photo comes back with the colour round trip alone.
+TEST_F(ProcessTest, NoFaceOrNoFeatureLeavesThePixels) {
+  prepare(astronaut());
+  const Frame original = frame_;
+  ASSERT_EQ(process(frame_, frame_), kOk);
+  EXPECT_TRUE(frame_ == original);
+  CallerFaces none;
+  ASSERT_EQ(reset(frame_, none, false), kOk);
+  enable_all();
+  ASSERT_EQ(process(frame_, frame_), kOk);
+  EXPECT_TRUE(frame_ == original);
+}
+
 TEST(Translators, NameTheImageForEachEngine) {
   struct Case {
     uint32_t host, skin, makeup, utility;
