@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "engine/faces_fixture.h"
@@ -205,6 +206,32 @@ TEST_F(ProcessTest, NoFaceOrNoFeatureLeavesThePixels) {
   enable_all();
   ASSERT_EQ(process(frame_, frame_), kOk);
   EXPECT_TRUE(frame_ == original);
+}
+
+uint64_t checksum(std::span<const uint8_t> bytes) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+  return hash;
+}
+
+// The bytes of the sample portraits after each effect that has its engine, on the labelled
+// landmarks. They change only with the effect's arithmetic: an optimisation must keep them.
+TEST_F(ProcessTest, SamplePortraitsKeepTheirChecksums) {
+  struct Case {
+    const Portrait* portrait;
+    LevelFeature ParamBlock::*feature;
+    uint64_t expected;
+  };
+  for (const Case& c : {Case{&astronaut(), &ParamBlock::slender_face, 0xf3d82c31d7f60d69},
+                        Case{&astronaut(), &ParamBlock::eye_enlargement, 0xcffde94e63a2bc5c},
+                        Case{&grace_hopper(), &ParamBlock::slender_face, 0xaa3ac9c92f7d7543},
+                        Case{&grace_hopper(), &ParamBlock::eye_enlargement, 0x5b65e7f32cc57600}}) {
+    prepare(*c.portrait);
+    (param_.*c.feature).level = 100;
+    QNV_Set_Status((param_.*c.feature).status, kStatusEnable, -1);
+    ASSERT_EQ(process(frame_, frame_), kOk);
+    EXPECT_EQ(checksum(frame_.bytes()), c.expected) << std::hex << checksum(frame_.bytes());
+  }
 }
 
 TEST(Translators, NameTheImageForEachEngine) {
