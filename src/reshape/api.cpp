@@ -91,9 +91,10 @@ int32_t transform_expression(ReshapingHandle& handle, const Offscreen& work,
     state.nose_width = nose_width;
     state.turned_width = handle.turned_width;
     state.turned_height = handle.turned_height;
-    // Region building has already turned a rolled nose back into the photo's frame.
-    ozmDoNoseHighlightNew(handle.memory, &state, match, 0);
-    return kOk;
+    // Region building has already turned a rolled nose back into the photo's frame. Only a
+    // failed allocation is reported.
+    const int32_t result = ozmDoNoseHighlightNew(handle.memory, &state, match, 0);
+    return result == kResultOutOfMemory ? result : kOk;
   }
   ozmInitTransform(&state, &work, destination, &origin, 0);
   state.turned_width = handle.turned_width;
@@ -109,8 +110,8 @@ int32_t transform_expression(ReshapingHandle& handle, const Offscreen& work,
       local.line_pairs[i].destination[end] = local.line_pairs[i].destination[end] - origin;
     }
   }
-  ozmDoTransform(handle.memory, &state, &local);
-  return kOk;
+  return ozmDoTransform(handle.memory, &state, &local) == kResultOutOfMemory ? kResultOutOfMemory
+                                                                             : kOk;
 }
 
 Version* copy_version(Version* record, int32_t build, const char* text) {

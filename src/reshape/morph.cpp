@@ -215,11 +215,11 @@ int32_t ozmDoTransform(MemHandle memory, TransformState* state, const Expression
   Buffer<PreparedPoint> points;
   Buffer<PreparedLine> lines;
   int line_count = 0;
-  if (!prepare(memory, *region, points, lines, line_count)) return kOk;
+  if (!prepare(memory, *region, points, lines, line_count)) return kResultOutOfMemory;
   auto above = Buffer<Point>::allocate(memory, width);
   auto current = Buffer<Point>::allocate(memory, width);
   auto between = Buffer<Point>::allocate(memory, width);
-  if (!above || !current || !between) return kOk;
+  if (!above || !current || !between) return kResultOutOfMemory;
   const Field field{points.data(), region->point_pair_count, lines.data(), line_count, width << 15,
                     height << 15};
   const Sampler sampler{*state, width, height};

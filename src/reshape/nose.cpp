@@ -39,7 +39,7 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
   const int count = std::min(region->point_pair_count, kMaxPointPairs);
   if (count < kMaxPointPairs) return 0;
   auto points = Buffer<Point>::allocate(memory, count);
-  if (!points) return 0;
+  if (!points) return kResultOutOfMemory;
   for (int i = 0; i < count; ++i) points[i] = region->point_pairs[i].source;
   const int W = state->frame_extent.right >> 15;
   const int H = state->frame_extent.bottom >> 15;
@@ -63,13 +63,23 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
   auto shadow = Plane<uint8_t>::zeroed(memory, w, h);
   // One crossing per polygon edge at least, however narrow the mask.
   auto crossings = Buffer<int32_t>::allocate(memory, std::max(w + 1, 9));
-  if (!highlight || !shadow || !crossings) return 0;
+  if (!highlight || !shadow || !crossings) return kResultOutOfMemory;
   paint(highlight, &points[kPolygonStarts[0]], 6, crossings.data());
   paint(shadow, &points[kPolygonStarts[1]], 9, crossings.data());
   paint(shadow, &points[kPolygonStarts[2]], 9, crossings.data());
-  const int32_t size = std::max(state->nose_width / 3, 3);
-  qdlGaussianBlurA(memory, highlight.data(), w, h, highlight.pitch(), 0, highlight.data(), size);
-  qdlGaussianBlurA(memory, shadow.data(), w, h, shadow.pitch(), 0, shadow.data(), size);
+  // The three box passes of qdlGaussianBlurA, each checked: unblurred masks would leave a step.
+  const int32_t size = std::max(state->nose_width / 3, 3) | 1;
+  if (size - 1 < w) {
+    const int32_t r = (size - 1) / 2;
+    for (Plane<uint8_t>* mask : {&highlight, &shadow}) {
+      for (int pass = 0; pass < 3; ++pass) {
+        if (qdlBoxBlurA(memory, mask->data(), w, h, mask->pitch(), 0, mask->data(), r, r, r, r) !=
+            1) {
+          return kResultOutOfMemory;
+        }
+      }
+    }
+  }
 
   const int32_t level = state->nose_level;
   uint8_t bright[256], dark[256];

@@ -260,13 +260,15 @@ void ozmInitTransform(TransformState* state, const Offscreen* source, const Offs
 void ozmInitTransformForNose(TransformState* state, const Offscreen* source,
                              const Offscreen* destination, const Point* origin, int32_t value,
                              int32_t face_width, int32_t face_height);
+// kOk, or kResultOutOfMemory with the region unchanged.
 int32_t ozmDoTransform(MemHandle memory, TransformState* state, const ExpressionRegion* region);
 // The morph keeps its prepared pairs in arrays; these free one.
 void ozmDestroyPointPairAA(MemHandle memory, void* list);
 void ozmDestroyLinePairAA(MemHandle memory, void* list);
 
-// The nose highlight. The region's points are in image coordinates, or in the upright frame of a
-// face rolled by `nose_roll` degrees.
+// The nose highlight: 1 when done, kResultOutOfMemory with the photo unchanged. The region's
+// points are in image coordinates, or in the upright frame of a face rolled by `nose_roll`
+// degrees.
 int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
                               const ExpressionRegion* region, int32_t nose_roll);
 int32_t ozmDoNoseHighlight(MemHandle memory, const TransformState* state,

@@ -284,3 +284,46 @@ TEST(ReshapeApi, RolledNoseIsLitAlongItsBridge) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// However little memory there is, a call either reshapes the face or says that memory ran out and
+// leaves the photo alone; and everything goes back to the pool.
+TEST(ReshapeApi, RunningOutOfMemoryIsReported) {
+  for (int32_t type = kReshapeEyesAndSlender; type <= kReshapeNoseHighlight; ++type) {
+    SCOPED_TRACE(type);
+    bool done = false;
+    for (int32_t bytes = 1024; !done && bytes < (1 << 21); bytes += bytes / 4) {
+      TestPool pool(bytes);
+      void* handle = nullptr;
+      if (OZM_Init(pool.handle(), type, kReshapeStill, &handle) != kOk) continue;
+      int32_t levels[2] = {100, 100};
+      OZM_SetIntensity(handle, levels);
+      const Frame before(astronaut().photo);
+      Frame frame = before;
+      auto points = astronaut().face.points();
+      Rect rect = astronaut().face.box();
+      int32_t orientation = kOrientUpright;
+      const ReshapingFaceInfo info{&rect, &orientation, 1, points.data(), kLandmarkCount};
+      const Offscreen image = frame.host();
+      const int32_t result = OZM_Transform(handle, &image, &info, nullptr);
+      OZM_UnInit(handle);
+      EXPECT_TRUE(pool.is_all_free()) << bytes;
+      if (result == kResultOutOfMemory) {
+        // Types 0 to 2 may have finished one eye; the others change nothing.
+        if (type >= kReshapeSmileDefine) {
+          EXPECT_EQ(frame, before) << bytes;
+        }
+        continue;
+      }
+      ASSERT_EQ(result, kOk) << bytes;
+      EXPECT_FALSE(frame == before) << bytes;
+      done = true;
+    }
+    EXPECT_TRUE(done);
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -276,32 +276,40 @@ namespace {
 // Chroma moves with luma on every row: a packed row, or a block of planar rows, left with its old
 // chroma would comb along every moved edge.
 TEST(ReshapeLayouts, ChromaMovesWithLuma) {
-  const Turned t(0);
-  const int w = t.portrait.photo.width, h = t.portrait.photo.height;
-  for (Layout layout :
-       {Layout::kYuyv, Layout::kY1vy0u, Layout::kNv21, Layout::kI420, Layout::kNv16}) {
-    SCOPED_TRACE(static_cast<int>(layout));
-    Frame before = ramp(w, h, true, t.centre(), layout);
-    const LayoutInfo info = describe(layout);
-    // U counts chroma columns, in pixels.
-    for (int y = 0; y < h; ++y) {
-      const PixelRow row = before.view().row(info, y);
-      for (int x = 0; x < w; x += 2)
-        row.u[info.u_at(x)] = static_cast<uint8_t>(x - t.centre().x + 128);
-    }
-    Frame after = before;
-    ASSERT_EQ(reshape(after, t.portrait.face, 0, {kReshapeSlenderFace, 100}), kOk);
-    int moved = 0;
-    for (int y = 0; y < h; ++y) {
-      const PixelRow was = before.view().row(info, y), is = after.view().row(info, y);
-      for (int x = 0; x < w; x += 2) {
-        const int luma_shift = shift_at(before, after, x, y);
-        const int chroma_shift = ((is.u[info.u_at(x)] - was.u[info.u_at(x)] + 128) & 255) - 128;
-        ASSERT_LE(std::abs(chroma_shift - luma_shift), 3) << x << "," << y;
-        moved += luma_shift != 0;
+  // Upright the pull runs along the rows, turned along the columns.
+  for (int quarters : {0, 1}) {
+    const Turned t(quarters);
+    const bool along_x = quarters == 0;
+    const int w = t.portrait.photo.width, h = t.portrait.photo.height;
+    for (Layout layout :
+         {Layout::kYuyv, Layout::kY1vy0u, Layout::kNv21, Layout::kI420, Layout::kNv16}) {
+      SCOPED_TRACE(testing::Message()
+                   << "turn " << quarters << " layout " << static_cast<int>(layout));
+      Frame before = ramp(w, h, along_x, t.centre(), layout);
+      const LayoutInfo info = describe(layout);
+      // U counts the pixel position of its sample: the first column and row it serves.
+      for (int y = 0; y < h; ++y) {
+        const PixelRow row = before.view().row(info, y);
+        const int chroma_y = (y >> info.chroma_shift_y) << info.chroma_shift_y;
+        for (int x = 0; x < w; x += 2) {
+          row.u[info.u_at(x)] = static_cast<uint8_t>(along_x ? x - t.centre().x + 128
+                                                             : chroma_y - t.centre().y + 128);
+        }
       }
+      Frame after = before;
+      ASSERT_EQ(reshape(after, t.portrait.face, quarters, {kReshapeSlenderFace, 100}), kOk);
+      int moved = 0;
+      for (int y = 0; y < h; y += 1 << info.chroma_shift_y) {
+        const PixelRow was = before.view().row(info, y), is = after.view().row(info, y);
+        for (int x = 0; x < w; x += 2) {
+          const int luma_shift = shift_at(before, after, x, y);
+          const int chroma_shift = ((is.u[info.u_at(x)] - was.u[info.u_at(x)] + 128) & 255) - 128;
+          ASSERT_LE(std::abs(chroma_shift - luma_shift), 3) << x << "," << y;
+          moved += luma_shift != 0;
+        }
+      }
+      EXPECT_GT(moved, 100);
     }
-    EXPECT_GT(moved, 100);
   }
 }
 
