@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/faces_fixture.h"
@@ -31,7 +32,26 @@ class ProcessTest : public PipelineTest {
     return QNV_Process(engine_, &in, &param_, faces, &out, progress, user);
   }
 
+  // Takes face 0's sub-engine instances out of the context, so that every call made on them
+  // fails and is logged under its name; TearDown gives them back for release.
+  void detach_instances() {
+    std::swap(skin_, context().skin[0]);
+    std::swap(makeup_, context().makeup[0]);
+    std::swap(frame_soften_, context().frame_soften);
+  }
+  void TearDown() override {
+    if (engine_) {
+      std::swap(skin_, context().skin[0]);
+      std::swap(makeup_, context().makeup[0]);
+      std::swap(frame_soften_, context().frame_soften);
+    }
+    PipelineTest::TearDown();
+  }
+
   Frame frame_{Layout::kNv21, 2, 2};
+  SkinEngine* skin_ = nullptr;
+  MakeupEngine* makeup_ = nullptr;
+  FrameSoften* frame_soften_ = nullptr;
 };
 
 TEST_F(ProcessTest, ChecksItsArguments) {
@@ -122,6 +142,7 @@ TEST_F(ProcessTest, LogsEveryStepInOrder) {
   QNV_Set_Status(param_.eye_shadow.status, kStatusEnable, -1);
   QNV_Set_Status(param_.nose_highlight.status, kStatusEnable, -1);
   QNV_Set_Status(param_.skin_bright.status, kStatusEnable, -1);
+  detach_instances();
   CaughtLog::text().clear();
   ASSERT_EQ(process(frame_, frame_), kOk);
   const std::string& log = CaughtLog::text();
@@ -151,6 +172,7 @@ TEST_F(ProcessTest, LogsEveryStepInOrder) {
 TEST_F(ProcessTest, ChoosesTheSofteningModelAndPath) {
   prepare(astronaut(), kModeHostStill);
   QNV_Set_Status(param_.skin_bright.status, kStatusEnable, -1);
+  detach_instances();
   CaughtLog::text().clear();
   ASSERT_EQ(process(frame_, frame_), kOk);
   EXPECT_TRUE(CaughtLog::has("Error: QPL_SkinComplexion="));
