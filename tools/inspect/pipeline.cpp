@@ -95,30 +95,41 @@ int main(int argc, char** argv) {
     if (scenes.size() == wanted) break;
     if (!scene.faces.empty()) scenes.push_back(std::move(scene));
   }
+  std::vector<Background> backgrounds = read_backgrounds(argv[1], Split::kCheck);
+  if (backgrounds.size() > wanted) backgrounds.resize(wanted);
+  int changed_backgrounds = 0;
   std::vector<uint8_t> pool_bytes(256 << 20);
   MemHandle pool = MMemMgrCreate(pool_bytes.data(), static_cast<int32_t>(pool_bytes.size()));
   EngineHandle engine = nullptr;
   if (QNV_Create(pool, nullptr, &engine) != kOk) return 1;
 
+  // The pool's largest free block after each scene's calls. It varies from scene to scene with
+  // where the blocks fell, so growth shows as less free after a scene than at that scene before.
   int mismatches = 0, growths = 0;
-  int32_t free_after_first = -1;
+  std::vector<int32_t> free_after(scenes.size(), -1);
   for (int e = 0; e < kEffectCount; ++e) {
     const auto effect = static_cast<Effect>(e);
     std::vector<Photo> sheet;
-    for (const Scene& scene : scenes) {
+    for (size_t index = 0; index < scenes.size(); ++index) {
+      const Scene& scene = scenes[index];
       const Photo photo = read_photo(scene.path);
       const Photo first = retouch(engine, photo, scene.faces, effect);
+      const int32_t free_once = GetMaxAllocMemSize(pool);
       const Photo second = retouch(engine, photo, scene.faces, effect);
       mismatches += !(first == second);
       const int32_t free_now = GetMaxAllocMemSize(pool);
-      if (free_after_first < 0) free_after_first = free_now;
-      growths += free_now < free_after_first;
+      if (free_after[index] < 0) free_after[index] = free_now;
+      growths += free_now < free_once || free_now < free_after[index];
       if (sheet.size() < 2 * 30) {
         sheet.push_back(Frame(photo).to_photo());
         sheet.push_back(first);
       }
     }
     write_png(output + "/" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
+    for (size_t index = 0; index < backgrounds.size(); ++index) {
+      const Photo photo = read_photo(backgrounds[index].path);
+      changed_backgrounds += !(retouch(engine, photo, {}, effect) == Frame(photo).to_photo());
+    }
     for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
       const Photo result = retouch(engine, portrait->photo, {portrait->face}, effect);
       std::printf("%-8s %s %016llx\n", kEffectNames[e],
@@ -131,7 +142,9 @@ int main(int argc, char** argv) {
   }
   std::printf("scenes %zu, runs that differed %d, calls after which the pool had less free %d\n",
               scenes.size(), mismatches, growths);
+  std::printf("backgrounds %zu, changed beyond the colour round trip %d\n", backgrounds.size(),
+              changed_backgrounds);
   QNV_Release(engine);
   MMemMgrDestroy(pool);
-  return mismatches || growths;
+  return mismatches || growths || changed_backgrounds;
 }
