@@ -32,6 +32,7 @@ int32_t turned_roll(int32_t roll, int32_t quarters, int32_t flipped, int32_t ver
 
 int32_t map_faces_from_video(const EngineContext& context, const Offscreen& image,
                              FaceList& faces) {
+  const int32_t start = qnvJGetCurrentTime();
   const Offscreen& previous = context.previous_image;
   qnvJPrintf("Detect image outline from trace points!\n");
   VideoMapping mapping;
@@ -60,7 +61,7 @@ int32_t map_faces_from_video(const EngineContext& context, const Offscreen& imag
         turned_roll(context.rolls[face], quarters, context.flipped, context.vertical);
     faces.confidence[face] = context.confidences[face];
   }
-  qnvJPrintf("Face detect OK! lFaceNum=%d, time=%dms\n", count, 0);
+  qnvJPrintf("Face detect OK! lFaceNum=%d, time=%dms\n", count, qnvJGetCurrentTime() - start);
   return kOk;
 }
 

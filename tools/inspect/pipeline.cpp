@@ -3,6 +3,8 @@
 // writes before and after sheets as PNG. In one process and one memory pool it runs every scene
 // with every effect twice, checks that both runs give the same bytes and that the pool's free
 // space does not shrink from call to call, and prints the sample portraits' checksums.
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,7 +51,9 @@ struct Faces {
       if (list.lFaceNum == kMaxFaces) break;
       const int face = list.lFaceNum++;
       list.rects[face] = label.box();
-      list.roll[face] = 0;
+      // The nearest quarter turn: the engine reshapes faces that stand on one.
+      const int quarters = static_cast<int>(std::lround(label.roll / 90.0f));
+      list.roll[face] = ((quarters % 4 + 4) % 4) * 90;
       points.push_back(label.points());
     }
     for (size_t i = 0; i < points.size(); ++i) table[i] = {points[i].data(), kLandmarkCount};
@@ -77,6 +81,38 @@ uint64_t checksum(const Photo& photo) {
     }
   }
   return hash;
+}
+
+// The effects that have their engine, on the sample portrait turned, framed at odd and at large
+// sizes: a sheet of before and after, and the time of each call.
+void portraits(EngineHandle engine, const std::string& output) {
+  std::vector<std::pair<std::string, Portrait>> cases;
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    cases.emplace_back("turned " + std::to_string(90 * quarters), turned(astronaut(), quarters));
+  }
+  cases.emplace_back("641 x 479", framed_portrait(641, 479));
+  cases.emplace_back("0.3 MP", framed_portrait(640, 480));
+  cases.emplace_back("12 MP", framed_portrait(4000, 3000));
+  cases.emplace_back("48 MP", framed_portrait(8000, 6000));
+  std::vector<Photo> sheet;
+  for (const auto& [name, portrait] : cases) {
+    const Photo before = Frame(portrait.photo).to_photo();
+    sheet.push_back(before);
+    for (const Effect effect : {kSlender, kEyes}) {
+      const auto start = std::chrono::steady_clock::now();
+      sheet.push_back(retouch(engine, portrait.photo, {portrait.face}, effect));
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      size_t changed = 0;
+      for (size_t i = 0; i < before.argb.size(); ++i) {
+        changed += before.argb[i] != sheet.back().argb[i];
+      }
+      std::printf("%-10s %-8s %8.1f ms with the tool's conversions, %5.2f%% of pixels changed\n",
+                  name.c_str(), kEffectNames[effect], took.count(),
+                  100.0 * static_cast<double>(changed) / static_cast<double>(before.argb.size()));
+    }
+  }
+  write_png(output + "/portraits.png", contact_sheet(sheet, 3, 400));
 }
 
 }  // namespace
@@ -140,6 +176,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  portraits(engine, output);
   std::printf("scenes %zu, runs that differed %d, calls after which the pool had less free %d\n",
               scenes.size(), mismatches, growths);
   std::printf("backgrounds %zu, changed beyond the colour round trip %d\n", backgrounds.size(),
