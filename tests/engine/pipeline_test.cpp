@@ -35,23 +35,24 @@ class ProcessTest : public PipelineTest {
   // Takes face 0's sub-engine instances out of the context, so that every call made on them
   // fails and is logged under its name; TearDown gives them back for release.
   void detach_instances() {
+    swap_instances();
+    detached_ = true;
+  }
+  void TearDown() override {
+    if (detached_) swap_instances();
+    PipelineTest::TearDown();
+  }
+  void swap_instances() {
     std::swap(skin_, context().skin[0]);
     std::swap(makeup_, context().makeup[0]);
     std::swap(frame_soften_, context().frame_soften);
-  }
-  void TearDown() override {
-    if (engine_) {
-      std::swap(skin_, context().skin[0]);
-      std::swap(makeup_, context().makeup[0]);
-      std::swap(frame_soften_, context().frame_soften);
-    }
-    PipelineTest::TearDown();
   }
 
   Frame frame_{Layout::kNv21, 2, 2};
   SkinEngine* skin_ = nullptr;
   MakeupEngine* makeup_ = nullptr;
   FrameSoften* frame_soften_ = nullptr;
+  bool detached_ = false;
 };
 
 TEST_F(ProcessTest, ChecksItsArguments) {
