@@ -231,6 +231,21 @@ TEST_F(ProcessTest, NoFaceOrNoFeatureLeavesThePixels) {
   EXPECT_TRUE(frame_ == original);
 }
 
+// A video frame without faces and without the shared instance goes through the frame-soften
+// engine, and every slot's skin mask is made anew.
+TEST_F(ProcessTest, AVideoFrameWithoutFacesIsSoftenedWhole) {
+  const Frame frame(Layout::kNv21, 64, 48);
+  CallerFaces none;
+  ASSERT_EQ(reset(frame, none, false, kModeVideo | kModeNoLandmarks), kOk);
+  detach_instances();
+  CaughtLog::text().clear();
+  ASSERT_EQ(process(frame, frame), kOk);
+  const std::string& log = CaughtLog::text();
+  EXPECT_NE(log.find("Error: QEG_SkinSoften="), std::string::npos);
+  EXPECT_NE(log.find("**----Face(31) Skin Mask Reinitialize OK!"), std::string::npos);
+  EXPECT_EQ(log.find("Skin Mask Detect OK"), std::string::npos);
+}
+
 uint64_t checksum(std::span<const uint8_t> bytes) {
   uint64_t hash = 1469598103934665603ull;
   for (const uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
