@@ -178,7 +178,8 @@ TEST(DrawRect, DrawsFourClippedBands) {
 TEST_F(AuxiliaryTest, PreparesTheOutlineSearchOfATurnedFace) {
   TestPool pool(8 << 20);
   EngineHandle engine = nullptr;
-  ASSERT_EQ(QNV_Create(pool.handle(), nullptr, &engine), kOk);
+  const EngineInitParams no_tables{};  // No outline table: the search refuses to run.
+  ASSERT_EQ(QNV_Create(pool.handle(), &no_tables, &engine), kOk);
   const Frame frame(Layout::kYuyv, 400, 300);
   for (int y = 0; y < 300; ++y) {
     for (int x = 0; x < 400; ++x)
