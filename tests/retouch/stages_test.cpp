@@ -138,5 +138,26 @@ TEST(BlemishShapes, PerpendicularPointsPolygonsAndEllipses) {
   EXPECT_EQ(PL31vDistance1L(1, 2, 4, -2), 7);
 }
 
+TEST(BlemishStages, SmoothingKeepsItsFrameAndProjectionCutsTheSides) {
+  Map source(6, 5, 0);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) source.at(x, y) = static_cast<uint8_t>(40 * x + 8 * y);
+  }
+  Map smoothed(6, 5, 99);
+  ASSERT_EQ(PL31GaussSmooth(nullptr, source.data.data(), 6, 6, 5, smoothed.data.data(), 6), 0);
+  EXPECT_EQ(smoothed.at(3, 0), source.at(3, 0));  // First and last rows are copied.
+  EXPECT_EQ(smoothed.at(2, 2), source.at(2, 2));  // A plane is its own smoothing.
+  EXPECT_EQ(smoothed.at(0, 2), source.at(0, 2));  // The end columns are never unwritten.
+  // Two empty gaps cut a wide band of 255 into its middle.
+  Map map(40, 10, 255);
+  for (int y = 0; y < 10; ++y) {
+    for (int x : {4, 5, 6, 33, 34, 35}) map.at(x, y) = 0;
+  }
+  ASSERT_EQ(PL31VertProject(nullptr, map.data.data(), 40, 40, 10), 0);
+  EXPECT_EQ(map.at(2, 4), 0);
+  EXPECT_EQ(map.at(20, 4), 255);
+  EXPECT_EQ(map.at(36, 4), 0);
+}
+
 }  // namespace
 }  // namespace quarnel

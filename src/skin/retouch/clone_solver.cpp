@@ -216,6 +216,8 @@ int32_t PL31Thomas_I(MemHandle memory, PL31B* out, const CloneRunList* row_runs,
 int32_t PL31CreateCGThomasMsk(MemHandle memory, CloneSolver* solver, const Mask* mask) {
   *solver = {};
   solver->mask = mask;
+  // Runs are held in 16 bits.
+  if (mask->width > INT16_MAX || mask->height > INT16_MAX) return kErrInvalidParam;
   int32_t result = make_run_list(memory, *mask, true, &solver->row_runs);
   if (result == 0) result = make_run_list(memory, *mask, false, &solver->column_runs);
   if (result == 0) result = make_lines(memory, solver->row_runs, &solver->lines);

@@ -232,6 +232,7 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
   SkinImage from;
   SkinImage to;
   if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
+  if (!known_layout(from)) return kErrUnsupportedFormat;
   const int32_t level = engine->levels.eye_bright;
   if (level <= 0) return 0;
   int32_t result = 0;

@@ -22,6 +22,11 @@ inline int32_t translate_pair(const SkinImage* source, SkinImage* destination,
   return 0;
 }
 
+// A layout that the base describes; the effects refuse any other with kErrUnsupportedFormat.
+inline bool known_layout(const SkinImage& image) {
+  return layout_of_skin(image.format) != Layout::kUnknown;
+}
+
 // The face rectangle limited to the image.
 inline Rect clip_to_image(const Rect& face, const SkinImage& image) {
   Rect out{std::max(face.left, 0), std::max(face.top, 0), std::min(face.right, image.width),

@@ -495,6 +495,7 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
   SkinImage to;
   if (engine == nullptr) return kErrInvalidParam;
   if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
+  if (!known_layout(from)) return kErrUnsupportedFormat;
   const int32_t level = engine->levels.teeth_whitening;
   if (level <= 0) return 0;
   const MemHandle memory = engine->memory;
