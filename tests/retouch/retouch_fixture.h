@@ -57,20 +57,6 @@ inline Nv21 nv21_of(const Photo& photo) {
   return out;
 }
 
-inline Photo photo_of(const Nv21& image) {
-  Photo photo(image.width, image.height);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const int c = image.y(x, y) - 16, d = image.u(x, y) - 128, e = image.v(x, y) - 128;
-      auto clamp = [](int value) { return value < 0 ? 0 : value > 255 ? 255 : value; };
-      photo.at(x, y) = argb_of(clamp((298 * c + 409 * e + 128) >> 8),
-                               clamp((298 * c - 100 * d - 208 * e + 128) >> 8),
-                               clamp((298 * c + 516 * d + 128) >> 8));
-    }
-  }
-  return photo;
-}
-
 // One face: the context keeps copies of the rectangle and landmarks.
 struct SkinScene {
   SkinEngine* engine = nullptr;
