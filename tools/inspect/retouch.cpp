@@ -121,6 +121,24 @@ void sheet(const std::string& path, const Frame& before, const Frame& after, con
   write_png(path, out);
 }
 
+// The area round a point, before beside after, enlarged six times.
+void zoom(const std::string& path, const Frame& before, const Frame& after, Point centre,
+          int reach) {
+  const Photo a = before.to_photo();
+  const Photo b = after.to_photo();
+  const int side = 2 * reach + 1;
+  Photo out(12 * side, 6 * side);
+  for (int y = 0; y < 6 * side; ++y) {
+    for (int x = 0; x < 6 * side; ++x) {
+      const int sx = std::clamp(centre.x - reach + x / 6, 0, a.width - 1);
+      const int sy = std::clamp(centre.y - reach + y / 6, 0, a.height - 1);
+      out.at(x, y) = a.at(sx, sy);
+      out.at(6 * side + x, y) = b.at(sx, sy);
+    }
+  }
+  write_png(path, out);
+}
+
 struct Totals {
   double dot_before = 0, dot_after = 0, features = 0;
   int dots = 0, dot_failures = 0;
@@ -175,7 +193,10 @@ void run_face(const Photo& photo, const FaceLabel& label, bool all_slots, const 
     ++t.dots;
     std::printf("%s deblemish %d contrast %.1f -> %.1f features %.3f\n", tag.c_str(), result, was,
                 now, features);
-    if (index < 6) sheet(tag + "deblemish.png", before, frame, face);
+    if (index < 6) {
+      sheet(tag + "deblemish.png", before, frame, face);
+      zoom(tag + "deblemish_zoom.png", before, frame, cheek, 8 * reach);
+    }
   }
   // Teeth.
   {
