@@ -1,5 +1,6 @@
 // The spot-retouching effects on a 4000 x 3000 NV21 photo with a face a third of its width. The
-// skin mask is built once beforehand, as the skin phase does before its effects.
+// skin mask is built once beforehand, as the skin phase does before its effects; the second
+// deblemish figure builds it each time.
 #include <algorithm>
 
 #include "common/frame.h"
@@ -9,7 +10,7 @@
 namespace quarnel {
 namespace {
 
-enum class Effect { kDeblemish, kTeeth, kEyes, kDepouch };
+enum class Effect { kDeblemish, kDeblemishWithMask, kTeeth, kEyes, kDepouch };
 
 void retouch_large(benchmark::State& state, Effect effect) {
   const Portrait& portrait = large_portrait();
@@ -30,6 +31,7 @@ void retouch_large(benchmark::State& state, Effect effect) {
       [&] {
         switch (effect) {
           case Effect::kDeblemish:
+          case Effect::kDeblemishWithMask:
             benchmark::DoNotOptimize(QPL_Deblemish(engine, &image, &image, nullptr, nullptr));
             break;
           case Effect::kTeeth:
@@ -43,16 +45,24 @@ void retouch_large(benchmark::State& state, Effect effect) {
             break;
         }
       },
-      [&] { std::ranges::copy(original.bytes(), frame.bytes().begin()); });
+      [&] {
+        std::ranges::copy(original.bytes(), frame.bytes().begin());
+        // A reset drops the cached mask, so that deblemish builds it again.
+        if (effect == Effect::kDeblemishWithMask) QPL_ResetFacesInImage(engine, &image, &faces);
+      });
   QPL_UnInit(engine);
 }
 
 void Deblemish(benchmark::State& state) { retouch_large(state, Effect::kDeblemish); }
+void DeblemishWithMask(benchmark::State& state) {
+  retouch_large(state, Effect::kDeblemishWithMask);
+}
 void TeethWhitening(benchmark::State& state) { retouch_large(state, Effect::kTeeth); }
 void EyeBrightening(benchmark::State& state) { retouch_large(state, Effect::kEyes); }
 void DePouch(benchmark::State& state) { retouch_large(state, Effect::kDepouch); }
 
 QUARNEL_BENCHMARK(Deblemish);
+QUARNEL_BENCHMARK(DeblemishWithMask);
 QUARNEL_BENCHMARK(TeethWhitening);
 QUARNEL_BENCHMARK(EyeBrightening);
 QUARNEL_BENCHMARK(DePouch);
