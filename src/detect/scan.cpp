@@ -7,6 +7,7 @@
 
 #include "detect/engine.h"
 #include "detect/integral.h"
+#include "detect/resample.h"
 
 namespace quarnel {
 namespace {
@@ -48,32 +49,6 @@ void clear_all(DetectorEngine& engine) {
 QfSeq* new_seq(DetectorEngine& engine, MemHandle memory) {
   return qf_create_seq(kDetectorAllocator, 0, sizeof(QfSeq), sizeof(Candidate), engine.storage,
                        memory);
-}
-
-// Moves a small level 6 pixels down and right, repeating its edges into the border.
-void pad_level(DetectorEngine& engine, int32_t width, int32_t height) {
-  QfImage* level = engine.levels[0];
-  const int32_t pitch = level->widthStep;
-  uint8_t* p = level->imageData;
-  for (int32_t y = height - 1; y >= 0; --y)
-    for (int32_t x = width - 1; x >= 0; --x) p[(y + 6) * pitch + x + 6] = p[y * pitch + x];
-  for (int32_t y = 0; y < 6; ++y) {
-    std::memcpy(p + y * pitch + 6, p + 6 * pitch + 6, width);
-    std::memcpy(p + (height + 6 + y) * pitch + 6, p + (height + 5) * pitch + 6, width);
-  }
-  for (int32_t y = 6; y < height + 6; ++y) {
-    std::memset(p + y * pitch, p[y * pitch + 6], 6);
-    std::memset(p + y * pitch + width + 6, p[y * pitch + width + 5], 6);
-  }
-  for (int32_t y = 0; y < 6; ++y) {
-    const int32_t bottom = height + 6 + y;
-    std::memset(p + y * pitch, (p[(y + 6) * pitch] + p[y * pitch + 6]) >> 1, 6);
-    std::memset(p + y * pitch + width + 6,
-                (p[(y + 6) * pitch + width + 6] + p[y * pitch + width]) >> 1, 6);
-    std::memset(p + bottom * pitch, (p[(bottom - 6) * pitch] + p[bottom * pitch + 6]) >> 1, 6);
-    std::memset(p + bottom * pitch + width + 6,
-                (p[(bottom - 6) * pitch + width + 6] + p[bottom * pitch + width]) >> 1, 6);
-  }
 }
 
 void bind_sparse(DetectorEngine& engine) {
@@ -174,7 +149,7 @@ void scan_level(MemHandle memory, DetectorHandle& handle, double scale,
   engine.level_scale_q10 = static_cast<int32_t>(scale * 1024);
   ZoomFDAndToGray_YUV422(&engine, 0);
   if (width <= 24 || height <= 24) {
-    pad_level(engine, width, height);
+    pad_small_level(engine.levels[0]->imageData, engine.levels[0]->widthStep, width, height);
     width += 12;
     height += 12;
     engine.level_width = width;

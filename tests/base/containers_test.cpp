@@ -31,12 +31,13 @@ TEST(QfAlloc, AlignsRefusesHugeAndIgnoresStrangers) {
 
 TEST(QfMemManager, BumpsThenFallsBackAndFreesFallbacksWithItself) {
   TestPool pool(4096);
-  QfMemManager* manager = fpqf_qfCreateMemManager(12, pool.handle());
+  QfMemManager* manager = fpqf_qfCreateMemManager(16, pool.handle());
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(manager->base, reinterpret_cast<uint8_t*>(manager) + sizeof(QfMemManager));
+  const int32_t step = static_cast<int32_t>(alignof(void*));  // 4 on 32-bit targets.
+  EXPECT_GE(manager->base, reinterpret_cast<uint8_t*>(manager) + sizeof(QfMemManager));
   EXPECT_EQ(fpqf_qfAllocMem(1, manager), manager->base);
-  EXPECT_EQ(manager->used, 4);
-  EXPECT_EQ(fpqf_qfAllocMem(8, manager), manager->base + 4);  // Exactly fills the arena.
+  EXPECT_EQ(manager->used, step);
+  EXPECT_EQ(fpqf_qfAllocMem(16 - step, manager), manager->base + step);  // Exactly fills it.
   void* fallback = fpqf_qfAllocMem(1, manager);
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(fallback) % 32, 0u);

@@ -1,6 +1,7 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
+// train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 //
 // Trains a sparse or LUT Haar cascade on the corpus's `train` rows, stage by stage, and writes
 // TABLE after each stage. An existing TABLE is resumed: its stages are kept and the next ones are
@@ -379,11 +380,84 @@ int train_haar(const Options& options) {
   return 0;
 }
 
+// Scales each stage's lookup values (and threshold) so that true faces score about
+// `target`: the score is the mean of the stages' margins over 1024. A stage keeps the share of
+// positives it passed; values saturate at the 16-bit limits, and a stage is scaled no further than
+// its 99th percentile of lookup magnitudes allows.
+template <typename Stage, typename Window, typename Sum>
+void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, double target,
+             Sum&& stage_sum) {
+  std::vector<const Window*> alive;
+  for (const auto& window : positives) alive.push_back(&window);
+  for (auto& stage : stages) {
+    std::vector<int32_t> before;
+    for (const Window* w : alive) before.push_back(stage_sum(stage, *w));
+    std::vector<int32_t> margins;
+    for (int32_t sum : before)
+      if (sum > stage.threshold) margins.push_back(sum - stage.threshold);
+    if (margins.empty()) break;
+    std::nth_element(margins.begin(), margins.begin() + margins.size() / 2, margins.end());
+    const double median = std::max(1, margins[margins.size() / 2]);
+    std::vector<int> magnitudes;
+    for (const auto& weak : stage.weak)
+      for (int16_t v : weak.lookup.values) magnitudes.push_back(std::abs(v));
+    std::nth_element(magnitudes.begin(), magnitudes.begin() + magnitudes.size() * 99 / 100,
+                     magnitudes.end());
+    const double room = 32767.0 / std::max(1, magnitudes[magnitudes.size() * 99 / 100]);
+    const double factor = std::clamp(target * 1024 / median, 0.25, room);
+    const size_t failed = before.size() - margins.size();
+    for (auto& weak : stage.weak)
+      for (int16_t& v : weak.lookup.values)
+        v = static_cast<int16_t>(std::clamp<long>(std::lround(v * factor), -32767, 32767));
+    std::vector<int32_t> after;
+    for (const Window* w : alive) after.push_back(stage_sum(stage, *w));
+    std::vector<int32_t> sorted = after;
+    std::sort(sorted.begin(), sorted.end());
+    stage.threshold = sorted[std::min(failed, sorted.size() - 1)] - 1;
+    std::vector<const Window*> next;
+    for (size_t i = 0; i < alive.size(); ++i)
+      if (after[i] > stage.threshold) next.push_back(alive[i]);
+    std::printf("stage: median margin %.0f, factor %.2f, %zu of %zu positives pass\n", median,
+                factor, next.size(), alive.size());
+    alive = next;
+  }
+}
+
+int rescale_table(const Options& options, const std::string& kind) {
+  const auto crops = read_face_crops(options.corpus, Split::kTrain);
+  const std::vector<Gray> fills;
+  if (kind == "score-sparse") {
+    auto stages = read_sparse_table(read_file(options.table));
+    const auto positives = face_windows(crops, *options.pose, 1, fills, options.seed * 7919);
+    rescale(stages, positives, 100.0, [](const SparseStageData& stage, const StackedWindow& w) {
+      return stage_sum(stage, w);
+    });
+    const auto table = sparse_table(stages, static_cast<uint32_t>(options.seed));
+    write_table(options.table, table);
+    if (!options.mirror.empty()) write_table(options.mirror, mirrored_sparse_table(table));
+    return 0;
+  }
+  auto stages = read_haar_table(read_file(options.table));
+  std::vector<IntegralWindow> positives;
+  for (const auto& window : face_windows(crops, *options.pose, 1, fills, options.seed * 104729)) {
+    IntegralWindow integral = integral_window(window.stack);
+    positives.push_back(integral);
+  }
+  rescale(stages, positives, 100.0, [](const HaarStageData& stage, const IntegralWindow& w) {
+    return haar_stage_sum(stage, w);
+  });
+  write_table(options.table, haar_table(stages));
+  if (!options.mirror.empty()) write_table(options.mirror, mirrored_haar_table(stages));
+  return 0;
+}
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
-               "                    [--minutes M] [--seed S] [--mirror TABLE]\n"
-               "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n");
+  std::fprintf(
+      stderr,
+      "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
+      "                    [--minutes M] [--seed S] [--mirror TABLE]\n"
+      "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
+      "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n");
   return 2;
 }
 
@@ -393,7 +467,8 @@ int usage() {
 int main(int argc, char** argv) {
   using namespace quarnel;
   const std::string kind = argc > 1 ? argv[1] : "";
-  if (argc < 4 || (kind != "sparse" && kind != "haar")) return usage();
+  const bool scoring = kind == "score-sparse" || kind == "score-haar";
+  if (argc < 4 || (kind != "sparse" && kind != "haar" && !scoring)) return usage();
   Options options;
   options.corpus = argv[2];
   options.table = argv[3];
@@ -417,5 +492,6 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (!options.pose || (kind == "haar" && options.sparse.empty())) return usage();
+  if (scoring) return rescale_table(options, kind);
   return kind == "haar" ? train_haar(options) : train_sparse(options);
 }

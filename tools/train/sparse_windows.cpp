@@ -92,11 +92,25 @@ int64_t SparseScanner::scan(const Gray& gray, double first_scale, bool all_rotat
   int64_t passed = 0;
   double scale = first_scale;
   for (int level = 0;; ++level, scale *= 1.2) {
-    const int width = static_cast<int>(gray.width / scale);
-    const int height = static_cast<int>(gray.height / scale);
-    if (width < kSparseWindow || height < kSparseWindow) break;
+    int width = static_cast<int>(gray.width / scale);
+    int height = static_cast<int>(gray.height / scale);
+    if (width < 8 || height < 8) break;
     if (width > kSide || height > kSide) continue;
     make_level(gray, scale, width, height);
+    const int pad = width <= 24 || height <= 24 ? 6 : 0;
+    if (pad) {
+      // As the detector pads its smallest levels.
+      resample_plane(gray.pixels.data(), gray.width, gray.width, gray.height, levels_.data(), kSide,
+                     width, height, q16_step(scale));
+      pad_small_level(levels_.data(), kSide, width, height);
+      width += 12;
+      height += 12;
+      iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(levels_.data(), kSide, sums_.data(),
+                                                    2 * kDetectorRow, squares_.data(),
+                                                    4 * kDetectorRow, width, height);
+      for (int k = 1; k <= 3; ++k)
+        fpqf_ComputeimgpyramidbasedonIntegral(&images_[k], &sum_header_, width, height, k, 0, 0);
+    }
     int count = 0;
     for (int y = 0; y + kSparseWindow <= height; ++y)
       for (int x = 0; x + kSparseWindow <= width; ++x)
@@ -114,7 +128,7 @@ int64_t SparseScanner::scan(const Gray& gray, double first_scale, bool all_rotat
         if (cascade_ &&
             runSparseClassifier_32shift(cascade_, &positions_[i], rotation, &score, 0) != 1)
           continue;
-        if (keep && !keep(scale, x, y, rotation)) continue;
+        if (keep && !keep(scale, x - pad, y - pad, rotation)) continue;
         ++passed;
         ScanHit* hit = nullptr;
         if (hits.size() - first_hit < static_cast<size_t>(cap)) {

@@ -26,6 +26,8 @@ constexpr uint32_t kPlainTag = 0x51466C31;
 constexpr uint32_t kArenaTag = 0x51466C32;
 constexpr uint32_t kLargestBlock = 1u << 30;
 constexpr uintptr_t kAlignment = 32;
+// What the arena rounds to: 4 bytes on 32-bit targets, as pools align; pointers' size elsewhere.
+constexpr int32_t kArenaStep = static_cast<int32_t>(alignof(void*));
 
 BlockHeader header_of(const void* block) {
   return load<BlockHeader>(static_cast<const uint8_t*>(block) - sizeof(BlockHeader));
@@ -69,12 +71,13 @@ void qf_free(void** block, MemHandle memory) {
 
 QfMemManager* qf_create_manager(int32_t size, MemHandle memory) {
   if (size < 1 || size > static_cast<int32_t>(kLargestBlock)) return nullptr;
-  const int32_t total = static_cast<int32_t>(sizeof(QfMemManager)) + round_up(size, 8) +
-                        static_cast<int32_t>(sizeof(Link)) + 8;
+  const int32_t total = static_cast<int32_t>(sizeof(QfMemManager)) + kArenaStep +
+                        round_up(size, 8) + static_cast<int32_t>(sizeof(Link)) + 8;
   auto* block = static_cast<uint8_t*>(MMemAlloc(memory, total));
   if (!block) return nullptr;
   auto* manager = reinterpret_cast<QfMemManager*>(block);
-  manager->base = block + sizeof(QfMemManager);
+  manager->base = reinterpret_cast<uint8_t*>(
+      round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
   manager->memory = memory;
   manager->used = 0;
   manager->capacity = size;
@@ -85,7 +88,7 @@ QfMemManager* qf_create_manager(int32_t size, MemHandle memory) {
 
 void* qf_alloc_mem(int32_t size, QfMemManager* manager) {
   if (!manager || size < 0) return nullptr;
-  const int32_t rounded = round_up(size, 4);
+  const int32_t rounded = round_up(size, kArenaStep);
   if (manager->capacity - manager->used >= rounded) {
     uint8_t* result = manager->base + manager->used;
     manager->used += rounded;
