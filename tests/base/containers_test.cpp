@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -142,6 +143,36 @@ TEST(QfPartition, JoinsChainsAndNumbersClassesByFirstAppearance) {
   // The child storage gave its blocks back: the storage alone holds them.
   fpqf_qfReleaseMemStorage(&storage, pool.handle());
   EXPECT_TRUE(pool.is_all_free());
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(QfFamilies, ZeroedBlocksAndStoragePositions) {
+  for (int round = 0; round < 2; ++round) {
+    auto* bytes = static_cast<uint8_t*>(qf_alloc_zeroed(5000, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::count(bytes, bytes + 5000, 0), 5000);
+    std::memset(bytes, 0xEE, 5000);
+    void* block = bytes;
+    qf_free(&block, nullptr);
+  }
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  QfSeq* seq = fpqf_qfCreateSeq(0, sizeof(QfSeq), 12, storage, nullptr);
+  EXPECT_EQ(seq->delta_elems, 85);
+  qf_set_seq_block_size(seq, 10000);
+  EXPECT_EQ(seq->delta_elems,
+            (8064 - static_cast<int32_t>(sizeof(QfMemBlock) + sizeof(QfSeqBlock))) / 8 * 8 / 12);
+  QfStoragePosition position{};
+  qf_save_storage_position(storage, &position);
+  fpqf_qfSeqPush(seq, nullptr, nullptr);
+  EXPECT_LT(storage->free_space, position.free_space);
+  qf_restore_storage_position(storage, &position);
+  EXPECT_EQ(storage->free_space, position.free_space);
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
 }
 
 }  // namespace

@@ -163,6 +163,35 @@ Photo tile(const StackedWindow& window) {
   return photo_of(gray);
 }
 
+// Faces turned by a quarter, a half or three quarters, at their own scale: one false face locks
+// the scan's orientation, so these must fail in every stage.
+std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                         const std::vector<Gray>& fills, uint64_t seed, int count) {
+  std::vector<uint8_t> patches(static_cast<size_t>(count) * kPatchPixels);
+  std::vector<char> made(count, 0);
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int n = 0; n < count; ++n) {
+    std::mt19937_64 random(seed ^ static_cast<uint64_t>(n) << 20);
+    const FaceCrop& crop = crops[random() % crops.size()];
+    const bool mirror = random() % 2;
+    Gray gray = luma_of(read_photo(crop.path));
+    FaceLabel face = crop.face;
+    if (mirror) {
+      face = crop.face.mirrored(gray.width);
+      gray = mirrored(gray);
+    }
+    const float quarter = 90.0f * static_cast<float>(1 + random() % 3);
+    made[n] = face_window(gray, face, pose.roll + quarter, Jitter{}, fills, random,
+                          patches.data() + static_cast<size_t>(n) * kPatchPixels);
+  }
+  std::vector<uint8_t> kept;
+  for (int n = 0; n < count; ++n)
+    if (made[n])
+      kept.insert(kept.end(), patches.begin() + static_cast<ptrdiff_t>(n) * kPatchPixels,
+                  patches.begin() + static_cast<ptrdiff_t>(n + 1) * kPatchPixels);
+  return kept;
+}
+
 void write_table(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string temporary = path + ".part";
   write_file(temporary, bytes.data(), bytes.size());
@@ -201,8 +230,18 @@ int train_sparse(const Options& options) {
     for (const auto& window : positives)
       if (passes(stages, window)) kept.push_back(window);
     double background_rate = 0, crop_rate = 0;
-    const auto negatives = mine(sources, table, index, *options.pose,
-                                options.seed * 1000003 + index, &background_rate, &crop_rate);
+    auto negatives = mine(sources, table, index, *options.pose, options.seed * 1000003 + index,
+                          &background_rate, &crop_rate);
+    // Turned faces that still pass take up to an eighth of the negatives.
+    const auto turned =
+        turned_face_patches(crops, *options.pose, fills, options.seed * 7777 + index, 8000);
+    size_t turned_kept = 0;
+    for (size_t at = 0; at < turned.size() && turned_kept < kNegatives / 8; at += kPatchPixels) {
+      const StackedWindow window = stack_window(turned.data() + at);
+      if (!passes(stages, window)) continue;
+      negatives[turned_kept++ % negatives.size()] = window;
+    }
+    std::printf("stage %d: %zu turned faces still pass\n", index, turned_kept);
     // The library's scan and the trainer's own sums must agree on every mined window.
     int disagreements = 0;
     for (const auto& window : negatives) disagreements += !passes(stages, window);
@@ -318,6 +357,12 @@ int train_haar(const Options& options) {
   }
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
+  {
+    const auto turned =
+        turned_face_patches(crops, *options.pose, fills, options.seed * 7777, 20000);
+    for (size_t at = 0; at < turned.size(); at += kPatchPixels)
+      pool.push_back(integral_window(turned.data() + at));
+  }
   {
     const std::vector<uint8_t> sparse = read_file(options.sparse);
     std::vector<int> all;

@@ -55,6 +55,19 @@ void* qf_alloc(uint32_t size, MemHandle memory) {
   return aligned_alloc_with(size, 0, kPlainTag, memory);
 }
 
+void* qf_alloc_zeroed(uint32_t size, MemHandle memory) {
+  void* block = aligned_alloc_with(size, 0, kPlainTag, memory);
+  if (block) {
+    const BlockHeader header = header_of(block);
+    const size_t before =
+        static_cast<size_t>(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(header.raw)) -
+        sizeof(BlockHeader);
+    std::memset(header.raw, 0, before);
+    std::memset(block, 0, size);
+  }
+  return block;
+}
+
 void qf_free(void** block, MemHandle memory) {
   if (!block || !*block) return;
   if (reinterpret_cast<uintptr_t>(*block) % kAlignment != 0) return;
@@ -69,12 +82,13 @@ void qf_free(void** block, MemHandle memory) {
   MMemFree(memory, header.raw);
 }
 
-QfMemManager* qf_create_manager(int32_t size, MemHandle memory) {
+QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed) {
   if (size < 1 || size > static_cast<int32_t>(kLargestBlock)) return nullptr;
   const int32_t total = static_cast<int32_t>(sizeof(QfMemManager)) + kArenaStep +
                         round_up(size, 8) + static_cast<int32_t>(sizeof(Link)) + 8;
   auto* block = static_cast<uint8_t*>(MMemAlloc(memory, total));
   if (!block) return nullptr;
+  if (zeroed) std::memset(block, 0, static_cast<size_t>(total));
   auto* manager = reinterpret_cast<QfMemManager*>(block);
   manager->base = reinterpret_cast<uint8_t*>(
       round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
@@ -138,12 +152,13 @@ QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, i
 }
 
 QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t channels,
-                         QfMemManager* manager) {
+                         QfMemManager* manager, bool zeroed) {
   const int64_t pixels = int64_t{height} * image_width_step(width, depth, channels);
   const int64_t bytes = round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4) + pixels;
   if (height < 0 || bytes > kLargestBlock) return nullptr;
   auto* block = static_cast<uint8_t*>(qf_alloc_mem(static_cast<int32_t>(bytes), manager));
   if (!block) return nullptr;
+  if (zeroed) std::memset(block, 0, static_cast<size_t>(bytes));
   auto* image = reinterpret_cast<QfImage*>(block);
   *image = {kImageHeaderSize,
             width,
@@ -152,6 +167,35 @@ QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t 
             channels,
             image_width_step(width, depth, channels),
             block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4)};
+  return image;
+}
+
+QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width, int32_t height,
+                              uint32_t depth, int32_t channels, MemHandle memory) {
+  const int64_t head = round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4);
+  const int64_t bytes = head + int64_t{height} * image_width_step(width, depth, channels);
+  if (height < 0 || bytes > kLargestBlock) return nullptr;
+  auto* block = static_cast<uint8_t*>(alloc(static_cast<uint32_t>(bytes), memory));
+  if (!block) return nullptr;
+  auto* image = reinterpret_cast<QfImage*>(block);
+  *image = {
+      kImageHeaderSize, width, height, depth, channels, image_width_step(width, depth, channels),
+      block + head};
+  return image;
+}
+
+QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_t width,
+                                     int32_t height, uint32_t depth, int32_t channels, void* data,
+                                     MemHandle memory) {
+  auto* image = static_cast<QfImage*>(alloc(sizeof(QfImage), memory));
+  if (!image) return nullptr;
+  *image = {kImageHeaderSize,
+            width,
+            height,
+            depth,
+            channels,
+            image_width_step(width, depth, channels),
+            static_cast<uint8_t*>(data)};
   return image;
 }
 

@@ -80,15 +80,25 @@ constexpr int32_t image_width_step(int32_t width, uint32_t depth, int32_t channe
 }
 
 void* qf_alloc(uint32_t size, MemHandle memory);
+// The same with the whole raw block zeroed, for the families whose blocks start at zero.
+void* qf_alloc_zeroed(uint32_t size, MemHandle memory);
 void qf_free(void** block, MemHandle memory);
-QfMemManager* qf_create_manager(int32_t size, MemHandle memory);
+// `zeroed` clears the whole block, arena included.
+QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed = false);
 void* qf_alloc_mem(int32_t size, QfMemManager* manager);
 QfMemManager* qf_rewind_manager(QfMemManager* manager);
 void qf_destroy_manager(QfMemManager** manager);
 QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                                 void* data, QfMemManager* manager);
 QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t channels,
-                         QfMemManager* manager);
+                         QfMemManager* manager, bool zeroed = false);
+// Images of the families that take their headers and pixels straight from an allocator
+// (`alloc` is qf_alloc, qf_alloc_zeroed or a family's forward to one).
+QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width, int32_t height,
+                              uint32_t depth, int32_t channels, MemHandle memory);
+QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_t width,
+                                     int32_t height, uint32_t depth, int32_t channels, void* data,
+                                     MemHandle memory);
 QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi);
 
 // Bytes per element of a matrix type (0 for an unknown one).
@@ -109,6 +119,10 @@ QfImage* fpqf_qfCreateImageHeader(int32_t width, int32_t height, uint32_t depth,
 QfImage* fpqf_qfCreateImage(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                             QfMemManager* manager);
 QfMat* fpqf_qfGetMat(const void* source, QfMat* matrix, int32_t* coi);
+
+// The tracker's own allocator, so that its containers call only their own family.
+void* fpqf_qfAlloc_FT(uint32_t size, MemHandle memory);
+void fpqf_qfFree_FT(void** block, MemHandle memory);
 }
 
 }  // namespace quarnel

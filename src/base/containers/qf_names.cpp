@@ -5,6 +5,8 @@ namespace quarnel {
 
 void* fpqf_qfAlloc(uint32_t size, MemHandle memory) { return qf_alloc(size, memory); }
 void fpqf_qfFree(void** block, MemHandle memory) { qf_free(block, memory); }
+void* fpqf_qfAlloc_FT(uint32_t size, MemHandle memory) { return qf_alloc(size, memory); }
+void fpqf_qfFree_FT(void** block, MemHandle memory) { qf_free(block, memory); }
 QfMemManager* fpqf_qfCreateMemManager(int32_t size, MemHandle memory) {
   return qf_create_manager(size, memory);
 }

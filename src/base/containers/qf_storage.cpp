@@ -207,6 +207,33 @@ void qf_clear_storage(const QfAllocator& family, QfMemStorage* storage, MemHandl
   storage->free_space = storage->bottom ? block_room(*storage) : 0;
 }
 
+QfMemStorage* qf_save_storage_position(QfMemStorage* storage, QfStoragePosition* position) {
+  if (storage && position) *position = {storage->top, storage->free_space};
+  return storage;
+}
+
+QfMemStorage* qf_restore_storage_position(QfMemStorage* storage,
+                                          const QfStoragePosition* position) {
+  if (!storage || !position || position->free_space > storage->block_size) return storage;
+  storage->top = position->top;
+  storage->free_space = position->free_space;
+  if (!storage->top) {
+    storage->top = storage->bottom;
+    storage->free_space = storage->bottom ? block_room(*storage) : 0;
+  }
+  return storage;
+}
+
+void qf_set_seq_block_size(QfSeq* seq, int32_t elements) {
+  if (!seq || !seq->storage || elements < 0) return;
+  if (elements == 0) elements = 1024 / seq->elem_size;
+  const int32_t room =
+      (seq->storage->block_size - kBlockHeader - static_cast<int32_t>(sizeof(QfSeqBlock))) & ~7;
+  if (int64_t{seq->elem_size} * elements > room) elements = room / seq->elem_size;
+  if (elements == 0) return;
+  seq->delta_elems = elements;
+}
+
 QfSeq* qf_create_seq(const QfAllocator& family, int32_t flags, int32_t header_size,
                      int32_t elem_size, QfMemStorage* storage, MemHandle memory) {
   if (!storage || header_size < static_cast<int32_t>(sizeof(QfSeq)) || elem_size < 1 ||

@@ -66,7 +66,8 @@ struct QfAllocator {
   void* (*alloc)(uint32_t size, MemHandle memory);
   void (*free)(void** block, MemHandle memory);
 };
-inline constexpr QfAllocator kDetectorAllocator = {qf_alloc, qf_free};
+inline constexpr QfAllocator kDetectorAllocator = {fpqf_qfAlloc, fpqf_qfFree};
+inline constexpr QfAllocator kTrackerAllocator = {fpqf_qfAlloc_FT, fpqf_qfFree_FT};
 
 // The predicate of a partition: non-zero when two elements belong to one class.
 using QfEqual = int32_t (*)(const void* a, const void* b, void* user);
@@ -76,6 +77,17 @@ QfMemStorage* qf_create_child_storage(const QfAllocator& family, QfMemStorage* p
                                       MemHandle memory);
 void qf_release_storage(const QfAllocator& family, QfMemStorage** storage, MemHandle memory);
 void qf_clear_storage(const QfAllocator& family, QfMemStorage* storage, MemHandle memory);
+// Where a storage's next allocation would start: saved and put back by the families that borrow
+// blocks this way.
+struct QfStoragePosition {
+  QfMemBlock* top;
+  int32_t free_space;
+};
+QfMemStorage* qf_save_storage_position(QfMemStorage* storage, QfStoragePosition* position);
+QfMemStorage* qf_restore_storage_position(QfMemStorage* storage, const QfStoragePosition* position);
+// The growth step of a sequence; 0 means 1024 / element size. Left unchanged when it cannot hold.
+void qf_set_seq_block_size(QfSeq* seq, int32_t elements);
+
 QfSeq* qf_create_seq(const QfAllocator& family, int32_t flags, int32_t header_size,
                      int32_t elem_size, QfMemStorage* storage, MemHandle memory);
 void* qf_seq_push(const QfAllocator& family, QfSeq* seq, const void* element, MemHandle memory);
