@@ -98,44 +98,48 @@ bool negative_window(const NegativeSource& source, const Pose& pose, double scal
 void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> order,
                const std::vector<uint8_t>& table, int stages, const Pose& pose, uint64_t seed,
                size_t quota, std::vector<StackedWindow>& negatives, double* pass_rate) {
-  std::mt19937_64 random(seed);
-  std::shuffle(order.begin(), order.end(), random);
   int64_t passed = 0, scanned_photos = 0;
   constexpr int kChunk = 256;
   const int cap = stages == 0 ? 12 : 24;
   const size_t goal = negatives.size() + quota;
-  for (size_t start = 0; start < order.size() && negatives.size() < goal; start += kChunk) {
-    const int end = static_cast<int>(std::min(order.size(), start + kChunk));
-    std::vector<std::vector<ScanHit>> hits(end - start);
-    std::vector<int64_t> counts(end - start);
+  // Late stages exhaust the photos: further passes scan them again at other level offsets.
+  for (int round = 0; round < 3 && negatives.size() < goal; ++round) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    std::mt19937_64 random(seed);
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t start = 0; start < order.size() && negatives.size() < goal; start += kChunk) {
+      const int end = static_cast<int>(std::min(order.size(), start + kChunk));
+      std::vector<std::vector<ScanHit>> hits(end - start);
+      std::vector<int64_t> counts(end - start);
 #pragma omp parallel
-    {
-      SparseScanner scanner(stages ? &table : nullptr, stages);
+      {
+        SparseScanner scanner(stages ? &table : nullptr, stages);
 #pragma omp for schedule(dynamic, 1)
-      for (int n = static_cast<int>(start); n < end; ++n) {
-        const NegativeSource& source = sources[order[n]];
-        std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
-        const double first = std::uniform_real_distribution<double>(1.0, 1.2)(local);
-        const bool flip = local() % 2;
-        const Gray gray = flip ? mirrored(source.gray) : source.gray;
-        NegativeSource placed;
-        placed.has_face = source.has_face;
-        placed.face = source.face;
-        if (flip) placed.face.centre.x = gray.width - 1 - source.face.centre.x;
-        counts[n - start] = scanner.scan(
-            gray, first, true,
-            [&](double scale, int x, int y, int rotation) {
-              return negative_window(placed, pose, scale, x, y, rotation);
-            },
-            cap, local, hits[n - start]);
+        for (int n = static_cast<int>(start); n < end; ++n) {
+          const NegativeSource& source = sources[order[n]];
+          std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
+          const double first = std::uniform_real_distribution<double>(1.0, 1.2)(local);
+          const bool flip = local() % 2;
+          const Gray gray = flip ? mirrored(source.gray) : source.gray;
+          NegativeSource placed;
+          placed.has_face = source.has_face;
+          placed.face = source.face;
+          if (flip) placed.face.centre.x = gray.width - 1 - source.face.centre.x;
+          counts[n - start] = scanner.scan(
+              gray, first, true,
+              [&](double scale, int x, int y, int rotation) {
+                return negative_window(placed, pose, scale, x, y, rotation);
+              },
+              cap, local, hits[n - start]);
+        }
       }
-    }
-    for (int n = 0; n < end - static_cast<int>(start); ++n) {
-      passed += counts[n];
-      ++scanned_photos;
-      for (const ScanHit& hit : hits[n]) {
-        if (negatives.size() >= goal) break;
-        negatives.push_back(stack_window(hit.patch));
+      for (int n = 0; n < end - static_cast<int>(start); ++n) {
+        passed += counts[n];
+        ++scanned_photos;
+        for (const ScanHit& hit : hits[n]) {
+          if (negatives.size() >= goal) break;
+          negatives.push_back(stack_window(hit.patch));
+        }
       }
     }
   }
