@@ -249,9 +249,11 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
     level /= 1.2;
     engine.level_scale = level;
     engine.split_scale = steps % 2 ? level : 0;
+    engine.coarse_levels = steps % 2 ? 3 : 2;
   } else {
     engine.level_scale = 0.8333333333333334;
     engine.split_scale = 0;
+    engine.coarse_levels = 2;
   }
   engine.end_scale = 0.9999999999999998;
   engine.largest_face = 0;

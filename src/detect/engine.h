@@ -90,6 +90,7 @@ struct DetectorEngine {
   int32_t reuse;
   QfMemStorage* storage;
   int32_t working_side;   // C = 20 * scale.
+  int32_t coarse_levels;  // Levels from the top that are scanned coarse (2 or 3).
   int32_t list_capacity;  // Entries of all four position lists together.
 };
 

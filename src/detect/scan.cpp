@@ -2,7 +2,6 @@
 // every orientation with its own positions, fine levels alternate full scans and re-checks of the
 // windows carried from the level before.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "detect/engine.h"
@@ -136,7 +135,9 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
   return false;
 }
 
-void scan_level(MemHandle memory, DetectorHandle& handle, double scale,
+// Coarse and fine levels are told by their index from the top, so that the choice never hangs on
+// the last bit of a double.
+void scan_level(MemHandle memory, DetectorHandle& handle, double scale, int32_t index,
                 const Orientations& orientations, QFD_FaceCallback callback, void* user) {
   DetectorEngine& engine = *handle.engine;
   UpdateMaxFaceFactor(&engine, handle.list);
@@ -164,8 +165,8 @@ void scan_level(MemHandle memory, DetectorHandle& handle, double scale,
   for (int32_t k = 1; k <= 3; ++k)
     fpqf_ComputeimgpyramidbasedonIntegral(engine.levels[k], engine.sum_integral, width, height, k,
                                           0, 0);
-  const bool coarse = scale > engine.split_scale;
-  const bool last_coarse = std::fabs(engine.split_scale * 1.2 - scale) < kTiny;
+  const bool coarse = index < engine.coarse_levels;
+  const bool last_coarse = index == engine.coarse_levels - 1;
   if (engine.orientation_lock) {
     scan_orientation(memory, handle, engine.orientation, coarse, last_coarse, orientations,
                      callback, user);
@@ -368,16 +369,19 @@ int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMem
   engine.split_scale = engine.split_scale > 0 ? engine.split_scale / 1.2 / 1.2 / 1.2
                                               : engine.level_scale / 1.2 / 1.2;
   double scale = engine.level_scale;
+  int32_t index = 0;
   do {
-    scan_level(memory, *handle, scale, orientations, callback, user);
+    scan_level(memory, *handle, scale, index, orientations, callback, user);
     if (!engine.orientation_lock && searches_all(engine.orientation_priority))
       engine.orientation = 1;
     scale *= kLevelStep;
-    if (scale <= engine.split_scale) {
+    ++index;
+    if (index >= engine.coarse_levels) {
       engine.reuse ^= 1;
       if (engine.reuse == 1 && !survivors_left(engine)) {
         engine.reuse = 0;
         scale *= kLevelStep;
+        ++index;
       }
     }
   } while (scale >= engine.end_scale);
