@@ -149,14 +149,19 @@ Photo rolled(const Photo& photo, double degrees, Mapping* mapping) {
 void run(Report& report) {
   const auto scenes = read_scenes(report.corpus());
   Tally upright, quarter[3], rolled_tally;
-  std::vector<Photo> sheet;
-  int drawn = 0;
+  std::vector<Photo> sheet, missed;
   for (const Scene& scene : scenes) {
     const Photo photo = read_photo(scene.path);
     Photo picture;
-    const bool wants = report.wants_pictures() && drawn < 48;
-    score(photo, scene.faces, scene.ignored, 0, upright, wants ? &picture : nullptr);
-    if (wants && !scene.faces.empty()) sheet.push_back(picture), ++drawn;
+    const int before = upright.found, false_before = upright.false_faces;
+    score(photo, scene.faces, scene.ignored, 0, upright,
+          report.wants_pictures() ? &picture : nullptr);
+    if (report.wants_pictures()) {
+      const bool flawed = upright.found - before < static_cast<int>(scene.faces.size()) ||
+                          upright.false_faces > false_before;
+      if (sheet.size() < 48 && !scene.faces.empty()) sheet.push_back(picture);
+      if (flawed && missed.size() < 24) missed.push_back(picture);
+    }
     for (int q = 1; q <= 3; ++q) {
       const Mapping mapping = turn_mapping(photo, q);
       score(turned(photo, q), mapped_all(scene.faces, mapping, 90.0 * q),
@@ -170,6 +175,7 @@ void run(Report& report) {
     }
   }
   if (!sheet.empty()) report.picture("detection-scenes", contact_sheet(sheet, 8, 240));
+  if (!missed.empty()) report.picture("detection-flawed-scenes", contact_sheet(missed, 6, 320));
   report.at_least("scenes: faces found (%)", upright.recall(), 0);
   report.at_most("scenes: false faces a scene", upright.false_rate(), 100);
   report.at_least(
