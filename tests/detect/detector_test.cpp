@@ -110,3 +110,55 @@ TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(Grouping, SameFaceNeedsNearCentresAndSimilarSizes) {
+  struct Case {
+    Candidate a, b;
+    int32_t same;
+  };
+  const Case cases[] = {
+      {{0, 16, 0, 0, 20, 20, 1}, {0, 16, -4, -4, 29, 29, 1}, 1},
+      {{0, 16, 0, 0, 20, 20, 1}, {0, 16, -5, -5, 30, 30, 1}, 0},
+      {{0, 16, 0, 0, 20, 20, 1}, {0, 16, 5, 0, 20, 20, 1}, 1},
+      {{0, 16, 0, 0, 20, 20, 1}, {0, 16, 6, 0, 20, 20, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FDIsSameFace(&c.a, &c.b, nullptr), c.same);
+    EXPECT_EQ(FDIsSameFace(&c.b, &c.a, nullptr), c.same);
+  }
+}
+
+TEST(Grouping, GroupsAverageAndAFrontalMemberMarksTheGroup) {
+  DetectorEngine engine{};
+  engine.orientation = 1;
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  auto seq = [&] {
+    return fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  };
+  QfSeq* pose = seq();
+  QfSeq* groups = seq();
+  engine.spare = seq();
+  for (const Candidate& c :
+       {Candidate{30, 19, 10, 10, 20, 20, 1}, Candidate{50, 16, 11, 10, 20, 20, 1},
+        Candidate{40, 19, 11, 10, 20, 20, 1}, Candidate{9, 16, 200, 200, 20, 20, 1},
+        Candidate{9, 35, 11, 10, 20, 20, 1}})
+    push_candidate(pose, c, nullptr);
+  FDGroupOrientationCandidates(nullptr, pose, groups, &engine);
+  ASSERT_EQ(groups->total, 1);
+  const Candidate& group = *candidate_at(groups, 0);
+  EXPECT_EQ(group.x, 11);  // (3 + 64) / 6.
+  EXPECT_EQ(group.level, 15);
+  EXPECT_EQ(group.score, 50);
+  EXPECT_EQ(group.neighbours, 3);
+  // The lone window stays, and so does the window of another orientation.
+  ASSERT_EQ(pose->total, 2);
+  EXPECT_EQ(candidate_at(pose, 0)->x, 200);
+  EXPECT_EQ(candidate_at(pose, 1)->level, 35);
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
+}
+
+}  // namespace
+}  // namespace quarnel
