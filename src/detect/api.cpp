@@ -57,8 +57,12 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t side = engine.working_side;
   const int32_t side4 = round_up(side, 4);
   const int32_t half = (side + 1) >> 1;
-  const int32_t windows = std::max(1, side - kSparseWindow + 1);
-  engine.list_capacity = 2 * windows * windows;
+  // Every position of the busiest level, and as many survivors: levels above 1.8 step by one
+  // pixel, the finer ones by one and a half.
+  const int32_t coarse = std::max(1, static_cast<int32_t>(side / 1.8) - kSparseWindow + 1);
+  const int32_t fine = std::max(1, (side - kSparseWindow + 1) * 2 / 3 + 1);
+  const int32_t busiest = std::max(coarse * coarse, fine * fine);
+  engine.list_capacity = 2 * busiest;
   const int64_t bytes =
       32 * 16 + int64_t{half} * round_up(half, 4) + int64_t{kPatchSide} * kPatchSide +
       8 * int64_t{engine.list_capacity} + 4 * int64_t{side} * side4 + int64_t{side} * side4 +

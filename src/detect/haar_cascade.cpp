@@ -260,12 +260,17 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
          stage.block_b = mirrored ? parent->stages[s].block_b : block_b;
          total_weak += stage.nWeak;
        });
-  // One shared block: per weak its lookup parameters, kind, weights and corners for every scale
-  // and rotation.
-  const int64_t per_weak =
-      8 + 4 + kHaarMaxRects +
-      int64_t{kHaarRotations} * scale_count * kHaarMaxRects * sizeof(HaarCorners);
-  const int64_t bytes = total_weak * per_weak;
+  // One shared block: per weak its lookup parameters and kind, per rectangle its weight and its
+  // corners at every scale and rotation.
+  int64_t total_terms = 0;
+  for (int32_t s = 0; s < cascade->stage_count; ++s) {
+    HaarStage& stage = cascade->stages[s];
+    stage.terms = 0;
+    for (int32_t k = 0; k < kHaarKinds; ++k) stage.terms += stage.count[k] * haar_term_count(k);
+    total_terms += stage.terms;
+  }
+  const int64_t bytes = total_weak * 12 + round_up<int64_t>(total_terms, 4) +
+                        total_terms * kHaarRotations * scale_count * int64_t{sizeof(HaarCorners)};
   void* shared =
       bytes < (int64_t{1} << 30) ? qf_alloc(static_cast<uint32_t>(bytes), memory) : nullptr;
   if (!shared) {
@@ -275,7 +280,7 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
   auto* parameters = static_cast<int32_t*>(shared);
   int32_t* kinds = parameters + 2 * total_weak;
   auto* weights = reinterpret_cast<int8_t*>(kinds + total_weak);
-  auto* corners = reinterpret_cast<HaarCorners*>(weights + kHaarMaxRects * total_weak);
+  auto* corners = reinterpret_cast<HaarCorners*>(weights + round_up<int64_t>(total_terms, 4));
   for (int32_t s = 0; s < cascade->stage_count; ++s) {
     HaarStage& stage = cascade->stages[s];
     stage.lookup_parameters = parameters;
@@ -294,11 +299,11 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     }
     for (int32_t r = 0; r < kHaarRotations; ++r) {
       stage.corners[r] = corners;
-      corners += int64_t{scale_count} * stage.nWeak * kHaarMaxRects;
+      corners += int64_t{scale_count} * stage.terms;
     }
     parameters += 2 * stage.nWeak;
     kinds += stage.nWeak;
-    weights += kHaarMaxRects * stage.nWeak;
+    weights += stage.terms;
   }
   return cascade;
 }
@@ -312,6 +317,7 @@ void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const Q
   for (int32_t s = 0; s < cascade->stage_count; ++s) {
     HaarStage& stage = cascade->stages[s];
     const uint8_t* record = stage.records;
+    int32_t first = 0;
     for (int32_t j = 0; j < stage.nWeak; ++j) {
       const int32_t kind = stage.kinds[j];
       uint32_t words[3];
@@ -322,15 +328,14 @@ void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const Q
         for (int32_t r = 0; r < kHaarRotations; ++r) {
           HaarTerm terms[kHaarMaxRects];
           const int32_t n = haar_terms(kind, words, scale.q, scale.side, r, terms);
-          HaarCorners* out = stage.corners[r] + (int64_t{i} * stage.nWeak + j) * kHaarMaxRects;
-          for (int32_t t = 0; t < kHaarMaxRects; ++t) {
-            out[t] = t < n ? corners_of(terms[t].box, cascade->row_pitch) : HaarCorners{};
-            if (i == 0 && r == 0)
-              stage.weights[j * kHaarMaxRects + t] =
-                  static_cast<int8_t>(t < n ? terms[t].weight : 0);
+          HaarCorners* out = stage.corners[r] + int64_t{i} * stage.terms + first;
+          for (int32_t t = 0; t < n; ++t) {
+            out[t] = corners_of(terms[t].box, cascade->row_pitch);
+            if (i == 0 && r == 0) stage.weights[first + t] = static_cast<int8_t>(terms[t].weight);
           }
         }
       }
+      first += haar_term_count(kind);
     }
   }
 }
@@ -362,9 +367,11 @@ int32_t stage_sum(const HaarStage* stage, const HaarCorners* corners, int32_t in
   int32_t sum = 0;
   const uint8_t* table_a = stage->block_a;
   const uint8_t* table_b = stage->block_b;
+  int32_t first = 0;
   for (int32_t j = 0; j < stage->nWeak; ++j) {
-    const int32_t value = haar_value(corners + j * kHaarMaxRects,
-                                     stage->weights + j * kHaarMaxRects, kHaarMaxRects, origin);
+    const int32_t terms = haar_term_count(stage->kinds[j]);
+    const int32_t value = haar_value(corners + first, stage->weights + first, terms, origin);
+    first += terms;
     const int32_t bin = sparse_bin(stage->lookup_parameters[2 * j],
                                    stage->lookup_parameters[2 * j + 1], inv, value);
     const uint8_t*& table = haar_uses_block_a(stage->kinds[j]) ? table_a : table_b;
@@ -427,8 +434,7 @@ int32_t qfRunLUTHaarClassifierCascade(const HaarCascade* cascade, int32_t x, int
   int32_t margin = 0;
   for (int32_t k = 0; k < cascade->stage_count; ++k) {
     const HaarStage* stage = &cascade->stages[k];
-    const HaarCorners* corners =
-        stage->corners[rotation] + int64_t{scale_index} * stage->nWeak * kHaarMaxRects;
+    const HaarCorners* corners = stage->corners[rotation] + int64_t{scale_index} * stage->terms;
     const int32_t excess = stage_sum(stage, corners, inv, origin) - stage->threshold;
     if (excess <= 0) return -k;
     margin += excess >> 10;

@@ -27,6 +27,7 @@ inline constexpr int32_t kHaarMaxRects = 4;
 inline constexpr int32_t kHaarLookupBias = 8192;
 
 constexpr int32_t haar_rect_words(int32_t kind) { return kind == 4 ? 3 : 2; }
+constexpr int32_t haar_term_count(int32_t kind) { return kind == 4 ? 4 : 2; }
 constexpr bool haar_uses_block_a(int32_t kind) { return kind == 0 || kind == 4; }
 
 struct HaarBox {
@@ -69,8 +70,9 @@ struct HaarStage {
   int32_t nWeak;
   int32_t count[kHaarKinds];
   const uint8_t* records;                // In the table.
-  HaarCorners* corners[kHaarRotations];  // Per rotation: scale-count x nWeak x 4 rectangles.
-  int8_t* weights;                       // nWeak x 4.
+  int32_t terms;                         // Rectangles of all the stage's classifiers.
+  HaarCorners* corners[kHaarRotations];  // Per rotation: scale-count x terms rectangles.
+  int8_t* weights;                       // One per rectangle.
   int32_t* lookup_parameters;            // {offset, scale} per weak.
   int32_t* kinds;                        // Kind of each weak, in order.
   const uint8_t* block_a;
