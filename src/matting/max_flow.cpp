@@ -57,7 +57,7 @@ class Flow {
       }
       if (current < 0) {
         current = next_active();
-        if (current < 0) return kOk;
+        if (current < 0) break;
       }
       const int32_t meeting = grow(current);
       ++g_.time;
@@ -69,6 +69,12 @@ class Flow {
       augment(meeting);
       if (failed_ || !adopt()) return kErrOutOfMemory;
     }
+    // A node freed from the sink tree keeps its flag; left so, the cut would mix the two
+    // minimum cuts and be no minimum. Free nodes go to the source side.
+    for (int32_t i = 0; i < g_.node_count; ++i) {
+      if (g_.nodes[i].parent == kFlowFree) g_.nodes[i].flags &= ~kSinkFlag;
+    }
+    return kOk;
   }
 
  private:
