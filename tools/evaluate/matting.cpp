@@ -8,6 +8,7 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/portraits.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/memory.h"
 #include "quarnel/skin_extract.h"
@@ -154,6 +155,38 @@ Photo overlay(const SceneMatte& matte, const FaceLabel& face) {
   return out;
 }
 
+// The matte of a portrait that swings left and right, one frame in five, over the frames.
+Photo video_sheet() {
+  const Portrait still = framed_portrait(480, 360);
+  SkinExtractor* extractor = nullptr;
+  if (QSE_Create(nullptr, &extractor) != kOk) throw std::runtime_error("no extractor");
+  std::vector<uint8_t> bytes(120 * 90);
+  MattingMask mask = {bytes.data(), 120, 120, 90};
+  std::vector<Photo> frames;
+  for (int index = 0; index < 40; ++index) {
+    const int shift = (index < 20 ? index : 40 - index) * 3 - 30;
+    const Mapping move = Mapping::similarity({240, 180}, {240.0f + shift, 180}, 1, 0);
+    const Photo photo = warped(still.photo, move, 480, 360);
+    const FaceLabel face = still.face.mapped(move);
+    const Frame frame(photo, Layout::kNv21);
+    Offscreen image = frame.host();
+    image.format = kMattingNv21;
+    Rect rect = face.box();
+    int32_t roll = 0;
+    std::array<Point, kLandmarkCount> points = face.points();
+    OutlineEntry outline = {points.data(), kLandmarkCount};
+    SkinFaceInfo info = {&rect, &roll, &outline, 1};
+    if (QSE_Video_SkinExtract(extractor, &image, &info, &mask) != kOk) {
+      throw std::runtime_error("video extraction failed");
+    }
+    if (index % 5 != 0) continue;
+    SceneMatte matte{photo, bytes, 120, 90};
+    frames.push_back(overlay(matte, face));
+  }
+  QSE_Release(extractor);
+  return contact_sheet(frames, 8, 200);
+}
+
 void evaluate_matting(Report& report) {
   std::vector<FaceScore> scores;
   std::vector<Photo> pictures;
@@ -191,7 +224,10 @@ void evaluate_matting(Report& report) {
   report.at_most("matting: mean % of the matte beyond half a box",
                  far_share(scores.begin(), scores.end()), 8.0);
   report.at_most("matting: the same, darkest third", far_share(scores.begin(), third), 7.0);
-  if (report.wants_pictures()) report.picture("mattes", contact_sheet(pictures, 8, 200));
+  if (report.wants_pictures()) {
+    report.picture("mattes", contact_sheet(pictures, 8, 200));
+    report.picture("video_mattes", video_sheet());
+  }
 }
 
 const Evaluation registered("matting", evaluate_matting);
