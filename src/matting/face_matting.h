@@ -210,3 +210,56 @@ int32_t qfvideomskd__BandWidth3(MemHandle memory, PlainImage* mask);
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+// The toolkit of plain images; colour images are 3-channel B, G, R.
+int32_t qfvideomskd_RGB2Grey(const PlainImage* colour, PlainImage* grey);
+int32_t qfvideomskd_ReverseImgClr(const PlainImage* source, PlainImage* destination);
+int32_t qfvideomskd_Get_BoundRect(const PlainImage* image, Rect* bound);
+int32_t qfvideomskd_GetMaskCenter(const PlainImage* image, int32_t value, int32_t* cx, int32_t* cy);
+int32_t qfvideomskd_Thresh_Proces(const PlainImage* source, PlainImage* destination,
+                                  int32_t threshold, int32_t mode);
+int32_t qfvideomskd_Get_Gradient(const PlainImage* colour, PlainImage* weights);
+int32_t qfvideomskd_Get_variance(const PlainImage* window, const PlainImage* centre,
+                                 PlainImage* out, int32_t radius);
+int32_t qfvideomskd_Get_local_variance(const PlainImage* window, const PlainImage* centre,
+                                       const PlainImage* mask, PlainImage* out, int32_t radius);
+int32_t qfvideomskd_ImgAbstract(const PlainImage* a, const PlainImage* b, PlainImage* out);
+decltype(qfvideomskd_ImgAbstract) qfvideomskd_ImgAdd, qfvideomskd_ImgIntersect;
+int32_t qfvideomskd_Line_Erase_X(PlainImage* image, const Rect* rect, int32_t length);
+int32_t qfvideomskd_Hollow_Fill(PlainImage* image, const Rect* face);
+int32_t qfvideomskd_Histgram_RBG(const PlainImage* image, int32_t step, int32_t* counters);
+int32_t qfvideomskd_Histgram_Grey(MemHandle memory, const PlainImage* image, int32_t* counters);
+int32_t qfvideomskd_Histgram_Grey_Local(MemHandle memory, const PlainImage* image,
+                                        const PlainImage* mask, int32_t* counters);
+
+}  // extern "C"
+}  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+// Clustering and thresholding; labels and masks are 8-bit, colour images 3-channel.
+int32_t qfvideomskd_Kmeans(const PlainImage* image, PlainImage* labels);
+int32_t qfvideomskd_Kmeans_local(const PlainImage* image, const PlainImage* region,
+                                 PlainImage* labels);
+int32_t qfvideomskd_KmeansInitial(MemHandle memory, const PlainImage* image, int32_t k,
+                                  int32_t* centres);
+int32_t qfvideomskd_KmeansInitial_local(MemHandle memory, const PlainImage* image,
+                                        const PlainImage* region, int32_t k, int32_t* centres);
+int32_t qfvideomskd_KmeansNew(MemHandle memory, const PlainImage* image, int32_t k,
+                              PlainImage* labels);
+int32_t qfvideomskd_kmeansNew_local(MemHandle memory, const PlainImage* image,
+                                    const PlainImage* region, int32_t k, PlainImage* labels);
+int32_t qfvideomskd_Kmeans3(const PlainImage* image, PlainImage* labels);
+// The threshold, -1 when no split qualified, -2 for an empty region.
+int32_t qfvideomskd_Otsu_Local(MemHandle memory, const PlainImage* grey, const PlainImage* region,
+                               PlainImage* out, int32_t* best);
+int32_t qfvideomskd_Otsu_Local_Rect(MemHandle memory, const PlainImage* grey,
+                                    const PlainImage* region, const Rect* rect,
+                                    int32_t no_side_test, PlainImage* out, int32_t* best);
+
+}  // extern "C"
+}  // namespace quarnel
