@@ -263,3 +263,38 @@ int32_t qfvideomskd_Otsu_Local_Rect(MemHandle memory, const PlainImage* grey,
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+
+// The colour histogram of a region: bins per channel, pixels counted, bins^3 cells (freed with
+// free_records); colour (b0, b1, b2) falls in (b2 / s) k^2 + (b1 / s) k + b0 / s, s = 256 / k.
+struct RegionHistogram {
+  int32_t bins;
+  int32_t count;
+  int32_t* cells;
+};
+
+extern "C" {
+
+int32_t qfvideomskd_MergeLabels(int32_t* table, int32_t a, int32_t b);
+int32_t qfvideomskd_Region_Gaussian_BGR(const PlainImage* image, const PlainImage* mask,
+                                        int32_t key, ColourGaussian* out);
+int32_t qfvideomskd_ColorGauss(const PlainImage* image, ColourGaussian* out);
+int32_t qfvideomskd_Region_Colorgaussian_Local(const PlainImage* image, const PlainImage* labels,
+                                               int32_t label, ColourGaussian* io, const Rect* rect);
+// Keeps the largest region near the reference's centre as 255; the pixel count kept.
+int32_t qfvideomskd_Maxregion_labeling(MemHandle memory, PlainImage* image, int32_t key,
+                                       int32_t* box, const Rect* reference);
+decltype(qfvideomskd_Maxregion_labeling) qfvideomskd_Maxregion_labeling2;
+int32_t qfvideomskd_Line_Erase2(PlainImage* mask, int32_t length);
+int32_t qfvideomskd_RotatePts(int32_t roll, int32_t width, int32_t height, Point* points,
+                              int32_t count);
+int32_t qfvideomskd_Fill_FaceRegion(MemHandle memory, PlainImage* image, int32_t value,
+                                    const PlainImage* reference);
+int32_t qfvideomskd_Region_Contact(MemHandle memory, PlainImage* image, int32_t value);
+int32_t qfvideomskd_Region_Histgram(MemHandle memory, const PlainImage* image,
+                                    const PlainImage* mask, int32_t value,
+                                    RegionHistogram* histogram);
+
+}  // extern "C"
+}  // namespace quarnel

@@ -87,4 +87,13 @@ inline constexpr int32_t kFarAway = 1 << 30;
 // zeros among kFarAway into city-block distances to the nearest zero.
 void relax_city_block(PlainImage& distance);
 
+// A provisional label of the labelling: its parent and its box.
+struct LabelEntry {
+  int32_t parent;
+  int32_t min_x, min_y, max_x, max_y;
+};
+
+// Joins the trees of two labels under the smaller root, which takes both boxes.
+int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b);
+
 }  // namespace quarnel

@@ -72,17 +72,14 @@ int32_t fill_ellipse(PlainImage* mask, const ThreePointEllipse* e, int32_t value
   return kOk;
 }
 
-struct LabelEntry {
-  int32_t parent;
-  int32_t min_x, min_y, max_x, max_y;
-};
-
 void grow_box(LabelEntry& entry, const LabelEntry& other) {
   entry.min_x = std::min(entry.min_x, other.min_x);
   entry.min_y = std::min(entry.min_y, other.min_y);
   entry.max_x = std::max(entry.max_x, other.max_x);
   entry.max_y = std::max(entry.max_y, other.max_y);
 }
+
+}  // namespace
 
 int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b) {
   int32_t root_a = a, root_b = b;
@@ -100,6 +97,8 @@ int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b) {
   grow_box(table[root], table[root_b]);
   return root;
 }
+
+namespace {
 
 struct LabelRules {
   int32_t table_switch;  // Fewer pixels than this take a table of 1024 labels.
@@ -239,6 +238,10 @@ int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* outp
 }  // namespace
 
 extern "C" {
+
+int32_t qfvideomskd_MergeLabels(int32_t* table, int32_t a, int32_t b) {
+  return merge_labels(reinterpret_cast<LabelEntry*>(table), a, b);
+}
 
 int32_t qfvideomskd_FillCircle(PlainImage* mask, int32_t x, int32_t y, int32_t radius,
                                int32_t value) {
