@@ -298,3 +298,26 @@ int32_t qfvideomskd_Region_Histgram(MemHandle memory, const PlainImage* image,
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+int32_t qfvideomskd_AverageFilterClr_Fast(MemHandle memory, PlainImage* image, int32_t radius);
+int32_t qfvideomskd_CloseOperation2(MemHandle memory, PlainImage* image, int32_t radius);
+int32_t qfvideomskd_Dilate(MemHandle memory, PlainImage* image, int32_t radius, int32_t passes,
+                           int32_t threshold);
+int32_t qfvideomskd_CloseOperation(MemHandle memory, PlainImage* image, int32_t radius,
+                                   int32_t threshold);
+int32_t qfvideomskd_WeakenEdge(MemHandle memory, PlainImage* image, int32_t radius, int32_t steps);
+// Scales about centre (x, y) by the factor and shifts by (dx, dy).
+int32_t qfvideomskd_TranformMsk(MemHandle memory, PlainImage* mask, const int32_t* centre,
+                                int32_t dx, int32_t dy, float scale);
+int32_t qfvideomskd_TranslateMsk(MemHandle memory, PlainImage* mask, int32_t dx, int32_t dy);
+// Marks crosses of half-length r on the boundary of the value's region.
+int32_t qfvideomskd_MskBandRegion(const MattingMask* source, MattingMask* destination, int32_t r,
+                                  int32_t value, int32_t mark);
+int32_t qfvideomskd_MskBandRegion_loc(const MattingMask* source, MattingMask* destination,
+                                      const Rect* rect, int32_t r, int32_t value, int32_t mark);
+
+}  // extern "C"
+}  // namespace quarnel
