@@ -321,3 +321,22 @@ int32_t qfvideomskd_MskBandRegion_loc(const MattingMask* source, MattingMask* de
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+int32_t qfvideomskd_rotate_clockwise_90(MemHandle memory, const PlainImage* source,
+                                        PlainImage** destination);
+decltype(qfvideomskd_rotate_clockwise_90) qfvideomskd_rotate_clockwise_180,
+    qfvideomskd_rotate_unclockwise_90;
+// The map records, per source pixel, the destination pixel (x, y) that sampled it last.
+int32_t qfvideomskd_RotateImgClockwise(MemHandle memory, const PlainImage* source, int32_t angle,
+                                       PlainImage** destination, PlainImage** map);
+int32_t qfvideomskd_RotateImg(MemHandle memory, const PlainImage* source, int32_t angle,
+                              PlainImage** destination, PlainImage** map, int32_t tolerance);
+int32_t qfvideomskd_ReRotateImg(MemHandle memory, const PlainImage* map, const PlainImage* image,
+                                PlainImage** output);
+int32_t qfvideomskd_MakeSameSize(PlainImage* destination, const PlainImage* source, int32_t fill);
+
+}  // extern "C"
+}  // namespace quarnel
