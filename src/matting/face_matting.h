@@ -340,3 +340,31 @@ int32_t qfvideomskd_MakeSameSize(PlainImage* destination, const PlainImage* sour
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+// Region filters by colour (colour images 3-channel, masks 0/255), position and shape.
+int32_t qfvideomskd_ExtendRegion_ByHistgram(MemHandle memory, const PlainImage* image,
+                                            PlainImage* mask);
+int32_t qfvideomskd_RemoveRegion_ByHistgram(MemHandle memory, const PlainImage* image,
+                                            PlainImage* mask, int32_t type);
+int32_t qfvideomskd_RemoveLocalRegion_ByHistgram(MemHandle memory, const PlainImage* image,
+                                                 PlainImage* mask, int32_t x0, int32_t x1,
+                                                 int32_t type);
+int32_t qfvideomskd_RemoveReg_byGauss_BGR(const PlainImage* image, PlainImage* mask);
+int32_t qfvideomskd_RemoveReg_byGauss_YUV(const PlainImage* image, PlainImage* mask, int32_t type);
+int32_t qfvideomskd_RemoveRegion_ByGauss(const PlainImage* image, PlainImage* mask, int32_t type);
+int32_t qfvideomskd_ExtendRegionLocal_ByGauss(const PlainImage* image, PlainImage* mask,
+                                              float spread, const Rect* face);
+int32_t qfvideomskd_Head_Region_Filter(MemHandle memory, PlainImage* mask, const Rect* face,
+                                       PlainImage* out, int32_t* out_left, int32_t* out_right);
+int32_t qfvideomskd_Face_Region_Filter(MemHandle memory, PlainImage* mask, const PlainImage* grey,
+                                       const Rect* face, PlainImage* out, int32_t x0, int32_t x1);
+int32_t qfvideomskd_Shape_filter(const PlainImage* mask, const Rect* face, PlainImage* out);
+int32_t qfvideomskd_CalcuCentrScale(const PlainImage* image, int32_t* centre, int32_t* radius,
+                                    int32_t value);
+decltype(qfvideomskd_CalcuCentrScale) qfvideomskd_CalcuCentrRadius;
+
+}  // extern "C"
+}  // namespace quarnel
