@@ -368,3 +368,33 @@ decltype(qfvideomskd_CalcuCentrScale) qfvideomskd_CalcuCentrRadius;
 
 }  // extern "C"
 }  // namespace quarnel
+
+namespace quarnel {
+extern "C" {
+
+// Trimaps and priors from earlier masks; initial regions from landmarks on B, G, R images.
+int32_t qfvideomskd__BandWidth2(MemHandle memory, PlainImage* mask, int32_t n);
+int32_t qfvideomskd__BandWidth(MemHandle memory, PlainImage* mask, int32_t n);
+PlainImage* qfvideomskd__GetProbalMask_byPre(MemHandle memory, const Rect* face,
+                                             const PlainImage* previous, const PlainImage* current);
+int32_t qfvideomskd_GetInitRegionByPre(MemHandle memory, const PlainImage* image,
+                                       const PlainImage* previous, PlainImage* out);
+int32_t qfvideomskd_ModifyMaskByPreMask(MemHandle memory, const PlainImage* previous,
+                                        PlainImage* current);
+// bins[0] and bins[1] each get 16^3 counters.
+int32_t qfvideomskd_Create_RGBHist(MemHandle memory, int32_t** bins);
+void qfvideomskd_Release_RGBHist(MemHandle memory, int32_t** bins);
+int32_t qfvideomskd_Parabola(int32_t top, int32_t bottom, int32_t left, int32_t right,
+                             PlainImage* mask, Rect* out);
+int32_t qfvideomskd_Generate_Prior_Map5(const Rect* face, PlainImage* mask, Rect* out);
+int32_t qfvideomskd_Generate_Prior_Map4(const Point* offset, const PlainImage* coverage,
+                                        PlainImage* out, Rect* rect);
+int32_t qfvideomskd_InitRegion_By95pts(MemHandle memory, const PlainImage* image, PlainImage* mask,
+                                       int32_t flag, Point* points, Rect* out);
+int32_t qfvideomskd_InitRegion_By16pts(const PlainImage* image, PlainImage* mask, const Rect* face,
+                                       const Point* points, Rect* out);
+int32_t qfvideomskd_Extend_InitRegion(const PlainImage* image, PlainImage* mask, const Rect* face,
+                                      const Rect* region, int32_t kind, const Point* points);
+
+}  // extern "C"
+}  // namespace quarnel

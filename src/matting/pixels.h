@@ -87,6 +87,9 @@ inline constexpr int32_t kFarAway = 1 << 30;
 // zeros among kFarAway into city-block distances to the nearest zero.
 void relax_city_block(PlainImage& distance);
 
+int32_t mark_band(MemHandle memory, PlainImage& mask, int32_t arm, int32_t border_rows,
+                  int32_t border_columns);
+
 // A provisional label of the labelling: its parent and its box.
 struct LabelEntry {
   int32_t parent;

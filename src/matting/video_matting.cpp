@@ -32,26 +32,26 @@ int32_t blend_pairs(HistogramPair& pair, const HistogramPair& previous) {
 
 }  // namespace
 
-extern "C" {
-
-int32_t qfvideomskd__BandWidth3(MemHandle memory, PlainImage* mask) {
-  if (!mask) return kSkinExtractNull;
-  const int32_t w = mask->width, h = mask->height;
-  if (w < 5 || h < 5) return kSkinExtractInvalid;
-  PlainOwner band(memory, qfvideomskd_CopyImg(memory, mask));
+// The trimap of a 0/255 mask: a plus of 128 with arms of `arm` on every edge pixel of the face,
+// and bands of `border_rows` rows and `border_columns` columns where the face meets the image's
+// border. The edge test reads the mask as it was.
+int32_t mark_band(MemHandle memory, PlainImage& mask, int32_t arm, int32_t border_rows,
+                  int32_t border_columns) {
+  const int32_t w = mask.width, h = mask.height;
+  PlainOwner band(memory, qfvideomskd_CopyImg(memory, &mask));
   if (!band) return kErrOutOfMemory;
-  const auto is_face = [&](int32_t x, int32_t y) { return byte_at(*mask, x, y) == 255; };
+  const auto is_face = [&](int32_t x, int32_t y) { return byte_at(mask, x, y) == 255; };
   for (int32_t x = 0; x < w; ++x) {
     if (is_face(x, 0))
-      for (int32_t y = 0; y <= kArm; ++y) byte_at(*band, x, y) = kBand;
+      for (int32_t y = 0; y < std::min(border_rows, h); ++y) byte_at(*band, x, y) = kBand;
     if (is_face(x, h - 1))
-      for (int32_t y = h - 1 - kArm; y < h; ++y) byte_at(*band, x, y) = kBand;
+      for (int32_t y = std::max(h - border_rows, 0); y < h; ++y) byte_at(*band, x, y) = kBand;
   }
   for (int32_t y = 0; y < h; ++y) {
     if (is_face(0, y))
-      for (int32_t x = 0; x <= kArm; ++x) byte_at(*band, x, y) = kBand;
+      for (int32_t x = 0; x < std::min(border_columns, w); ++x) byte_at(*band, x, y) = kBand;
     if (is_face(w - 1, y))
-      for (int32_t x = w - 1 - kArm; x < w; ++x) byte_at(*band, x, y) = kBand;
+      for (int32_t x = std::max(w - border_columns, 0); x < w; ++x) byte_at(*band, x, y) = kBand;
   }
   for (int32_t y = 1; y < h - 1; ++y) {
     for (int32_t x = 1; x < w - 1; ++x) {
@@ -59,16 +59,24 @@ int32_t qfvideomskd__BandWidth3(MemHandle memory, PlainImage* mask) {
       if (is_face(x - 1, y) && is_face(x + 1, y) && is_face(x, y - 1) && is_face(x, y + 1)) {
         continue;
       }
-      for (int32_t u = std::max(0, x - kArm); u <= std::min(w - 1, x + kArm); ++u) {
+      for (int32_t u = std::max(0, x - arm); u <= std::min(w - 1, x + arm); ++u) {
         byte_at(*band, u, y) = kBand;
       }
-      for (int32_t v = std::max(0, y - kArm); v <= std::min(h - 1, y + kArm); ++v) {
+      for (int32_t v = std::max(0, y - arm); v <= std::min(h - 1, y + arm); ++v) {
         byte_at(*band, x, v) = kBand;
       }
     }
   }
-  std::memcpy(mask->data, band->data, mask->size);
+  std::memcpy(mask.data, band->data, mask.size);
   return kOk;
+}
+
+extern "C" {
+
+int32_t qfvideomskd__BandWidth3(MemHandle memory, PlainImage* mask) {
+  if (!mask) return kSkinExtractNull;
+  if (mask->width < 5 || mask->height < 5) return kSkinExtractInvalid;
+  return mark_band(memory, *mask, kArm, kArm + 1, kArm + 1);
 }
 
 int32_t qfvideomskd_FaceMatting_video(MemHandle memory, const Offscreen* image,
