@@ -242,3 +242,66 @@ TEST(FaceExtract, SlowVideoMatteFollowsAMovingPortraitAndFacesComeAndGo) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Faces at the edges, outside, tiny, huge, rolled, and with 4 or 16 points: every call ends
+// cleanly and gives every block back.
+TEST(FaceExtract, SurvivesOddFacesInPhotoAndVideo) {
+  TestPool pool(48 << 20);
+  const Portrait portrait = framed_portrait(320, 240);
+  const Frame frame(portrait.photo, Layout::kNv21);
+  const Offscreen image = matting_image(frame, kMattingNv21);
+  const Rect box = portrait.face.box();
+  struct Case {
+    Rect rect;
+    int32_t roll;
+    int32_t points;  // 0, 4, 16 or 95.
+  };
+  const Case cases[] = {
+      {{-40, -40, 30, 30}, 0, 0},
+      {{300, 200, 400, 300}, 0, 0},
+      {{100, 100, 103, 103}, 0, 0},
+      {{-100, -100, 500, 400}, 0, 0},
+      {box, 45, 0},
+      {box, 90, 0},
+      {box, 180, 0},
+      {box, 270, 0},
+      {box, 0, 4},
+      {box, 0, 16},
+      {box, 0, 95},
+      {{0, 0, 320, 240}, 300, 0},
+  };
+  const auto all = portrait.face.points();
+  constexpr int kSixteen[16] = {39, 19, 24, 45, 51, 29, 34, 57, 75, 78, 81, 84, 3, 15, 9, 67};
+  for (const Case& c : cases) {
+    std::vector<Point> points;
+    if (c.points == 95) points.assign(all.begin(), all.end());
+    if (c.points == 16)
+      for (int k : kSixteen) points.push_back(all[k]);
+    if (c.points == 4) points = {all[39], all[57], all[75], all[81]};
+    Rect rect = c.rect;
+    int32_t roll = c.roll;
+    OutlineEntry outline = {points.data(), c.points};
+    SkinFaceInfo info = {&rect, &roll, c.points ? &outline : nullptr, 1};
+    SkinExtractor* extractor = nullptr;
+    ASSERT_EQ(QSE_Create(pool.handle(), &extractor), kOk);
+    MattingMask mask{};
+    const int32_t photo = QSE_Image_SkinExtract(extractor, &image, &info, &mask);
+    EXPECT_TRUE(photo == kOk || photo == kSkinExtractNoExtent) << photo << " case " << (&c - cases);
+    std::vector<uint8_t> bytes(80 * 60);
+    MattingMask video_mask = {bytes.data(), 80, 80, 60};
+    for (int frame_index = 0; frame_index < 3; ++frame_index) {
+      const int32_t video = QSE_Video_SkinExtract(extractor, &image, &info, &video_mask);
+      // A new face is matted from its initial region alone; with none, the cut has no colours.
+      EXPECT_TRUE(video == kOk || video == kSkinExtractNoExtent || video == kSkinExtractZeroScale)
+          << video << " case " << (&c - cases) << " frame " << frame_index;
+    }
+    QSE_Release(extractor);
+    EXPECT_TRUE(pool.is_all_free()) << c.rect.left << " " << c.roll;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
