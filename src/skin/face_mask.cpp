@@ -270,7 +270,7 @@ int32_t PL31FaceMaskFromFaceRectEx(MemHandle memory, SkinExtractor* extractor,
   }
   if ((flags & kSkinMaskFromExtractor) != 0) {
     if ((flags & kSkinWholeImage) == 0) {
-      return PL31FaceMaskPerFace(memory, extractor, image, rects, count, rolls, outlines, mask);
+      return face_mask_per_face(memory, extractor, *image, rects, count, rolls, outlines, *mask);
     }
     return from_extractor(memory, extractor, *image, *mask);
   }

@@ -15,6 +15,11 @@ namespace quarnel {
 uint32_t skin_matting_code(uint32_t interior, bool whole_image);
 // The image as the skin extractor reads it, its planes spread.
 Offscreen skin_matting_image(const SkinImage& image, uint32_t code);
+// The mask made face by face by the skin extractor's matting: its video form with a handle,
+// else a photo call on a handle of its own. No faces with a handle resets the handle's faces.
+int32_t face_mask_per_face(MemHandle memory, SkinExtractor* extractor, const SkinImage& image,
+                           const Rect* rects, int32_t count, const int32_t* rolls,
+                           const OutlineRecord* outlines, Mask& mask);
 
 extern "C" {
 
@@ -25,11 +30,6 @@ int32_t PL31FaceMaskFromFaceRectEx(MemHandle memory, SkinExtractor* extractor,
                                    const SkinImage* image, const Rect* rects, int32_t count,
                                    const int32_t* rolls, const OutlineRecord* outlines, int32_t sx,
                                    int32_t sy, Mask* mask, int32_t* histograms, uint32_t flags);
-// The mask made face by face by the skin extractor's matting: its video form with a handle,
-// else a photo call on a handle of its own. No faces with a handle resets the handle's faces.
-int32_t PL31FaceMaskPerFace(MemHandle memory, SkinExtractor* extractor, const SkinImage* image,
-                            const Rect* rects, int32_t count, const int32_t* rolls,
-                            const OutlineRecord* outlines, Mask* mask);
 int32_t PL31FillQuadMask(const Point* points, uint8_t* data, int32_t pitch);
 int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, SeedList* seeds,
                          const Point16* centre, int32_t a, int32_t b);

@@ -92,12 +92,10 @@ struct FaceCopies {
 
 }  // namespace
 
-extern "C" {
-
-int32_t PL31FaceMaskPerFace(MemHandle memory, SkinExtractor* extractor, const SkinImage* source,
-                            const Rect* rects, int32_t count, const int32_t* rolls,
-                            const OutlineRecord* outlines, Mask* mask) {
-  SkinImage image = *source;
+int32_t face_mask_per_face(MemHandle memory, SkinExtractor* extractor, const SkinImage& source,
+                           const Rect* rects, int32_t count, const int32_t* rolls,
+                           const OutlineRecord* outlines, Mask& mask) {
+  SkinImage image = source;
   if (const int32_t result = PL31ImgChunky2Plannar(&image)) return result;
   if (count <= 0 && extractor != nullptr) {
     Offscreen empty{};
@@ -112,7 +110,7 @@ int32_t PL31FaceMaskPerFace(MemHandle memory, SkinExtractor* extractor, const Sk
   const uint32_t code = skin_matting_code(image.format, false);
   if (code == 0) return kErrUnsupportedFormat;
   const Offscreen matting = skin_matting_image(image, code);
-  MattingMask out = {mask->data, mask->pitch, mask->width, mask->height};
+  MattingMask out = {mask.data, mask.pitch, mask.width, mask.height};
   int32_t result;
   if (extractor != nullptr) {
     result = QSE_Video_SkinExtract(extractor, &matting, &faces.info, &out);
@@ -122,9 +120,8 @@ int32_t PL31FaceMaskPerFace(MemHandle memory, SkinExtractor* extractor, const Sk
     result = QSE_Image_SkinExtract(own, &matting, &faces.info, &out);
     QSE_Release(own);
   }
-  if (result == kOk) mask->valid = {0, 0, mask->width, mask->height};
+  if (result == kOk) mask.valid = {0, 0, mask.width, mask.height};
   return result;
 }
 
-}  // extern "C"
 }  // namespace quarnel
