@@ -305,3 +305,39 @@ TEST(FaceExtract, SurvivesOddFacesInPhotoAndVideo) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Two faces side by side, handed in swapped order: the first takes the slot that followed it,
+// and the second, which looks only at the slots from its own index on, starts afresh.
+TEST(FaceExtract, FacesKeepTheirSlotsAndLookOnlyFromTheirOwnIndex) {
+  const Portrait half = framed_portrait(320, 240);
+  Photo photo(640, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 640; ++x) photo.at(x, y) = half.photo.at(x % 320, y);
+  const Frame frame(photo, Layout::kNv21);
+  const Offscreen image = matting_image(frame, kMattingNv21);
+  const Mapping right = Mapping::similarity({0, 0}, {320, 0}, 1, 0);
+  Faces in_order;
+  in_order.add(half.face);
+  in_order.add(half.face.mapped(right));
+  Faces swapped;
+  swapped.add(half.face.mapped(right));
+  swapped.add(half.face);
+  SkinExtractor* extractor = nullptr;
+  ASSERT_EQ(QSE_Create(nullptr, &extractor), kOk);
+  std::vector<uint8_t> bytes(160 * 60);
+  MattingMask mask = {bytes.data(), 160, 160, 60};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(QSE_Video_SkinExtract(extractor, &image, in_order.get(), &mask), kOk);
+  ASSERT_TRUE(extractor->slot_rect[0] && extractor->slot_rect[1]);
+  EXPECT_LT(extractor->slot_rect[0]->left, 80);
+  ASSERT_EQ(QSE_Video_SkinExtract(extractor, &image, swapped.get(), &mask), kOk);
+  ASSERT_TRUE(extractor->slot_rect[0]);
+  EXPECT_GT(extractor->slot_rect[0]->left, 80);  // The right face now holds slot 0.
+  QSE_Release(extractor);
+}
+
+}  // namespace
+}  // namespace quarnel
