@@ -1,0 +1,41 @@
+// Stands in for the skin engine's softening, shine removal and skin-colour family until they are
+// built: every call fails as unsupported and changes no pixel.
+#include "quarnel/skin.h"
+
+namespace quarnel {
+extern "C" {
+
+int32_t QPL_SetSoftenLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinWhiteLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSoftenModel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinBlackLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SkinSoften(SkinEngine*, const SkinImage*, SkinImage*, void*) {
+  return kErrUnsupportedFormat;
+}
+
+int32_t QPL_SetAntishineLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetAntishineArea(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_Antishine(SkinEngine*, const SkinImage*, SkinImage*, void*) {
+  return kErrUnsupportedFormat;
+}
+
+int32_t QPL_SetSkinComplexionLevel(SkinEngine*, int32_t, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinRuddyLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinComplexionColor(SkinEngine*, uint32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinMendLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetReflectorLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinBronzerLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinToneColor(SkinEngine*, uint32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SetSkinToneLevel(SkinEngine*, int32_t, int32_t) { return kErrUnsupportedFormat; }
+int32_t QPL_SkinComplexion(SkinEngine*, const SkinImage*, SkinImage*, void*) {
+  return kErrUnsupportedFormat;
+}
+int32_t QPL_SkinMend(SkinEngine*, const SkinImage*, SkinImage*, void*) {
+  return kErrUnsupportedFormat;
+}
+int32_t QPL_ReflectorEffect(SkinEngine*, const SkinImage*, SkinImage*, void*) {
+  return kErrUnsupportedFormat;
+}
+
+}  // extern "C"
+}  // namespace quarnel
