@@ -14,10 +14,12 @@
 
 #include "base/geometry.h"
 #include "common/corpus.h"
+#include "common/frame.h"
 #include "common/photo_file.h"
 #include "common/portraits.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/descent.h"
+#include "quarnel/detect.h"
 #include "quarnel/memory.h"
 #include "train/descent/scene.h"
 
@@ -34,7 +36,8 @@ constexpr struct {
   double turned[3];
   double scene_inner, scene_above_ten, scene_contour;
   double confident, empty_confident;
-} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0};
+  double detected_inner, detected_above_ten;
+} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0, 6.79, 9.59};
 
 // The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
 constexpr Position kMeanFace[kSdmPointCount] = {
@@ -271,14 +274,71 @@ void scenes(Report& report) {
     }
   }
   const Summary summary = summarise(results);
-  report.note("scenes from labelled boxes (no detector yet), faces",
-              static_cast<double>(results.size()));
+  report.note("scenes from labelled boxes, faces", static_cast<double>(results.size()));
   report.at_most("scenes, inner points, %", summary.inner, kRecorded.scene_inner);
   report.at_most("scenes, faces with inner error above 10 %, %", summary.above_ten,
                  kRecorded.scene_above_ten);
   report.at_most("scenes, contour points, %", summary.contour, kRecorded.scene_contour);
   report.note("scenes, darkest third minus the rest, points", summary.dark - summary.rest);
   report.picture("descent_scenes", contact_sheet(sheet, 4, 300));
+}
+
+// The scenes again, from the detector's boxes as the integrated engine passes them: each labelled
+// face takes the detection nearest its centre, if one lies within 0.3 of its side and is reported
+// upright or turned by a right angle.
+void scenes_from_detector(Report& report) {
+  std::vector<Result> results;
+  int faces_seen = 0;
+  double side_ratio = 0;
+  Handle handle;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    const Photo photo = read_photo(scene.path);
+    Frame frame(photo, Layout::kNv21);
+    Offscreen host = frame.host();
+    QFD_HANDLE detector = nullptr;
+    if (QFD_InitialFaceEngine(nullptr, &detector, 8, 16, kMaxFaces) != 0) continue;
+    Rect rects[kMaxFaces];
+    int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+    QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
+    QFD_StillImageFaceDetection(nullptr, detector, &host, &found, nullptr, nullptr);
+    QFD_UninitialFaceEngine(nullptr, detector);
+    SdmImage image{kFormatNv21, host.ppu8Plane[0], host.width, host.height, host.pi32Pitch[0]};
+    for (const FaceLabel& face : scene.faces) {
+      if (std::fabs(face.yaw) >= 30) continue;
+      ++faces_seen;
+      int best = -1;
+      double best_distance = 0.3 * face.side;
+      for (int i = 0; i < found.count; ++i) {
+        const double cx = (rects[i].left + rects[i].right) / 2.0;
+        const double cy = (rects[i].top + rects[i].bottom) / 2.0;
+        const double distance = std::hypot(cx - face.centre.x, cy - face.centre.y);
+        if (distance <= best_distance && orientation[i] >= kOrientUpright &&
+            orientation[i] <= kOrient180) {
+          best = i;
+          best_distance = distance;
+        }
+      }
+      if (best < 0) continue;
+      const Rect& r = rects[best];
+      side_ratio += r.width() / face.side;
+      const int32_t box[4] = {r.left, r.top, r.width(), r.height()};
+      const Points points = still_search(handle.handle, image, box, orientation[best]);
+      const auto truth = descent_points_of(face);
+      results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
+                         point_error(points.data(), truth, face.eye_span(), 0, 3),
+                         cheek_luma(photo, face)});
+    }
+  }
+  const Summary summary = summarise(results);
+  report.note("scenes from the detector's boxes: faces found upright or at a right angle, %",
+              100.0 * results.size() / std::max(1, faces_seen));
+  report.note("scenes from the detector's boxes: their side over the labelled side",
+              side_ratio / std::max<size_t>(1, results.size()));
+  report.at_most("scenes from the detector's boxes, inner points, %", summary.inner,
+                 kRecorded.detected_inner);
+  report.at_most("scenes from the detector's boxes, faces above 10 %, %", summary.above_ten,
+                 kRecorded.detected_above_ten);
+  report.note("scenes from the detector's boxes, contour points, %", summary.contour);
 }
 
 GrayScene gray_of(const Photo& photo, double noise, std::mt19937& random) {
@@ -406,6 +466,7 @@ void memory(Report& report) {
 void run(Report& report) {
   check_faces(report);
   scenes(report);
+  scenes_from_detector(report);
   tracking(report);
   memory(report);
 }
