@@ -1,4 +1,4 @@
-// train_descent CORPUS OUTPUT [--seed N] [--faces N]
+// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -6,7 +6,8 @@
 // varied light and fill. The four stages are ridge regressions from descriptors to the points'
 // offsets, each quantised before the next is trained; then the cheek predictor and the
 // confidence weights. Frames, descriptors and point updates all run through the library's own
-// code.
+// code. With --detected N, the first N of the mode 0 frames of a face start from the face
+// detector's box where it finds the face upright or at a right angle.
 #include <omp.h>
 
 #include <Eigen/Dense>
@@ -23,6 +24,7 @@
 #include "common/photo_file.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
+#include "quarnel/detect.h"
 #include "train/descent/scene.h"
 
 namespace quarnel {
@@ -53,14 +55,63 @@ struct Options {
   std::string corpus;
   std::string output;
   uint32_t seed = 20261228;
-  int faces = 0;  // 0: all.
+  int faces = 0;            // 0: all.
+  int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
 };
 
-// One instance per thread, so that every frame runs through the library's search steps.
+// One instance per thread, so that every frame runs through the library's search steps, and one
+// face detector, whose boxes the host's searches start from.
 struct Worker {
   SdmInstance* instance = sdm_create_one(nullptr);
-  ~Worker() { sdm_release_one(nullptr, &instance); }
+  QFD_HANDLE detector = nullptr;
+  explicit Worker(bool detects = false) {
+    if (detects) QFD_InitialFaceEngine(nullptr, &detector, 8, 16, kMaxFaces);
+  }
+  ~Worker() {
+    sdm_release_one(nullptr, &instance);
+    if (detector != nullptr) QFD_UninitialFaceEngine(nullptr, detector);
+  }
 };
+
+// The detector's box nearest the labelled face, within 0.3 of its side, when it is reported
+// upright or turned by a right angle, as the integrated engine hands such boxes to the search.
+bool detected_box(Worker& worker, const GrayScene& scene, int32_t box[4], int32_t* code) {
+  if (worker.detector == nullptr) return false;
+  const int width = scene.width & ~1, height = scene.height & ~1;
+  std::vector<uint8_t> chroma(static_cast<size_t>(width) * (height / 2), 128);
+  Offscreen image{};
+  image.format = kFormatNv21;
+  image.width = width;
+  image.height = height;
+  image.ppu8Plane[0] = const_cast<uint8_t*>(scene.luma.data());
+  image.ppu8Plane[1] = chroma.data();
+  image.pi32Pitch[0] = scene.width;
+  image.pi32Pitch[1] = width;
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
+  if (QFD_StillImageFaceDetection(nullptr, worker.detector, &image, &found, nullptr, nullptr) !=
+      0) {
+    return false;
+  }
+  int best = -1;
+  double best_distance = 0.3 * scene.face.side;
+  for (int i = 0; i < found.count; ++i) {
+    const double distance =
+        std::hypot((rects[i].left + rects[i].right) / 2.0 - scene.face.centre.x,
+                   (rects[i].top + rects[i].bottom) / 2.0 - scene.face.centre.y);
+    if (distance <= best_distance && orientation[i] >= kOrientUpright &&
+        orientation[i] <= kOrient180) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  if (best < 0) return false;
+  const Rect& r = rects[best];
+  box[0] = r.left, box[1] = r.top, box[2] = r.width(), box[3] = r.height();
+  *code = orientation[best];
+  return true;
+}
 
 double uniform(std::mt19937& random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
@@ -135,7 +186,7 @@ std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span,
 }
 
 void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>& backgrounds,
-                  int face, std::mt19937& random, std::vector<Sample>& out) {
+                  int face, int detected_rounds, std::mt19937& random, std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
   for (int round = 0; round < kRounds; ++round) {
     const bool refine = round >= kFreshRounds;
@@ -148,11 +199,14 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     SdmPass pass;
     if (!refine) {
       int32_t box[4];
-      jittered_box(scene.face, random, box);
+      int32_t code = orientation_of(placement.quarters);
+      // The first rounds may take the detector's boxes; the others jitter the labelled ones.
+      if (round >= detected_rounds || !detected_box(worker, scene, box, &code)) {
+        jittered_box(scene.face, random, box);
+      }
       std::array<Point, kSdmPointCount> unused{};
-      if (prepare_frame(worker.instance, &image, box[0], box[1], box[2], box[3],
-                        orientation_of(placement.quarters), kSdmModeFresh, unused.data(),
-                        &pass) == kSdmFound) {
+      if (prepare_frame(worker.instance, &image, box[0], box[1], box[2], box[3], code,
+                        kSdmModeFresh, unused.data(), &pass) == kSdmFound) {
         capture(worker, image, pass, truth, face, false, out);
       }
     } else {
@@ -316,13 +370,13 @@ int train(const Options& options) {
   std::vector<std::vector<Sample>> per_thread(threads);
 #pragma omp parallel
   {
-    Worker worker;
+    Worker worker(options.detected_rounds > 0);
     std::vector<Sample>& mine = per_thread[omp_get_thread_num()];
 #pragma omp for schedule(dynamic, 8)
     for (int face = 0; face < static_cast<int>(crops.size()); ++face) {
       std::mt19937 random(options.seed * 7919u + static_cast<uint32_t>(face));
       try {
-        face_samples(worker, crops[face], backgrounds, face, random, mine);
+        face_samples(worker, crops[face], backgrounds, face, options.detected_rounds, random, mine);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "skipping %s: %s\n", crops[face].path.c_str(), error.what());
       }
@@ -555,6 +609,8 @@ int main(int argc, char** argv) try {
     const std::string argument = argv[i];
     if (argument == "--seed" && i + 1 < argc) {
       options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
+    } else if (argument == "--detected" && i + 1 < argc) {
+      options.detected_rounds = std::stoi(argv[++i]);
     } else if (argument == "--faces" && i + 1 < argc) {
       options.faces = std::stoi(argv[++i]);
     } else {
@@ -562,7 +618,8 @@ int main(int argc, char** argv) try {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr, "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N]\n");
+    std::fprintf(stderr,
+                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]\n");
     return 2;
   }
   options.corpus = positional[0];
