@@ -28,7 +28,7 @@ uint32_t blended_byte(int64_t old_value, int64_t mean, int64_t weight) {
 }
 
 void smooth_area(const Words& image, const AreaMask& mask, int32_t radius, int32_t strength) {
-  const Rect& area = mask.area;
+  const Rect& area = mask.rect;
   for (int y = area.top; y < area.bottom; ++y) {
     const uint8_t* weights = mask.data + ptrdiff_t{y - area.top} * mask.pitch;
     const int top = std::max(y - radius, area.top), bottom = std::min(y + radius + 1, area.bottom);
@@ -69,7 +69,7 @@ int32_t qfmImgSmoothByMask_YUYV_Arm(MemHandle, const Offscreen* image, const Are
 
 int32_t qfmImgSmoothByMask(MemHandle memory, const Offscreen* image, const AreaMask* mask,
                            int32_t radius, int32_t strength) {
-  const Rect& area = mask->area;
+  const Rect& area = mask->rect;
   if (area.left < 0 || area.top < 0 || area.right > image->width || area.bottom > image->height) {
     return kErrMaskOutsideImage;
   }
