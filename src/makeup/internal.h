@@ -80,6 +80,19 @@ int32_t qfmSolveTridiagonal(MemHandle memory, float* rhs, int32_t count, const f
 void qfmReleaseCurve(MemHandle memory, Curve* curve);
 int32_t qfmGetAllCurvePoints(MemHandle memory, Curve* curve);
 
+// Point-set deformation: the template's points p onto q; the output and its image origin are made
+// here and belong to the caller.
+int32_t qfmDeformation(MemHandle memory, const Offscreen* templ, Offscreen* out, Point* origin,
+                       const Point* p, const Point* q, int32_t n, int32_t fill, int32_t mode);
+int32_t qfmDeformationTPS(MemHandle memory, const Offscreen* templ, Offscreen* out, Point* origin,
+                          const Point* p, const Point* q, int32_t n, int32_t fill, int32_t mode);
+double qfmMLSWeight(Point v, Point c);
+void qfmWeightedCentroid(double* out, const Point* points, const double* weights, int32_t n);
+void qfmMLSDeformPt(double* out, Point v, const double* c_star, const double* t_star,
+                    const double* hat_c, const double* hat_t, const double* w, int32_t n,
+                    int32_t mode);
+float qfmTPSKernel(int32_t d);
+
 // Matrices, row-major floats.
 void qfmMatrixInverse(const float* source, float* destination, int32_t n);
 void qfmMatrixMulti(const float* a, int32_t rows_a, int32_t columns_a, const float* b,

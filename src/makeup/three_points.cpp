@@ -432,5 +432,38 @@ int32_t qfmCreateImgByThreePts(MemHandle memory, const Offscreen* templ, const R
                                 face_points, out, target.left, target.top, nullptr, mode);
 }
 
+int32_t _DeformMaskByThreePts_TPS(MemHandle memory, const AreaMask* templ,
+                                  const Point* templ_points, const Point* face_points,
+                                  AreaMask* out, int32_t fill) {
+  if (!templ || !templ_points || !face_points || !out || !templ->data) return kErrInvalidParam;
+  if (templ->rect.empty()) return kOk;
+  Point moved[3];
+  for (int k = 0; k < 3; ++k) moved[k] = templ_points[k] - top_left(templ->rect);
+  Curve from{}, to{};
+  const ScopeExit release([&] {
+    qfmReleaseCurve(memory, &from);
+    qfmReleaseCurve(memory, &to);
+  });
+  if (const int32_t result = CreateBSpline(memory, moved, 3, &from, 1)) return result;
+  if (const int32_t result = CreateBSpline(memory, face_points, 3, &to, 1)) return result;
+  const int32_t n = std::min(from.count, to.count);
+  Curve& longer = from.count > n ? from : to;
+  for (int32_t k = 0; k < n; ++k) {
+    longer.points[k] = longer.points[(int64_t{k} * longer.count + n / 2) / n];
+  }
+  longer.count = n;
+  const Offscreen image = {
+      kInteriorGray, templ->rect.width(), templ->rect.height(), {templ->data}, {templ->pitch}};
+  Offscreen deformed{};
+  Point origin{};
+  const int32_t result =
+      qfmDeformation(memory, &image, &deformed, &origin, from.points, to.points, n, fill, 0);
+  if (result != kOk) return result;
+  *out = {deformed.ppu8Plane[0],
+          deformed.pi32Pitch[0],
+          {origin.x, origin.y, origin.x + deformed.width, origin.y + deformed.height}};
+  return kOk;
+}
+
 }  // extern "C"
 }  // namespace quarnel

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 #include "common/corpus.h"
 #include "common/frame.h"
@@ -64,15 +66,36 @@ struct Made {
   int32_t result;
 };
 
-// Blush through the API on an NV21 copy of the photo.
-Made blush(const Photo& photo, const std::array<Point, kLandmarkCount>& landmarks,
-           const StyleFeature& style, int32_t level) {
-  Frame frame(photo, Layout::kNv21);
+enum class Effect { kBlush, kLips, kGloss, kEyes, kTattoo };
+
+const char* name_of(Effect effect) {
+  switch (effect) {
+    case Effect::kBlush:
+      return "blush";
+    case Effect::kLips:
+      return "lips";
+    case Effect::kGloss:
+      return "gloss";
+    case Effect::kEyes:
+      return "eyes";
+    case Effect::kTattoo:
+      return "tattoo";
+  }
+  return "";
+}
+
+using Style = std::map<int32_t, std::unique_ptr<StyleFeature>>;
+
+// One effect through the API, as the integrated engine drives it, on a copy of the photo.
+Made apply(const Photo& photo, const std::array<Point, kLandmarkCount>& landmarks,
+           const Style& style, Effect effect, Layout layout = Layout::kNv21) {
+  Frame frame(photo, layout);
   Offscreen image = frame.interior();
-  image.format = kMakeupNv21;
+  image.format = layout == Layout::kNv21 ? kMakeupNv21 : kMakeupYuyv;
   MakeupEngine* engine = nullptr;
   QFM_InitialEngine(nullptr, &engine);
   QFM_SetInputImage(engine, &image);
+  QFM_EnableAdaptiveLipMask(engine, 1);
   QFM_SetModelData(engine, quarnel_makeup_templates,
                    static_cast<int32_t>(quarnel_makeup_templates_size));
   std::array<Point, kLandmarkCount> points = landmarks;
@@ -85,11 +108,44 @@ Made blush(const Photo& photo, const std::array<Point, kLandmarkCount>& landmark
                           {const_cast<uint8_t*>(face.values.data())},
                           {(face.width + 3) & ~3}};
   QFM_SetFaceMask(engine, &mask);
-  QFM_SetBlushModel(engine, &style.model);
-  QFM_SetBlushIntensity(engine, level);
-  const uint32_t colours[2] = {0x00FFFFFF, kBlushColour};
-  QFM_SetBlushMultiColor(engine, colours, 2);
-  const int32_t result = QFM_Blush(engine, &image);
+  int32_t result = kOk;
+  const auto feature = [&](int32_t tag) -> const StyleFeature& { return *style.at(tag); };
+  switch (effect) {
+    case Effect::kBlush: {
+      QFM_SetBlushModel(engine, &feature(kTagBlush).model);
+      QFM_SetBlushIntensity(engine, 70);
+      const uint32_t colours[2] = {0x00FFFFFF, kBlushColour};
+      QFM_SetBlushMultiColor(engine, colours, 2);
+      result = QFM_Blush(engine, &image);
+      break;
+    }
+    case Effect::kLips:
+    case Effect::kGloss:
+      QFM_SetLipStickIntensity(engine, effect == Effect::kLips ? feature(21).level : 0);
+      QFM_SetLipStickColor(engine, 0x4F3FC0);
+      QFM_SetLipGlossIntensity(engine, effect == Effect::kGloss ? 100 : feature(22).level);
+      result = QFM_LipStick(engine, &image);
+      break;
+    case Effect::kEyes:
+      QFM_SetUpperEyeLineModel(engine, &feature(15).model);
+      QFM_SetLowerEyeLineModel(engine, &feature(16).model);
+      QFM_SetEyeLineIntensity(engine, feature(15).level);
+      QFM_SetEyeLineColor(engine, feature(15).colours.at(0));
+      QFM_EnableLowerEyeLine(engine, 1);
+      result = QFM_EyeLine(engine, &image);
+      QFM_SetUpperEyeLashModel(engine, &feature(17).model);
+      QFM_SetLowerEyeLashModel(engine, &feature(18).model);
+      QFM_SetLashIntensity(engine, feature(17).level);
+      QFM_SetEyeLashColor(engine, feature(17).colours.at(0));
+      QFM_EnableLowerEyeLash(engine, 1);
+      if (result == kOk) result = QFM_EyeLash(engine, &image);
+      break;
+    case Effect::kTattoo:
+      QFM_SetLipTattoosModel(engine, &feature(23).model);
+      QFM_SetLipTattoosIntensity(engine, 60);
+      result = QFM_LipTattoos(engine, &image);
+      break;
+  }
   QFM_UnInitialEngine(engine);
   return {frame.to_photo(), result};
 }
@@ -208,11 +264,40 @@ Photo side_by_side(const Photo& a, const Photo& b) {
   return both;
 }
 
+// The mean luma change over the points inside a polygon of landmark slots.
+template <size_t N>
+double mean_change_inside(const Photo& before, const Photo& after,
+                          const std::array<Point, kLandmarkCount>& points, const int (&slots)[N],
+                          bool luma) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < before.height; ++y) {
+    for (int x = 0; x < before.width; ++x) {
+      if (!inside(points, slots, static_cast<int>(N), x, y)) continue;
+      const auto y_of = [](uint32_t argb) {
+        return 0.299 * ((argb >> 16) & 0xFF) + 0.587 * ((argb >> 8) & 0xFF) + 0.114 * (argb & 0xFF);
+      };
+      const double change = luma ? y_of(after.at(x, y)) - y_of(before.at(x, y))
+                                 : std::abs(static_cast<int>((after.at(x, y) >> 16) & 0xFF) -
+                                            static_cast<int>((before.at(x, y) >> 16) & 0xFF)) +
+                                       std::abs(static_cast<int>((after.at(x, y) >> 8) & 0xFF) -
+                                                static_cast<int>((before.at(x, y) >> 8) & 0xFF));
+      sum += change;
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
 void evaluate_makeup(Report& report) {
-  const auto style = read_style_features(read_file(project_path("assets/visage_fx/style.cng")));
-  const StyleFeature& blush_style = *style.at(kTagBlush);
+  const Style defaults = read_style_features(read_file(project_path("assets/visage_fx/style.cng")));
+  const Style full = read_style_features(read_file(project_path("example/styles/full.cng")));
   double worst_cheek = 1e9, worst_eye = 0, worst_background = 0, worst_roughness = 0;
+  double weakest_lips = 1e9, most_skin = 0, weakest_gloss = 1e9, weakest_lid = 1e9;
+  double most_outside_mouth = 0;
   int failures = 0, index = 0;
+  static constexpr int kOuterLips[12] = {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86};
+  static constexpr int kUpperLid[6] = {39, 40, 41, 42, 43, 44};
   for (const FaceCrop& crop : chosen_faces(report.corpus())) {
     Photo photo = read_photo(crop.path);
     FaceLabel face = crop.face;
@@ -223,30 +308,73 @@ void evaluate_makeup(Report& report) {
       photo = resized(photo, width, height);
       face = face.mapped(Mapping::similarity({0, 0}, {0, 0}, factor, 0));
     }
+    const Photo round_trip = Frame(photo, Layout::kNv21).to_photo();
+    const auto all_points = face.points();
     for (const bool all : {true, false}) {
       const auto landmarks = all ? face.points() : face.descent_points();
-      const Made made = blush(photo, landmarks, blush_style, 70);
-      failures += made.result != kOk;
-      const Photo round_trip = Frame(photo, Layout::kNv21).to_photo();
-      const BlushScore s = score(round_trip, made.photo, face);
+      const std::string suffix = std::to_string(index) + (all ? "_95" : "_27");
+      const Made blushed = apply(photo, landmarks, defaults, Effect::kBlush);
+      failures += blushed.result != kOk;
+      const BlushScore s = score(round_trip, blushed.photo, face);
       worst_cheek = std::min({worst_cheek, s.left_cheek, s.right_cheek});
       worst_eye = std::max<double>(worst_eye, s.eye_change);
       worst_background = std::max(worst_background, s.background_share);
       worst_roughness = std::max(worst_roughness, s.roughness);
-      Photo marked = made.photo;
-      if (getenv("MARK"))
-        for (int slot : {3, 39, 75, 15, 57, 81}) draw_dot(marked, landmarks[slot], 0xFF00FF00, 2);
-      report.picture("blush_" + std::to_string(index) + (all ? "_95" : "_27"),
-                     side_by_side(round_trip, marked));
+      report.picture("blush_" + suffix, side_by_side(round_trip, blushed.photo));
+      for (const Effect effect : {Effect::kLips, Effect::kGloss, Effect::kEyes, Effect::kTattoo}) {
+        const Made made = apply(photo, landmarks, full, effect);
+        failures += made.result != kOk;
+        report.picture(std::string(name_of(effect)) + "_" + suffix,
+                       side_by_side(round_trip, made.photo));
+        const std::vector<int> change = change_map(round_trip, made.photo);
+        if (effect == Effect::kLips) {
+          weakest_lips = std::min(weakest_lips, mean_change_inside(round_trip, made.photo,
+                                                                   all_points, kOuterLips, false));
+          // Skin: nothing beyond a tenth of the face's side from the mouth's box changes.
+          Rect mouth = {all_points[75].x, all_points[78].y, all_points[81].x, all_points[84].y};
+          mouth =
+              inflate(mouth, static_cast<int>(face.side / 10), static_cast<int>(face.side / 10));
+          int64_t outside = 0, changed = 0;
+          for (int y = 0; y < photo.height; ++y) {
+            for (int x = 0; x < photo.width; ++x) {
+              if (contains(mouth, Point{x, y})) continue;
+              ++outside;
+              changed += change[static_cast<size_t>(y) * photo.width + x] > 2;
+            }
+          }
+          most_outside_mouth = std::max(most_outside_mouth, 100.0 * changed / outside);
+          const Point cheek = midpoint(all_points[39], all_points[75]);
+          most_skin = std::max<double>(
+              most_skin, change[static_cast<size_t>(cheek.y) * photo.width + cheek.x]);
+        }
+        if (effect == Effect::kGloss) {
+          weakest_gloss = std::min(weakest_gloss, mean_change_inside(round_trip, made.photo,
+                                                                     all_points, kOuterLips, true));
+        }
+        if (effect == Effect::kEyes) {
+          double sum = 0;
+          for (int slot : {40, 41, 42, 43}) {
+            const Point lid = all_points[slot];
+            sum += change[static_cast<size_t>(lid.y) * photo.width + lid.x];
+          }
+          weakest_lid = std::min(weakest_lid, sum / 4);
+          (void)kUpperLid;
+        }
+      }
     }
     ++index;
   }
-  report.at_most("makeup: blush calls that failed", failures, 0);
+  report.at_most("makeup: calls that failed", failures, 0);
   report.at_least("makeup: blush, smaller mean change of the two cheek patches", worst_cheek, 5);
   report.at_most("makeup: blush, largest change inside an eye opening", worst_eye, 4);
   report.at_most("makeup: blush, % of pixels changed outside the face box", worst_background, 0.0);
   report.at_most("makeup: blush, 99th percentile step of the change between neighbours",
                  worst_roughness, 10);
+  report.note("makeup: lipstick, weakest mean change inside the outer lip line", weakest_lips);
+  report.note("makeup: lipstick, % of pixels changed away from the mouth", most_outside_mouth);
+  report.note("makeup: lipstick, largest change at a cheek point", most_skin);
+  report.note("makeup: gloss, weakest mean luma gain inside the outer lip line", weakest_gloss);
+  report.note("makeup: liner and lashes, weakest mean change at the upper lid", weakest_lid);
 }
 
 const Evaluation registered("makeup", evaluate_makeup);

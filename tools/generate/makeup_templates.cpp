@@ -228,6 +228,7 @@ LidTemplate upper_liner() {
 // Lower liner: a thin line along the outer two thirds of the lower lid.
 LidTemplate lower_liner() {
   GrayImage image(200, 60);
+  std::fill(image.pixels.begin(), image.pixels.end(), 255);
   const std::vector<Point> points = {{14, 16}, {100, 36}, {188, 16}};
   const auto lid = Parabola::through(14, 16, 100, 36, 188, 16);
   for (int y = 0; y < 60; ++y) {
@@ -253,26 +254,27 @@ LidTemplate lashes(bool upper, std::mt19937& random) {
   const auto lid = Parabola::through(points[0].x, points[0].y, points[1].x, points[1].y,
                                      points[2].x, points[2].y);
   std::uniform_real_distribution<double> jitter(-0.5, 0.5);
-  const int hairs = upper ? 44 : 24;
+  const int hairs = upper ? 30 : 18;
   for (int hair = 0; hair < hairs; ++hair) {
-    const double along = (hair + 0.5 + jitter(random) * 0.6) / hairs;
-    if (!upper && along > 0.8) continue;
+    const double along = (hair + 0.5 + jitter(random) * 0.5) / hairs;
+    if (!upper && (along < 0.05 || along > 0.75)) continue;
     const double root_x = 14 + 174 * along;
-    const double root_y = lid(root_x);
+    const double root_y = lid(root_x) + (upper ? -1.0 : 1.0);
+    // Longest at the outer corner (along = 0), sweeping outward there and upright at the middle.
     const double length =
-        (upper ? 26 : 9) * (0.55 + 0.45 * (1 - along)) * (1 + 0.15 * jitter(random));
-    const double lean = (upper ? -1.0 : -0.6) * (1 - along) + 0.25 * along;  // Outward is -x.
+        (upper ? 24 : 8) * (0.45 + 0.55 * std::pow(1 - along, 0.7)) * (1 + 0.12 * jitter(random));
+    const double sweep = (upper ? -0.9 : -0.5) * std::pow(1 - along, 1.5) + 0.15 * along;
     const double rise = upper ? -1 : 1;
-    for (int step = 0; step <= 60; ++step) {
-      const double t = step / 60.0;
-      const double x = root_x + lean * length * t * t * 0.9;
-      const double y = root_y + rise * length * (t - 0.35 * t * t);
-      const double half = (upper ? 1.3 : 0.8) * (1 - 0.75 * t);
+    for (int step = 0; step <= 80; ++step) {
+      const double t = step / 80.0;
+      const double x = root_x + sweep * length * (0.4 * t + 0.6 * t * t);
+      const double y = root_y + rise * length * (t - 0.3 * t * t);
+      const double half = (upper ? 0.9 : 0.6) * (1 - 0.8 * t) + 0.15;
       for (int py = static_cast<int>(y - 3); py <= static_cast<int>(y + 3); ++py) {
         for (int px = static_cast<int>(x - 3); px <= static_cast<int>(x + 3); ++px) {
           if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
           const double d = std::hypot(px - x, py - y);
-          const double darkness = 1 - smoothstep(half, half + 1.0, d);
+          const double darkness = (1 - smoothstep(half, half + 0.9, d)) * (1 - 0.35 * t);
           image.at(px, py) = std::min(image.at(px, py), byte_of(255 - 235 * darkness));
         }
       }
