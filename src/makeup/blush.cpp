@@ -10,6 +10,7 @@
 
 #include "base/buffer.h"
 #include "makeup/face_fade.h"
+#include "makeup/job_pools.h"
 
 namespace quarnel {
 namespace {
@@ -52,32 +53,6 @@ bool readable(const Offscreen& image, int planes, int bytes_per_pixel) {
 }
 
 bool template_present(const MakeupModel* templ) { return templ && templ->image.format != 0; }
-
-// One pool per job over a slice of one block. Out of memory for a size that cannot be had.
-class JobPools {
- public:
-  int32_t create(MemHandle memory, int64_t slice) {
-    slice = round_up<int64_t>(slice, 16);
-    if (slice * kMakeupJobs > std::numeric_limits<int32_t>::max()) return kErrOutOfMemory;
-    block_ = Buffer<uint8_t>::allocate(memory, slice * kMakeupJobs);
-    if (!block_) return kErrOutOfMemory;
-    for (int job = 0; job < kMakeupJobs; ++job) {
-      pools_[job] = MMemMgrCreate(block_.data() + slice * job, static_cast<int32_t>(slice));
-      if (!pools_[job]) return kMakeupFailed;
-    }
-    return kOk;
-  }
-  ~JobPools() {
-    for (MemHandle pool : pools_) {
-      if (pool) MMemMgrDestroy(pool);
-    }
-  }
-  MemHandle operator[](int job) const { return pools_[job]; }
-
- private:
-  Buffer<uint8_t> block_;
-  MemHandle pools_[kMakeupJobs] = {};
-};
 
 int64_t pool_slice(const Rect& left, const Rect& right, int bytes_per_pixel) {
   auto need = [&](const Rect& rect) -> int64_t {

@@ -6,8 +6,6 @@ namespace quarnel {
 extern "C" {
 
 int32_t QFM_AutoEyeLineFix(MakeupEngine*, const Offscreen*) { return kErrUnsupportedFormat; }
-int32_t QFM_EyeShadow(MakeupEngine*, const Offscreen*) { return kErrUnsupportedFormat; }
-int32_t QFM_GetEyeShadowArea(MakeupEngine*, Rect*, Rect*) { return kErrUnsupportedFormat; }
 int32_t qfmDeformMskByThreePts_BSplin(MemHandle, const AreaMask*, const Point*, const Point*,
                                       AreaMask*, int32_t, Rect*) {
   return kErrUnsupportedFormat;

@@ -66,7 +66,7 @@ struct Made {
   int32_t result;
 };
 
-enum class Effect { kBlush, kLips, kGloss, kEyes, kTattoo };
+enum class Effect { kBlush, kLips, kGloss, kEyes, kTattoo, kShadow };
 
 const char* name_of(Effect effect) {
   switch (effect) {
@@ -80,6 +80,8 @@ const char* name_of(Effect effect) {
       return "eyes";
     case Effect::kTattoo:
       return "tattoo";
+    case Effect::kShadow:
+      return "shadow";
   }
   return "";
 }
@@ -140,6 +142,19 @@ Made apply(const Photo& photo, const std::array<Point, kLandmarkCount>& landmark
       QFM_EnableLowerEyeLash(engine, 1);
       if (result == kOk) result = QFM_EyeLash(engine, &image);
       break;
+    case Effect::kShadow: {
+      const StyleFeature& shadow = feature(19);
+      QFM_SetEyeShadowModel(engine, &shadow.model);
+      const int32_t levels[2] = {shadow.level, shadow.level};
+      QFM_SetEyeShadowMultiIntensity(engine, levels, 2);
+      QFM_SetEyeShadowMultiColor(engine, shadow.colours.data(),
+                                 static_cast<int32_t>(shadow.colours.size()));
+      const int32_t sparkle[4] = {80, 80, 0, 0};
+      QFM_SetEyeSparkleMultiIntensity(engine, sparkle, 2);
+      QFM_SetEyeGlitterIntensity(engine, 100);
+      result = QFM_EyeShadow(engine, &image);
+      break;
+    }
     case Effect::kTattoo:
       QFM_SetLipTattoosModel(engine, &feature(23).model);
       QFM_SetLipTattoosIntensity(engine, 60);
@@ -321,8 +336,11 @@ void evaluate_makeup(Report& report) {
       worst_background = std::max(worst_background, s.background_share);
       worst_roughness = std::max(worst_roughness, s.roughness);
       report.picture("blush_" + suffix, side_by_side(round_trip, blushed.photo));
-      for (const Effect effect : {Effect::kLips, Effect::kGloss, Effect::kEyes, Effect::kTattoo}) {
-        const Made made = apply(photo, landmarks, full, effect);
+      for (const Effect effect :
+           {Effect::kLips, Effect::kGloss, Effect::kEyes, Effect::kTattoo, Effect::kShadow}) {
+        // Sparkle and glitter show on packed Y0 U Y1 V only.
+        const Layout layout = effect == Effect::kShadow ? Layout::kYuyv : Layout::kNv21;
+        const Made made = apply(photo, landmarks, full, effect, layout);
         failures += made.result != kOk;
         report.picture(std::string(name_of(effect)) + "_" + suffix,
                        side_by_side(round_trip, made.photo));

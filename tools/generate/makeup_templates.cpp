@@ -294,14 +294,14 @@ std::vector<GrayImage> shadow_planes() {
       const double above = lid(x) - y;
       const double across = 1 - std::pow((x - 100) / 100.0, 2);
       if (across <= 0) continue;
-      const double reach = 46 * std::sqrt(across) + 4;
+      const double reach = 64 * std::sqrt(across) + 6;
       const double lid_part =
-          smoothstep(-6, 3, above) * (1 - smoothstep(reach * 0.35, reach, above));
-      base.at(x, y) = byte_of(210 * lid_part * smoothstep(0, 0.25, across));
+          smoothstep(-6, 3, above) * (1 - smoothstep(reach * 0.25, reach, above));
+      base.at(x, y) = byte_of(255 * lid_part * smoothstep(0, 0.25, across));
       const double outer = smoothstep(130, 20, x) * 0.6 + 0.4;
       const double near_lashes =
           smoothstep(-5, 2, above) * (1 - smoothstep(4, 18 * outer + 6, above));
-      deep.at(x, y) = byte_of(220 * near_lashes * outer * smoothstep(0, 0.2, across));
+      deep.at(x, y) = byte_of(150 * near_lashes * outer * smoothstep(0, 0.2, across));
     }
   }
   return {base, deep};
@@ -401,7 +401,7 @@ std::vector<uint8_t> full_style(std::mt19937& random) {
                       {0x0A0808});
   style.image_feature(kLowerLash, kEnable, 0, lower_lashes.points, gray_image({lower_lashes.image}),
                       {});
-  style.image_feature(kEyeShadow, kEnable, 45, kShadowPoints, gray_image(shadow_planes()),
+  style.image_feature(kEyeShadow, kEnable, 65, kShadowPoints, gray_image(shadow_planes()),
                       {0x8A6E9C, 0x4E3B5A});
   style.image_feature(kBlush, kEnable, 45, kBlushPoints, gray_image(blush_planes()),
                       {0x00FFFFFF, 0x7A86DE});
