@@ -18,6 +18,7 @@ void run(const uint8_t* data, size_t size) {
   static constexpr int32_t kCounts[4] = {95, 26, 16, 95};
   const int32_t count = kCounts[data[0] & 3];
   const bool packed = (data[0] & 4) != 0;
+  const bool lip_curves = (data[0] & 8) != 0;
   const int32_t level = data[1] % 110;
   const int32_t second_level = data[2] % 110;
   const bool descent_only = (data[3] & 1) != 0;
@@ -54,6 +55,10 @@ void run(const uint8_t* data, size_t size) {
   if (count == 95) QFM_AutoTuneOutlinePts(engine, points.data(), count);
   QFM_SetInputFaceOutline(engine, points.data(), count);
   QFM_SetFaceMask(engine, &face_mask);
+  if (lip_curves && count == 95) {
+    MakeupPoints outer{points.data() + 75, 7}, inner{points.data() + 87, 7};
+    QFM_SetLipKeyPts(engine, &outer, &inner, 3);
+  }
   const int32_t intensities[2] = {level, second_level};
   QFM_SetBlushMultiIntensity(engine, intensities, 2);
   const uint32_t colours[2] = {0x00FFFFFF, 0x6D80E1};
@@ -64,8 +69,32 @@ void run(const uint8_t* data, size_t size) {
   QFM_SetBlushIntensity(engine, level);
   QFM_SetBlushMultiColor(engine, colours, 1);
   QFM_Blush(engine, &image);
+  // The blob's slots (types 3 to 15) serve the other effects as templates.
+  QFM_SetEyeLineIntensity(engine, level);
+  QFM_EnableLowerEyeLine(engine, second_level & 1);
+  QFM_EyeLine(engine, &image);
+  QFM_SetLashIntensity(engine, second_level);
+  QFM_EnableLowerEyeLash(engine, level & 1);
+  QFM_EyeLash(engine, &image);
+  QFM_SetEyeShadowIntensity(engine, level);
+  QFM_SetEyeGlitterIntensity(engine, second_level);
+  QFM_EyeShadow(engine, &image);
+  Rect area{};
+  QFM_GetEyeShadowArea(engine, &area, &area);
+  QFM_GetEyeLineArea(engine, &area, &area);
+  QFM_GetEyeLashArea(engine, &area, &area);
+  QFM_EnableAdaptiveLipMask(engine, level & 1);
+  QFM_SetLipStickIntensity(engine, level);
+  QFM_SetLipGlossIntensity(engine, second_level);
+  QFM_LipStick(engine, &image);
+  QFM_SetLipTattoosIntensity(engine, level);
+  QFM_LipTattoos(engine, &image);
+  QFM_GetLipArea(engine, &area);
   MakeupPoints curve{}, other{};
   AreaMask mask{}, other_mask{};
+  QFM_GetMouthMask(engine, &mask);
+  QFM_GetLipCurve(engine, &curve, &other);
+  QFM_GetFloatLipCurve(engine, &curve, &other);
   QFM_GetEyeMask(engine, &mask, &other_mask);
   QFM_GetEyeCurve(engine, &curve, &other);
   QFM_GetEyebrowCurve(engine, &curve, &other);
