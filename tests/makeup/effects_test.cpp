@@ -243,3 +243,36 @@ TEST(Deformation, ControlPointsLandExactlyAndSingularSplinesFail) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
+  for (const int width : {30, 64}) {
+    Photo photo(200, 100, 0xFFB4A096);
+    for (int x = 40; x < 160; ++x) photo.at(x, 44) = 0xFF302820;  // A dark lash line.
+    Frame frame(photo, Layout::kYuyv);
+    const Frame before = frame;
+    const Offscreen image = makeup_record(frame);
+    const Engine engine = make_engine();
+    std::array<Point, 26> points{};
+    points[4] = {50, 50};
+    points[22] = {50 + width / 2, 44};
+    points[6] = {50 + width, 50};
+    points[23] = {50 + width / 2, 56};
+    points[8] = {120, 50};
+    points[24] = {135, 44};
+    points[10] = {150, 50};
+    points[25] = {135, 56};
+    QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
+    ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);
+    if (width == 30) {
+      EXPECT_EQ(frame, before);
+    } else {
+      EXPECT_NE(frame, before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarnel

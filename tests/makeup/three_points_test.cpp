@@ -94,3 +94,39 @@ TEST(ThreePoints, MatrixInversesOfEverySize) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(ThreePoints, StraightTriplesBendToASimilarity) {
+  OwnedMask templ({0, 0, 40, 20}, 0);
+  for (int y = 5; y < 15; ++y)
+    for (int x = 10; x < 30; ++x) templ.at(x, y) = 200;
+  const Point p[3] = {{0, 10}, {20, 10}, {40, 10}};
+  const Point moved[3] = {{100, 60}, {120, 60}, {140, 60}};
+  AreaMask out{};
+  Rect reported{};
+  ASSERT_EQ(qfmDeformMskByThreePts_BSplin(nullptr, &templ.mask, p, moved, &out, 0, &reported), kOk);
+  EXPECT_EQ(reported, out.rect);
+  const auto at = [&](int x, int y) {
+    return out.data[(y - out.rect.top) * out.pitch + (x - out.rect.left)];
+  };
+  EXPECT_EQ(at(120, 60), 200);
+  EXPECT_EQ(at(103, 52), 0);
+  qfmAreaMaskRelease(nullptr, &out);
+  // A third of the size: drawn three times larger and reduced.
+  const Point small[3] = {{100, 60}, {107, 60}, {113, 60}};
+  ASSERT_EQ(qfmCreateMaskByThreePts(nullptr, &templ.mask, p, small, &out, 6, 0), kOk);
+  EXPECT_GT(at(107, 60), 150);
+  qfmAreaMaskRelease(nullptr, &out);
+  const Point vertical[3] = {{100, 60}, {101, 70}, {100, 80}};
+  EXPECT_EQ(qfmDeformMskByThreePts_BSplin(nullptr, &templ.mask, p, vertical, &out, 0, &reported),
+            kErrInvalidParam);
+  // The spline path of mode 5.
+  ASSERT_EQ(qfmCreateMaskByThreePts(nullptr, &templ.mask, p, moved, &out, 5, 0), kOk);
+  EXPECT_GT(at(120, 60), 150);
+  qfmAreaMaskRelease(nullptr, &out);
+}
+
+}  // namespace
+}  // namespace quarnel
