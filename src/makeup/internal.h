@@ -2,6 +2,9 @@
 // the masks and the colour blends. They keep the engine's established names and C linkage.
 #pragma once
 
+#include <algorithm>
+#include <climits>
+
 #include "base/image/image.h"
 #include "base/mask/fill.h"
 #include "makeup/context.h"
@@ -144,7 +147,28 @@ int32_t qfmMixBGRbyMultiMask(const Offscreen* templ, const uint32_t* colours, co
 // unusable face mask.
 int32_t fade_by_face_mask(const AreaMask& mask, const MakeupMask& face, int32_t image_width);
 
+// Key points and landmarks lie within this distance of the origin, so that differences, squares
+// and cross products of them cannot overflow; the setters refuse points beyond it.
+inline constexpr int32_t kMaxCoordinate = 1 << 24;
+inline bool points_in_range(const Point* points, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (points[i].x < -kMaxCoordinate || points[i].x > kMaxCoordinate ||
+        points[i].y < -kMaxCoordinate || points[i].y > kMaxCoordinate) {
+      return false;
+    }
+  }
+  return true;
+}
+// The key points that an effect may read of a template: at most six.
+inline bool model_points_in_range(const MakeupModel& model) {
+  return !model.points || model.count <= 0 ||
+         points_in_range(model.points, std::min(model.count, 6));
+}
+
 // Mirrors a template column x to w - 1 - x.
-inline Point mirrored_point(Point point, int32_t width) { return {width - 1 - point.x, point.y}; }
+inline Point mirrored_point(Point point, int32_t width) {
+  const int64_t x = int64_t{width} - 1 - point.x;
+  return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), point.y};
+}
 
 }  // namespace quarnel

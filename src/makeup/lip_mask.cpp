@@ -364,19 +364,19 @@ void qfmGetMouthLineProfile(int32_t* profile, const AreaMask* mask, const Point*
   const int32_t left = mask->rect.left;
   const int64_t left_span = int64_t{t[0].x} - first - left;
   for (int32_t x = 0; x < first; ++x) {
-    profile[x] =
-        left_span == 0
-            ? profile[first]
-            : static_cast<int32_t>(profile[first] +
-                                   (int64_t{x} - first) * (t[0].y - profile[first]) / left_span);
+    profile[x] = left_span == 0
+                     ? profile[first]
+                     : static_cast<int32_t>(profile[first] +
+                                            (int64_t{x} - first) *
+                                                (int64_t{t[0].y} - profile[first]) / left_span);
   }
   const int64_t right_span = int64_t{t[2].x} - last - left;
   for (int32_t i = 0; last + 1 + i < w; ++i) {
     profile[last + 1 + i] =
-        right_span == 0
-            ? profile[last]
-            : static_cast<int32_t>(profile[last] +
-                                   (int64_t{i} + 1) * (t[2].y - profile[last]) / right_span);
+        right_span == 0 ? profile[last]
+                        : static_cast<int32_t>(profile[last] +
+                                               (int64_t{i} + 1) *
+                                                   (int64_t{t[2].y} - profile[last]) / right_span);
   }
 }
 

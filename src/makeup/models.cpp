@@ -94,6 +94,9 @@ int32_t read_record(BlobReader& reader, int32_t& type, MakeupModel& record, cons
   if (count > 0 && reinterpret_cast<uintptr_t>(points) % alignof(Point) != 0) {
     return kErrInvalidParam;
   }
+  if (count > 0 && !points_in_range(reinterpret_cast<const Point*>(points), std::min(count, 6))) {
+    return kErrInvalidParam;
+  }
   if (!reader.word(value_count) || value_count < 0) return kErrInvalidParam;
   values = reader.here();
   int32_t width = 0, height = 0, format = 0;
@@ -131,7 +134,7 @@ int32_t set_colours(uint32_t* colours, int32_t& colour_count, const uint8_t* val
 }
 
 int32_t set_slot(MakeupEngine* engine, MakeupModel MakeupEngine::*slot, const MakeupModel* model) {
-  if (!engine || !model) return kErrInvalidParam;
+  if (!engine || !model || !model_points_in_range(*model)) return kErrInvalidParam;
   engine->*slot = interior_model(*model);
   return kOk;
 }
@@ -192,7 +195,7 @@ int32_t QFM_SetEyeSparkleModel(MakeupEngine* engine, const MakeupModel* model) {
 }
 
 int32_t QFM_SetLipModel(MakeupEngine* engine, const MakeupModel* model) {
-  if (!engine || !model) return kErrInvalidParam;
+  if (!engine || !model || !model_points_in_range(*model)) return kErrInvalidParam;
   if (engine->lipMode == 0) return kMakeupNoPoints;
   if (engine->lipMode == kMakeupLip14) return kMakeupBadPointCount;
   engine->lipModel = interior_model(*model);
@@ -202,7 +205,7 @@ int32_t QFM_SetLipModel(MakeupEngine* engine, const MakeupModel* model) {
 }
 
 int32_t QFM_SetLipTattoosModel(MakeupEngine* engine, const MakeupModel* model) {
-  if (!engine || !model) return kErrInvalidParam;
+  if (!engine || !model || !model_points_in_range(*model)) return kErrInvalidParam;
   if (engine->lipMode == 0) return kMakeupNoPoints;
   engine->tattooModel = interior_model(*model);
   return kOk;

@@ -138,8 +138,9 @@ void set_16(MakeupEngine& engine, const Point* p) {
 }
 
 void tune_bottom(Point* points, int a, int b, int m) {
-  const int64_t dx = int64_t{points[a].x} - points[b].x;
-  const int64_t dy = int64_t{points[a].y} - points[b].y;
+  // Clamped so that the squares cannot overflow; such points lie beyond any image anyway.
+  const int64_t dx = std::clamp<int64_t>(int64_t{points[a].x} - points[b].x, -INT32_MAX, INT32_MAX);
+  const int64_t dy = std::clamp<int64_t>(int64_t{points[a].y} - points[b].y, -INT32_MAX, INT32_MAX);
   const int64_t d = qfmLSQRT(static_cast<uint32_t>(
       std::min<int64_t>(dx * dx + dy * dy, std::numeric_limits<uint32_t>::max())));
   points[m].x = narrow(points[m].x + d * dy / 4096);
@@ -170,6 +171,9 @@ int32_t qfmIsSameFeaturePts(const Point* a, const Point* b, int32_t count) {
 
 int32_t QFM_SetInputFaceOutline(MakeupEngine* engine, const Point* points, int32_t count) {
   if (!engine || !points) return kErrInvalidParam;
+  if ((count == 95 || count == 26 || count == 16) && !points_in_range(points, count)) {
+    return kErrInvalidParam;
+  }
   switch (count) {
     case 95:
       set_95(*engine, points);
@@ -196,6 +200,12 @@ int32_t QFM_AutoTuneOutlinePts(MakeupEngine*, Point* points, int32_t count) {
 int32_t QFM_SetLipKeyPts(MakeupEngine* engine, const MakeupPoints* a, const MakeupPoints* b,
                          int32_t mode) {
   if (!engine || !a || !b) return kErrInvalidParam;
+  for (const MakeupPoints* list : {a, b}) {
+    if (list->points && list->count > 0 &&
+        !points_in_range(list->points, std::min(list->count, 7))) {
+      return kErrInvalidParam;
+    }
+  }
   bool changed = false;
   switch (mode) {
     case kMakeupLip4:

@@ -96,6 +96,7 @@ void run(const uint8_t* data, size_t size) {
   QFM_GetLipCurve(engine, &curve, &other);
   QFM_GetFloatLipCurve(engine, &curve, &other);
   QFM_GetEyeMask(engine, &mask, &other_mask);
+  QFM_AutoEyeLineFix(engine, &image);
   QFM_GetEyeCurve(engine, &curve, &other);
   QFM_GetEyebrowCurve(engine, &curve, &other);
   QFM_GetCheekCurve(engine, &curve);

@@ -139,3 +139,23 @@ TEST(Outline, CurvesThroughKeyPoints) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(Outline, PointsBeyondAnyImageAreRefused) {
+  const Engine engine = make_engine();
+  auto points = astronaut().face.points();
+  points[80] = {INT32_MIN, 5};
+  EXPECT_EQ(QFM_SetInputFaceOutline(engine.get(), points.data(), 95), kErrInvalidParam);
+  EXPECT_EQ(engine->bEyePts, 0);
+  Point wild[3] = {{0, 0}, {INT32_MAX, 0}, {0, 9}};
+  uint8_t pixels[16] = {};
+  const MakeupModel model{{kMakeupGray, 4, 4, {pixels}, {4}}, wild, 3};
+  EXPECT_EQ(QFM_SetBlushModel(engine.get(), &model), kErrInvalidParam);
+  MakeupPoints outer{wild, 4}, inner{wild, 0};
+  EXPECT_EQ(QFM_SetLipKeyPts(engine.get(), &outer, &inner, kMakeupLip4), kErrInvalidParam);
+}
+
+}  // namespace
+}  // namespace quarnel
