@@ -40,7 +40,8 @@ inline std::map<int32_t, std::unique_ptr<StyleFeature>> read_style_features(
            (tag >= 15 && tag <= 20) || tag == 23;
   };
   const auto has_colours = [](int32_t tag) {
-    return tag == 7 || tag == 10 || tag == 12 || tag == 15 || tag == 17 || tag == 19 || tag == 20;
+    return tag == 7 || tag == 10 || tag == 12 || tag == 15 || tag == 17 || tag == 19 || tag == 20 ||
+           tag == 21;
   };
   while (at < bytes.size()) {
     const int32_t tag = word();

@@ -124,7 +124,7 @@ Made apply(const Photo& photo, const std::array<Point, kLandmarkCount>& landmark
     case Effect::kLips:
     case Effect::kGloss:
       QFM_SetLipStickIntensity(engine, effect == Effect::kLips ? feature(21).level : 0);
-      QFM_SetLipStickColor(engine, 0x4F3FC0);
+      QFM_SetLipStickColor(engine, feature(21).colours.at(0));
       QFM_SetLipGlossIntensity(engine, effect == Effect::kGloss ? 100 : feature(22).level);
       result = QFM_LipStick(engine, &image);
       break;

@@ -405,7 +405,7 @@ std::vector<uint8_t> full_style(std::mt19937& random) {
                       {0x8A6E9C, 0x4E3B5A});
   style.image_feature(kBlush, kEnable, 45, kBlushPoints, gray_image(blush_planes()),
                       {0x00FFFFFF, 0x7A86DE});
-  style.plain(kLipstick, kEnable, 55);
+  style.coloured(kLipstick, kEnable, 55, {0x4F3FC0});
   style.plain(kLipGloss, kEnable, 40);
   style.image_feature(kLipTattoos, kEnable, 40, kLipPoints, colour_image(tattoo_template()), {});
   style.plain(kNoseHighlight, kEnable, 30);

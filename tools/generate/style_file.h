@@ -147,7 +147,8 @@ class StyleFile {
            (tag >= 15 && tag <= 20) || tag == 23;
   }
   static bool has_colours(int32_t tag) {
-    return tag == 7 || tag == 10 || tag == 12 || tag == 15 || tag == 17 || tag == 19 || tag == 20;
+    return tag == 7 || tag == 10 || tag == 12 || tag == 15 || tag == 17 || tag == 19 || tag == 20 ||
+           tag == 21;
   }
 
   // A feature without an image record.
