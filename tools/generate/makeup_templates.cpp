@@ -176,11 +176,11 @@ std::vector<GrayImage> blush_planes() {
   const double c = std::cos(angle), s = std::sin(angle);
   for (int y = 0; y < 128; ++y) {
     for (int x = 0; x < 128; ++x) {
-      const double dx = x - 52.0, dy = y - 62.0;
+      const double dx = x - 62.0, dy = y - 70.0;
       const double along = dx * c + dy * s, across = -dx * s + dy * c;
-      const double r2 = std::pow(along / 38.0, 2) + std::pow(across / 31.0, 2);
-      const double falloff = r2 >= 1 ? 0 : std::pow(1 - r2, 1.8);
-      shape.at(x, y) = byte_of(215 * falloff);
+      const double r2 = std::pow(along / 40.0, 2) + std::pow(across / 32.0, 2);
+      const double falloff = r2 >= 1 ? 0 : std::pow(1 - r2, 2.2);
+      shape.at(x, y) = byte_of(180 * falloff);
     }
   }
   return {empty, shape};
