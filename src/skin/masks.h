@@ -10,11 +10,8 @@
 
 namespace quarnel {
 
-// The outline of one face as mask detection builds it: 95 points in image coordinates.
-struct OutlineRecord {
-  Point points[kLandmarkCount];
-  int32_t count;
-};
+// OutlineRecord (quarnel/types.h) holds a face's outline as mask detection builds it: 95 points in
+// image coordinates.
 
 extern "C" {
 

@@ -5,14 +5,6 @@
 namespace quarnel {
 extern "C" {
 
-int32_t QPL_SetSoftenLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinWhiteLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSoftenModel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinBlackLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SkinSoften(SkinEngine*, const SkinImage*, SkinImage*, void*) {
-  return kErrUnsupportedFormat;
-}
-
 int32_t QPL_SetAntishineLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
 int32_t QPL_SetAntishineArea(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
 int32_t QPL_Antishine(SkinEngine*, const SkinImage*, SkinImage*, void*) {
