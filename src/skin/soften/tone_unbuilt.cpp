@@ -11,17 +11,6 @@ int32_t QPL_Antishine(SkinEngine*, const SkinImage*, SkinImage*, void*) {
   return kErrUnsupportedFormat;
 }
 
-int32_t QPL_SetSkinComplexionLevel(SkinEngine*, int32_t, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinRuddyLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinComplexionColor(SkinEngine*, uint32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinMendLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetReflectorLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinBronzerLevel(SkinEngine*, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinToneColor(SkinEngine*, uint32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SetSkinToneLevel(SkinEngine*, int32_t, int32_t) { return kErrUnsupportedFormat; }
-int32_t QPL_SkinComplexion(SkinEngine*, const SkinImage*, SkinImage*, void*) {
-  return kErrUnsupportedFormat;
-}
 int32_t QPL_SkinMend(SkinEngine*, const SkinImage*, SkinImage*, void*) {
   return kErrUnsupportedFormat;
 }
