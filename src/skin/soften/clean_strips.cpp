@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/arithmetic/arithmetic.h"
 #include "base/buffer.h"
 #include "base/memory/memory_names.h"
 #include "skin/nl_filter.h"
@@ -89,6 +88,36 @@ void fill_weight_map(const Mask& mask, const PL31CB& coarse, int32_t step, int32
   weights.gain = gain;
 }
 
+int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Scales a band's detail by `factor` / 256 in proportion to the area mask under each sample, so
+// that samples away from the skin keep their detail. A sample of a step_x x step_y cell reads the
+// mask pixel of its cell, nearest.
+int32_t scale_detail(MemHandle memory, PL31CB& band, const Mask& mask, int32_t step_x,
+                     int32_t step_y, int32_t factor) {
+  if (factor == 256) return kOk;
+  const Rect& strip = mask.valid;
+  Buffer<int32_t> columns = Buffer<int32_t>::allocate(memory, band.width);
+  if (!columns) return kErrOutOfMemory;
+  for (int32_t x = 0; x < band.width; ++x) {
+    const int32_t cell = strip.left + floor_div(x - band.left + step_x / 2, step_x);
+    columns[x] = std::clamp(cell, 0, mask.width - 1);
+  }
+  const int64_t extra = int64_t{factor} - 256;
+  for (int32_t y = 0; y < band.height; ++y) {
+    const int32_t cell = strip.top + floor_div(y - band.top + step_y / 2, step_y);
+    const uint8_t* weights =
+        mask.data + ptrdiff_t{std::clamp(cell, 0, mask.height - 1)} * mask.pitch;
+    auto* row = reinterpret_cast<int8_t*>(band.data + ptrdiff_t{y} * band.pitch);
+    for (int32_t x = 0; x < band.width; ++x) {
+      const int64_t gain = 256 + extra * weights[columns[x]] / 255;
+      const int64_t value = (row[x] * gain + 128) >> 8;
+      row[x] = static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127));
+    }
+  }
+  return kOk;
+}
+
 struct PlaneItems {
   const int32_t* gain;
   const int32_t* strength;
@@ -115,9 +144,9 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
     PL31FltBlockParam filter = {
         strength > 255 ? 0 : 256 - strength, plane, k, mode, nullptr, {0, 0}};
     const bool filters = mode != 0 && filter.level != 256;
+    weights.map.step_x = std::max((scale * inner_width(own0) / inner_width(luma0)) >> k, 1);
+    weights.map.step_y = std::max((scale * inner_height(own0) / inner_height(luma0)) >> k, 1);
     if (filters) {
-      weights.map.step_x = std::max((scale * inner_width(own0) / inner_width(luma0)) >> k, 1);
-      weights.map.step_y = std::max((scale * inner_height(own0) / inner_height(luma0)) >> k, 1);
       if (weights.gain != items.gain[k]) {
         fill_weight_map(mask, coarse_luma, coarse_step, items.gain[k], weights);
       }
@@ -125,8 +154,8 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
     int32_t result = kOk;
     if (k < top) {
       PL31CB& band = levels.band[k];
-      result = PL31ImgMulti(band.data, band.pitch, kBlockI8, band.data, band.pitch, kBlockI8,
-                            band.width, band.height, items.detail[k]);
+      result =
+          scale_detail(memory, band, mask, weights.map.step_x, weights.map.step_y, items.detail[k]);
       if (result == kOk && plane != 0 && filters) {
         result = PL31Flt_Block(memory, &band, &weights.map, &filter, &band);
       }

@@ -137,9 +137,23 @@ int32_t build_tables(MemHandle memory, int32_t bright, int32_t ruddy, uint32_t r
   return kOk;
 }
 
+// The chroma's part of the inverse, shared by the pixels of a sample.
+struct ChromaTerms {
+  int32_t red, green, blue;
+};
+
+inline ChromaTerms terms_of(int32_t u, int32_t v) {
+  u -= 128;
+  v -= 128;
+  return {45941 * v + 16384, -23401 * v - 11277 * u + 16384, 58065 * u + 16384};
+}
+
 // One pixel through ruddiness (mask value m) and the channel curves.
-inline Yuv whiten(const WhitenTables& t, int32_t y, int32_t u, int32_t v, int32_t m) {
-  Rgb c = rgb_of(y, u, v);
+inline Yuv whiten(const WhitenTables& t, int32_t y, const ChromaTerms& chroma, int32_t m) {
+  const int32_t luma = y * 32768;
+  Rgb c = {std::clamp((luma + chroma.red) >> 15, 0, 255),
+           std::clamp((luma + chroma.green) >> 15, 0, 255),
+           std::clamp((luma + chroma.blue) >> 15, 0, 255)};
   const int32_t k = (m * t.ruddy) >> 8;
   if (k > 0 && c.r > c.g && c.r > c.b && c.b > 20) {
     const int32_t red_weight = (20 * k) >> 8;
@@ -160,8 +174,9 @@ void whiten_yuyv(const WhitenTables& t, const SkinImage& image, const Mask& mask
     const uint8_t* m = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
     for (int32_t x = 0; x + 1 < image.width; x += 2) {
       uint8_t* pair = row + 2 * x;
-      const Yuv a = whiten(t, pair[0], pair[1], pair[3], mask_at(m, x));
-      const Yuv b = whiten(t, pair[2], pair[1], pair[3], mask_at(m, x + 1));
+      const ChromaTerms chroma = terms_of(pair[1], pair[3]);
+      const Yuv a = whiten(t, pair[0], chroma, mask_at(m, x));
+      const Yuv b = whiten(t, pair[2], chroma, mask_at(m, x + 1));
       pair[0] = static_cast<uint8_t>(a.y);
       pair[2] = static_cast<uint8_t>(b.y);
       pair[1] = static_cast<uint8_t>((a.u + b.u) >> 1);
@@ -183,12 +198,11 @@ void whiten_semi_planar(const WhitenTables& t, const SkinImage& image, const Mas
     const uint8_t* m0 = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
     const uint8_t* m1 = masked ? m0 + mask.pitch : nullptr;
     for (int32_t x = 0; x + 1 < image.width; x += 2) {
-      const int32_t u = chroma[x + ui];
-      const int32_t v = chroma[x + vi];
-      const Yuv a = whiten(t, top[x], u, v, mask_at(m0, x));
-      const Yuv b = whiten(t, top[x + 1], u, v, mask_at(m0, x + 1));
-      const Yuv c = whiten(t, bottom[x], u, v, mask_at(m1, x));
-      const Yuv d = whiten(t, bottom[x + 1], u, v, mask_at(m1, x + 1));
+      const ChromaTerms terms = terms_of(chroma[x + ui], chroma[x + vi]);
+      const Yuv a = whiten(t, top[x], terms, mask_at(m0, x));
+      const Yuv b = whiten(t, top[x + 1], terms, mask_at(m0, x + 1));
+      const Yuv c = whiten(t, bottom[x], terms, mask_at(m1, x));
+      const Yuv d = whiten(t, bottom[x + 1], terms, mask_at(m1, x + 1));
       top[x] = static_cast<uint8_t>(a.y);
       top[x + 1] = static_cast<uint8_t>(b.y);
       bottom[x] = static_cast<uint8_t>(c.y);
