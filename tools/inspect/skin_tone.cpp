@@ -3,7 +3,7 @@
 // largest change far from the skin mask, and the mid-tones, black and white of brightening.
 // Writes before-and-after sheets of the faces as PNG.
 //
-// inspect_skin_tone CORPUS OUTPUT [PORTRAITS]
+// inspect_skin_tone CORPUS OUTPUT [PORTRAITS [FOLDER]]: FOLDER picks scenes of one source.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -149,15 +149,17 @@ void brighten(const Sized& sized, const std::string& output, const std::string& 
 int main(int argc, char** argv) {
   using namespace quarnel;
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s CORPUS OUTPUT [PORTRAITS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CORPUS OUTPUT [PORTRAITS [FOLDER]]\n", argv[0]);
     return 2;
   }
   const int wanted = argc > 3 ? std::atoi(argv[3]) : 4;
+  const std::string folder = argc > 4 ? std::string("/scenes/") + argv[4] + "/" : "";
   int done = 0;
   const auto scenes = read_scenes(argv[1]);
   for (const Scene& scene : scenes) {
     if (done >= wanted) break;
     if (scene.faces.size() != 1) continue;
+    if (!folder.empty() && scene.path.find(folder) == std::string::npos) continue;
     const FaceLabel& face = scene.faces[0];
     if (std::abs(face.yaw) > 15 || std::abs(face.roll) > 10 || face.side < 250) continue;
     const Photo photo = read_photo(scene.path);
