@@ -14,8 +14,8 @@ struct Softened {
   int32_t scale = 0;
 };
 
-Softened softened(const Portrait& portrait, int level, int32_t model = 0x102,
-                  int32_t threads = 1, Layout layout = Layout::kNv21) {
+Softened softened(const Portrait& portrait, int level, int32_t model = 0x102, int32_t threads = 1,
+                  Layout layout = Layout::kNv21) {
   Softened out{SkinFrame(portrait.photo, layout), {}, {}, 0};
   SkinScene scene(out.frame, portrait);
   QPL_EnableMultiThread(scene.engine, threads);
