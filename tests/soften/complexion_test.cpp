@@ -239,6 +239,22 @@ TEST(SkinColourFamily, SettersAndEntryChecks) {
   QPL_SetSkinToneLevel(&e, 0, 0);
   EXPECT_EQ(QPL_SkinComplexion(&e, &frame.image, &frame.image, nullptr), kOk);
   EXPECT_EQ(e.mask.data, nullptr);
+  // Levels far out of range compute and saturate.
+  SkinFrame packed(astronaut().photo, Layout::kYuyv);
+  SkinScene extreme(packed, astronaut());
+  for (const int32_t level : {INT32_MAX, INT32_MIN + 1}) {
+    QPL_SetSkinComplexionLevel(extreme.engine, level, level);
+    QPL_SetSkinRuddyLevel(extreme.engine, level);
+    QPL_SetSkinBronzerLevel(extreme.engine, level);
+    QPL_SetSkinToneLevel(extreme.engine, level, level);
+    QPL_SetSkinMendLevel(extreme.engine, level);
+    QPL_SetReflectorLevel(extreme.engine, level);
+    QPL_SetAntishineLevel(extreme.engine, level);
+    QPL_SetAntishineArea(extreme.engine, level);
+    for (auto entry : {QPL_SkinComplexion, QPL_SkinMend, QPL_ReflectorEffect, QPL_Antishine}) {
+      EXPECT_EQ(entry(extreme.engine, &packed.image, &packed.image, nullptr), kOk) << level;
+    }
+  }
   // A 4:4:4 photo fails in the first step that has work to do.
   SkinFrame planar(astronaut().photo, Layout::kI444);
   SkinScene other(planar, astronaut());

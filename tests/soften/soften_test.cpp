@@ -163,8 +163,13 @@ TEST(SkinSoften, SettersAndEntryChecks) {
   other = frame.image;
   other.format = kSkinFormatNv12;
   EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &other, nullptr), kErrUnsupportedFormat);
-  // A level far out of range computes and saturates.
-  EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  // Levels far out of range compute and saturate.
+  for (const int32_t level : {INT32_MAX, INT32_MIN}) {
+    QPL_SetSoftenLevel(scene.engine, level);
+    QPL_SetSkinWhiteLevel(scene.engine, level);
+    QPL_SetSkinBlackLevel(scene.engine, level);
+    EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  }
 }
 
 TEST(SkinCleanParameters, LevelsModelsAndModeBytes) {

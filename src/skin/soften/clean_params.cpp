@@ -73,8 +73,9 @@ extern "C" {
 void PL31SetDefaultCleanParam(PL31CleanParam* p, int32_t levels, int32_t soften_level,
                               int32_t model) {
   if (p == nullptr) return;
-  // 64-bit: any level computes and saturates through the strength and gain limits downstream.
-  const int64_t level = soften_level;
+  // Levels saturate: below 0 nothing is filtered, and far above 100 the gains have long reached
+  // what the weight map can hold.
+  const int64_t level = std::clamp<int64_t>(soften_level, 0, 1000000);
   const int64_t c = level <= 49 ? 256 : level * level * 256 / 2500;
   const int64_t d = level <= 50 ? level * 256 / 50 : 256;
   const int64_t f = d * 70 / 100;

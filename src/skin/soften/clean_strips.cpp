@@ -140,7 +140,7 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
   const int32_t top = levels.levels - 1;
   for (int32_t k = top; k >= 0; --k) {
     const uint32_t mode = mode_byte(items.modes, k);
-    const int32_t strength = items.strength[k];
+    const int32_t strength = std::max(items.strength[k], 0);
     PL31FltBlockParam filter = {
         strength > 255 ? 0 : 256 - strength, plane, k, mode, nullptr, {0, 0}};
     const bool filters = mode != 0 && filter.level != 256;
