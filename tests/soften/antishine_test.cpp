@@ -57,3 +57,76 @@ TEST(SkinAntishine, DimsAHighlightPlantedOnTheForehead) {
 
 }  // namespace
 }  // namespace quarnel
+
+#include "skin/soften/antishine.h"
+
+namespace quarnel {
+namespace {
+
+// An 8 x 8 work mask of skin with a 2 x 2 bright region in the middle, and its luma.
+struct Fixture {
+  uint8_t cells[8 * 8];
+  uint8_t luma[8 * 8];
+  Mask mask{cells, 8, 8, 8, {0, 0, 8, 8}};
+  LumaPlane plane{luma, 8, 1};
+  Fixture() {
+    for (int i = 0; i < 64; ++i) {
+      cells[i] = kShineSkin;
+      luma[i] = 120;
+    }
+    for (int y = 3; y < 5; ++y) {
+      for (int x = 3; x < 5; ++x) {
+        cells[y * 8 + x] = kShineCandidate;
+        luma[y * 8 + x] = 200;
+      }
+    }
+  }
+};
+
+TEST(SkinShineMasks, ClassifyMeasureAndRelabel) {
+  Fixture f;
+  EXPECT_EQ(PL31MidBrightByMask(&f.plane, &f.mask, kShineSkin), 120);
+  EXPECT_EQ(PL31MidBrightByMask(&f.plane, &f.mask, kShineCandidate), 200);
+  EXPECT_EQ(PL31IsReflectArea(&f.mask, kShineSkin, kShineCandidate), 1);
+  EXPECT_EQ(PL31IsReflectAreaByLumin(&f.mask, kShineCandidate, &f.plane), 1);
+  // The region moved to the edge meets the missing neighbours there: not shine.
+  f.cells[3 * 8 + 3] = f.cells[3 * 8 + 4] = f.cells[4 * 8 + 3] = f.cells[4 * 8 + 4] = kShineSkin;
+  f.cells[0] = f.cells[1] = f.cells[8] = f.cells[9] = kShineCandidate;
+  EXPECT_EQ(PL31IsReflectArea(&f.mask, kShineSkin, kShineCandidate), 0);
+  Fixture g;
+  PL31ReflectMaskBySkin(&g.plane, &g.mask, kShineSkin, 7, 119);
+  EXPECT_EQ(g.cells[0], 7);
+  EXPECT_EQ(g.cells[3 * 8 + 3], kShineCandidate);
+  Fixture h;
+  EXPECT_EQ(PL31ShinkMask(nullptr, &h.mask, kShineSkin, 9), kOk);
+  EXPECT_EQ(h.cells[0], 9);
+  EXPECT_EQ(h.cells[2 * 8 + 3], 9);  // Next to the region.
+  EXPECT_EQ(h.cells[1 * 8 + 1], kShineSkin);
+  EXPECT_EQ(h.mask.valid, (Rect{1, 1, 7, 7}));
+  Fixture hole;
+  EXPECT_EQ(PL31FillBrightHole(nullptr, &hole.mask, &hole.plane, kShineSkin, 150), kOk);
+  EXPECT_EQ(hole.cells[3 * 8 + 3], kShineSkin);
+  PL31Trans2SkinVal(&hole.mask, 200);
+  EXPECT_EQ(hole.cells[0], 0);
+}
+
+TEST(SkinShineMasks, BorderMeanAndBlend) {
+  uint8_t block_bytes[4 * 4], label_bytes[4 * 4], mask_bytes[4 * 4], copy_bytes[4 * 4];
+  for (int i = 0; i < 16; ++i) {
+    block_bytes[i] = static_cast<uint8_t>(100 + i);
+    label_bytes[i] = 5;
+    mask_bytes[i] = 255;
+    copy_bytes[i] = 0;
+  }
+  PL31B block = {block_bytes, kBlockU8, 4, 4, 4};
+  const Mask labels = {label_bytes, 4, 4, 4, {0, 0, 4, 4}};
+  EXPECT_EQ(PL31MeanBrightBorder(nullptr, &block, &labels, 5), 0);  // 16 pixels: too small.
+  const PL31B weights = {mask_bytes, kBlockU8, 4, 4, 4};
+  const PL31B copy = {copy_bytes, kBlockU8, 4, 4, 4};
+  PL31BlendByMask(&weights, &block, &copy, 50);
+  // w = (255 * 32768) >> 16 = 127: 100 * 127 >> 8.
+  EXPECT_EQ(block_bytes[0], 49);
+}
+
+}  // namespace
+}  // namespace quarnel

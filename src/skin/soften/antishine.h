@@ -46,5 +46,17 @@ int32_t PL31MeanBrightBorder(MemHandle memory, const PL31B* block, const Mask* l
 void PL31BlendByMask(const PL31B* mask, const PL31B* destination, const PL31B* source,
                      int32_t level);
 
+// Variants that shine removal does not use. Shine by luma: every pixel of the region is on its
+// border, or its border is flat (|4Y - neighbours| below 32 a pixel) and its outside darker than
+// its mean less 6.
+int32_t PL31IsReflectAreaByLumin(const Mask* mask, int32_t label, const LumaPlane* luma);
+// Relabels the region's border pixels and shrinks the rectangle by 1. 0 or kErrOutOfMemory.
+int32_t PL31ShinkMask(MemHandle memory, Mask* mask, int32_t label, int32_t new_label);
+// Fills the holes of the label's region: connected pieces of other pixels that stay clear of the
+// rectangle's edge and cover at most a sixteenth of it, where the luma exceeds the threshold and
+// the mask value is 0 or above 63. 0 or kErrOutOfMemory.
+int32_t PL31FillBrightHole(MemHandle memory, Mask* mask, const LumaPlane* luma, int32_t label,
+                           int32_t threshold);
+
 }  // extern "C"
 }  // namespace quarnel

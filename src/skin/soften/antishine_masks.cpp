@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/buffer.h"
 #include "skin/soften/antishine.h"
 
 namespace quarnel {
@@ -139,6 +140,111 @@ void PL31BlendByMask(const PL31B* mask, const PL31B* destination, const PL31B* s
       d[x] = static_cast<uint8_t>(std::clamp<int64_t>((d[x] * w + s[x] * (256 - w)) >> 8, 0, 255));
     }
   }
+}
+
+int32_t PL31IsReflectAreaByLumin(const Mask* mask, int32_t label, const LumaPlane* luma) {
+  const Rect& r = mask->valid;
+  int64_t pixels = 0, region_sum = 0, border = 0, edge = 0, outside = 0, outside_sum = 0;
+  const int32_t dx[4] = {-1, 1, 0, 0};
+  const int32_t dy[4] = {0, 0, -1, 1};
+  for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
+    for (int32_t x = r.left + 1; x < r.right - 1; ++x) {
+      if (*at(*mask, x, y) != label) continue;
+      const int32_t value = luma_at(*luma, x, y);
+      ++pixels;
+      region_sum += value;
+      bool on_border = false;
+      int32_t around = 0;
+      for (int32_t k = 0; k < 4; ++k) {
+        const int32_t neighbour = luma_at(*luma, x + dx[k], y + dy[k]);
+        around += neighbour;
+        if (*at(*mask, x + dx[k], y + dy[k]) != label) {
+          on_border = true;
+          outside_sum += neighbour;
+          ++outside;
+        }
+      }
+      if (!on_border) continue;
+      ++border;
+      edge += std::abs(4 * value - around);
+    }
+  }
+  if (pixels == 0) return 0;
+  if (border == pixels) return 1;
+  const bool flat = edge < 32 * border;
+  const bool darker = outside > 0 && outside_sum * pixels < (region_sum - 6 * pixels) * outside;
+  return flat && darker ? 1 : 0;
+}
+
+int32_t PL31ShinkMask(MemHandle memory, Mask* mask, int32_t label, int32_t new_label) {
+  const Rect r = mask->valid;
+  if (r.left >= r.right || r.top >= r.bottom) return kOk;
+  Buffer<uint8_t> marks = Buffer<uint8_t>::zeroed(memory, int64_t{r.width()} * r.height());
+  if (!marks) return kErrOutOfMemory;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+      if (*at(*mask, x, y) != label) continue;
+      const bool edge = x == r.left || y == r.top || x == r.right - 1 || y == r.bottom - 1 ||
+                        *at(*mask, x - 1, y) != label || *at(*mask, x + 1, y) != label ||
+                        *at(*mask, x, y - 1) != label || *at(*mask, x, y + 1) != label;
+      marks[int64_t{y - r.top} * r.width() + (x - r.left)] = edge ? 1 : 0;
+    }
+  }
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    for (int32_t x = r.left; x < r.right; ++x) {
+      if (marks[int64_t{y - r.top} * r.width() + (x - r.left)] != 0) {
+        *at(*mask, x, y) = static_cast<uint8_t>(new_label);
+      }
+    }
+  }
+  mask->valid = {r.left + 1, r.top + 1, std::max(r.left + 1, r.right - 1),
+                 std::max(r.top + 1, r.bottom - 1)};
+  return kOk;
+}
+
+int32_t PL31FillBrightHole(MemHandle memory, Mask* mask, const LumaPlane* luma, int32_t label,
+                           int32_t threshold) {
+  const Rect r = mask->valid;
+  const int32_t w = r.width(), h = r.height();
+  if (w <= 0 || h <= 0) return kOk;
+  const int64_t area = int64_t{w} * h;
+  Buffer<int32_t> seen = Buffer<int32_t>::zeroed(memory, area);
+  Buffer<int32_t> stack = Buffer<int32_t>::allocate(memory, area);
+  Buffer<int32_t> piece = Buffer<int32_t>::allocate(memory, area);
+  if (!seen || !stack || !piece) return kErrOutOfMemory;
+  for (int64_t start = 0; start < area; ++start) {
+    const int32_t sx = r.left + static_cast<int32_t>(start % w);
+    const int32_t sy = r.top + static_cast<int32_t>(start / w);
+    if (seen[start] != 0 || *at(*mask, sx, sy) == label) continue;
+    int64_t depth = 0, count = 0;
+    bool touches_edge = false;
+    stack[depth++] = static_cast<int32_t>(start);
+    seen[start] = 1;
+    while (depth > 0) {
+      const int32_t index = stack[--depth];
+      piece[count++] = index;
+      const int32_t x = index % w, y = index / w;
+      touches_edge = touches_edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
+      const int32_t nx[4] = {x - 1, x + 1, x, x};
+      const int32_t ny[4] = {y, y, y - 1, y + 1};
+      for (int32_t k = 0; k < 4; ++k) {
+        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+        const int32_t next = ny[k] * w + nx[k];
+        if (seen[next] != 0 || *at(*mask, r.left + nx[k], r.top + ny[k]) == label) continue;
+        seen[next] = 1;
+        stack[depth++] = next;
+      }
+    }
+    if (touches_edge || count * 16 > area) continue;
+    for (int64_t i = 0; i < count; ++i) {
+      const int32_t x = r.left + piece[i] % w, y = r.top + piece[i] / w;
+      uint8_t& value = *at(*mask, x, y);
+      if (luma_at(*luma, x, y) > threshold && (value == 0 || value > 63)) {
+        value = static_cast<uint8_t>(label);
+      }
+    }
+  }
+  return kOk;
 }
 
 }  // extern "C"
