@@ -90,14 +90,17 @@ int32_t QPL_Init(MemHandle memory, uint32_t flags, SkinEngine** engine);
 // Stops the workers and frees the context with all it holds. Null is ignored.
 void QPL_UnInit(SkinEngine* engine);
 // Takes the image (its pixels stay the caller's) and copies the faces; drops the cached mask.
-// 0, kErrInvalidParam, kErrOutOfMemory.
+// 0, kErrInvalidParam, kErrOutOfMemory (the context is then left without faces).
 int32_t QPL_ResetFacesInImage(SkinEngine* engine, const SkinImage* image, const SkinFaces* faces);
-// Adopts the caller's mask, copying it unless it is the context's own buffer; the mask scale
-// becomes the image width over the mask width. Null does nothing. 0, kErrInvalidParam.
+// Adopts the caller's mask, copying it unless it is the context's own buffer, which may only
+// shrink; the mask scale becomes the image width over the mask width. Null does nothing. A mask
+// without data, of width 0 or wider than the image is refused. 0, kErrInvalidParam,
+// kErrOutOfMemory.
 int32_t QPL_SkinMaskSet(SkinEngine* engine, const SkinMask* mask);
 // Gives the cached mask, building it first from the image (null: the image of the last reset).
 // The mask stays the context's until the next reset. A non-null extra is stored. 0,
-// kErrInvalidParam, kSkinNoFaces, kErrOutOfMemory or the failure of the mask's source.
+// kErrInvalidParam, kSkinNoFaces, kErrOutOfMemory or the failure of the mask's source, after
+// which no mask is kept (the record gets its size and null data) and the next call builds again.
 int32_t QPL_SkinMaskDetect(SkinEngine* engine, void* extra, const SkinImage* image, SkinMask* mask);
 // 0 makes the effects run on the caller's thread alone. 0, kErrInvalidParam.
 int32_t QPL_EnableMultiThread(SkinEngine* engine, int32_t on);

@@ -275,9 +275,11 @@ int32_t PL31ReduceRect(MemHandle memory, const uint8_t* source, const Rect* sour
                        int32_t source_pitch, const int32_t* window, uint8_t* destination,
                        const int32_t* destination_origin, int32_t destination_pitch,
                        uint32_t format);
+// One mask weight per cell_width x cell_height fine samples; the coarse size, when positive,
+// only limits the reads.
 int32_t PL31ExpandBlockByMask(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t y0,
                               int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
-                              int32_t ignored0, int32_t ignored1, const uint8_t* mask,
+                              int32_t coarse_width, int32_t coarse_height, const uint8_t* mask,
                               int32_t mask_pitch, int32_t cell_width, int32_t cell_height);
 int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* image);
 int32_t PL31ExpandYBlock(const SkinImage* image, const PL31CB* coarse, int32_t cell_width,

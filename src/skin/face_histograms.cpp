@@ -128,6 +128,10 @@ int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const R
     const int64_t limit = a2 < b2 ? 256 * b2 : 256 * a2;
     const int64_t capacity = int64_t{w} * h / 4;
     Buffer<Point> stack = Buffer<Point>::allocate(memory, std::max<int64_t>(capacity, 1));
+    if (!stack) {
+      PL31MaskRelease(memory, &work);
+      return kErrOutOfMemory;
+    }
     const Rect area = intersect(*rect, rect_of_size(w, h));
     for (int32_t y = area.top; y < area.bottom; ++y) {
       for (int32_t x = area.left; x < area.right; ++x) {
@@ -135,7 +139,7 @@ int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const R
         uint8_t* start = work.data + ptrdiff_t{y} * work.pitch + x;
         if (*start == 0 || face->data[ptrdiff_t{y} * face->pitch + x] != 0) continue;
         Rect box = {x, y, x + 1, y + 1};
-        if (stack) {
+        {
           int64_t top = 0;
           stack[top++] = {x, y};
           face->data[ptrdiff_t{y} * face->pitch + x] = *start;
@@ -154,8 +158,6 @@ int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const R
               stack[top++] = n;
             }
           }
-        } else {
-          box = {0, 0, 0, 0};
         }
         PL31RectUnion(&face->valid, &face->valid, &box);
       }

@@ -201,9 +201,15 @@ void PL31LT_SaveToBlock(PL31LT* strips, PL31CL* loop, int32_t columns, int32_t r
   }
 }
 
+// The last columns and rows are taken where the block's in-image part ends, so that a tile that
+// reaches past the image's edge keeps the samples that the next one needs.
 void PL31LT_LoadFromBlockRB(PL31LT* strips, PL31CL* loop, int32_t columns, int32_t rows,
                             int32_t offset) {
   if (strips == nullptr || loop == nullptr || loop->data == nullptr) return;
+  const int32_t end_column =
+      std::min(loop->image_width, first_column(*loop) + loop->width) - first_column(*loop);
+  const int32_t end_row =
+      std::min(loop->image_height, first_row(*loop) + loop->height) - first_row(*loop);
   const int32_t top_rows = std::max(loop->tail.ext2.top + loop->tail.ext2.bottom, 1);
   if (rows > 0 && strips->top_strip != nullptr) {
     const int32_t block_column = std::max(-offset, 0);
@@ -212,17 +218,17 @@ void PL31LT_LoadFromBlockRB(PL31LT* strips, PL31CL* loop, int32_t columns, int32
                                    strips->top_pitch - strip_column);
     const int32_t kept = std::min(rows, top_rows);
     for (int32_t y = 0; y < kept; ++y) {
-      const int32_t block_row = loop->height - kept + y;
+      const int32_t block_row = std::min(end_row, loop->height) - kept + y;
       if (block_row < 0) continue;
       copy_bytes(strips->top_strip + ptrdiff_t{y} * strips->top_pitch + strip_column,
                  loop->data + ptrdiff_t{block_row} * loop->pitch + block_column, count);
     }
   }
   if (columns >= 1 && strips->left_strip != nullptr) {
-    const int32_t count = std::min({columns, strips->left_pitch, loop->width});
+    const int32_t count = std::min({columns, strips->left_pitch, end_column});
     for (int32_t y = 0; y < loop->height; ++y) {
       copy_bytes(strips->left_strip + ptrdiff_t{y} * strips->left_pitch,
-                 loop->data + ptrdiff_t{y} * loop->pitch + loop->width - count, count);
+                 loop->data + ptrdiff_t{y} * loop->pitch + end_column - count, count);
     }
   }
 }

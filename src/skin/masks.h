@@ -10,9 +10,6 @@
 
 namespace quarnel {
 
-// OutlineRecord (quarnel/types.h) holds a face's outline as mask detection builds it: 95 points in
-// image coordinates.
-
 extern "C" {
 
 // Fills the (image / sx) x (image / sy) mask for the faces: through the skin extractor under flag
@@ -37,7 +34,7 @@ int32_t PL31GetCumulativeHisto(MemHandle memory, const SkinImage* image, const R
 int32_t PL31GetTheRGBHisto(MemHandle memory, const SkinImage* image, const Rect* face,
                            int32_t* histogram);
 // The face's own part of the skin mask: the regions reached from its central ellipse within its
-// circle. -1003 when none.
+// circle, clipped to the mask. -1003 when none; -201 when the fill has no memory.
 int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const Rect* rect);
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "base/vectorise.h"
 #include "skin/nl_filter.h"
@@ -53,41 +54,51 @@ void copy_valid(const PL31CB& source, PL31CB& output, int32_t border) {
   }
 }
 
-// Accumulates the kept candidates' cells in 16 bits while at most 16 remain, then in 32, and
-// writes the output; the unsigned 16-bit path takes the reciprocal mean.
+// Accumulates the kept candidates' cells and writes the output. The first 16 go into 16-bit sums,
+// which the unsigned output divides by the Q16 reciprocal; beyond 16 the sums are 32-bit and the
+// division exact. Later candidates are added 16 at a time in 16-bit lanes, which cannot overflow
+// (16 x 16 x 255 < 65,536, 16 x 16 x 128 = 32,768) and so give the 32-bit sums exactly.
 template <bool kSigned>
 void weighted_mean(const uint8_t* source, int32_t source_pitch, uint8_t* output,
                    int32_t output_pitch, int32_t cell, const Candidate* kept,
                    const int32_t* weights, int32_t count, int32_t total, int32_t level) {
-  alignas(16) uint8_t work[64 * 4] = {};
-  const int32_t narrow = std::min(count, 16);
+  using Narrow = std::conditional_t<kSigned, int16_t, uint16_t>;
+  using Wide = std::conditional_t<kSigned, int32_t, uint32_t>;
+  const int32_t samples = cell * cell;
   auto at = [&](int32_t k) { return source + kept[k].dx + ptrdiff_t{kept[k].dy} * source_pitch; };
-  int32_t k = 0;
+  // Adds candidates [first, last) into sums.
+  auto accumulate = [&](Narrow* sums, int32_t first, int32_t last) {
+    int32_t k = first;
+    if constexpr (!kSigned) {
+      for (; k + 1 < last; k += 2) {
+        PL31TwoWeightSum_U8_U16(sums, at(k), at(k + 1), source_pitch, cell, weights[k],
+                                weights[k + 1]);
+      }
+      for (; k < last; ++k) PL31OneWeightSum_U8_U16(sums, at(k), source_pitch, cell, weights[k]);
+    } else {
+      for (; k < last; ++k) PL31OneWeightSum_I8_I16(sums, at(k), source_pitch, cell, weights[k]);
+    }
+  };
+  alignas(16) Narrow narrow[64] = {};
+  accumulate(narrow, 0, std::min(count, 16));
+  if (count <= 16) {
+    if constexpr (!kSigned) {
+      PL31ImgFromSum_U8_U16(output, output_pitch, source, source_pitch, narrow, cell, total, level);
+    } else {
+      PL31ImgFromSum_I8_I16(output, output_pitch, source, source_pitch, narrow, cell, total, level);
+    }
+    return;
+  }
+  alignas(16) Wide wide[64];
+  for (int32_t i = 0; i < samples; ++i) wide[i] = narrow[i];
+  for (int32_t first = 16; first < count; first += 16) {
+    alignas(16) Narrow chunk[64] = {};
+    accumulate(chunk, first, std::min(count, first + 16));
+    for (int32_t i = 0; i < samples; ++i) wide[i] = static_cast<Wide>(wide[i] + chunk[i]);
+  }
   if constexpr (!kSigned) {
-    auto* sums = reinterpret_cast<uint16_t*>(work);
-    for (; k + 1 < narrow; k += 2) {
-      PL31TwoWeightSum_U8_U16(sums, at(k), at(k + 1), source_pitch, cell, weights[k],
-                              weights[k + 1]);
-    }
-    for (; k < narrow; ++k) PL31OneWeightSum_U8_U16(sums, at(k), source_pitch, cell, weights[k]);
-    if (count <= 16) {
-      PL31ImgFromSum_U8_U16(output, output_pitch, source, source_pitch, sums, cell, total, level);
-      return;
-    }
-    PL31WidenSumU_16to32(work, cell * cell);
-    auto* wide = reinterpret_cast<uint32_t*>(work);
-    for (; k < count; ++k) PL31OneWeightSum_U8_U32(wide, at(k), source_pitch, cell, weights[k]);
     PL31ImgFromSum_U8_U32(output, output_pitch, source, source_pitch, wide, cell, total, level);
   } else {
-    auto* sums = reinterpret_cast<int16_t*>(work);
-    for (; k < narrow; ++k) PL31OneWeightSum_I8_I16(sums, at(k), source_pitch, cell, weights[k]);
-    if (count <= 16) {
-      PL31ImgFromSum_I8_I16(output, output_pitch, source, source_pitch, sums, cell, total, level);
-      return;
-    }
-    PL31WidenSum_16to32(work, cell * cell);
-    auto* wide = reinterpret_cast<int32_t*>(work);
-    for (; k < count; ++k) PL31OneWeightSum_I8_I32(wide, at(k), source_pitch, cell, weights[k]);
     PL31ImgFromSum_I8_I32(output, output_pitch, source, source_pitch, wide, cell, total, level);
   }
 }

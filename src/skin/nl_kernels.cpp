@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "skin/nl_filter.h"
 
@@ -15,14 +16,19 @@ inline int32_t sample(const uint8_t* row, int32_t x) {
   return static_cast<T>(row[x]);
 }
 
-// The plain sum of absolute differences over 8 x 8.
+// The plain sum of absolute differences over 8 x 8. Signed samples are compared with their sign
+// bit flipped, which keeps every difference and lets the unsigned form serve both.
 template <typename T>
 inline int32_t abs_sum(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int32_t pitch_b) {
+  constexpr uint8_t kFlip = std::is_signed_v<T> ? 0x80 : 0;
   int32_t sum = 0;
   for (int32_t y = 0; y < 8; ++y) {
-    const uint8_t* row_a = a + ptrdiff_t{y} * pitch_a;
-    const uint8_t* row_b = b + ptrdiff_t{y} * pitch_b;
-    for (int32_t x = 0; x < 8; ++x) sum += std::abs(sample<T>(row_a, x) - sample<T>(row_b, x));
+    const uint8_t* __restrict row_a = a + ptrdiff_t{y} * pitch_a;
+    const uint8_t* __restrict row_b = b + ptrdiff_t{y} * pitch_b;
+    for (int32_t x = 0; x < 8; ++x) {
+      sum += std::abs(int32_t{static_cast<uint8_t>(row_a[x] ^ kFlip)} -
+                      int32_t{static_cast<uint8_t>(row_b[x] ^ kFlip)});
+    }
   }
   return sum;
 }
@@ -38,8 +44,24 @@ void two_offsets(const uint8_t* block, int32_t pitch, int32_t dx, int32_t dy, bo
   differences[1] = square ? squared(plus) : plus;
 }
 
+// Cell sizes 4 and 8 get loops of fixed length, which the compiler unrolls and vectorises.
+template <typename T, typename Sum, int32_t kSize>
+void one_weight_fixed(Sum* __restrict sums, const uint8_t* __restrict cell, int32_t pitch,
+                      int32_t weight) {
+  for (int32_t y = 0; y < kSize; ++y) {
+    const uint8_t* row = cell + ptrdiff_t{y} * pitch;
+    Sum* out = sums + y * kSize;
+    for (int32_t x = 0; x < kSize; ++x) {
+      out[x] =
+          static_cast<Sum>(out[x] + static_cast<Sum>(weight) * static_cast<Sum>(sample<T>(row, x)));
+    }
+  }
+}
+
 template <typename T, typename Sum>
 void one_weight(Sum* sums, const uint8_t* cell, int32_t pitch, int32_t size, int32_t weight) {
+  if (size == 8) return one_weight_fixed<T, Sum, 8>(sums, cell, pitch, weight);
+  if (size == 4) return one_weight_fixed<T, Sum, 4>(sums, cell, pitch, weight);
   for (int32_t y = 0; y < size; ++y) {
     const uint8_t* row = cell + ptrdiff_t{y} * pitch;
     Sum* out = sums + y * size;
@@ -49,10 +71,41 @@ void one_weight(Sum* sums, const uint8_t* cell, int32_t pitch, int32_t size, int
   }
 }
 
+template <typename T, typename Sum, int32_t kSize>
+void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source,
+                    int32_t source_pitch, const Sum* sums, int32_t total, int32_t level,
+                    bool reciprocal) {
+  constexpr int32_t kLow = std::is_signed_v<T> ? -128 : 0;
+  constexpr int32_t kHigh = std::is_signed_v<T> ? 127 : 255;
+  const int32_t half = total / 2;
+  const int32_t inverse = 65535 / total;
+  for (int32_t y = 0; y < kSize; ++y) {
+    const uint8_t* in = source + ptrdiff_t{y} * source_pitch;
+    uint8_t* out = output + ptrdiff_t{y} * output_pitch;
+    int32_t values[kSize];
+    for (int32_t x = 0; x < kSize; ++x) {
+      const int32_t weighted = static_cast<int32_t>(sums[y * kSize + x]) + half;
+      const int32_t mean =
+          reciprocal ? static_cast<int32_t>((int64_t{inverse} * weighted) >> 16) : weighted / total;
+      values[x] =
+          std::clamp((level * (sample<T>(in, x) - mean) + 256 * mean + 128) >> 8, kLow, kHigh);
+    }
+    for (int32_t x = 0; x < kSize; ++x) out[x] = static_cast<uint8_t>(values[x]);
+  }
+}
+
 template <typename T, typename Sum>
 void from_sum(uint8_t* output, int32_t output_pitch, const uint8_t* source, int32_t source_pitch,
               const Sum* sums, int32_t size, int32_t total, int32_t level, bool reciprocal) {
   if (total <= 0) return;
+  if (size == 8) {
+    return from_sum_fixed<T, Sum, 8>(output, output_pitch, source, source_pitch, sums, total, level,
+                                     reciprocal);
+  }
+  if (size == 4) {
+    return from_sum_fixed<T, Sum, 4>(output, output_pitch, source, source_pitch, sums, total, level,
+                                     reciprocal);
+  }
   constexpr int32_t kLow = std::is_signed_v<T> ? -128 : 0;
   constexpr int32_t kHigh = std::is_signed_v<T> ? 127 : 255;
   const int32_t inverse = 65535 / total;

@@ -5,9 +5,11 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "base/maths/tables.h"
 #include "base/numeric.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
@@ -42,6 +44,23 @@ TEST(Maths, TablesHoldTheirFormulas) {
     EXPECT_NEAR(g_pLOG[k], std::log1p(k / 4096.0), 5.1e-7) << k;
     EXPECT_NEAR(g_pExpTable[k], std::exp(k / 4096.0), 5.1e-7 + 3e-7) << k;
   }
+}
+
+template <typename Table>
+uint32_t checksum_of(const Table& table) {
+  return checksum(std::as_bytes(std::span(table)));
+}
+
+// Every entry was checked once against 50-digit arithmetic; these sums keep them so on every
+// target and compiler.
+TEST(Maths, TablesAreTheSameBytesEverywhere) {
+  EXPECT_EQ(checksum_of(g_wSin1024), 0x95bee49bu);
+  EXPECT_EQ(checksum_of(g_wCOS1024), 0xf01a8ae7u);
+  EXPECT_EQ(checksum_of(g_pExpTable), 0x6304a218u);
+  EXPECT_EQ(checksum_of(g_pErrExp), 0x95636bdau);
+  EXPECT_EQ(checksum_of(g_pEXPPowTable), 0x899cf1e1u);
+  EXPECT_EQ(checksum_of(g_pLOG), 0xdcd0243du);
+  EXPECT_EQ(checksum_of(g_pErrLog), 0x25f308f3u);
 }
 
 TEST(Maths, IntegerAndFastSquareRoots) {

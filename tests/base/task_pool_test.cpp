@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -131,15 +130,20 @@ TEST(TaskPool, AFullRingRefusesAndAFullDoneRingLosesTheId) {
   const auto count = [](void* counter) { ++*static_cast<std::atomic<int>*>(counter); };
   for (int i = 0; i < kTaskRingSize; ++i) ids.push_back(mcvAddTask(pool, count, &ran));
   EXPECT_EQ(mcvAddTask(pool, count, &ran), kTaskRingFull);
-  // 33 completions for 32 places, none collected: the last is dropped.
+  // 33 completions for 32 places, none collected: the last is dropped. The one worker reaches a
+  // later task only when it has dealt with that completion.
   testing::internal::CaptureStdout();
   gate.open();
-  while (ran < kTaskRingSize) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Gate sentinel;
+  while (mcvAddTask(pool, Gate::pass, &sentinel) == kTaskRingFull) std::this_thread::yield();
+  sentinel.await_entered(1);
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Task lost\n");
+  EXPECT_EQ(ran, kTaskRingSize);
   EXPECT_EQ(uncollected(pool).size(), size_t{kTaskRingSize});
   EXPECT_EQ(mcvWaitTask(pool, held), kOk);
+  sentinel.open();
+  EXPECT_EQ(mcvWaitTask(pool, kTaskRingSize + 1), kOk) << "the sentinel's id has room";
   ids.pop_back();
   for (int32_t id : ids) EXPECT_EQ(mcvWaitTask(pool, id), kOk);
   EXPECT_EQ(mcvParallelUninit(pool), kOk);

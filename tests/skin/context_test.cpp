@@ -1,6 +1,7 @@
 // The context API, mask detection on a real portrait, and the non-local filter's main rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -35,6 +36,25 @@ Nv21 nv21_of(const Photo& photo) {
     }
   }
   out.image = {w, h, kSkinFormatNv21, {w, w}, {out.bytes.data(), out.bytes.data() + w * h}};
+  return out;
+}
+
+// The same photo as packed Y, U, V.
+Nv21 yuv_of(const Photo& photo) {
+  Nv21 out;
+  const int w = photo.width, h = photo.height;
+  out.bytes.resize(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = photo.at(x, y);
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      uint8_t* pixel = out.bytes.data() + 3 * (y * w + x);
+      pixel[0] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      pixel[1] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+      pixel[2] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+  }
+  out.image = {w, h, kSkinFormatYuv, {3 * w}, {out.bytes.data()}};
   return out;
 }
 
@@ -113,6 +133,51 @@ TEST(SkinContext, DetectsTheSkinOfAPortraitOnceAndCachesIt) {
     ASSERT_EQ(QPL_SkinMaskDetect(engine, nullptr, nullptr, &again), kOk);
     EXPECT_EQ(again.data, mask.data);
     QPL_UnInit(engine);
+  }
+}
+
+// Every flag combination with the face's landmarks as 95, 16 and 4 points: the colour model with
+// its exclusions and the neck fade, the refinement, and the extractor of the video mode.
+TEST(SkinContext, EveryMaskPathWithLandmarks) {
+  const Portrait& portrait = astronaut();
+  Nv21 nv21 = nv21_of(portrait.photo);
+  Nv21 yuv = yuv_of(portrait.photo);
+  std::array<Point, kLandmarkCount> all = portrait.face.points();
+  constexpr int kSlotsOf16[16] = {39, 19, 24, 45, 51, 29, 34, 57, 75, 78, 81, 84, 3, 15, 9, 67};
+  Point sixteen[16];
+  for (int i = 0; i < 16; ++i) sixteen[i] = all[kSlotsOf16[i]];
+  const Point four[4] = {sixteen[0], sixteen[7], sixteen[8], sixteen[10]};
+  std::array<Point, 120> too_many{};
+  std::copy(all.begin(), all.end(), too_many.begin());
+  struct Case {
+    Point* points;
+    int32_t count;
+  };
+  for (const Case c : {Case{all.data(), 95}, Case{sixteen, 16}, Case{const_cast<Point*>(four), 4},
+                       Case{too_many.data(), 120}}) {
+    for (const uint32_t flags : {0x0u, 0x10u, 0x10010u, 0x110010u, 0x100000u}) {
+      SkinEngine* engine = nullptr;
+      ASSERT_EQ(QPL_Init(nullptr, flags, &engine), kOk);
+      EXPECT_EQ(engine->extractor != nullptr, (flags & 0x10000) != 0);
+      Rect face = portrait.face.box();
+      int32_t roll = 0;
+      OutlineEntry outline = {c.points, c.count};
+      const SkinFaces faces = {&face, &roll, &outline, 1, nullptr};
+      // The refinement refuses NV21, the whole-image extractor everything but its four layouts.
+      const bool refines = (flags & 0x100010) == 0x10;
+      ASSERT_EQ(QPL_ResetFacesInImage(engine, refines ? &yuv.image : &nv21.image, &faces), kOk);
+      SkinMask mask{};
+      const int32_t result = QPL_SkinMaskDetect(engine, nullptr, nullptr, &mask);
+      if ((flags & 0x100010) == 0x100000) {
+        // The per-face extractor is not this engine's to judge; it must only not crash.
+        QPL_UnInit(engine);
+        continue;
+      }
+      ASSERT_EQ(result, kOk) << std::hex << flags << std::dec << " " << c.count;
+      const Point centre = {(face.left + face.right) / 8, (face.top + face.bottom) / 8};
+      EXPECT_GT(mask.data[centre.y * mask.pitch + centre.x], 60) << std::hex << flags;
+      QPL_UnInit(engine);
+    }
   }
 }
 

@@ -129,7 +129,7 @@ void oracle_cell(const uint8_t* in, uint8_t* out, int pitch, bool is_signed, int
 
 // The parameter mapping and the cell loop without a pre-filter.
 void oracle_filter(const Block& source, Block& output, uint32_t flags, int plane, int d, int level,
-                   const std::vector<uint8_t>& map) {
+                   const std::vector<uint8_t>& map, const Block* coarse = nullptr) {
   const bool is_signed = source.record.format == kBlockI8;
   int decay = plane == 0 ? (d > 3 ? 40 * d - 80 : 40) : (d == 0 ? 20 : 40);
   int cell = d <= 1 ? 8 : 4, radius = 3, steps = 0;
@@ -160,6 +160,31 @@ void oracle_filter(const Block& source, Block& output, uint32_t flags, int plane
             const int v = value_of(stats + j * kSide + i, is_signed);
             sum += v, squares += v * v;
           }
+        }
+        if (64 * squares - sum * sum <= int64_t{m * strength} * 4096 && coarse != nullptr) {
+          // The coarse block doubled, blended by the level; signed cells stay as they are.
+          if (!is_signed) {
+            const uint8_t* c = coarse->bytes.data() + (kMargin + y / 2) * kSide + kMargin + x / 2;
+            for (int j = 0; j < cell; ++j) {
+              for (int i = 0; i < cell; ++i) {
+                const int q = i / 2, k = j / 2;
+                const int p0 = c[k * kSide + q], p1 = c[k * kSide + q + 1];
+                const int q0 = c[(k + 1) * kSide + q], q1 = c[(k + 1) * kSide + q + 1];
+                const int across = (p0 + p1 + 1) >> 1;
+                int u = p0;
+                if (i % 2 == 1 && j % 2 == 0) u = across;
+                if (i % 2 == 0 && j % 2 == 1) u = (p0 + q0 + 1) >> 1;
+                if (i % 2 == 1 && j % 2 == 1) {
+                  u = cell == 8 ? (q0 + q1 + 2 * across + 2) >> 2 : (p0 + p1 + q0 + q1 + 2) >> 2;
+                }
+                uint8_t* o = out + (y + j) * kSide + x + i;
+                *o = static_cast<uint8_t>(
+                    cell == 8 ? ((256 - level) * u + level * *o + 128) >> 8
+                              : std::clamp(u + (((*o - u) * level + 128) >> 8), 0, 255));
+              }
+            }
+          }
+          continue;
         }
         if (64 * squares - sum * sum <= int64_t{m * strength} * 4096) {
           const int mean = static_cast<int>((sum + 32) >> 6);
@@ -224,6 +249,24 @@ TEST(NonLocalFilter, VectorisedFilterMatchesTheRulesBitForBit) {
           }
         }
       }
+    }
+  }
+}
+
+TEST(NonLocalFilter, PreFilterTowardsTheCoarseLevelMatchesTheRules) {
+  std::mt19937 random(9);
+  std::vector<uint8_t> map(16 * 16, 255);
+  PL31LevelMap level_map = {map.data(), 16, 16, 16, {4, 4, 4, 4}, 8, 8};
+  Block source(kBlockU8), coarse(kBlockU8);
+  for (auto& b : source.bytes) b = static_cast<uint8_t>(120 + random() % 6);
+  for (auto& b : coarse.bytes) b = static_cast<uint8_t>(random());
+  for (const int d : {0, 1, 2}) {
+    for (const int level : {0, 77}) {
+      Block got(kBlockU8), want(kBlockU8);
+      PL31FltBlockParam parameters = {level, 0, d, 0x19, &coarse.record, {0, 0}};
+      ASSERT_EQ(PL31Flt_Block(nullptr, &source.record, &level_map, &parameters, &got.record), kOk);
+      oracle_filter(source, want, 0x19, 0, d, level, map, &coarse);
+      EXPECT_EQ(got.bytes, want.bytes) << "level " << d;
     }
   }
 }

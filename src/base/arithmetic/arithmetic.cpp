@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "base/image/formats.h"
 #include "base/vectorise.h"
@@ -32,29 +33,77 @@ T* row_of(T* plane, int32_t pitch, int32_t y) {
   return reinterpret_cast<T*>(reinterpret_cast<Byte*>(plane) + ptrdiff_t{y} * pitch);
 }
 
-uint8_t threshold_pixel(int32_t sample, int32_t threshold, int32_t mode) {
-  const bool above = sample > threshold;
+// What a sample above the threshold and one at or below it become: a constant, or the sample.
+struct ThresholdRule {
+  bool keep_above;
+  uint8_t above;
+  bool keep_below;
+  uint8_t below;
+};
+
+constexpr ThresholdRule rule_of(int32_t mode) {
   switch (mode) {
     case 1:
-      return above ? 0 : 255;
+      return {false, 0, false, 255};
     case 2:
-      return above ? static_cast<uint8_t>(sample) : 0;
+      return {true, 0, false, 0};
     case 3:
-      return above ? 0 : static_cast<uint8_t>(sample);
+      return {false, 0, true, 0};
     case 4:
-      return above ? 255 : static_cast<uint8_t>(sample);
+      return {false, 255, true, 0};
     case 5:
-      return above ? static_cast<uint8_t>(sample) : 255;
+      return {true, 0, false, 255};
     default:
-      return above ? 255 : 0;
+      return {false, 255, false, 0};
   }
 }
 
-// The signed gain: clamp((gain * s + 128) >> 8, -128, 127).
-void multiply_signed_row(const int8_t* from, int8_t* to, int32_t width, int32_t gain) {
+// Row functions take their sizes by value, so that no store of a byte can change them and each
+// loop vectorises. Rows may be worked in place: every result depends on its own column alone.
+void threshold_row(const uint8_t* from, uint8_t* to, int32_t width, int32_t threshold,
+                   ThresholdRule rule) {
+  // Every sample lies above -1 and none above 255, so the comparison fits 16 bits.
+  const auto limit = static_cast<int16_t>(std::clamp(threshold, -1, 255));
   for (int32_t x = 0; x < width; ++x) {
-    const int64_t product = (int64_t{gain} * from[x] + 128) >> 8;
-    to[x] = static_cast<int8_t>(std::clamp<int64_t>(product, -128, 127));
+    const uint8_t sample = from[x];
+    const uint8_t above = rule.keep_above ? sample : rule.above;
+    const uint8_t below = rule.keep_below ? sample : rule.below;
+    to[x] = static_cast<int16_t>(sample) > limit ? above : below;
+  }
+}
+
+// gain * (offset + s) >> 8, saturated to the sample type.
+template <typename Sample>
+void tune_row(const Sample* from, Sample* to, int32_t width, int32_t offset, int32_t gain) {
+  constexpr int64_t kLow = std::numeric_limits<Sample>::min();
+  constexpr int64_t kHigh = std::numeric_limits<Sample>::max();
+  for (int32_t x = 0; x < width; ++x) {
+    const int64_t g = int64_t{gain} * (offset + from[x]);
+    to[x] = static_cast<Sample>(g < kLow * 256 ? kLow : g > kHigh * 256 + 255 ? kHigh : g >> 8);
+  }
+}
+
+// clamp((gain * s + 128) >> 8) to the sample type.
+template <typename Sample>
+void multiply_row(const Sample* from, Sample* to, int32_t width, int32_t gain) {
+  constexpr int64_t kLow = std::numeric_limits<Sample>::min();
+  constexpr int64_t kHigh = std::numeric_limits<Sample>::max();
+  for (int32_t x = 0; x < width; ++x) {
+    to[x] =
+        static_cast<Sample>(std::clamp<int64_t>((int64_t{gain} * from[x] + 128) >> 8, kLow, kHigh));
+  }
+}
+
+// The sums and differences fit 16-bit lanes.
+void add_row(const uint8_t* a, const int8_t* b, uint8_t* to, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    to[x] = static_cast<uint8_t>(std::clamp<int16_t>(static_cast<int16_t>(a[x] + b[x]), 0, 255));
+  }
+}
+
+void subtract_row(const uint8_t* a, const uint8_t* b, int8_t* to, int32_t width) {
+  for (int32_t x = 0; x < width; ++x) {
+    to[x] = static_cast<int8_t>(std::clamp<int16_t>(static_cast<int16_t>(a[x] - b[x]), -128, 127));
   }
 }
 
@@ -63,10 +112,10 @@ void multiply_signed_row(const int8_t* from, int8_t* to, int32_t width, int32_t 
 int32_t PL31ImgThresh(const uint8_t* source, int32_t source_pitch, uint8_t* destination,
                       int32_t destination_pitch, int32_t width, int32_t height, int32_t threshold,
                       int32_t mode) {
+  const ThresholdRule rule = rule_of(mode);
   for_each_row(height, [&](int32_t y) {
-    const uint8_t* from = row_of(source, source_pitch, y);
-    uint8_t* to = row_of(destination, destination_pitch, y);
-    for (int32_t x = 0; x < width; ++x) to[x] = threshold_pixel(from[x], threshold, mode);
+    threshold_row(row_of(source, source_pitch, y), row_of(destination, destination_pitch, y), width,
+                  threshold, rule);
   });
   return kOk;
 }
@@ -94,21 +143,14 @@ int32_t PL31ImgTune(const uint8_t* source, int32_t source_pitch, uint32_t source
   }
   if (same && source_format == kU8) {
     for_each_row(height, [&](int32_t y) {
-      const uint8_t* from = row_of(source, source_pitch, y);
-      uint8_t* to = row_of(destination, destination_pitch, y);
-      for (int32_t x = 0; x < width; ++x) {
-        const int64_t g = int64_t{gain} * (offset + from[x]);
-        to[x] = static_cast<uint8_t>(g < 0 ? 0 : g >= 65536 ? 255 : g >> 8);
-      }
+      tune_row(row_of(source, source_pitch, y), row_of(destination, destination_pitch, y), width,
+               offset, gain);
     });
   } else if (same && source_format == kI8) {
     for_each_row(height, [&](int32_t y) {
-      const auto* from = reinterpret_cast<const int8_t*>(row_of(source, source_pitch, y));
-      auto* to = reinterpret_cast<int8_t*>(row_of(destination, destination_pitch, y));
-      for (int32_t x = 0; x < width; ++x) {
-        const int64_t g = int64_t{gain} * (offset + from[x]);
-        to[x] = static_cast<int8_t>(g < -32768 ? -128 : g >= 32768 ? 127 : g >> 8);
-      }
+      tune_row(reinterpret_cast<const int8_t*>(row_of(source, source_pitch, y)),
+               reinterpret_cast<int8_t*>(row_of(destination, destination_pitch, y)), width, offset,
+               gain);
     });
   }
   return kOk;
@@ -121,11 +163,8 @@ int32_t PL31ImgMulti(const uint8_t* source, int32_t source_pitch, uint32_t sourc
   if (gain == 256) return kOk;
   if (source_format == kU8) {
     for_each_row(height, [&](int32_t y) {
-      const uint8_t* from = row_of(source, source_pitch, y);
-      uint8_t* to = row_of(destination, destination_pitch, y);
-      for (int32_t x = 0; x < width; ++x) {
-        to[x] = clamp_u8((int64_t{gain} * from[x] + 128) >> 8);
-      }
+      multiply_row(row_of(source, source_pitch, y), row_of(destination, destination_pitch, y),
+                   width, gain);
     });
     return kOk;
   }
@@ -171,12 +210,8 @@ void PL31ImgAdd_U8_I8_U8_ARM(const uint8_t* first, int32_t first_pitch, const in
                              int32_t second_pitch, uint8_t* destination, int32_t destination_pitch,
                              int32_t width, int32_t height) {
   for_each_row(height, [&](int32_t y) {
-    const uint8_t* a = row_of(first, first_pitch, y);
-    const int8_t* b = row_of(second, second_pitch, y);
-    uint8_t* to = row_of(destination, destination_pitch, y);
-    for (int32_t x = 0; x < width; ++x) {
-      to[x] = static_cast<uint8_t>(std::clamp<int16_t>(static_cast<int16_t>(a[x] + b[x]), 0, 255));
-    }
+    add_row(row_of(first, first_pitch, y), row_of(second, second_pitch, y),
+            row_of(destination, destination_pitch, y), width);
   });
 }
 
@@ -184,13 +219,8 @@ void PL31ImgSubtract_U8_U8_I8_ARM(const uint8_t* first, int32_t first_pitch, con
                                   int32_t second_pitch, int8_t* destination,
                                   int32_t destination_pitch, int32_t width, int32_t height) {
   for_each_row(height, [&](int32_t y) {
-    const uint8_t* a = row_of(first, first_pitch, y);
-    const uint8_t* b = row_of(second, second_pitch, y);
-    int8_t* to = row_of(destination, destination_pitch, y);
-    for (int32_t x = 0; x < width; ++x) {
-      to[x] =
-          static_cast<int8_t>(std::clamp<int16_t>(static_cast<int16_t>(a[x] - b[x]), -128, 127));
-    }
+    subtract_row(row_of(first, first_pitch, y), row_of(second, second_pitch, y),
+                 row_of(destination, destination_pitch, y), width);
   });
 }
 
@@ -198,8 +228,8 @@ void PL31ImgMultiConst_I8_ARM(const int8_t* source, int32_t source_pitch, int8_t
                               int32_t destination_pitch, int32_t width, int32_t height,
                               int32_t gain) {
   for_each_row(height, [&](int32_t y) {
-    multiply_signed_row(row_of(source, source_pitch, y), row_of(destination, destination_pitch, y),
-                        width, gain);
+    multiply_row(row_of(source, source_pitch, y), row_of(destination, destination_pitch, y), width,
+                 gain);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/resize/resize.h"
+#include "base/vectorise.h"
 
 namespace quarnel {
 namespace {
@@ -60,20 +61,55 @@ Range window_of(int index, int window, int size) {
   return {std::max(first, 0), std::min(first + window, size)};
 }
 
-// Means of one output row from an integral image; `rows` is the row window, already clipped.
-class BoxRow {
- public:
-  BoxRow(const uint32_t* sums, int32_t stride, Range rows)
-      : top_(sums + ptrdiff_t{rows.first} * stride), bottom_(sums + ptrdiff_t{rows.end} * stride) {}
+// How a window's sum becomes a mean: a full window of a power-of-two size is shifted; otherwise
+// a clipped window is divided by its pixel count, rounded, and a zero-padded one multiplied by
+// floor(2^23 / d^2) and shifted. The product stays below 2^31 for unsigned sources.
+struct MeanRule {
+  BoxBorder border;
+  bool power_of_two;
+  int shift;
+  uint32_t area;
+  uint32_t reciprocal;
 
-  uint32_t sum(Range columns) const {
-    return bottom_[columns.end] - top_[columns.end] - bottom_[columns.first] + top_[columns.first];
+  uint32_t full(uint32_t sum) const {
+    if (power_of_two) return sum >> shift;
+    return border == BoxBorder::kClipped ? (sum + area / 2) / area : (sum * reciprocal) >> 23;
   }
-
- private:
-  const uint32_t* top_;
-  const uint32_t* bottom_;
+  uint32_t partial(uint32_t sum, uint32_t count) const {
+    return border == BoxBorder::kClipped ? (sum + count / 2) / count : full(sum);
+  }
 };
+
+// The rows of the integral image that bound a row window.
+struct WindowRows {
+  const uint32_t* top;
+  const uint32_t* bottom;
+  int count;
+
+  uint32_t sum(int left, int right) const {
+    return bottom[right] - top[right] - bottom[left] + top[left];
+  }
+};
+
+// Columns [first, end), whose windows [x - d/2, x - d/2 + d) lie inside the row.
+void full_windows(WindowRows rows, uint8_t* to, int first, int end, int window, MeanRule rule) {
+  const int reach = window / 2;
+  for (int x = first; x < end; ++x) {
+    to[x] = static_cast<uint8_t>(rule.full(rows.sum(x - reach, x - reach + window)));
+  }
+}
+
+// Columns [first, end) with their windows clipped to [0, width); a window that still fits there
+// takes the border's rule.
+void clipped_windows(WindowRows rows, uint8_t* to, int first, int end, int window, int width,
+                     MeanRule rule) {
+  for (int x = first; x < end; ++x) {
+    const Range columns = window_of(x, window, width);
+    const auto count = static_cast<uint32_t>(rows.count * columns.size());
+    const uint32_t sum = rows.sum(columns.first, columns.end);
+    to[x] = static_cast<uint8_t>(rule.partial(sum, count));
+  }
+}
 
 }  // namespace
 
@@ -93,37 +129,28 @@ int32_t smooth_block(MemHandle memory, ConstByteView source, uint32_t source_for
                       height);
 
   const auto area = static_cast<uint32_t>(window * window);
-  const bool power_of_two = std::has_single_bit(static_cast<uint32_t>(window));
-  const int shift = 2 * std::countr_zero(static_cast<uint32_t>(window));
-  const uint64_t reciprocal = (1u << 23) / area;
-  const auto full_mean = [&](uint32_t sum) -> uint32_t {
-    if (power_of_two) return sum >> shift;
-    return border == BoxBorder::kClipped ? (sum + area / 2) / area
-                                         : static_cast<uint32_t>((sum * reciprocal) >> 23);
-  };
-  // Where the window fits but the last row or column of it is the image's, the border's rounded
-  // division holds.
-  const int inner_first = window / 2, inner_end = width - window + window / 2;
-  for (int y = 0; y < height; ++y) {
-    const Range rows = window_of(y, window, height);
-    const BoxRow box(sums.data(), stride, rows);
-    const bool full_rows = y >= inner_first && y < height - window + window / 2;
-    uint8_t* __restrict to = destination.row(y);
-    for (int x = 0; x < width; ++x) {
-      const bool inner = full_rows && x >= inner_first && x < inner_end;
-      const Range columns =
-          inner ? Range{x - window / 2, x - window / 2 + window} : window_of(x, window, width);
-      const uint32_t sum = box.sum(columns);
-      const auto count = static_cast<uint32_t>(rows.size() * columns.size());
-      uint32_t mean = 0;
-      if (inner || border == BoxBorder::kZeroPadded) {
-        mean = full_mean(sum);
-      } else {
-        mean = (sum + count / 2) / count;
+  const MeanRule rule{border, std::has_single_bit(static_cast<uint32_t>(window)),
+                      2 * std::countr_zero(static_cast<uint32_t>(window)), area, (1u << 23) / area};
+  // Interior pixels are those in [d/2, size - d + d/2); the last pixel whose window still fits
+  // belongs to the border.
+  const int inner_first = window / 2;
+  const int inner_end = std::max(inner_first, width - window + window / 2);
+  vectorised([&] {
+    for (int y = 0; y < height; ++y) {
+      const Range rows = window_of(y, window, height);
+      const WindowRows bounds{sums.data() + ptrdiff_t{rows.first} * stride,
+                              sums.data() + ptrdiff_t{rows.end} * stride, rows.size()};
+      uint8_t* to = destination.row(y);
+      const bool full_rows = y >= inner_first && y < height - window + window / 2;
+      if (!full_rows) {
+        clipped_windows(bounds, to, 0, width, window, width, rule);
+        continue;
       }
-      to[x] = static_cast<uint8_t>(mean);
+      clipped_windows(bounds, to, 0, inner_first, window, width, rule);
+      full_windows(bounds, to, inner_first, inner_end, window, rule);
+      clipped_windows(bounds, to, inner_end, width, window, width, rule);
     }
-  }
+  });
   return kOk;
 }
 

@@ -1,6 +1,8 @@
-// skin_mask PHOTO OUT.png [left top right bottom]: writes the skin engine's mask of a photo as a
-// gray PNG at the mask's size. With a face rectangle the built-in colour model of that face is
-// used; without one the whole image is classified by the skin table.
+// inspect_skin_mask PHOTO OUT.png [left top right bottom]: writes the photo and, beside it, the
+// skin engine's mask of it enlarged to the photo's size, as one PNG. With a face rectangle the
+// built-in colour model of that face is used (FLAGS in hex, 0 by default, selects the other
+// sources); without one the whole image is classified by the skin table.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,8 +14,9 @@
 using namespace quarnel;
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 7) {
-    std::fprintf(stderr, "usage: skin_mask PHOTO OUT.png [left top right bottom]\n");
+  if (argc != 3 && argc != 7 && argc != 8) {
+    std::fprintf(stderr,
+                 "usage: inspect_skin_mask PHOTO OUT.png [left top right bottom [FLAGS]]\n");
     return 2;
   }
   const Photo photo = read_photo(argv[1]);
@@ -36,13 +39,28 @@ int main(int argc, char** argv) {
     }
   }
   SkinImage image = {w, h, kSkinFormatNv21, {w, w}, {bytes.data(), bytes.data() + w * h}};
+  // Packed Y, U, V for the histogram refinement, which does not read NV21.
+  std::vector<uint8_t> packed(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t* pixel = packed.data() + 3 * (static_cast<size_t>(y) * w + x);
+      const uint8_t* vu =
+          bytes.data() + static_cast<size_t>(w) * h + static_cast<size_t>(y / 2) * w + (x & ~1);
+      pixel[0] = bytes[static_cast<size_t>(y) * w + x];
+      pixel[1] = vu[1];
+      pixel[2] = vu[0];
+    }
+  }
   Rect face{};
   SkinFaces faces{};
   uint32_t flags = kSkinMaskFromExtractor | kSkinWholeImage;
-  if (argc == 7) {
+  if (argc >= 7) {
     face = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
     faces = {&face, nullptr, nullptr, 1, nullptr};
-    flags = 0;
+    flags = argc == 8 ? static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 16)) : 0;
+  }
+  if ((flags & (kSkinWholeImage | kSkinMaskFromExtractor)) == kSkinWholeImage) {
+    image = {w, h, kSkinFormatYuv, {3 * w}, {packed.data()}};
   }
   SkinEngine* engine = nullptr;
   if (const int32_t result = QPL_Init(nullptr, flags, &engine); result != 0) {
@@ -58,11 +76,15 @@ int main(int argc, char** argv) {
     QPL_UnInit(engine);
     return 1;
   }
-  Photo out(mask.width, mask.height);
-  for (int y = 0; y < mask.height; ++y) {
-    for (int x = 0; x < mask.width; ++x) {
-      const int v = mask.data[y * mask.pitch + x];
-      out.at(x, y) = argb_of(v, v, v);
+  Photo out(2 * w, h);
+  const int scale = w / mask.width;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      out.at(x, y) = photo.at(x, y);
+      const int mx = std::min(x / scale, mask.width - 1);
+      const int my = std::min(y / scale, mask.height - 1);
+      const int v = mask.data[my * mask.pitch + mx];
+      out.at(w + x, y) = argb_of(v, v, v);
     }
   }
   write_png(argv[2], out);
