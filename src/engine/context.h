@@ -8,6 +8,7 @@
 #include "base/buffer.h"
 #include "quarnel/engine.h"
 #include "quarnel/frame_soften.h"
+#include "quarnel/outline.h"
 #include "quarnel/skin.h"
 #include "quarnel/track.h"
 
@@ -32,6 +33,18 @@ enum ImageRecordSlot : int {
   // Slots 10 and 11 are filled by no tag.
   kRecordBlush = 12,
   kRecordLipTattoos = 13,
+};
+
+// What QNV_KeySheetToServer prepares for QNV_OutlineByKeySheet: the face's search window and
+// the image it is cut from, upright or turned into a work image.
+struct OutlineSearch {
+  int32_t face;
+  Offscreen work_image;  // 800 x 800 packed Y0 U Y1 V when the face's roll is off the quarters.
+  float back[6];  // A search-image point (x, y) lies at (b0 x + b1 y + b2, b3 x + b4 y + b5).
+  GvsRect window;
+  GvsRotation rotation;
+  GvsCrop crop;
+  GvsImage search;  // Its data are the search buffer.
 };
 
 struct EngineContext {
@@ -70,6 +83,7 @@ struct EngineContext {
   FrameSoften* frame_soften;
   SkinEngine* skin[kMaxFaces];  // Only slot 0 when one instance serves all faces.
   MakeupEngine* makeup[kMaxFaces];
+  OutlineSearch outline_search;
 };
 
 inline EngineContext* context_of(EngineHandle engine) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/outline_search.h"
 #include "engine/sub_engines.h"
 
 namespace quarnel {
@@ -59,6 +60,7 @@ EngineHandle QNV_Release(EngineHandle engine) {
   for (MakeupEngine*& makeup : context->makeup) QFM_UnInitialEngine(std::exchange(makeup, nullptr));
   if (context->descent) release_descent(memory, &context->descent);
   context->combined_mask = {};
+  release_outline_search(*context);
   return nullptr;
 }
 

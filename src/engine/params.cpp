@@ -1,6 +1,8 @@
 // The parameter block: its copy, the per-face status merge and the final dump.
 #include "engine/params.h"
 
+#include "engine/pipeline.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -49,159 +51,437 @@ void take_blush(BlushFeature& to, const BlushFeature& from) {
   to.model = from.model;
 }
 
-#define QUARNEL_FEATURE(number, name, member, take) \
-  PipelineFeature { number, name, offsetof(ParamBlock, member), take }
-
-using Block = ParamBlock;
-constexpr PipelineFeature kFeatures[] = {
-    QUARNEL_FEATURE(1, "eDeblemish", deblemish, [](Block&, const Block&) {}),
-    QUARNEL_FEATURE(
-        2, "eEyeBright", eye_bright,
-        [](Block& to, const Block& from) { take_level(to.eye_bright, from.eye_bright); }),
-    QUARNEL_FEATURE(3, "eDepouch", depouch, [](Block&, const Block&) {}),
-    QUARNEL_FEATURE(
-        4, "eTeethWhite", teeth_white,
-        [](Block& to, const Block& from) { take_level(to.teeth_white, from.teeth_white); }),
-    QUARNEL_FEATURE(5, "eRemoveShine", remove_shine,
-                    [](Block& to, const Block& from) {
-                      take_value(to.remove_shine.level, from.remove_shine.level);
-                      take_value(to.remove_shine.area, from.remove_shine.area);
-                    }),
-    QUARNEL_FEATURE(
-        6, "eSkinSoften", skin_soften,
-        [](Block& to, const Block& from) { take_level(to.skin_soften, from.skin_soften); }),
-    QUARNEL_FEATURE(7, "eSkinBright", skin_bright,
-                    [](Block& to, const Block& from) {
-                      take_value(to.skin_bright.level, from.skin_bright.level);
-                      take_value(to.skin_bright.ruddy_level, from.skin_bright.ruddy_level);
-                    }),
-    QUARNEL_FEATURE(8, "eFoundation", foundation,
-                    [](Block& to, const Block& from) {
-                      take_value(to.foundation.level, from.foundation.level);
-                      take_colour(to.foundation.colour, from.foundation.colour);
-                    }),
-    QUARNEL_FEATURE(
-        9, "eSkinColor", skin_colour,
-        [](Block& to, const Block& from) { take_level(to.skin_colour, from.skin_colour); }),
-    QUARNEL_FEATURE(10, "eSkinTone", skin_tone,
-                    [](Block& to, const Block& from) {
-                      take_value(to.skin_tone.bright_level, from.skin_tone.bright_level);
-                      take_value(to.skin_tone.colour_level, from.skin_tone.colour_level);
-                      take_colour(to.skin_tone.colour, from.skin_tone.colour);
-                    }),
-    QUARNEL_FEATURE(11, "eEyeLiner", eye_liner,
-                    [](Block& to, const Block& from) { take_line(to.eye_liner, from.eye_liner); }),
-    QUARNEL_FEATURE(11, "eEyeLowerLiner", eye_lower_liner,
-                    [](Block& to, const Block& from) {
-                      take_reference(to.eye_lower_liner.lower_model,
-                                     from.eye_lower_liner.lower_model);
-                    }),
-    QUARNEL_FEATURE(
-        12, "eEyeShadow", eye_shadow,
-        [](Block& to, const Block& from) { take_eye_shadow(to.eye_shadow, from.eye_shadow); }),
-    QUARNEL_FEATURE(13, "eEyeLash", eye_lash,
-                    [](Block& to, const Block& from) { take_line(to.eye_lash, from.eye_lash); }),
-    QUARNEL_FEATURE(13, "eEyeLowerLash", eye_lower_lash,
-                    [](Block& to, const Block& from) {
-                      take_reference(to.eye_lower_lash.lower_model,
-                                     from.eye_lower_lash.lower_model);
-                    }),
-    QUARNEL_FEATURE(14, "eBlush", blush,
-                    [](Block& to, const Block& from) { take_blush(to.blush, from.blush); }),
-    QUARNEL_FEATURE(15, "eLipstick", lipstick,
-                    [](Block& to, const Block& from) {
-                      take_value(to.lipstick.level, from.lipstick.level);
-                      take_value(to.lipstick.gloss_level, from.lipstick.gloss_level);
-                      take_colour(to.lipstick.colour, from.lipstick.colour);
-                    }),
-    QUARNEL_FEATURE(16, "eLipTattoos", lip_tattoos,
-                    [](Block& to, const Block& from) {
-                      take_value(to.lip_tattoos.level, from.lip_tattoos.level);
-                      to.lip_tattoos.model = from.lip_tattoos.model;
-                    }),
-    QUARNEL_FEATURE(
-        17, "eNoseHighlight", nose_highlight,
-        [](Block& to, const Block& from) { take_level(to.nose_highlight, from.nose_highlight); }),
-    QUARNEL_FEATURE(
-        18, "eEyeEnlargment", eye_enlargement,
-        [](Block& to, const Block& from) { take_level(to.eye_enlargement, from.eye_enlargement); }),
-    QUARNEL_FEATURE(
-        19, "eSmileDefine", smile_define,
-        [](Block& to, const Block& from) { take_level(to.smile_define, from.smile_define); }),
-    QUARNEL_FEATURE(
-        20, "eCheekLift", cheek_lift,
-        [](Block& to, const Block& from) { take_level(to.cheek_lift, from.cheek_lift); }),
-    QUARNEL_FEATURE(
-        21, "eSlenderFace", slender_face,
-        [](Block& to, const Block& from) { take_level(to.slender_face, from.slender_face); }),
-};
-#undef QUARNEL_FEATURE
-
-// The five image features lie together between skin tone and eye liner.
-constexpr size_t kImageFeaturesStart = offsetof(ParamBlock, image_a);
-constexpr size_t kImageFeaturesEnd = offsetof(ParamBlock, eye_liner);
+// Face 0's status of a feature, as the dump shows it.
+int32_t shown(const StatusVector& statuses) { return status_at(statuses, 0); }
 
 // Pointers print as the 32-bit words they are on the target.
 uint32_t word_of(const void* pointer) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
-void dump_block(const ParamBlock& b) {
-  auto status = [](const StatusVector& statuses) { return status_at(statuses, 0); };
-  qnvJPrintf("Final Param as following...!\n");
-  qnvJPrintf("----%2d, Final eDeblemish=%08x\n", 1, status(b.deblemish.status));
-  qnvJPrintf("----%2d, Final eEyeBright=%08x,level=%d\n", 2, status(b.eye_bright.status),
-             b.eye_bright.level);
-  qnvJPrintf("----%2d, Final eDepouch=%08x\n", 3, status(b.depouch.status));
-  qnvJPrintf("----%2d, Final eTeethWhite=%08x,level=%d\n", 4, status(b.teeth_white.status),
-             b.teeth_white.level);
-  qnvJPrintf("----%2d, Final eRemoveShine=%08x,level=%d, area=%d\n", 5,
-             status(b.remove_shine.status), b.remove_shine.level, b.remove_shine.area);
-  qnvJPrintf("----%2d, Final eSkinSoften=%08x,level=%d\n", 6, status(b.skin_soften.status),
-             b.skin_soften.level);
-  qnvJPrintf("----%2d, Final eSkinBright=%08x,level=%d, ruddy=%d\n", 7,
-             status(b.skin_bright.status), b.skin_bright.level, b.skin_bright.ruddy_level);
-  qnvJPrintf("----%2d, Final eFoundation=%08x,color=%0x,level=%d\n", 8, status(b.foundation.status),
-             b.foundation.colour, b.foundation.level);
-  qnvJPrintf("----%2d, Final eSkinMend=%08x,level=%d\n", 9, status(b.skin_colour.status),
-             b.skin_colour.level);
-  qnvJPrintf("----%2d, Final eSkinTone=%08x,color=%0x, bright level=%d, color level=%d\n", 10,
-             status(b.skin_tone.status), b.skin_tone.colour, b.skin_tone.bright_level,
-             b.skin_tone.colour_level);
+void dump_liner(const ParamBlock& b) {
   qnvJPrintf(
       "----%2d, Final eEyeLiner=%08x,eEyeLowerLiner=%08x,Level=%d,color=%0x,upper=%0x,lower=%0x\n",
-      11, status(b.eye_liner.status), status(b.eye_lower_liner.status), b.eye_liner.level,
+      11, shown(b.eye_liner.status), shown(b.eye_lower_liner.status), b.eye_liner.level,
       b.eye_liner.colour, word_of(b.eye_liner.upper_model), word_of(b.eye_lower_liner.lower_model));
-  qnvJPrintf("----%2d, Final eEyeShadow=%08x,Levelnum=%d,colornum=%d,model=%0x\n", 12,
-             status(b.eye_shadow.status), b.eye_shadow.level_count, b.eye_shadow.colour_count,
-             word_of(b.eye_shadow.model));
+}
+
+void dump_lash(const ParamBlock& b) {
   qnvJPrintf(
       "----%2d, Final eEyeLash=%08x, eEyeLowerLash=%08x, Level=%d,color=%0x,upper=%0x, "
       "lower=%0x\n",
-      13, status(b.eye_lash.status), status(b.eye_lower_lash.status), b.eye_lash.level,
+      13, shown(b.eye_lash.status), shown(b.eye_lower_lash.status), b.eye_lash.level,
       b.eye_lash.colour, word_of(b.eye_lash.upper_model), word_of(b.eye_lower_lash.lower_model));
-  qnvJPrintf("----%2d, Final eBlush=%08x,Levelnum=%d,colornum=%d,model=%0x\n", 14,
-             status(b.blush.status), b.blush.level_count, b.blush.colour_count,
-             word_of(b.blush.model));
-  qnvJPrintf("----%2d, Final eLipstick=%08x,Level=%d,color=%0x\n", 15, status(b.lipstick.status),
-             b.lipstick.level, b.lipstick.colour);
-  qnvJPrintf("----%2d, Final eLipTattoos=%08x,Level=%d,model=%0x\n", 16,
-             status(b.lip_tattoos.status), b.lip_tattoos.level, word_of(b.lip_tattoos.model));
-  qnvJPrintf("----%2d, Final eNoseHighlight=%08x,Level=%d\n", 17, status(b.nose_highlight.status),
-             b.nose_highlight.level);
-  qnvJPrintf("----%2d, Final eEyeEnlargment=%08x,Level=%d\n", 18, status(b.eye_enlargement.status),
-             b.eye_enlargement.level);
-  qnvJPrintf("----%2d, Final eSmileDefine=%08x,Level=%d\n", 19, status(b.smile_define.status),
-             b.smile_define.level);
-  qnvJPrintf("----%2d, Final eCheekLift=%08x,Level=%d\n", 20, status(b.cheek_lift.status),
-             b.cheek_lift.level);
-  qnvJPrintf("----%2d, Final eSlenderFace=%08x,Level=%d\n", 21, status(b.slender_face.status),
-             b.slender_face.level);
+}
+
+void default_layers(int32_t (&levels)[4], int32_t& level_count, uint32_t (&colours)[4],
+                    int32_t& colour_count, uint32_t colour) {
+  std::fill_n(levels, 4, 50);
+  level_count = 1;
+  colours[0] = colour;
+  colour_count = 1;
+}
+
+using Block = ParamBlock;
+constexpr auto kNoValues = [](Block&) {};
+constexpr auto kTakesNothing = [](Block&, const Block&) {};
+
+// A feature whose only value word is a level.
+#define QUARNEL_LEVEL_FEATURE(number_, name_, member, default_level, least, phase_, order_,      \
+                              label_, reports_, run_, own)                                       \
+  PipelineFeature {                                                                              \
+    .number = number_, .name = name_, .offset = offsetof(ParamBlock, member),                    \
+    .take = [](Block& to, const Block& from) { take_level(to.member, from.member); },            \
+    .default_status = kStatusUnsupported,                                                        \
+    .defaults = [](Block& b) { b.member.level = default_level; },                                \
+    .dump =                                                                                      \
+        [](const Block& b) {                                                                     \
+          qnvJPrintf(phase_ == Phase::kReshape ? "----%2d, Final " name_ "=%08x,Level=%d\n"      \
+                                               : "----%2d, Final " name_ "=%08x,level=%d\n",     \
+                     number_, shown(b.member.status), b.member.level);                           \
+        },                                                                                       \
+    .least_points = least, .phase = phase_, .order = order_, .label = label_, .ok_tabs = "\t\t", \
+    .reports = reports_, .run = run_, .own_messages = own                                        \
+  }
+
+constexpr PipelineFeature kFeatures[] = {
+    {.number = 1,
+     .name = "eDeblemish",
+     .offset = offsetof(ParamBlock, deblemish),
+     .take = kTakesNothing,
+     .default_status = kStatusUnsupported,
+     .defaults = kNoValues,
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eDeblemish=%08x\n", 1, shown(b.deblemish.status));
+         },
+     .least_points = 16,
+     .phase = Phase::kSkin,
+     .order = 1,
+     .label = "Deblemish",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_deblemish,
+     .own_messages = false},
+    QUARNEL_LEVEL_FEATURE(2, "eEyeBright", eye_bright, 50, 16, Phase::kSkin, 3, "EyeBright", 1,
+                          step_eye_bright, false),
+    {.number = 3,
+     .name = "eDepouch",
+     .offset = offsetof(ParamBlock, depouch),
+     .take = kTakesNothing,
+     .default_status = kStatusUnsupported,
+     .defaults = kNoValues,
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eDepouch=%08x\n", 3, shown(b.depouch.status));
+         },
+     .least_points = 16,
+     .phase = Phase::kSkin,
+     .order = 2,
+     .label = "Depouch",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_depouch,
+     .own_messages = false},
+    QUARNEL_LEVEL_FEATURE(4, "eTeethWhite", teeth_white, 50, 4, Phase::kSkin, 4, "TeethWhite", 1,
+                          step_teeth_white, false),
+    {.number = 5,
+     .name = "eRemoveShine",
+     .offset = offsetof(ParamBlock, remove_shine),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.remove_shine.level, from.remove_shine.level);
+           take_value(to.remove_shine.area, from.remove_shine.area);
+         },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.remove_shine.level = 50;
+           b.remove_shine.area = 45;
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eRemoveShine=%08x,level=%d, area=%d\n", 5,
+                      shown(b.remove_shine.status), b.remove_shine.level, b.remove_shine.area);
+         },
+     .least_points = 0,
+     .phase = Phase::kSkin,
+     .order = 5,
+     .label = "RemoveShine",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_remove_shine,
+     .own_messages = false},
+    QUARNEL_LEVEL_FEATURE(6, "eSkinSoften", skin_soften, 50, 0, Phase::kSkin, 6, "SkinSoften", 1,
+                          step_soften_and_bright, true),
+    {.number = 7,
+     .name = "eSkinBright",
+     .offset = offsetof(ParamBlock, skin_bright),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.skin_bright.level, from.skin_bright.level);
+           take_value(to.skin_bright.ruddy_level, from.skin_bright.ruddy_level);
+         },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.skin_bright.level = 30;
+           b.skin_bright.ruddy_level = 30;
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eSkinBright=%08x,level=%d, ruddy=%d\n", 7,
+                      shown(b.skin_bright.status), b.skin_bright.level, b.skin_bright.ruddy_level);
+         },
+     .least_points = 0,
+     .phase = Phase::kNone,
+     .order = 0,
+     .label = "SkinBright",
+     .ok_tabs = "\t\t",
+     .reports = 0,
+     .run = nullptr,
+     .own_messages = false},
+    {.number = 8,
+     .name = "eFoundation",
+     .offset = offsetof(ParamBlock, foundation),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.foundation.level, from.foundation.level);
+           take_colour(to.foundation.colour, from.foundation.colour);
+         },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.foundation.colour = 0xEAC599;
+           b.foundation.level = 50;
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eFoundation=%08x,color=%0x,level=%d\n", 8,
+                      shown(b.foundation.status), b.foundation.colour, b.foundation.level);
+         },
+     .least_points = 0,
+     .phase = Phase::kSkin,
+     .order = 7,
+     .label = "Foundation",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_foundation,
+     .own_messages = false},
+    {.number = 9,
+     .name = "eSkinColor",
+     .offset = offsetof(ParamBlock, skin_colour),
+     .take = [](Block& to, const Block& from) { take_level(to.skin_colour, from.skin_colour); },
+     .default_status = kStatusUnsupported,
+     .defaults = kNoValues,
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eSkinMend=%08x,level=%d\n", 9, shown(b.skin_colour.status),
+                      b.skin_colour.level);
+         },
+     .least_points = 0,
+     .phase = Phase::kSkin,
+     .order = 8,
+     .label = "SkinMend",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_skin_mend,
+     .own_messages = false},
+    {.number = 10,
+     .name = "eSkinTone",
+     .offset = offsetof(ParamBlock, skin_tone),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.skin_tone.bright_level, from.skin_tone.bright_level);
+           take_value(to.skin_tone.colour_level, from.skin_tone.colour_level);
+           take_colour(to.skin_tone.colour, from.skin_tone.colour);
+         },
+     .default_status = kStatusUnsupported,
+     .defaults = [](Block& b) { b.skin_tone.colour = 0xEAC599; },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eSkinTone=%08x,color=%0x, bright level=%d, color level=%d\n",
+                      10, shown(b.skin_tone.status), b.skin_tone.colour, b.skin_tone.bright_level,
+                      b.skin_tone.colour_level);
+         },
+     .least_points = 0,
+     .phase = Phase::kSkin,
+     .order = 9,
+     .label = "SkinTone",
+     .ok_tabs = "\t\t",
+     .reports = 2,
+     .run = step_skin_tone,
+     .own_messages = false},
+    {.number = 11,
+     .name = "eEyeLiner",
+     .offset = offsetof(ParamBlock, eye_liner),
+     .take = [](Block& to, const Block& from) { take_line(to.eye_liner, from.eye_liner); },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.eye_liner.level = 50;
+           b.eye_liner.colour = 0x1E2229;
+         },
+     .dump = dump_liner,
+     .least_points = 95,
+     .phase = Phase::kMakeup,
+     .order = 10,
+     .label = "EyeLine",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_eye_liner,
+     .own_messages = false},
+    {.number = 11,
+     .name = "eEyeLowerLiner",
+     .offset = offsetof(ParamBlock, eye_lower_liner),
+     .take =
+         [](Block& to, const Block& from) {
+           take_reference(to.eye_lower_liner.lower_model, from.eye_lower_liner.lower_model);
+         },
+     .default_status = kStatusUndefined,
+     .defaults = kNoValues,
+     .dump = nullptr,
+     .least_points = 95,
+     .phase = Phase::kNone,
+     .order = 0,
+     .label = nullptr,
+     .ok_tabs = nullptr,
+     .reports = 0,
+     .run = nullptr,
+     .own_messages = false},
+    {.number = 12,
+     .name = "eEyeShadow",
+     .offset = offsetof(ParamBlock, eye_shadow),
+     .take = [](Block& to, const Block& from) { take_eye_shadow(to.eye_shadow, from.eye_shadow); },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           EyeShadowFeature& shadow = b.eye_shadow;
+           default_layers(shadow.levels, shadow.level_count, shadow.colours, shadow.colour_count,
+                          0x45423E);
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eEyeShadow=%08x,Levelnum=%d,colornum=%d,model=%0x\n", 12,
+                      shown(b.eye_shadow.status), b.eye_shadow.level_count,
+                      b.eye_shadow.colour_count, word_of(b.eye_shadow.model));
+         },
+     .least_points = 95,
+     .phase = Phase::kMakeup,
+     .order = 11,
+     .label = "EyeShadow",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_eye_shadow,
+     .own_messages = false},
+    {.number = 13,
+     .name = "eEyeLash",
+     .offset = offsetof(ParamBlock, eye_lash),
+     .take = [](Block& to, const Block& from) { take_line(to.eye_lash, from.eye_lash); },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.eye_lash.level = 50;
+           b.eye_lash.colour = 0x30394A;
+         },
+     .dump = dump_lash,
+     .least_points = 95,
+     .phase = Phase::kMakeup,
+     .order = 12,
+     .label = "EyeLash",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_eye_lash,
+     .own_messages = false},
+    {.number = 13,
+     .name = "eEyeLowerLash",
+     .offset = offsetof(ParamBlock, eye_lower_lash),
+     .take =
+         [](Block& to, const Block& from) {
+           take_reference(to.eye_lower_lash.lower_model, from.eye_lower_lash.lower_model);
+         },
+     .default_status = kStatusUndefined,
+     .defaults = kNoValues,
+     .dump = nullptr,
+     .least_points = 95,
+     .phase = Phase::kNone,
+     .order = 0,
+     .label = nullptr,
+     .ok_tabs = nullptr,
+     .reports = 0,
+     .run = nullptr,
+     .own_messages = false},
+    {.number = 14,
+     .name = "eBlush",
+     .offset = offsetof(ParamBlock, blush),
+     .take = [](Block& to, const Block& from) { take_blush(to.blush, from.blush); },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           default_layers(b.blush.levels, b.blush.level_count, b.blush.colours,
+                          b.blush.colour_count, 0x5D3BFE);
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eBlush=%08x,Levelnum=%d,colornum=%d,model=%0x\n", 14,
+                      shown(b.blush.status), b.blush.level_count, b.blush.colour_count,
+                      word_of(b.blush.model));
+         },
+     .least_points = 16,
+     .phase = Phase::kMakeup,
+     .order = 13,
+     .label = "Blush",
+     .ok_tabs = "\t\t\t",
+     .reports = 1,
+     .run = step_blush,
+     .own_messages = false},
+    {.number = 15,
+     .name = "eLipstick",
+     .offset = offsetof(ParamBlock, lipstick),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.lipstick.level, from.lipstick.level);
+           take_value(to.lipstick.gloss_level, from.lipstick.gloss_level);
+           take_colour(to.lipstick.colour, from.lipstick.colour);
+         },
+     .default_status = kStatusUnsupported,
+     .defaults =
+         [](Block& b) {
+           b.lipstick.level = 50;
+           b.lipstick.colour = 0x6278DF;
+         },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eLipstick=%08x,Level=%d,color=%0x\n", 15,
+                      shown(b.lipstick.status), b.lipstick.level, b.lipstick.colour);
+         },
+     .least_points = 16,
+     .phase = Phase::kMakeup,
+     .order = 14,
+     .label = "Lipstick",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_lipstick,
+     .own_messages = false},
+    {.number = 16,
+     .name = "eLipTattoos",
+     .offset = offsetof(ParamBlock, lip_tattoos),
+     .take =
+         [](Block& to, const Block& from) {
+           take_value(to.lip_tattoos.level, from.lip_tattoos.level);
+           to.lip_tattoos.model = from.lip_tattoos.model;
+         },
+     .default_status = kStatusUndefined,
+     .defaults = [](Block& b) { b.lip_tattoos.level = 50; },
+     .dump =
+         [](const Block& b) {
+           qnvJPrintf("----%2d, Final eLipTattoos=%08x,Level=%d,model=%0x\n", 16,
+                      shown(b.lip_tattoos.status), b.lip_tattoos.level,
+                      word_of(b.lip_tattoos.model));
+         },
+     .least_points = 95,
+     .phase = Phase::kMakeup,
+     .order = 15,
+     .label = "LipTattoos",
+     .ok_tabs = "\t\t",
+     .reports = 1,
+     .run = step_lip_tattoos,
+     .own_messages = false},
+    QUARNEL_LEVEL_FEATURE(17, "eNoseHighlight", nose_highlight, 50, 95, Phase::kReshape, 16,
+                          "NoseHighlight", 1, step_nose_highlight, false),
+    QUARNEL_LEVEL_FEATURE(18, "eEyeEnlargment", eye_enlargement, 50, 4, Phase::kReshape, 19,
+                          "EyeEnlargment", 0, step_eye_enlargement, true),
+    QUARNEL_LEVEL_FEATURE(19, "eSmileDefine", smile_define, 50, 4, Phase::kReshape, 17,
+                          "SmileDefine", 1, step_smile_define, false),
+    QUARNEL_LEVEL_FEATURE(20, "eCheekLift", cheek_lift, 50, 95, Phase::kReshape, 18, "CheekLift", 1,
+                          step_cheek_lift, false),
+    QUARNEL_LEVEL_FEATURE(21, "eSlenderFace", slender_face, 30, 4, Phase::kReshape, 20,
+                          "SlenderFace", 0, step_slender_face, true),
+};
+#undef QUARNEL_LEVEL_FEATURE
+
+// The five image features lie together between skin tone and eye liner.
+constexpr size_t kImageFeaturesStart = offsetof(ParamBlock, image_a);
+constexpr size_t kImageFeaturesEnd = offsetof(ParamBlock, eye_liner);
+
+void dump_block(const ParamBlock& block) {
+  qnvJPrintf("Final Param as following...!\n");
+  for (const PipelineFeature& feature : kFeatures) {
+    if (feature.dump) feature.dump(block);
+  }
 }
 
 }  // namespace
 
 std::span<const PipelineFeature> pipeline_features() { return kFeatures; }
+
+void write_default_params(ParamBlock& block) {
+  block = {};
+  for (const PipelineFeature& feature : kFeatures) {
+    QNV_Set_Status(status_of(block, feature), feature.default_status, -1);
+    feature.defaults(block);
+  }
+}
 
 void _CopyParam(const ParamBlock* from, ParamBlock* to) {
   if (!from || !to || from == to) return;
