@@ -204,6 +204,28 @@ TEST(SkinColourFamily, SkinBeautyLiftsSkinInEveryLayout) {
   }
 }
 
+// The mask is read by its own cells: a valid rectangle that does not start at (0, 0) changes
+// nothing.
+TEST(SkinColourFamily, TheMaskIsAddressedWhateverItsValidRectangle) {
+  const Portrait& portrait = astronaut();
+  std::vector<SkinFrame> results;
+  for (const int left : {0, 9}) {
+    SkinFrame frame(portrait.photo, Layout::kYuyv);
+    SkinScene scene(frame, portrait, 0);
+    ASSERT_EQ(QPL_SkinMaskDetect(scene.engine, nullptr, nullptr, nullptr), kOk);
+    scene.engine->mask.valid.left = left;
+    scene.engine->mask.valid.top = left;
+    QPL_SetSkinComplexionLevel(scene.engine, 40, 60);
+    QPL_SetSkinRuddyLevel(scene.engine, 50);
+    QPL_SetSkinToneLevel(scene.engine, 50, 50);
+    QPL_SetSkinMendLevel(scene.engine, 50);
+    ASSERT_EQ(QPL_SkinComplexion(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+    ASSERT_EQ(QPL_SkinMend(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+    results.push_back(frame);
+  }
+  EXPECT_TRUE(results[0].frame == results[1].frame);
+}
+
 TEST(SkinColourFamily, SettersAndEntryChecks) {
   EXPECT_EQ(QPL_SetSkinRuddyLevel(nullptr, 1), kErrInvalidParam);
   EXPECT_EQ(QPL_SetSkinToneColor(nullptr, 1), kErrInvalidParam);

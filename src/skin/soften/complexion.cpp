@@ -5,6 +5,7 @@
 #include "base/image/image.h"
 #include "skin/soften/colour.h"
 #include "skin/soften/entry.h"
+#include "skin/soften/mask_walk.h"
 
 namespace quarnel {
 
@@ -132,7 +133,8 @@ int32_t PL31SkinComplexion(SkinEngine* engine, const SkinImage* source,
     if (mask.width <= 0 || mask.height <= 0) return kOk;
     rect = {0, 0, mask.width, mask.height};
   } else {
-    PL31MaskValidRect(&rect, &mask, 0);
+    // The mask's own cells, whatever its valid rectangle says.
+    rect = skin_box(mask);
     rect.top &= ~3;
     rect.bottom = (rect.bottom + 3) & ~3;
     if (rect.bottom > mask.height) rect.bottom -= 4;
