@@ -309,8 +309,8 @@ int32_t PL31SkinClean_Parallel(MemHandle memory, const SkinImage* source, const 
   if (source == nullptr || area == nullptr || p == nullptr || destination == nullptr) {
     return kErrInvalidParam;
   }
-  const int32_t workers = PL31Thread_GetCounts();
-  if (workers < 1) return kSkinFailed;
+  if (PL31Thread_GetCounts() < 1) return kSkinFailed;
+  const int32_t workers = std::min(PL31Thread_GetCounts(), 8);
   const Rect& rect = area->valid;
   int64_t count = 0;
   for (int32_t y = rect.top; y < rect.bottom; ++y) {
