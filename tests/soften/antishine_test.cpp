@@ -55,6 +55,40 @@ TEST(SkinAntishine, DimsAHighlightPlantedOnTheForehead) {
   }
 }
 
+// Two faces side by side: each is corrected through its own part of the mask; level 0 changes
+// nothing.
+TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
+  const Portrait& single = astronaut();
+  Portrait pair{Photo(1024, 512), single.face};
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 1024; ++x) pair.photo.at(x, y) = single.photo.at(x % 512, y);
+  }
+  Rect spot;
+  SkinFrame frame = with_highlight(pair, Layout::kNv21, spot);
+  const Rect second = {spot.left + 512, spot.top, spot.right + 512, spot.bottom};
+  for (int y = spot.top; y < spot.bottom; ++y) {
+    for (int x = spot.left; x < spot.right; ++x) {
+      set_pixel(frame.frame.view(), x + 512, y, get_pixel(frame.frame.view(), x, y));
+    }
+  }
+  const SkinFrame before = frame;
+  SkinEngine* engine = nullptr;
+  ASSERT_EQ(QPL_Init(nullptr, 0x100010, &engine), kOk);
+  Rect faces[2] = {single.face.box(), single.face.box()};
+  faces[1].left += 512;
+  faces[1].right += 512;
+  const SkinFaces list = {faces, nullptr, nullptr, 2, nullptr};
+  ASSERT_EQ(QPL_ResetFacesInImage(engine, &frame.image, &list), kOk);
+  QPL_SetAntishineLevel(engine, 0);
+  EXPECT_EQ(QPL_Antishine(engine, &frame.image, &frame.image, nullptr), kOk);
+  EXPECT_TRUE(frame.frame == before.frame);
+  QPL_SetAntishineLevel(engine, 100);
+  EXPECT_EQ(QPL_Antishine(engine, &frame.image, &frame.image, nullptr), kOk);
+  EXPECT_LT(mean_luma(frame, spot), mean_luma(before, spot) - 5);
+  EXPECT_LT(mean_luma(frame, second), mean_luma(before, second) - 5);
+  QPL_UnInit(engine);
+}
+
 }  // namespace
 }  // namespace quarnel
 
