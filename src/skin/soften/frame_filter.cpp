@@ -237,6 +237,7 @@ void UVStretchNV21(const FrameSoften* engine, Offscreen* frame, const FrameSofte
     uint8_t* row = frame->ppu8Plane[1] + static_cast<ptrdiff_t>(i / 2) * frame->pi32Pitch[1];
     for (int x = 0; x < frame->width; x += 2) {
       const int m = mask_at(*mask, x >> shift, i >> shift);
+      if (m == 0) continue;  // The blend's 255 / 256 would pull every non-skin U down a level.
       const int u = row[x + 1];
       row[x + 1] = static_cast<uint8_t>((m * ((32768 + a * (u - 128)) >> 8) + u * (255 - m)) >> 8);
     }
