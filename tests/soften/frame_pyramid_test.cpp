@@ -94,7 +94,7 @@ TEST(FramePyramid, DetailAndSynthesisRoundTrip) {
     l3m.view.ppu8Plane[0] = l3m.data.data();
     Offscreen layers[4] = {l0.view, {}, l2.view, l3m.view};
     const std::vector<uint8_t> coarse2 = l2.data;
-    detail_layers(layers, 4);
+    detail_layers(layers, 4, true);
     if (flat) {
       for (int y = 0; y < 48; ++y) {
         for (int x = 0; x < 64; ++x) ASSERT_EQ(l0.at(x, y), 0);
@@ -110,6 +110,56 @@ TEST(FramePyramid, DetailAndSynthesisRoundTrip) {
     EXPECT_LE(differing, 2 * 64 + 2 * 48);
     EXPECT_EQ(Synthesis(nullptr, nullptr, &layers[2]), 2);
   }
+}
+
+// The expansions and syntheses that the engine's path does not take.
+TEST(FramePyramid, PlainExpansions) {
+  const uint8_t source[] = {10, 20, 30, 0, 50, 60, 70, 0};
+  uint8_t row[6];
+  Expand1DGray(source, row, 6);
+  EXPECT_EQ(std::vector<uint8_t>(row, row + 6), (std::vector<uint8_t>{10, 15, 20, 25, 30, 30}));
+  Expand1DGray(source, row, 5);
+  EXPECT_EQ(std::vector<uint8_t>(row, row + 5), (std::vector<uint8_t>{10, 15, 20, 25, 30}));
+  std::vector<uint8_t> plane(6 * 4), twice(6 * 4);
+  ASSERT_EQ(Expand2DGray(source, plane.data(), 6, 4, 4, 6), 0);
+  ASSERT_EQ(Expand2DGray2Times(source, twice.data(), 6, 4, 4, 6), 0);
+  EXPECT_EQ(plane, twice);
+  EXPECT_EQ(plane[6 + 2], (20 + 60) >> 1);  // Odd row: the mean of its neighbours.
+  EXPECT_EQ(std::vector<uint8_t>(&plane[18], &plane[24]),
+            std::vector<uint8_t>(&plane[12], &plane[18]));
+
+  GrayPlane coarse(3, 3, 3);
+  for (int i = 0; i < 9; ++i) coarse.data[i] = static_cast<uint8_t>(40 + 10 * i);
+  GrayPlane fine(12, 12, 12);
+  GrayPlane small(11, 12, 12);
+  EXPECT_EQ(PyrUpSampleTwoLayer(&coarse.view, &small.view), 2);
+  ASSERT_EQ(PyrUpSampleTwoLayer(&coarse.view, &fine.view), 0);
+  EXPECT_EQ(fine.at(0, 0), 40);
+  EXPECT_EQ(fine.at(4, 0), 50);
+  EXPECT_EQ(fine.at(2, 2), (40 + 50 + 70 + 80) >> 2);
+  EXPECT_EQ(fine.at(11, 3), fine.at(7, 3));  // Each band continues with its edge.
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(fine.at(x, 11), fine.at(x, 7));
+
+  // Zero detail takes the expansion; an even fine width's last column is the last coarse pixel.
+  for (int width : {5, 6}) {
+    GrayPlane detail(width, 5, 8);
+    std::fill(detail.data.begin(), detail.data.end(), 0);
+    ASSERT_EQ(upSampleAdd(nullptr, &coarse.view, &detail.view), 0);
+    EXPECT_EQ(detail.at(1, 0), 45);
+    EXPECT_EQ(detail.at(width - 1, 0), 60);
+    EXPECT_EQ(detail.at(4, 4), 120);
+  }
+  GrayPlane even_rows(6, 6, 6);
+  std::fill(even_rows.data.begin(), even_rows.data.end(), 0);
+  ASSERT_EQ(upSampleAdd(nullptr, &coarse.view, &even_rows.view), 0);
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(even_rows.at(x, 5), even_rows.at(x, 4));
+
+  GrayPlane l0(16, 16, 16), l1(8, 8, 8), l2(4, 4, 4);
+  std::fill(l0.data.begin(), l0.data.end(), 77);
+  Offscreen layers[3] = {l0.view, l1.view, l2.view};
+  EXPECT_EQ(PyrUpDown(nullptr, nullptr, layers, 3), 2);
+  ASSERT_EQ(PyrUpDown(nullptr, layers, layers, 3), 0);
+  EXPECT_EQ(l0.data, std::vector<uint8_t>(l0.data.size(), 0));
 }
 
 }  // namespace

@@ -253,7 +253,7 @@ void cpyResultBack(uint8_t* destination, const uint8_t* source, int32_t destinat
 
 extern "C" {
 
-void taskPyrUp(HalfTask* half) { detail_layers(half->inner, half->layer_count); }
+void taskPyrUp(HalfTask* half) { detail_layers(half->inner, half->layer_count, true); }
 
 void taskPyrUpDown(void* argument) {
   HalfTask& half = *static_cast<HalfTask*>(argument);

@@ -85,11 +85,25 @@ int32_t downSample(MemHandle memory, const Offscreen* source_layers, Offscreen* 
 int32_t Synthesis(void* unused, const Offscreen* coarse, Offscreen* detail);
 int32_t SynthesisSkipFirstLayer(void* unused, const Offscreen* coarse, Offscreen* detail);
 
+// The same steps on plain layer records, their sizes free; not on the engine's path.
+void Expand1DGray(const uint8_t* row, uint8_t* out, int32_t out_width);
+int32_t Expand2DGray(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                     int32_t source_pitch, int32_t destination_pitch);
+int32_t Expand2DGray2Times(const uint8_t* source, uint8_t* destination, int32_t width,
+                           int32_t height, int32_t source_pitch, int32_t destination_pitch);
+int32_t PyrUpSampleTwoLayer(const Offscreen* coarse, Offscreen* fine);
+int32_t upSampleAdd(void* unused, const Offscreen* coarse, Offscreen* detail);
+// The detail layers of explicit records, each layer's missing neighbours repeating its edge.
+int32_t upSampleMin(MemHandle memory, const Offscreen* source_layers, Offscreen* layers,
+                    int32_t layer_count);
+int32_t PyrUpDown(MemHandle memory, const Offscreen* source_layers, Offscreen* layers,
+                  int32_t layer_count);
+
 }  // extern "C"
 
 // The detail layers of a half: layer 0 against the 4x expansion of layer 2, then each layer k
-// against the 2x expansion of layer k + 1. The views are inner views; those above layer 2 need a
-// margin of one pixel right and below.
-void detail_layers(Offscreen* inner, int32_t layer_count);
+// against the 2x expansion of layer k + 1. The views are inner views; with read_margin those above
+// layer 2 need a margin of one pixel right and below, which stands for the missing neighbours.
+void detail_layers(Offscreen* inner, int32_t layer_count, bool read_margin);
 
 }  // namespace quarnel

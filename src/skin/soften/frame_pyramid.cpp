@@ -123,9 +123,11 @@ int32_t reduce(MemHandle memory, const uint8_t* source, uint8_t* destination, in
 
 }  // namespace
 
-void detail_layers(Offscreen* inner, int32_t layer_count) {
+void detail_layers(Offscreen* inner, int32_t layer_count, bool read_margin) {
   walk_blocks<4, true>(inner[2], inner[0], false);
-  for (int k = 2; k <= layer_count - 2; ++k) walk_blocks<2, true>(inner[k + 1], inner[k], true);
+  for (int k = 2; k <= layer_count - 2; ++k) {
+    walk_blocks<2, true>(inner[k + 1], inner[k], read_margin);
+  }
 }
 
 extern "C" {
@@ -266,6 +268,113 @@ int32_t SynthesisSkipFirstLayer(void*, const Offscreen* coarse, Offscreen* detai
   if (!usable(coarse) || !usable(detail)) return kResultInvalidParam;
   walk_blocks<4, false>(*coarse, *detail, false);
   return kOk;
+}
+
+void Expand1DGray(const uint8_t* s, uint8_t* out, int32_t width) {
+  const int last = (width + 1) / 2 - 1;
+  for (int x = 0; x < width; ++x) {
+    const int i = x >> 1;
+    out[x] = (x & 1) ? static_cast<uint8_t>((s[i] + s[std::min(i + 1, last)]) >> 1) : s[i];
+  }
+}
+
+// An odd row without a row below it copies the one above.
+int32_t Expand2DGray(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
+                     int32_t source_pitch, int32_t destination_pitch) {
+  if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) {
+    return kResultInvalidParam;
+  }
+  auto row = [&](int y) { return destination + static_cast<ptrdiff_t>(y) * destination_pitch; };
+  for (int y = 0; y < height; y += 2) {
+    Expand1DGray(source + static_cast<ptrdiff_t>(y / 2) * source_pitch, row(y), width);
+  }
+  for (int y = 1; y < height; y += 2) {
+    if (y + 1 >= height) {
+      std::memcpy(row(y), row(y - 1), width);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      row(y)[x] = static_cast<uint8_t>((row(y - 1)[x] + row(y + 1)[x]) >> 1);
+    }
+  }
+  return kOk;
+}
+
+int32_t Expand2DGray2Times(const uint8_t* source, uint8_t* destination, int32_t width,
+                           int32_t height, int32_t source_pitch, int32_t destination_pitch) {
+  return Expand2DGray(source, destination, width, height, source_pitch, destination_pitch);
+}
+
+int32_t PyrUpSampleTwoLayer(const Offscreen* coarse, Offscreen* fine) {
+  if (!usable(coarse) || !usable(fine) || fine->width < 4 * coarse->width ||
+      fine->height < 4 * coarse->height) {
+    return kResultInvalidParam;
+  }
+  const int pitch = fine->pi32Pitch[0];
+  auto row = [&](int y) { return fine->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * pitch; };
+  int expansion[16];
+  const int bands = coarse->height - 1;
+  const int columns = coarse->width - 1;
+  for (int y = 0; y < bands; ++y) {
+    for (int x = 0; x < columns; ++x) {
+      expand4(coarse_at(*coarse, x, y, true), expansion);
+      for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c)
+          row(4 * y + r)[4 * x + c] = static_cast<uint8_t>(expansion[4 * r + c]);
+      }
+    }
+    for (int r = 0; r < 4; ++r) {
+      uint8_t* line = row(4 * y + r);
+      const int done = 4 * columns;
+      if (done < fine->width)
+        std::memset(line + done, done > 0 ? line[done - 1] : 0, fine->width - done);
+    }
+  }
+  for (int y = 4 * bands; y < fine->height; ++y) {
+    if (y == 0) {
+      std::memset(row(0), coarse->ppu8Plane[0][0], fine->width);
+    } else {
+      std::memcpy(row(y), row(y - 1), fine->width);
+    }
+  }
+  return kOk;
+}
+
+// Synthesis onto a fine layer of any size up to twice the coarse one: the neighbours past the
+// coarse layer's edge repeat it, and an even fine height's last row copies the one above.
+int32_t upSampleAdd(void*, const Offscreen* coarse, Offscreen* detail) {
+  if (!usable(coarse) || !usable(detail) || detail->width > 2 * coarse->width ||
+      detail->height > 2 * coarse->height) {
+    return kResultInvalidParam;
+  }
+  const int pitch = detail->pi32Pitch[0];
+  const int rebuilt_rows = detail->height % 2 == 0 ? detail->height - 1 : detail->height;
+  int expansion[4];
+  for (int y = 0; y < rebuilt_rows; ++y) {
+    uint8_t* line = detail->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < detail->width; ++x) {
+      expand2(coarse_at(*coarse, x >> 1, y >> 1, false), expansion);
+      line[x] = clamp_u8(static_cast<int8_t>(line[x]) + expansion[(y & 1) * 2 + (x & 1)]);
+    }
+  }
+  if (rebuilt_rows < detail->height) {
+    uint8_t* last = detail->ppu8Plane[0] + static_cast<ptrdiff_t>(rebuilt_rows) * pitch;
+    std::memcpy(last, last - pitch, detail->width);
+  }
+  return kOk;
+}
+
+int32_t upSampleMin(MemHandle, const Offscreen*, Offscreen* layers, int32_t layer_count) {
+  if (layers == nullptr || layer_count < 3) return kResultInvalidParam;
+  detail_layers(layers, layer_count, false);
+  return kOk;
+}
+
+int32_t PyrUpDown(MemHandle memory, const Offscreen* source_layers, Offscreen* layers,
+                  int32_t layer_count) {
+  if (source_layers == nullptr || layers == nullptr || layer_count < 3) return kResultInvalidParam;
+  if (downSample(memory, source_layers, layers, layer_count) != kOk) return kResultFailed;
+  return upSampleMin(memory, layers, layers, layer_count);
 }
 
 }  // extern "C"
