@@ -45,6 +45,7 @@ inline constexpr uint8_t kCloneSolveMax = 192;
 
 // The engine's own failures, beside kErrSizeMismatch, kErrUnsupportedFormat and kErrOutOfMemory.
 inline constexpr int32_t kCloneNullHandle = -200;
+inline constexpr int32_t kCloneEmptyLabels = -103;      // Deblemish's fill: no label map.
 inline constexpr int32_t kCloneFormatMismatch = -701;   // A channel block unlike its image.
 inline constexpr int32_t kCloneNothingToSolve = -1201;  // A region without a solved pixel.
 
@@ -61,7 +62,7 @@ int32_t QMRX_SetMskTemplate(CloneEngine* engine, const SkinImage* mask);
 // The width of the fading band; below 1 none. 0, kCloneNullHandle or kErrOutOfMemory.
 int32_t QMRX_SetBoundary(CloneEngine* engine, int32_t width);
 // Copies the base into the result, then clones the template into it with the templates' origin
-// at (x, y). 0, the last region's failure, or a failure above.
+// at (x, y). 0, the first failing region's code, or a failure above.
 int32_t QMRX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int32_t y,
                    SkinImage* result, void* reserved, void* reserved2);
 // Copies the record with its clone format turned into the skin engine's own code; returns out.

@@ -10,7 +10,8 @@
 //
 // A context serves one caller thread at a time. The engine does nothing to an image whose format
 // it cannot read (kErrUnsupportedFormat) and never resizes: source and destination must agree
-// (kErrSizeMismatch). Landmark-driven retouching refuses faces without 95, 16 or 4 points.
+// (kErrSizeMismatch). Landmark-driven retouching takes faces of 95 or 16 points, and also 4 for the
+// teeth and 24 for de-pouch; it refuses other counts.
 //
 // Images here carry the skin format enum below; the engine turns it into its own code on entry.
 #pragma once
@@ -181,12 +182,14 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
 // QPL_Teeth_Whitening.
 int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
                     void* reserved, void* reserved2);
-// Brightens and sharpens the eyes. As QPL_Teeth_Whitening, or kSkinCentreOutsideFace.
+// Brightens the detail of the eyes in luma. Faces without 95 or 16 points are skipped. As
+// QPL_Teeth_Whitening, or kSkinCentreOutsideFace.
 int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
                             void* reserved);
 // Finds blemishes in the skin and fills them by seamless clone. kErrUnsupportedFormat for a null
-// context, kSkinNullDestination, kErrSizeMismatch, kErrUnsupportedFormat, kSkinNoLandmarks,
-// kSkinUnsupportedLandmarks, kSkinShapeOutside, kErrOutOfMemory.
+// context, kSkinNullDestination, kErrInvalidParam for a null source, kErrSizeMismatch,
+// kErrUnsupportedFormat, kSkinNoLandmarks, kSkinUnsupportedLandmarks, kSkinShapeOutside,
+// kErrOutOfMemory.
 int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
                       void* reserved, void* reserved2);
 

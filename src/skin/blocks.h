@@ -20,12 +20,11 @@
 #include <cstdint>
 
 #include "base/numeric.h"
+#include "base/resize/resize.h"
 #include "quarnel/types.h"
 
 namespace quarnel {
 
-inline constexpr uint32_t kBlockU8 = 16;
-inline constexpr uint32_t kBlockI8 = 272;
 inline constexpr uint32_t kBlockSigned = 0x100;
 // A channel copy of an element size other than 1 or 2.
 inline constexpr int32_t kErrElementSize = -701;
