@@ -1,0 +1,241 @@
+#include "base/containers/qf_memory.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "base/numeric.h"
+#include "quarnel/memory.h"
+
+namespace quarnel {
+namespace {
+
+// Every aligned block is preceded by this record; the tag tells our blocks from others.
+struct BlockHeader {
+  uint32_t tag;
+  void* raw;
+};
+
+// Fallback blocks of an arena are chained through a link at the start of their raw allocation, so
+// that freeing one alone unlinks it and destroying the arena frees the rest.
+struct Link {
+  Link* prev;
+  Link* next;
+};
+
+constexpr uint32_t kPlainTag = 0x51466C31;
+constexpr uint32_t kArenaTag = 0x51466C32;
+constexpr uint32_t kLargestBlock = 1u << 30;
+constexpr uintptr_t kAlignment = 32;
+// What the arena rounds to: 4 bytes on 32-bit targets, as pools align; pointers' size elsewhere.
+constexpr int32_t kArenaStep = static_cast<int32_t>(alignof(void*));
+
+BlockHeader header_of(const void* block) {
+  return load<BlockHeader>(static_cast<const uint8_t*>(block) - sizeof(BlockHeader));
+}
+
+void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle memory) {
+  if (size > kLargestBlock) return nullptr;
+  const uint32_t total = size + static_cast<uint32_t>(prefix) + 48;
+  auto* raw = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(total)));
+  if (!raw) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + prefix + 47;
+  auto* block = reinterpret_cast<uint8_t*>(start & ~(kAlignment - 1));
+  store(block - sizeof(BlockHeader), BlockHeader{tag, raw});
+  return block;
+}
+
+Link* sentinel_of(QfMemManager* manager) {
+  // The chain's sentinel lies just behind the arena, in the manager's own block.
+  return reinterpret_cast<Link*>(manager->base + round_up(manager->capacity, 8));
+}
+
+}  // namespace
+
+void* qf_alloc(uint32_t size, MemHandle memory) {
+  return aligned_alloc_with(size, 0, kPlainTag, memory);
+}
+
+void* qf_alloc_zeroed(uint32_t size, MemHandle memory) {
+  void* block = aligned_alloc_with(size, 0, kPlainTag, memory);
+  if (block) {
+    const BlockHeader header = header_of(block);
+    const size_t before =
+        static_cast<size_t>(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(header.raw)) -
+        sizeof(BlockHeader);
+    std::memset(header.raw, 0, before);
+    std::memset(block, 0, size);
+  }
+  return block;
+}
+
+void qf_free(void** block, MemHandle memory) {
+  if (!block || !*block) return;
+  if (reinterpret_cast<uintptr_t>(*block) % kAlignment != 0) return;
+  const BlockHeader header = header_of(*block);
+  if (header.tag != kPlainTag && header.tag != kArenaTag) return;
+  if (header.tag == kArenaTag) {
+    Link link = load<Link>(header.raw);
+    store(&link.prev->next, link.next);
+    store(&link.next->prev, link.prev);
+  }
+  *block = nullptr;
+  MMemFree(memory, header.raw);
+}
+
+QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed) {
+  if (size < 1 || size > static_cast<int32_t>(kLargestBlock)) return nullptr;
+  const int32_t total = static_cast<int32_t>(sizeof(QfMemManager)) + kArenaStep +
+                        round_up(size, 8) + static_cast<int32_t>(sizeof(Link)) + 8;
+  auto* block = static_cast<uint8_t*>(MMemAlloc(memory, total));
+  if (!block) return nullptr;
+  if (zeroed) std::memset(block, 0, static_cast<size_t>(total));
+  auto* manager = reinterpret_cast<QfMemManager*>(block);
+  manager->base = reinterpret_cast<uint8_t*>(
+      round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
+  manager->memory = memory;
+  manager->used = 0;
+  manager->capacity = size;
+  Link* sentinel = sentinel_of(manager);
+  sentinel->prev = sentinel->next = sentinel;
+  return manager;
+}
+
+void* qf_alloc_mem(int32_t size, QfMemManager* manager) {
+  if (!manager || size < 0) return nullptr;
+  const int32_t rounded = round_up(size, kArenaStep);
+  if (manager->capacity - manager->used >= rounded) {
+    uint8_t* result = manager->base + manager->used;
+    manager->used += rounded;
+    return result;
+  }
+  void* block =
+      aligned_alloc_with(static_cast<uint32_t>(size), sizeof(Link), kArenaTag, manager->memory);
+  if (!block) return nullptr;
+  Link* sentinel = sentinel_of(manager);
+  auto* link = static_cast<Link*>(header_of(block).raw);
+  store(link, Link{sentinel, sentinel->next});
+  sentinel->next->prev = link;
+  sentinel->next = link;
+  return block;
+}
+
+QfMemManager* qf_rewind_manager(QfMemManager* manager) {
+  if (manager) manager->used = 0;
+  return manager;
+}
+
+void qf_destroy_manager(QfMemManager** manager) {
+  if (!manager || !*manager) return;
+  MemHandle memory = (*manager)->memory;
+  Link* sentinel = sentinel_of(*manager);
+  for (Link* link = sentinel->next; link != sentinel;) {
+    Link* next = load<Link>(link).next;
+    MMemFree(memory, link);
+    link = next;
+  }
+  MMemFree(memory, *manager);
+  *manager = nullptr;
+}
+
+QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, int32_t channels,
+                                void* data, QfMemManager* manager) {
+  auto* image = static_cast<QfImage*>(qf_alloc_mem(sizeof(QfImage), manager));
+  if (!image) return nullptr;
+  *image = {kImageHeaderSize,
+            width,
+            height,
+            depth,
+            channels,
+            image_width_step(width, depth, channels),
+            static_cast<uint8_t*>(data)};
+  return image;
+}
+
+QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t channels,
+                         QfMemManager* manager, bool zeroed) {
+  const int64_t pixels = int64_t{height} * image_width_step(width, depth, channels);
+  const int64_t bytes = round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4) + pixels;
+  if (height < 0 || bytes > kLargestBlock) return nullptr;
+  auto* block = static_cast<uint8_t*>(qf_alloc_mem(static_cast<int32_t>(bytes), manager));
+  if (!block) return nullptr;
+  if (zeroed) std::memset(block, 0, static_cast<size_t>(bytes));
+  auto* image = reinterpret_cast<QfImage*>(block);
+  *image = {kImageHeaderSize,
+            width,
+            height,
+            depth,
+            channels,
+            image_width_step(width, depth, channels),
+            block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4)};
+  return image;
+}
+
+QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width, int32_t height,
+                              uint32_t depth, int32_t channels, MemHandle memory) {
+  const int64_t head = round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4);
+  const int64_t bytes = head + int64_t{height} * image_width_step(width, depth, channels);
+  if (height < 0 || bytes > kLargestBlock) return nullptr;
+  auto* block = static_cast<uint8_t*>(alloc(static_cast<uint32_t>(bytes), memory));
+  if (!block) return nullptr;
+  auto* image = reinterpret_cast<QfImage*>(block);
+  *image = {
+      kImageHeaderSize, width, height, depth, channels, image_width_step(width, depth, channels),
+      block + head};
+  return image;
+}
+
+QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_t width,
+                                     int32_t height, uint32_t depth, int32_t channels, void* data,
+                                     MemHandle memory) {
+  auto* image = static_cast<QfImage*>(alloc(sizeof(QfImage), memory));
+  if (!image) return nullptr;
+  *image = {kImageHeaderSize,
+            width,
+            height,
+            depth,
+            channels,
+            image_width_step(width, depth, channels),
+            static_cast<uint8_t*>(data)};
+  return image;
+}
+
+int32_t mat_element_bytes(uint32_t type) {
+  constexpr int32_t kChannelBytes[7] = {1, 1, 2, 4, 4, 8, 8};
+  const int32_t element = static_cast<int32_t>(type & 7);
+  const int32_t channels = static_cast<int32_t>((type & kMatTypeMask) >> 3) + 1;
+  return element < 7 ? kChannelBytes[element] * channels : 0;
+}
+
+QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
+  if (!source || !matrix) return nullptr;
+  if (coi) *coi = 0;
+  if ((load<uint32_t>(source) & 0xFFFF0000) == kMatSignature) {
+    auto* view = static_cast<QfMat*>(const_cast<void*>(source));
+    return view->data ? view : nullptr;
+  }
+  const auto* image = static_cast<const QfImage*>(source);
+  if (image->nSize != kImageHeaderSize || !image->imageData) return nullptr;
+  // Depth codes indexed by ((depth & 0xFF) >> 2) + (1 when signed); -1 is unknown.
+  constexpr int8_t kDepthCode[18] = {-1, -1, 0,  1,  -1, 2,  -1, -1, 4,
+                                     3,  -1, -1, -1, -1, -1, -1, 5,  6};
+  const uint32_t index = ((image->depth & 0xFF) >> 2) + ((image->depth & kDepthSigned) ? 1 : 0);
+  const int32_t code = index < 18 ? kDepthCode[index] : -1;
+  if (code < 0 || image->width < 1 || image->height < 1) return matrix;
+  const uint32_t type = static_cast<uint32_t>(code + 8 * (image->nChannels - 1)) & kMatTypeMask;
+  const int32_t minimal = image->height > 1 ? image->width * mat_element_bytes(type) : 0;
+  matrix->type = kMatSignature | type;
+  matrix->refcount = 0;
+  matrix->data = image->imageData;
+  matrix->rows = image->height;
+  matrix->cols = image->width;
+  if (image->widthStep == 0 || image->widthStep == 0x7FFFFFFF) {
+    matrix->step = minimal;
+    matrix->type |= kMatContinuous;
+  } else if (image->widthStep >= minimal) {
+    matrix->step = image->height > 1 ? image->widthStep : 0;
+    if (matrix->step == minimal) matrix->type |= kMatContinuous;
+  }
+  return matrix;
+}
+
+}  // namespace quarnel

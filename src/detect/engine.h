@@ -1,0 +1,165 @@
+// The detector engine: its work images, cascades, sequences and scan state.
+#pragma once
+
+#include <cstdint>
+
+#include "base/containers/qf_storage.h"
+#include "detect/haar_cascade.h"
+#include "detect/sparse_cascade.h"
+#include "quarnel/detect.h"
+
+namespace quarnel {
+
+inline constexpr int32_t kPoses = 5;
+inline constexpr int32_t kOrientations = 4;
+inline constexpr int32_t kPatchSide = 50;
+inline constexpr int32_t kExtraCandidates = 30;
+
+// Pose indices of the level code 16 * orientation + pose.
+inline constexpr int32_t kPoseFrontal = 0;
+inline constexpr int32_t kPoseYaw = 1;
+inline constexpr int32_t kPoseYawMirror = 2;
+inline constexpr int32_t kPoseRoll = 3;
+inline constexpr int32_t kPoseRollMirror = 4;
+
+// An element of every sequence of the scan, in working-image pixels.
+struct Candidate {
+  int32_t score;
+  int32_t level;  // 16 * orientation + pose; 16 * orientation - 1 for a group with a frontal.
+  int32_t x;
+  int32_t y;
+  int32_t size;
+  int32_t height;  // Equals size; the pairing step keeps its group number here.
+  int32_t neighbours;
+};
+static_assert(sizeof(Candidate) == 28);
+
+// The candidate face list: a header and its arrays in one block.
+struct CandidateList {
+  int32_t count;
+  Rect* rects;  // Working-image pixels, inclusive right and bottom.
+  int32_t* kept;
+  int32_t* verified;
+  int32_t* level;
+  int32_t* score;
+  int32_t* neighbours;
+};
+
+struct DetectorEngine {
+  QfMemManager* work;
+  const Offscreen* source;
+  QfImage* skin_labels;
+  QfImage* patch_integral;
+  QfImage* square_integral;
+  QfImage* sum_integral;
+  QfImage* patch;
+  int32_t scale;
+  QFD_FaceResult result;
+  float zoom;
+  uint32_t format;
+  int32_t orientation_priority;
+  int32_t source_width;
+  int32_t source_height;
+  int32_t orientation;
+  int32_t face_maximum;
+  int32_t output_priority;
+  int32_t output_cap;
+  SparsePosition* position_lists[kOrientations];
+  int32_t survivor_counts[kOrientations][kPoses];
+  int32_t position_counts[kOrientations];
+  int32_t pair_counter;
+  QfImage* gray;
+  int32_t working_width;
+  int32_t working_height;
+  float input_zoom;
+  int32_t level_width;
+  int32_t level_height;
+  int32_t level_scale_q10;
+  double level_scale;
+  double split_scale;
+  int32_t orientation_lock;
+  HaarCascade* haar[kPoses];
+  QfSeq* pose_seqs[kPoses];
+  QfSeq* orientation_seqs[kOrientations];
+  QfSeq* spare;
+  QfSeq* found;
+  SparseCascade* sparse[kPoses];
+  QfImage* levels[4];
+  double end_scale;
+  int32_t largest_face;
+  int32_t reuse;
+  QfMemStorage* storage;
+  int32_t working_side;   // C = 20 * scale.
+  int32_t coarse_levels;  // Levels from the top that are scanned coarse (2 or 3).
+  int32_t list_capacity;  // Entries of all four position lists together.
+};
+
+struct DetectorHandle {
+  DetectorEngine* engine;
+  CandidateList* list;
+  QFD_FaceResult* result;
+};
+
+// Image preparation.
+extern "C" {
+void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode);
+void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
+                              const uint8_t* source, int32_t source_pitch, int32_t source_width,
+                              int32_t source_height, QfImage* labels, int32_t step);
+void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uint8_t* source,
+                                 int32_t source_pitch, int32_t source_width, int32_t source_height,
+                                 int32_t window_width, int32_t window_height, float zoom,
+                                 int32_t centre_x, int32_t centre_y);
+void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,
+                           const uint8_t* source, int32_t source_pitch, int32_t step);
+}
+bool format_supported(uint32_t format);
+
+// The scan (pyramid, window scans, grouping, merge and verification).
+extern "C" {
+int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMemStorage* storage,
+                                 QFD_FaceCallback callback, void* user);
+void UpdateMaxFaceFactor(DetectorEngine* engine, CandidateList* list);
+void CollectRemainRect(MemHandle memory, DetectorEngine* engine);
+int32_t FDIsSameFace(const void* a, const void* b, void* user);
+void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientation,
+                                  DetectorEngine* engine);
+void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* orientation,
+                           QfSeq* spare, MemHandle memory, QFD_FaceResult* result,
+                           QFD_FaceCallback callback, void* user);
+int32_t FDGroupSeqElement(MemHandle memory, QfSeq* seq, DetectorEngine* engine, Candidate* pair);
+void FDVerifyFaces(MemHandle memory, CandidateList* list, DetectorEngine* engine);
+void FDCollectScanPositions(DetectorEngine* engine, SparsePosition* list, int32_t* count,
+                            int32_t y_limit, int32_t step, int32_t x_limit);
+void FDCollectFoundFaces(MemHandle memory, CandidateList* list, QfSeq* found,
+                         DetectorEngine* engine);
+int32_t FDIsInsideFoundFace(const QfSeq* found, int32_t position);
+int32_t FDScanCoarseLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
+                          SparsePosition* positions, int32_t orientation, int32_t count,
+                          QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose);
+int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
+                        SparsePosition* positions, int32_t orientation, int32_t count,
+                        QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose);
+void FDPushHit(MemHandle memory, const SparsePosition* position, SparseCascade* cascade, QfSeq* seq,
+               int32_t score, int32_t pose, int32_t orientation, DetectorEngine* engine);
+void fpqf_qfFDExpSmooth(QFD_FaceResult* result, CandidateList* list, DetectorEngine* engine);
+Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      float factor);
+}
+
+// The detection orientation code of a level code.
+int32_t orientation_code(int32_t level);
+// Clustering and the leftover choice, shared by the merge and the end of the scan.
+void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
+                             DetectorEngine* engine, int32_t overlap_numerator);
+Candidate* pick_by_priority(QfSeq* seq, int32_t* flags, int32_t priority, int32_t centre_x,
+                            int32_t centre_y, int32_t* picked);
+
+inline Candidate* candidate_at(const QfSeq* seq, int32_t index) {
+  return static_cast<Candidate*>(qf_get_seq_elem(seq, index, nullptr));
+}
+inline void* push_candidate(QfSeq* seq, const Candidate& element, MemHandle memory) {
+  return qf_seq_push(kDetectorAllocator, seq, &element, memory);
+}
+
+}  // namespace quarnel

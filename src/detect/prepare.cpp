@@ -1,0 +1,217 @@
+// The grey working image, the skin labels and the pyramid levels (Q16 bilinear, no low-pass), and
+// the verification's window cutter (Q10 bilinear).
+#include <algorithm>
+#include <cstring>
+
+#include "base/numeric.h"
+#include "detect/engine.h"
+#include "detect/resample.h"
+
+namespace quarnel {
+namespace {
+
+// Chroma that may be skin: both limits are strict at mid-grey.
+constexpr bool may_be_skin(int32_t u, int32_t v) {
+  return !(1816 * u - 1437 * v > 48512 || 1437 * v + 587 * u <= 259071);
+}
+
+int32_t blend2(const uint8_t* upper, const uint8_t* lower, const Q16Tap& column, const Q16Tap& row,
+               int32_t stride) {
+  const int32_t top =
+      q16_blend(upper[column.first * stride], upper[column.second * stride], column.weight);
+  const int32_t bottom =
+      q16_blend(lower[column.first * stride], lower[column.second * stride], column.weight);
+  return q16_blend(top, bottom, row.weight);
+}
+
+// The chroma of every label cell, resampled from planes of `width` x `height` samples; `step_x`
+// and `step_y` are the sample distances of one cell.
+void label_from_chroma(QfImage* labels, const uint8_t* u_plane, const uint8_t* v_plane,
+                       int32_t pitch, int32_t stride, int32_t width, int32_t height, int32_t step,
+                       bool full_height) {
+  const int32_t start = (step >> 1) - 32768;
+  for (int32_t r = 0; r < labels->height; ++r) {
+    const int32_t y = full_height ? start + 2 * r * step : start + r * step;
+    const Q16Tap row = q16_tap(y, height);
+    uint8_t* out = labels->imageData + r * labels->widthStep;
+    for (int32_t c = 0; c < labels->width; ++c) {
+      const Q16Tap column = q16_tap(start + c * step, width);
+      const int32_t u =
+          blend2(u_plane + row.first * pitch, u_plane + row.second * pitch, column, row, stride);
+      const int32_t v =
+          blend2(v_plane + row.first * pitch, v_plane + row.second * pitch, column, row, stride);
+      if (!may_be_skin(u, v)) out[c] = 0;
+    }
+  }
+}
+
+// YUYV: luma at byte 2x; on even rows and columns the chroma of the group of the left luma sample
+// and of the next group.
+void packed_yuyv(DetectorEngine& engine, const Offscreen& source, int32_t step) {
+  const int32_t start = (step >> 1) - 32768;
+  const int32_t pitch = source.pi32Pitch[0];
+  const int32_t groups = source.width / 2;
+  QfImage* gray = engine.gray;
+  for (int32_t i = 0; i < engine.working_height; ++i) {
+    const Q16Tap row = q16_tap(start + i * step, source.height);
+    const uint8_t* upper = source.ppu8Plane[0] + row.first * pitch;
+    const uint8_t* lower = source.ppu8Plane[0] + row.second * pitch;
+    uint8_t* out = gray->imageData + i * gray->widthStep;
+    for (int32_t j = 0; j < engine.working_width; ++j) {
+      const Q16Tap column = q16_tap(start + j * step, source.width);
+      out[j] = static_cast<uint8_t>(blend2(upper, lower, column, row, 2));
+      if ((i & 1) || (j & 1)) continue;
+      const int32_t group = std::min(column.first >> 1, groups - 1);
+      const int32_t next = std::min(group + 1, groups - 1);
+      const Q16Tap pair{group, next, column.weight};
+      const int32_t u = blend2(upper + 1, lower + 1, pair, row, 4);
+      const int32_t v = blend2(upper + 3, lower + 3, pair, row, 4);
+      if (!may_be_skin(u, v)) {
+        engine.skin_labels->imageData[(i / 2) * engine.skin_labels->widthStep + j / 2] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool format_supported(uint32_t format) {
+  switch (format) {
+    case kFormatBgr:
+    case kFormatYuyv:
+    case kFormatI420:
+    case kFormatI422:
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatNv16:
+      return true;
+    default:
+      return false;
+  }
+}
+
+extern "C" {
+
+void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
+                              const uint8_t* source, int32_t source_pitch, int32_t source_width,
+                              int32_t source_height, QfImage* labels, int32_t step) {
+  const int32_t start = (step >> 1) - 32768;
+  for (int32_t i = 0; i < height; ++i) {
+    const Q16Tap row = q16_tap(start + i * step, source_height);
+    const uint8_t* upper = source + row.first * source_pitch;
+    const uint8_t* lower = source + row.second * source_pitch;
+    uint8_t* out = gray + i * gray_step;
+    for (int32_t j = 0; j < width; ++j) {
+      const Q16Tap column = q16_tap(start + j * step, source_width);
+      const int32_t blue = blend2(upper, lower, column, row, 3);
+      const int32_t green = blend2(upper + 1, lower + 1, column, row, 3);
+      const int32_t red = blend2(upper + 2, lower + 2, column, row, 3);
+      const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
+      out[j] = static_cast<uint8_t>(luma);
+      if ((i & 1) || (j & 1) || !labels) continue;
+      const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
+      const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
+      if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
+        labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
+    }
+  }
+}
+
+void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode) {
+  if (mode == 0) {
+    QfImage* level = engine->levels[0];
+    resample_plane(engine->gray->imageData, engine->gray->widthStep, engine->working_width,
+                   engine->working_height, level->imageData, level->widthStep, engine->level_width,
+                   engine->level_height, q16_step(engine->zoom));
+    return;
+  }
+  const Offscreen& source = *engine->source;
+  const int32_t step = q16_step(engine->input_zoom);
+  QfImage* labels = engine->skin_labels;
+  std::memset(labels->imageData, 1, static_cast<size_t>(labels->height) * labels->widthStep);
+  QfImage* gray = engine->gray;
+  switch (engine->format) {
+    case kFormatBgr:
+      B8G8R8ToYUV420_Bistretch(gray->imageData, gray->widthStep, engine->working_width,
+                               engine->working_height, source.ppu8Plane[0], source.pi32Pitch[0],
+                               source.width, source.height, labels, step);
+      return;
+    case kFormatYuyv:
+      packed_yuyv(*engine, source, step);
+      return;
+    case kFormatI420:
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatI422:
+    case kFormatNv16:
+      break;
+    default:
+      return;
+  }
+  resample_plane(source.ppu8Plane[0], source.pi32Pitch[0], source.width, source.height,
+                 gray->imageData, gray->widthStep, engine->working_width, engine->working_height,
+                 step);
+  const bool full_height = engine->format == kFormatI422 || engine->format == kFormatNv16;
+  const int32_t chroma_width = source.width / 2;
+  const int32_t chroma_height = full_height ? source.height : source.height / 2;
+  if (engine->format == kFormatI420 || engine->format == kFormatI422) {
+    label_from_chroma(labels, source.ppu8Plane[1], source.ppu8Plane[2], source.pi32Pitch[1], 1,
+                      chroma_width, chroma_height, step, full_height);
+  } else {
+    const uint8_t* pairs = source.ppu8Plane[1];
+    const bool u_first = engine->format != kFormatNv21;
+    label_from_chroma(labels, u_first ? pairs : pairs + 1, u_first ? pairs + 1 : pairs,
+                      source.pi32Pitch[1], 2, chroma_width, chroma_height, step, full_height);
+  }
+}
+
+void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uint8_t* source,
+                                 int32_t source_pitch, int32_t source_width, int32_t source_height,
+                                 int32_t window_width, int32_t window_height, float zoom,
+                                 int32_t centre_x, int32_t centre_y) {
+  const auto h = static_cast<int32_t>(static_cast<double>(zoom) * 1024.0);
+  const auto inverse = static_cast<int32_t>(1024.0 / static_cast<double>(zoom));
+  const int32_t half_x = (window_width * h + 512) >> 11;
+  const int32_t half_y = (window_height * h + 512) >> 11;
+  int32_t c0 = 0, r0 = 0, c1 = window_width, r1 = window_height;
+  if (centre_x - half_x < 0) c0 = round_up((inverse * (half_x - centre_x + 1) + 512) >> 10, 4);
+  if (centre_y - half_y < 0) r0 = (inverse * (half_y - centre_y + 1) + 512) >> 10;
+  if (centre_x + half_x >= source_width)
+    c1 = window_width - ((inverse * (centre_x + half_x - source_width + 1) + 512) >> 10);
+  if (centre_y + half_y >= source_height)
+    r1 = window_height - ((inverse * (centre_y + half_y - source_height + 1) + 512) >> 10);
+  if (r0 >= r1) return;
+  const int32_t x0 = centre_x - ((h * (window_width >> 1) + 512) >> 10);
+  const int32_t y0 = centre_y - ((h * (window_height >> 1) + 512) >> 10);
+  // Source indices are clamped, so that rounding at the clip never reads outside the image.
+  auto row_of = [&](int32_t v) { return std::clamp(v, 0, source_height - 1); };
+  auto column_of = [&](int32_t v) { return std::clamp(v, 0, source_width - 1); };
+  for (int32_t r = r0; r < r1; ++r) {
+    const int32_t t = r * h + (h >> 1) - 512;
+    const int32_t fy = t & 1023;
+    const uint8_t* upper = source + row_of(y0 + (t >> 10)) * source_pitch;
+    const uint8_t* lower = source + row_of(y0 + (t >> 10) + 1) * source_pitch;
+    uint8_t* out = output + r * output_step;
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t u = c * h + (h >> 1) - 512;
+      const int32_t fx = u & 1023;
+      const int32_t left = column_of(x0 + (u >> 10)), right = column_of(x0 + (u >> 10) + 1);
+      const int32_t top = upper[left] * 1024 + fx * (upper[right] - upper[left]);
+      const int32_t bottom = lower[left] * 1024 + fx * (lower[right] - lower[left]);
+      out[c] = static_cast<uint8_t>((top * 1024 + fy * (bottom - top)) >> 20);
+    }
+  }
+}
+
+void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,
+                           const uint8_t* source, int32_t source_pitch, int32_t step) {
+  const int32_t padded = round_up(width, 4);
+  for (int32_t i = 0; i < height; ++i) {
+    const uint8_t* row = source + ((512 + i * step) >> 10) * source_pitch;
+    uint8_t* out = output + i * output_step;
+    for (int32_t j = 0; j < padded; ++j) out[j] = row[(512 + j * step) >> 10];
+  }
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,37 @@
+// The detector's integer bilinear resampling, by which it makes its grey image and every pyramid
+// level. No low-pass: a reduction samples, so fine detail aliases.
+//
+// Step = (int)(zoom * 65536 + 0.5), the Q16 source distance between output pixels; the first
+// output pixel's centre lies at source (step >> 1) - 32768. Coordinates before the first source
+// pixel take it; those at or past the last take the last with full weight.
+#pragma once
+
+#include <cstdint>
+
+namespace quarnel {
+
+struct Q16Tap {
+  int32_t first;   // Index of the first of the two source samples.
+  int32_t second;  // Index of the second.
+  int32_t weight;  // Q16 weight of the second.
+};
+
+int32_t q16_step(double zoom);
+Q16Tap q16_tap(int32_t coordinate, int32_t size);
+
+// (p0 65536 + weight (p1 - p0)) >> 16, exact in 32 bits for 8-bit samples and their blends.
+constexpr int32_t q16_blend(int32_t p0, int32_t p1, int32_t weight) {
+  return (p0 * 65536 + weight * (p1 - p0)) >> 16;
+}
+
+// Resamples one 8-bit plane by `step` into width x height.
+void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_width,
+                    int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
+                    int32_t height, int32_t step);
+
+// A level of 24 pixels or less on a side moves 6 pixels down and right inside its buffer, and its
+// edges repeat into the border; corners take the mean of their two neighbours. The buffer needs
+// room for 12 more rows and columns.
+void pad_small_level(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height);
+
+}  // namespace quarnel

@@ -1,0 +1,395 @@
+// The pyramid scan: levels from the largest faces down to the working size; coarse levels scan
+// every orientation with its own positions, fine levels alternate full scans and re-checks of the
+// windows carried from the level before.
+#include <algorithm>
+#include <cstring>
+
+#include "detect/engine.h"
+#include "detect/integral.h"
+#include "detect/resample.h"
+
+namespace quarnel {
+namespace {
+
+constexpr double kLevelStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
+constexpr double kTiny = 2.220446049250313e-16;    // 2^-52.
+
+struct Orientations {
+  int32_t list[4];
+  int32_t count;
+};
+
+Orientations orientations_of(int32_t priority) {
+  switch (priority) {
+    case 8:
+      return {{1, 2, 3, 4}, 4};
+    case 2:
+      return {{1, 2, 3, 0}, 3};
+    case 4:
+      return {{2, 0, 0, 0}, 1};
+    case 5:
+      return {{3, 0, 0, 0}, 1};
+    case 6:
+      return {{4, 0, 0, 0}, 1};
+    default:
+      return {{1, 0, 0, 0}, 1};
+  }
+}
+
+bool searches_all(int32_t priority) { return priority == 2 || priority == 8; }
+
+void clear_all(DetectorEngine& engine) {
+  for (QfSeq* seq : engine.pose_seqs) qf_clear_seq(seq);
+  for (QfSeq* seq : engine.orientation_seqs) qf_clear_seq(seq);
+  qf_clear_seq(engine.spare);
+  qf_clear_seq(engine.found);
+}
+
+QfSeq* new_seq(DetectorEngine& engine, MemHandle memory) {
+  return qf_create_seq(kDetectorAllocator, 0, sizeof(QfSeq), sizeof(Candidate), engine.storage,
+                       memory);
+}
+
+void bind_sparse(DetectorEngine& engine) {
+  for (SparseCascade* cascade : engine.sparse)
+    qfSetImagesForSparseClassifierCascade(cascade, 0, 1.0);
+}
+
+int32_t kept_sum(const CandidateList& list) {
+  int32_t sum = 0;
+  for (int32_t i = 0; i < list.count; ++i) sum += list.kept[i];
+  return sum;
+}
+
+bool survivors_left(const DetectorEngine& engine) {
+  for (int32_t o = 0; o < kOrientations; ++o) {
+    if (engine.orientation_lock && o != engine.orientation - 1) continue;
+    for (int32_t k = 0; k < kPoses; ++k)
+      if (engine.survivor_counts[o][k]) return true;
+  }
+  return false;
+}
+
+// One orientation pass of a level; returns whether the scan now locks on this orientation.
+bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool coarse,
+                      bool last_coarse, const Orientations& orientations, QFD_FaceCallback callback,
+                      void* user) {
+  DetectorEngine& engine = *handle.engine;
+  CandidateList& list = *handle.list;
+  const int32_t priority = engine.orientation_priority;
+  engine.orientation = o;
+  const int32_t step = engine.level_scale_q10 > 1843.2 ? 1024 : 1536;
+  const int32_t y_limit = engine.level_height - kSparseWindow;
+  const int32_t x_limit = engine.level_width - kSparseWindow;
+  QfSeq* groups = engine.orientation_seqs[o - 1];
+  if (coarse) {
+    if (y_limit >= 0 && x_limit >= 0) {
+      std::fill(engine.survivor_counts[o - 1], engine.survivor_counts[o - 1] + kPoses, 0);
+      engine.position_counts[o - 1] = 0;
+      bind_sparse(engine);
+      SparsePosition* positions = engine.position_lists[o - 1];
+      FDCollectScanPositions(&engine, positions, &engine.position_counts[o - 1], y_limit << 10,
+                             step, x_limit << 10);
+      fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+                                       positions, engine.position_counts[o - 1]);
+      for (int32_t k = 0; k < kPoses; ++k) {
+        FDScanCoarseLevel(memory, &list, engine.sparse[k], positions, o,
+                          engine.position_counts[o - 1], engine.pose_seqs[k], &engine, 2, k);
+        FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
+      }
+    }
+    if (last_coarse) {
+      const bool last = o == orientations.list[orientations.count - 1] && searches_all(priority);
+      if ((priority >= 3 && priority <= 7) || last || groups->total > 0) engine.reuse ^= 1;
+    }
+  } else {
+    const bool shared = o != 1 && !engine.orientation_lock && searches_all(priority);
+    if (!engine.reuse && !shared) {
+      if (y_limit >= 0 && x_limit >= 0) {
+        bind_sparse(engine);
+        std::memset(engine.survivor_counts, 0, sizeof(engine.survivor_counts));
+        engine.position_counts[0] = 0;
+        FDCollectScanPositions(&engine, engine.position_lists[0], &engine.position_counts[0],
+                               y_limit << 10, step, x_limit << 10);
+        fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+                                         engine.position_lists[0], engine.position_counts[0]);
+      } else {
+        engine.position_counts[0] = 0;
+      }
+    }
+    if (y_limit >= 0 && x_limit >= 0) {
+      for (int32_t k = 0; k < kPoses; ++k) {
+        FDScanFineLevel(memory, &list, engine.sparse[k], engine.position_lists[0], o,
+                        engine.position_counts[0], engine.pose_seqs[k], &engine, 2, k);
+        FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
+      }
+    }
+  }
+  FDMergePoseCandidates(&list, &engine, groups, engine.spare, memory, &engine.result, callback,
+                        user);
+  FDVerifyFaces(memory, &list, &engine);
+  if (searches_all(priority) && !engine.orientation_lock && list.count > 0 && kept_sum(list) != 0) {
+    engine.orientation_lock = 1;
+    return true;
+  }
+  return false;
+}
+
+// Coarse and fine levels are told by their index from the top, so that the choice never hangs on
+// the last bit of a double.
+void scan_level(MemHandle memory, DetectorHandle& handle, double scale, int32_t index,
+                const Orientations& orientations, QFD_FaceCallback callback, void* user) {
+  DetectorEngine& engine = *handle.engine;
+  UpdateMaxFaceFactor(&engine, handle.list);
+  engine.level_scale = scale;
+  engine.zoom = static_cast<float>(scale);
+  int32_t width = static_cast<int32_t>(engine.working_width / scale);
+  int32_t height = static_cast<int32_t>(engine.working_height / scale);
+  engine.level_width = width;
+  engine.level_height = height;
+  engine.level_scale_q10 = static_cast<int32_t>(scale * 1024);
+  ZoomFDAndToGray_YUV422(&engine, 0);
+  if (width <= 24 || height <= 24) {
+    pad_small_level(engine.levels[0]->imageData, engine.levels[0]->widthStep, width, height);
+    width += 12;
+    height += 12;
+    engine.level_width = width;
+    engine.level_height = height;
+  }
+  QfImage* level = engine.levels[0];
+  iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(
+      level->imageData, level->widthStep,
+      reinterpret_cast<uint16_t*>(engine.sum_integral->imageData), engine.sum_integral->widthStep,
+      engine.reuse ? nullptr : reinterpret_cast<uint32_t*>(engine.square_integral->imageData),
+      engine.square_integral->widthStep, width, height);
+  for (int32_t k = 1; k <= 3; ++k)
+    fpqf_ComputeimgpyramidbasedonIntegral(engine.levels[k], engine.sum_integral, width, height, k,
+                                          0, 0);
+  const bool coarse = index < engine.coarse_levels;
+  const bool last_coarse = index == engine.coarse_levels - 1;
+  if (engine.orientation_lock) {
+    scan_orientation(memory, handle, engine.orientation, coarse, last_coarse, orientations,
+                     callback, user);
+    return;
+  }
+  for (int32_t i = 0; i < orientations.count; ++i) {
+    if (scan_orientation(memory, handle, orientations.list[i], coarse, last_coarse, orientations,
+                         callback, user))
+      break;
+  }
+}
+
+// The final pass of a search over several orientations that never locked: the leftovers of each
+// orientation in turn, until one of them leaves groups.
+bool final_pass(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback, void* user) {
+  DetectorEngine& engine = *handle.engine;
+  QfSeq* parts[3] = {new_seq(engine, memory), new_seq(engine, memory), new_seq(engine, memory)};
+  if (!parts[0] || !parts[1] || !parts[2]) return false;
+  QfSeq* pose0 = engine.pose_seqs[0];
+  for (int32_t i = 0; i < pose0->total; ++i) {
+    const Candidate* c = candidate_at(pose0, i);
+    const int32_t part = c->level <= 30 ? 0 : (c->level <= 46 ? 1 : 2);
+    if (!push_candidate(parts[part], *c, memory)) return false;
+  }
+  qf_clear_seq(pose0);
+  bool won = false;
+  for (int32_t o = 1; o <= 3 && !won; ++o) {
+    engine.orientation = o;
+    QfSeq* groups = engine.orientation_seqs[o - 1];
+    FDGroupOrientationCandidates(memory, parts[o - 1], groups, &engine);
+    FDMergePoseCandidates(handle.list, &engine, groups, engine.spare, memory, &engine.result,
+                          callback, user);
+    if (groups->total > 0) {
+      engine.orientation_lock = 2;
+      for (int32_t i = 0; i < parts[o - 1]->total; ++i)
+        push_candidate(engine.spare, *candidate_at(parts[o - 1], i), memory);
+      won = true;
+    } else {
+      for (int32_t i = 0; i < parts[o - 1]->total; ++i)
+        push_candidate(pose0, *candidate_at(parts[o - 1], i), memory);
+    }
+  }
+  if (!won) engine.orientation = 1;
+  for (QfSeq* part : parts) qf_clear_seq(part);
+  return true;
+}
+
+void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback, void* user) {
+  DetectorEngine& engine = *handle.engine;
+  CandidateList& list = *handle.list;
+  QfSeq* pose0 = engine.pose_seqs[0];
+  CollectRemainRect(memory, &engine);
+  if (searches_all(engine.orientation_priority) && !engine.orientation_lock) {
+    if (!final_pass(memory, handle, callback, user)) return;
+  } else {
+    const int32_t o = engine.orientation;
+    qf_clear_seq(engine.found);
+    for (int32_t i = 0; i < pose0->total; ++i) {
+      const Candidate* c = candidate_at(pose0, i);
+      if (c->level >= 16 * o - 1 && c->level < 16 * o + 16)
+        push_candidate(engine.found, *c, memory);
+    }
+    FDGroupOrientationCandidates(memory, engine.found, engine.orientation_seqs[o - 1], &engine);
+    qf_clear_seq(pose0);
+    for (int32_t i = 0; i < engine.found->total; ++i)
+      push_candidate(pose0, *candidate_at(engine.found, i), memory);
+    FDMergePoseCandidates(&list, &engine, engine.orientation_seqs[o - 1], engine.spare, memory,
+                          &engine.result, callback, user);
+  }
+  FDVerifyFaces(memory, &list, &engine);
+  if (engine.orientation_lock == 2)
+    for (int32_t i = 0; i < engine.spare->total; ++i)
+      push_candidate(pose0, *candidate_at(engine.spare, i), memory);
+  // Leftover windows that no face covers.
+  const int32_t o = engine.orientation;
+  const int32_t count = pose0->total;
+  auto* covered = static_cast<int32_t*>(
+      qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
+  if (!covered) return;
+  std::memset(covered, 0, std::max(1, count) * sizeof(int32_t));
+  for (int32_t e = 0; e < list.count; ++e) {
+    Rect region = list.rects[e];
+    if (list.kept[e]) {
+      const int32_t d = (region.right + 1 - region.left) / 20;
+      if (o == 1) region.bottom += d;
+      if (o == 2) region.right += d;
+      if (o == 3) region.left += d;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      const Candidate* c = candidate_at(pose0, i);
+      const int32_t x = c->x + c->size / 2, y = c->y + c->height / 2;
+      if (!covered[i] && x >= region.left && x <= region.right && y >= region.top &&
+          y <= region.bottom)
+        covered[i] = 1;
+    }
+  }
+  // Compaction: later kept entries move into the slots of rejected ones.
+  const int32_t maximum = engine.face_maximum;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < maximum; ++i) {
+    if (list.kept[i]) {
+      ++kept;
+      continue;
+    }
+    int32_t j = maximum - 1;
+    while (j > i && !list.kept[j]) --j;
+    if (j <= i) continue;
+    list.rects[i] = list.rects[j];
+    list.kept[i] = list.kept[j];
+    list.level[i] = list.level[j];
+    list.verified[i] = list.verified[j];
+    list.score[i] = list.score[j];
+    list.neighbours[i] = list.neighbours[j];
+    list.rects[j] = {0, 0, 0, 0};
+    list.kept[j] = list.level[j] = list.verified[j] = list.score[j] = list.neighbours[j] = 0;
+    ++kept;
+  }
+  list.count = kept;
+  if (list.count < maximum) {
+    qf_clear_seq(engine.spare);
+    for (int32_t i = 0; i < count; ++i)
+      if (!covered[i]) push_candidate(engine.spare, *candidate_at(pose0, i), memory);
+    if (engine.spare->total > 0) {
+      qf_clear_seq(pose0);
+      cluster_and_drop_inside(memory, engine.spare, pose0, engine.spare, &engine, 4);
+    } else {
+      qf_clear_seq(pose0);
+      qf_clear_seq(engine.spare);
+    }
+    void* block = covered;
+    qf_free(&block, memory);
+    covered = static_cast<int32_t*>(qf_alloc(
+        static_cast<uint32_t>(std::max(1, engine.spare->total)) * sizeof(int32_t), memory));
+    if (!covered) return;
+    for (int32_t i = 0; i < engine.spare->total; ++i)
+      covered[i] = candidate_at(engine.spare, i)->score > 100 ? 2 : 1;
+    int32_t picked = -1;
+    while (list.count < maximum) {
+      const Candidate* c =
+          pick_by_priority(engine.spare, covered, engine.output_priority, engine.working_side >> 1,
+                           engine.working_side >> 1, &picked);
+      if (!c) break;
+      const int32_t e = list.count++;
+      list.rects[e] = {c->x, c->y, c->x + c->size - 1, c->y + c->height - 1};
+      list.kept[e] = 1;
+      list.verified[e] = 1;
+      list.level[e] = c->level;
+      list.score[e] = c->score;
+      list.neighbours[e] = c->neighbours;
+      covered[picked] = 0;
+    }
+  }
+  void* block = covered;
+  qf_free(&block, memory);
+}
+
+}  // namespace
+
+extern "C" {
+
+void UpdateMaxFaceFactor(DetectorEngine* engine, CandidateList* list) {
+  for (int32_t i = 0; i < list->count; ++i) {
+    const int32_t width = list->rects[i].right + 1 - list->rects[i].left;
+    if (width <= engine->largest_face) continue;
+    engine->largest_face = width;
+    const auto limit = static_cast<float>(width * 0.4 * 0.05);
+    if (limit > engine->end_scale) engine->end_scale = limit;
+  }
+}
+
+void CollectRemainRect(MemHandle memory, DetectorEngine* engine) {
+  for (int32_t k = 1; k < kPoses; ++k) {
+    QfSeq* seq = engine->pose_seqs[k];
+    for (int32_t i = 0; i < seq->total; ++i)
+      if (!push_candidate(engine->pose_seqs[0], *candidate_at(seq, i), memory)) return;
+  }
+}
+
+int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMemStorage* storage,
+                                 QFD_FaceCallback callback, void* user) {
+  DetectorEngine& engine = *handle->engine;
+  CandidateList& list = *handle->list;
+  engine.storage = storage;
+  const Orientations orientations = orientations_of(engine.orientation_priority);
+  engine.pair_counter = 1;
+  bool made = true;
+  for (auto& seq : engine.pose_seqs) made = made && (seq = new_seq(engine, memory));
+  for (auto& seq : engine.orientation_seqs) made = made && (seq = new_seq(engine, memory));
+  made =
+      made && (engine.spare = new_seq(engine, memory)) && (engine.found = new_seq(engine, memory));
+  for (int32_t i = 0; i < engine.face_maximum; ++i) list.kept[i] = 0;
+  if (!made) {
+    qf_release_storage(kDetectorAllocator, &engine.storage, memory);
+    std::memset(engine.pose_seqs, 0, sizeof(engine.pose_seqs));
+    return kResultOutOfMemory;
+  }
+  engine.reuse = 0;
+  std::memset(engine.survivor_counts, 0, sizeof(engine.survivor_counts));
+  std::memset(engine.position_counts, 0, sizeof(engine.position_counts));
+  engine.split_scale = engine.split_scale > 0 ? engine.split_scale / 1.2 / 1.2 / 1.2
+                                              : engine.level_scale / 1.2 / 1.2;
+  double scale = engine.level_scale;
+  int32_t index = 0;
+  do {
+    scan_level(memory, *handle, scale, index, orientations, callback, user);
+    if (!engine.orientation_lock && searches_all(engine.orientation_priority))
+      engine.orientation = 1;
+    scale *= kLevelStep;
+    ++index;
+    if (index >= engine.coarse_levels) {
+      engine.reuse ^= 1;
+      if (engine.reuse == 1 && !survivors_left(engine)) {
+        engine.reuse = 0;
+        scale *= kLevelStep;
+        ++index;
+      }
+    }
+  } while (scale >= engine.end_scale);
+  finish(memory, *handle, callback, user);
+  clear_all(engine);
+  qf_release_storage(kDetectorAllocator, &engine.storage, memory);
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,417 @@
+#include "detect/sparse_cascade.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "base/numeric.h"
+#include "detect/square_root.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int32_t kVariants = 8;
+
+void free_block(MemHandle memory, void* block) { qf_free(&block, memory); }
+
+int32_t table_word(const uint8_t* table, int32_t offset) { return load<int32_t>(table + offset); }
+
+// Fills the areas of the variance window at scales 1.2^i, largest first.
+void fill_window_areas(SparseCascade& cascade) {
+  double scale = 1.0;
+  for (int32_t i = 0; i < cascade.scale_count; ++i) {
+    const auto width = static_cast<int32_t>((cascade.window_width - 2) * scale + 0.5);
+    const auto height = static_cast<int32_t>((cascade.window_height - 2) * scale + 0.5);
+    cascade.window_areas[cascade.scale_count - 1 - i] = width * height;
+    scale *= 1.2;
+  }
+}
+
+// The parsed stage headers; returns the table bytes walked, or 0 when `limit` is passed.
+template <typename Visit>
+int32_t walk_table(const uint8_t* table, bool mirrored, int64_t limit, Visit&& visit) {
+  if (limit < kSparseTableHeader) return 0;
+  const int32_t stages = table_word(table, 4);
+  int64_t offset = kSparseTableHeader;
+  for (int32_t s = 0; s < stages; ++s) {
+    if (offset + kSparseStageHeader > limit) return 0;
+    const uint8_t* block = table + offset;
+    int32_t count[kSparseKinds];
+    for (int32_t k = 0; k < kSparseKinds; ++k) count[k] = table_word(block, 8 + 4 * k);
+    const int32_t weak = table_word(block, 0);
+    for (int32_t k = 0; k < kSparseKinds; ++k)
+      if (count[k] < 0) return 0;
+    const int64_t words = stage_feature_words(count);
+    offset += kSparseStageHeader + 4 * words;
+    const uint8_t* tail = table + offset;
+    if (!mirrored) offset += int64_t{weak} * kSparseWeakTail;
+    if (offset > limit) return 0;
+    visit(s, block, count, tail);
+  }
+  return static_cast<int32_t>(offset);
+}
+
+// The byte offset of a cell from the window origin in an image stack.
+int32_t cell_offset(uint32_t code, int32_t rotation, int32_t width, QfImage* const set[4]) {
+  const SparseCell cell = rotate_cell(decode_cell(code), rotation, width);
+  const QfImage* level = set[0];
+  const int32_t stride = level->widthStep * level->height;
+  const int32_t pitch = set[cell.level & 3]->widthStep;
+  return cell.level * stride + cell.y * pitch + cell.x;
+}
+
+template <typename Entry>
+void bind_offsets(SparseCascade& cascade, int32_t first_variant, int32_t variants,
+                  QfImage* const* const sets[2], Entry&& entry) {
+  for (int32_t s = 0; s < cascade.stage_count; ++s) {
+    const SparseStage& stage = cascade.stages[s];
+    const int32_t words = stage_feature_words(stage.count);
+    for (int32_t v = first_variant; v < first_variant + variants; ++v) {
+      QfImage* const* set = sets[v / 4];
+      for (int32_t i = 0; i < words; ++i) {
+        const uint32_t word = load<uint32_t>(stage.features + i);
+        const int32_t a = cell_offset(word & 0xFFFF, v % 4, cascade.window_width, set);
+        const int32_t b = cell_offset(word >> 16, v % 4, cascade.window_width, set);
+        entry(stage.offsets[v], i, a, b);
+      }
+    }
+  }
+}
+
+void keep_integrals(SparseCascade& cascade, const QfImage* first, const QfImage* square,
+                    const QfImage* third) {
+  qf_get_mat(first, &cascade.first_integral, nullptr);
+  qf_get_mat(square, &cascade.square_integral, nullptr);
+  qf_get_mat(third, &cascade.third_integral, nullptr);
+}
+
+bool wide_squares(const SparseCascade& cascade) {
+  return mat_element_type(cascade.square_integral.type) == kElement64s;
+}
+
+// The sum of the variance window in two halves of at most 10 rows, so that no 16-bit box wraps.
+uint32_t split_sum(const uint16_t* const corners[4], int32_t code, int32_t split) {
+  const uint16_t* top_left = corners[0];
+  const uint16_t* top_right = corners[1];
+  const uint16_t* bottom_left = corners[2];
+  const uint16_t* bottom_right = corners[3];
+  const uint32_t top =
+      (top_left[code] + top_right[code + split] - top_left[code + split] - top_right[code]) &
+      0xFFFF;
+  const uint32_t bottom =
+      (bottom_right[code] + top_left[code + split] - top_right[code + split] - bottom_left[code]) &
+      0xFFFF;
+  return top + bottom;
+}
+
+uint64_t square_sum(const SparseCascade& cascade, int32_t index) {
+  const uint8_t* const* corners = cascade.square_corners;
+  if (wide_squares(cascade)) {
+    auto at = [&](int c) { return load<uint64_t>(corners[c] + 8 * static_cast<ptrdiff_t>(index)); };
+    return at(3) + at(0) - at(1) - at(2);
+  }
+  auto at = [&](int c) { return load<uint32_t>(corners[c] + 4 * static_cast<ptrdiff_t>(index)); };
+  return static_cast<uint32_t>(at(3) + at(0) - at(1) - at(2));
+}
+
+// One weak classifier's lookup, given its cells' values in word order.
+int32_t weak_value(const SparseStage& stage, int32_t weak, int32_t kind, const int32_t* cells,
+                   int32_t inv_deviation) {
+  const int32_t difference = sparse_difference(kind, cells);
+  const uint8_t* parameters = stage.bias_scale + 8 * weak;
+  const int32_t bin = sparse_bin(load<int32_t>(parameters), load<int32_t>(parameters + 4),
+                                 inv_deviation, difference);
+  return load<int16_t>(stage.lookup + 2 * (kSparseBins * weak + bin));
+}
+
+// The stage sum with entries of either form: `read(i, cells)` fills the two cells of word i.
+template <typename Read>
+int32_t stage_sum(const SparseStage& stage, int32_t inv_deviation, Read&& read) {
+  int32_t sum = 0;
+  int32_t weak = 0;
+  int32_t word = 0;
+  int32_t cells[2 * kSparseKinds];
+  for (int32_t kind = 1; kind <= kSparseKinds; ++kind) {
+    for (int32_t n = 0; n < stage.count[kind - 1]; ++n, ++weak) {
+      for (int32_t i = 0; i < kind; ++i, ++word) read(word, cells + 2 * i);
+      sum = wrapping_add(sum, weak_value(stage, weak, kind, cells, inv_deviation));
+    }
+  }
+  return sum;
+}
+
+int32_t wide_stage_sum(const SparseStage& stage, const int32_t* entries, int32_t inv_deviation,
+                       const uint8_t* origin) {
+  return stage_sum(stage, inv_deviation, [&](int32_t word, int32_t* cells) {
+    cells[0] = origin[entries[2 * word]];
+    cells[1] = origin[entries[2 * word + 1]];
+  });
+}
+
+int32_t packed_stage_sum(const SparseStage& stage, const int32_t* entries, int32_t inv_deviation,
+                         const uint8_t* origin) {
+  return stage_sum(stage, inv_deviation, [&](int32_t word, int32_t* cells) {
+    const auto entry = static_cast<uint32_t>(entries[word]);
+    cells[0] = origin[entry & 0xFFFF];
+    cells[1] = origin[entry >> 16];
+  });
+}
+
+template <typename Sum>
+int32_t run_stages(const SparseCascade& cascade, int32_t first_stage, int32_t divisor,
+                   int32_t* score, Sum&& sum) {
+  int32_t margin = 0;
+  for (int32_t s = first_stage; s < cascade.stage_count; ++s) {
+    const SparseStage& stage = cascade.stages[s];
+    const int32_t excess = sum(stage) - stage.threshold;
+    if (excess < 1) {
+      if (score) *score = divisor > 0 ? margin / divisor : 0;
+      return -s;
+    }
+    margin += excess >> 10;
+  }
+  if (score) *score = divisor > 0 ? margin / divisor : 0;
+  return 1;
+}
+
+}  // namespace
+
+int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area) {
+  const int64_t variance =
+      static_cast<int64_t>(static_cast<uint64_t>(area) * square_sum - uint64_t{sum} * sum);
+  return inverse_deviation(variance);
+}
+
+int32_t sparse_table_bytes(const uint8_t* table, int32_t size, bool mirrored) {
+  return walk_table(table, mirrored, size,
+                    [](int32_t, const uint8_t*, const int32_t*, const uint8_t*) {});
+}
+
+void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
+  if (!cascade || !*cascade) return;
+  SparseCascade* record = *cascade;
+  if (record->stages) {
+    free_block(memory, record->stages[0].offsets[0]);
+    free_block(memory, record->stages[0].offsets[4]);
+    free_block(memory, record->stages);
+  }
+  free_block(memory, record->window_areas);
+  free_block(memory, record);
+  *cascade = nullptr;
+}
+
+extern "C" {
+
+SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascade* parent,
+                                            const uint8_t* table, int32_t scale_count) {
+  if (!table || scale_count < 1) return nullptr;
+  auto* cascade = static_cast<SparseCascade*>(qf_alloc(sizeof(SparseCascade), memory));
+  if (!cascade) return nullptr;
+  std::memset(cascade, 0, sizeof(SparseCascade));
+  cascade->stage_count = table_word(table, 4);
+  cascade->scale_count = scale_count;
+  cascade->window_width = table_word(table, 8);
+  cascade->window_height = table_word(table, 12);
+  if (cascade->stage_count < 1 || (parent && parent->stage_count != cascade->stage_count)) {
+    release_sparse_cascade(memory, &cascade);
+    return nullptr;
+  }
+  cascade->window_areas =
+      static_cast<int32_t*>(qf_alloc(8 * static_cast<uint32_t>(scale_count), memory));
+  cascade->stages = static_cast<SparseStage*>(
+      qf_alloc(sizeof(SparseStage) * static_cast<uint32_t>(cascade->stage_count), memory));
+  if (!cascade->window_areas || !cascade->stages) {
+    release_sparse_cascade(memory, &cascade);
+    return nullptr;
+  }
+  std::memset(cascade->stages, 0, sizeof(SparseStage) * cascade->stage_count);
+  fill_window_areas(*cascade);
+  int64_t total_words = 0;
+  walk_table(table, parent != nullptr, int64_t{1} << 40,
+             [&](int32_t s, const uint8_t* block, const int32_t* count, const uint8_t* tail) {
+               SparseStage& stage = cascade->stages[s];
+               stage.nWeak = table_word(block, 0);
+               stage.threshold = table_word(block, 4);
+               std::memcpy(stage.count, count, sizeof(stage.count));
+               stage.features = reinterpret_cast<const uint32_t*>(block + kSparseStageHeader);
+               if (parent) {
+                 stage.bias_scale = parent->stages[s].bias_scale;
+                 stage.lookup = parent->stages[s].lookup;
+               } else {
+                 stage.bias_scale = tail;
+                 stage.lookup = tail + 8 * stage.nWeak;
+               }
+               total_words += stage_feature_words(count);
+             });
+  // Two blocks of four arrays of 2F words each: variants 0..3, then 4..7.
+  const int64_t block_bytes = 32 * total_words;
+  if (block_bytes > (int64_t{1} << 30)) {
+    release_sparse_cascade(memory, &cascade);
+    return nullptr;
+  }
+  auto* low = static_cast<int32_t*>(qf_alloc(static_cast<uint32_t>(block_bytes), memory));
+  auto* high = static_cast<int32_t*>(qf_alloc(static_cast<uint32_t>(block_bytes), memory));
+  cascade->stages[0].offsets[0] = low;
+  cascade->stages[0].offsets[4] = high;
+  if (!low || !high) {
+    free_block(memory, low == nullptr ? high : low);
+    cascade->stages[0].offsets[0] = cascade->stages[0].offsets[4] = nullptr;
+    release_sparse_cascade(memory, &cascade);
+    return nullptr;
+  }
+  int64_t used = 0;
+  for (int32_t s = 0; s < cascade->stage_count; ++s) {
+    SparseStage& stage = cascade->stages[s];
+    for (int32_t v = 0; v < kVariants; ++v) {
+      int32_t* block = v < 4 ? low : high;
+      stage.offsets[v] = block + (v % 4) * 2 * total_words + used;
+    }
+    used += 2 * stage_feature_words(stage.count);
+  }
+  return cascade;
+}
+
+void qfInitialSparseCascade_32shift(SparseCascade* cascade, const QfImage* first,
+                                    const QfImage* square, const QfImage* third,
+                                    QfImage* const images[4]) {
+  keep_integrals(*cascade, first, square, third);
+  for (int32_t k = 0; k < 4; ++k) cascade->image_set1[k] = images[k];
+  QfImage* const* const sets[2] = {images, images};
+  bind_offsets(*cascade, 0, 4, sets, [](int32_t* entries, int32_t i, int32_t a, int32_t b) {
+    entries[2 * i] = a;
+    entries[2 * i + 1] = b;
+  });
+}
+
+void fpqf_InitialSparseCascade(SparseCascade* cascade, const QfImage* first, const QfImage* square,
+                               const QfImage* third, QfImage* const set1[4],
+                               QfImage* const set2[4]) {
+  keep_integrals(*cascade, first, square, third);
+  for (int32_t k = 0; k < 4; ++k) {
+    cascade->image_set1[k] = set1[k];
+    cascade->image_set2[k] = set2[k];
+  }
+  QfImage* const* const sets[2] = {set1, set2};
+  bind_offsets(*cascade, 0, kVariants, sets, [](int32_t* entries, int32_t i, int32_t a, int32_t b) {
+    entries[i] =
+        static_cast<int32_t>((static_cast<uint32_t>(a) & 0xFFFF) | static_cast<uint32_t>(b) << 16);
+  });
+}
+
+void qfSetImagesForSparseClassifierCascade(SparseCascade* cascade, int32_t, double scale) {
+  if (!cascade || scale <= 0) return;
+  const auto border = static_cast<int32_t>(scale + 0.5);
+  const auto width = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
+  const auto height = static_cast<int32_t>((cascade->window_height - 2) * scale + 0.5);
+  const int32_t columns[4] = {border, border + width, border, border + width};
+  const int32_t rows[4] = {border, border, border + height, border + height};
+  const int32_t square_bytes = wide_squares(*cascade) ? 8 : 4;
+  for (int32_t c = 0; c < 4; ++c) {
+    cascade->first_corners[c] = reinterpret_cast<const uint16_t*>(
+        cascade->first_integral.data + rows[c] * cascade->first_integral.step + columns[c] * 2);
+    cascade->third_corners[c] = reinterpret_cast<const uint16_t*>(
+        cascade->third_integral.data + rows[c] * cascade->third_integral.step + columns[c] * 2);
+    cascade->square_corners[c] = cascade->square_integral.data +
+                                 rows[c] * cascade->square_integral.step +
+                                 columns[c] * square_bytes;
+  }
+}
+
+void fpqf_ComputeSparseInvVar_32shift(SparseCascade* cascade, int32_t area_index,
+                                      SparsePosition* positions, int32_t count) {
+  const int32_t split = (cascade->window_height >> 1) * kDetectorRow;
+  const int32_t area = cascade->window_areas[area_index];
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t code = positions[i].code;
+    positions[i].inv_deviation = sparse_inv_deviation(
+        split_sum(cascade->third_corners, code, split), square_sum(*cascade, code), area);
+  }
+}
+
+void fpqf_ComputeSparseInvVar(SparseCascade* cascade, int32_t area_index, SparsePosition* positions,
+                              int32_t count) {
+  const int32_t split = (cascade->window_height >> 1) * kTrackerRow;
+  const int32_t area = cascade->window_areas[area_index];
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t code = positions[i].code;
+    const int32_t index = (code & 0xFF) + cascade->square_integral.cols * (code >> 8);
+    positions[i].inv_deviation = sparse_inv_deviation(
+        split_sum(cascade->third_corners, code, split), square_sum(*cascade, index), area);
+  }
+}
+
+int32_t runSparseClassifier_32shift(const SparseCascade* cascade, const SparsePosition* position,
+                                    int32_t rotation, int32_t* score, int32_t first_stage) {
+  const QfImage* level = cascade->image_set1[0];
+  const int32_t x = position->code & 0x1FF;
+  const int32_t y = position->code >> 9;
+  const uint8_t* origin = level->imageData + y * level->widthStep + x;
+  const int32_t variant = (rotation - 1) & 3;
+  return run_stages(*cascade, first_stage, cascade->stage_count - first_stage, score,
+                    [&](const SparseStage& stage) {
+                      return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation,
+                                            origin);
+                    });
+}
+
+int32_t fpqf_runSparseClassifier(const SparseCascade* cascade, const SparsePosition* position,
+                                 int32_t rotation, int32_t* score, int32_t first_stage) {
+  const QfImage* level = cascade->image_set1[0];
+  const int32_t x = position->code & 0xFF;
+  const int32_t y = position->code >> 8;
+  const uint8_t* origin = level->imageData + y * level->widthStep + x;
+  const int32_t variant = (rotation - 1) & 3;
+  return run_stages(
+      *cascade, first_stage, cascade->stage_count, score, [&](const SparseStage& stage) {
+        return packed_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
+      });
+}
+
+int32_t fpqf_qfSparseStageSum(const SparseStage* stage, const int32_t* packed,
+                              int32_t inv_deviation, const uint8_t* origin) {
+  return packed_stage_sum(*stage, packed, inv_deviation, origin);
+}
+
+}  // extern "C"
+
+namespace {
+
+// The tracker's complete test at one position, with its own variance.
+int32_t complete_test(const SparseCascade* cascade, int32_t x, int32_t y, int32_t rotation,
+                      int32_t* score, bool wide_roots) {
+  const int32_t columns = cascade->first_integral.cols;
+  const int32_t split = (cascade->window_height >> 1) * columns;
+  const uint32_t sum = split_sum(cascade->first_corners, x + y * columns, split);
+  const uint64_t squares = square_sum(*cascade, x + y * cascade->square_integral.cols);
+  const int32_t area = cascade->window_areas[cascade->scale_count - 1];
+  const auto variance =
+      static_cast<int64_t>(static_cast<uint64_t>(area) * squares - uint64_t{sum} * sum);
+  const bool refused = wide_roots ? variance == 0 : variance <= 0;
+  if (refused || (!wide_roots && variance >= (int64_t{1} << 31))) {
+    if (score) *score = 0;
+    return 0;
+  }
+  const int32_t inv_deviation = inverse_deviation(variance);
+  const QfImage* level = cascade->image_set2[0];
+  const uint8_t* origin = level->imageData + y * level->widthStep + x;
+  const int32_t variant = 4 + ((rotation - 1) & 3);
+  return run_stages(*cascade, 0, cascade->stage_count, score, [&](const SparseStage& stage) {
+    return packed_stage_sum(stage, stage.offsets[variant], inv_deviation, origin);
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t fpqf_qfRunLUTSparseClassifierCascade(const SparseCascade* cascade, int32_t x, int32_t y,
+                                             int32_t rotation, int32_t* score) {
+  return complete_test(cascade, x, y, rotation, score, false);
+}
+
+int32_t fpqf_qfRunLUTSparseClassifierCascade_32shift(const SparseCascade* cascade, int32_t x,
+                                                     int32_t y, int32_t rotation, int32_t* score) {
+  return complete_test(cascade, x, y, rotation, score, true);
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/frame.h"
+#include "common/portraits.h"
+#include "detect/engine.h"
+#include "quarnel/detect.h"
+#include "support/test_pool.h"
+
+namespace quarnel {
+namespace {
+
+struct Faces {
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult result{rects, confidence, -1, orientation, score, neighbours};
+};
+
+TEST(Detector, RefusesBadArgumentsAndWritesTheHandleOnlyOnSuccess) {
+  QFD_HANDLE handle = reinterpret_cast<QFD_HANDLE>(0x1);
+  EXPECT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 0), 2);
+  EXPECT_EQ(handle, reinterpret_cast<QFD_HANDLE>(0x1));
+  // Too little memory: 4, and everything taken is given back.
+  TestPool pool(200000);
+  EXPECT_EQ(QFD_InitialFaceEngine(pool.handle(), &handle, 8, 16, 4), 4);
+  EXPECT_EQ(handle, reinterpret_cast<QFD_HANDLE>(0x1));
+  EXPECT_TRUE(pool.is_all_free());
+  Faces faces;
+  EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, nullptr, nullptr, &faces.result, nullptr, nullptr),
+            2);
+  EXPECT_EQ(QFD_SetFaceOutPriority(nullptr, 1), 2);
+  EXPECT_EQ(QFD_UninitialFaceEngine(nullptr, nullptr), 0);
+  EXPECT_EQ(Quarnel_Face_Detection_GetVersion()->minor, 12021);
+}
+
+TEST(Detector, AspectBeyondSevenLeavesTheResultAndOddSizesBecomeEven) {
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 10, 16, 4), 0);
+  for (const auto& [width, height, touched] : {std::tuple{702, 100, false}, {701, 100, true}}) {
+    Frame frame(Layout::kNv21, width, height);
+    Offscreen image = frame.host();
+    Faces faces;
+    EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    EXPECT_EQ(faces.result.count != -1, touched) << width;
+    EXPECT_EQ(image.width, width & ~1);
+  }
+  // A format the detector does not read finds nothing.
+  Frame frame(Layout::kNv21, 64, 64);
+  Offscreen image = frame.host();
+  image.format = kFormatRgb565;
+  Faces faces;
+  EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+            0);
+  EXPECT_EQ(faces.result.count, 0);
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
+TEST(Detector, RectanglesCodesAndConfidence) {
+  Rect out{};
+  ResizeRectangle(&out, 10, 20, 29, 59, 1.0f);
+  EXPECT_EQ(out, (Rect{10, 30, 30, 50}));
+  struct Case {
+    int32_t level;
+    int32_t code;
+  };
+  for (const Case& c : {Case{15, 1},
+                        {31, 2},
+                        {47, 3},
+                        {63, 4},
+                        {16, 0},
+                        {17, 13},
+                        {34, 14},
+                        {19, 5},
+                        {20, 12},
+                        {35, 7},
+                        {36, 6},
+                        {51, 11},
+                        {52, 10},
+                        {67, 9},
+                        {68, 8},
+                        {25, 0},
+                        {73, 0},
+                        {14, 0}})
+    EXPECT_EQ(orientation_code(c.level), c.code) << c.level;
+}
+
+TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    const Portrait portrait = turned(astronaut(), quarters);
+    Frame frame(portrait.photo, Layout::kNv21);
+    Offscreen image = frame.host();
+    Faces faces;
+    ASSERT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    bool found = false;
+    for (int i = 0; i < faces.result.count; ++i) {
+      const Rect& r = faces.rects[i];
+      const float cx = (r.left + r.right) / 2.0f, cy = (r.top + r.bottom) / 2.0f;
+      found = found || (std::abs(cx - portrait.face.centre.x) < 0.3f * portrait.face.side &&
+                        std::abs(cy - portrait.face.centre.y) < 0.3f * portrait.face.side);
+    }
+    EXPECT_TRUE(found) << quarters;
+  }
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,242 @@
+// The detection area: QFD_StillImageFaceDetection with the host's settings (all four
+// orientations, scale 16, 32 faces) on the scenes, turned and rolled scenes, the `check` crops
+// and backgrounds, and within a bounded pool.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/frame.h"
+#include "common/photo_file.h"
+#include "evaluate/evaluation.h"
+#include "quarnel/detect.h"
+#include "quarnel/memory.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kPriority = 8;
+constexpr int kScale = 16;
+
+struct Detection {
+  Rect box;
+  int orientation;
+};
+
+// Null when the detector cannot be made in `memory`.
+bool detect(const Photo& photo, std::vector<Detection>& found, MemHandle memory = nullptr) {
+  Frame frame(photo, Layout::kNv21);
+  Offscreen image = frame.host();
+  QFD_HANDLE handle = nullptr;
+  if (QFD_InitialFaceEngine(memory, &handle, kPriority, kScale, kMaxFaces) != 0) return false;
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
+  const int32_t status =
+      QFD_StillImageFaceDetection(memory, handle, &image, &result, nullptr, nullptr);
+  QFD_UninitialFaceEngine(memory, handle);
+  found.clear();
+  for (int i = 0; i < result.count; ++i) found.push_back({rects[i], orientation[i]});
+  return status == 0;
+}
+
+bool matches(const Detection& detection, const FaceLabel& face) {
+  const double side = detection.box.right + 1 - detection.box.left;
+  const double cx = (detection.box.left + detection.box.right) / 2.0;
+  const double cy = (detection.box.top + detection.box.bottom) / 2.0;
+  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
+         side <= 2 * face.side && 2 * side >= face.side;
+}
+
+// The roll the integrated engine gives an orientation code, counter-clockwise.
+int roll_of(int code) {
+  constexpr int kRolls[17] = {-1,  0,   90,  270, 180, 30, 60,  120, 150,
+                              210, 240, 300, 330, 0,   90, 270, 180};
+  return code >= 0 && code <= 16 ? kRolls[code] : -1;
+}
+
+double angle_gap(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return std::min(d, 360 - d);
+}
+
+struct Tally {
+  int faces = 0;
+  int found = 0;
+  int false_faces = 0;
+  int photos = 0;
+  int right_roll = 0;       // Found faces reported within 15 degrees of their roll.
+  int upright_faces = 0;    // Found faces whose true roll is under 12 degrees.
+  int upright_as_zero = 0;  // ... of which reported at roll 0.
+  double recall() const { return faces ? 100.0 * found / faces : 0; }
+  double false_rate() const { return photos ? static_cast<double>(false_faces) / photos : 0; }
+};
+
+void draw(Photo& canvas, const std::vector<Detection>& found, const std::vector<FaceLabel>& faces,
+          const std::vector<bool>& hit) {
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const FaceLabel& f = faces[i];
+    const int half = static_cast<int>(f.side / 2);
+    const Rect box{static_cast<int>(f.centre.x) - half, static_cast<int>(f.centre.y) - half,
+                   static_cast<int>(f.centre.x) + half, static_cast<int>(f.centre.y) + half};
+    if (!hit[i]) draw_box(canvas, box, argb_of(40, 120, 255));
+  }
+  for (const Detection& d : found) {
+    bool good = false;
+    for (const FaceLabel& f : faces) good = good || matches(d, f);
+    for (int grow = 0; grow < 2; ++grow) {
+      const Rect box{d.box.left - grow, d.box.top - grow, d.box.right + grow, d.box.bottom + grow};
+      draw_box(canvas, box, good ? argb_of(40, 230, 40) : argb_of(255, 40, 40));
+    }
+  }
+}
+
+// Scores one photo with its faces (all must be found) and ignored faces (count neither way).
+void score(const Photo& photo, const std::vector<FaceLabel>& faces,
+           const std::vector<FaceLabel>& ignored, double turn, Tally& tally, Photo* picture) {
+  std::vector<Detection> found;
+  detect(photo, found);
+  ++tally.photos;
+  std::vector<bool> hit(faces.size(), false);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    ++tally.faces;
+    for (const Detection& d : found) {
+      if (!matches(d, faces[i])) continue;
+      hit[i] = true;
+      const double roll = faces[i].roll;
+      if (angle_gap(roll_of(d.orientation), roll) <= 15) ++tally.right_roll;
+      if (angle_gap(faces[i].roll, 0) < 12 && turn == 0) {
+        ++tally.upright_faces;
+        tally.upright_as_zero += roll_of(d.orientation) == 0;
+      }
+      break;
+    }
+    tally.found += hit[i];
+  }
+  for (const Detection& d : found) {
+    bool known = false;
+    for (const FaceLabel& f : faces) known = known || matches(d, f);
+    for (const FaceLabel& f : ignored) known = known || matches(d, f);
+    tally.false_faces += !known;
+  }
+  if (picture) {
+    *picture = photo;
+    draw(*picture, found, faces, hit);
+  }
+}
+
+FaceLabel turned_label(const FaceLabel& face, const Mapping& mapping, double degrees) {
+  FaceLabel turned = face.mapped(mapping);
+  turned.roll = static_cast<float>(face.roll + degrees);
+  return turned;
+}
+
+std::vector<FaceLabel> mapped_all(const std::vector<FaceLabel>& faces, const Mapping& mapping,
+                                  double degrees) {
+  std::vector<FaceLabel> out;
+  for (const FaceLabel& f : faces) out.push_back(turned_label(f, mapping, degrees));
+  return out;
+}
+
+// Counter-clockwise by `degrees` about the centre, on a canvas of the same size.
+Photo rolled(const Photo& photo, double degrees, Mapping* mapping) {
+  const Position centre{(photo.width - 1) / 2.0f, (photo.height - 1) / 2.0f};
+  *mapping = Mapping::similarity(centre, centre, 1.0, degrees);
+  return warped(photo, mapping->inverse(), photo.width, photo.height);
+}
+
+void run(Report& report) {
+  const auto scenes = read_scenes(report.corpus());
+  Tally upright, quarter[3], rolled_tally;
+  std::vector<Photo> sheet;
+  int drawn = 0;
+  for (const Scene& scene : scenes) {
+    const Photo photo = read_photo(scene.path);
+    Photo picture;
+    const bool wants = report.wants_pictures() && drawn < 48;
+    score(photo, scene.faces, scene.ignored, 0, upright, wants ? &picture : nullptr);
+    if (wants && !scene.faces.empty()) sheet.push_back(picture), ++drawn;
+    for (int q = 1; q <= 3; ++q) {
+      const Mapping mapping = turn_mapping(photo, q);
+      score(turned(photo, q), mapped_all(scene.faces, mapping, 90.0 * q),
+            mapped_all(scene.ignored, mapping, 90.0 * q), 90.0 * q, quarter[q - 1], nullptr);
+    }
+    for (double degrees : {30.0, -30.0}) {
+      Mapping mapping;
+      const Photo turned_photo = rolled(photo, degrees, &mapping);
+      score(turned_photo, mapped_all(scene.faces, mapping, degrees),
+            mapped_all(scene.ignored, mapping, degrees), degrees, rolled_tally, nullptr);
+    }
+  }
+  if (!sheet.empty()) report.picture("detection-scenes", contact_sheet(sheet, 8, 240));
+  report.at_least("scenes: faces found (%)", upright.recall(), 0);
+  report.at_most("scenes: false faces a scene", upright.false_rate(), 100);
+  report.at_least(
+      "scenes: faces under 12 degrees reported at roll 0 (%)",
+      upright.upright_faces ? 100.0 * upright.upright_as_zero / upright.upright_faces : 0, 0);
+  const char* turns[3] = {"90", "180", "270"};
+  const int quarter_index[3] = {0, 1, 2};
+  for (int q : quarter_index) {
+    report.at_least(std::string("scenes turned by ") + turns[q] + ": faces found (%)",
+                    quarter[q].recall(), 0);
+    report.note(std::string("scenes turned by ") + turns[q] + ": found with the right roll (%)",
+                quarter[q].found ? 100.0 * quarter[q].right_roll / quarter[q].found : 0);
+  }
+  report.at_least("scenes rolled by 30 either way: faces found (%)", rolled_tally.recall(), 0);
+
+  // The `check` crops: the darkest third by cheek luma against the rest, and turned faces.
+  auto crops = read_face_crops(report.corpus(), Split::kCheck);
+  std::vector<std::pair<double, bool>> by_luma;
+  int yawed = 0, yawed_found = 0;
+  for (const FaceCrop& crop : crops) {
+    const Photo photo = read_photo(crop.path);
+    std::vector<Detection> found;
+    detect(photo, found);
+    bool hit = false;
+    for (const Detection& d : found) hit = hit || matches(d, crop.face);
+    if (std::fabs(crop.face.yaw) > 35) {
+      ++yawed;
+      yawed_found += hit;
+    } else {
+      by_luma.push_back({cheek_luma(photo, crop.face), hit});
+    }
+  }
+  std::sort(by_luma.begin(), by_luma.end());
+  const size_t third = by_luma.size() / 3;
+  double dark = 0, rest = 0;
+  for (size_t i = 0; i < by_luma.size(); ++i) (i < third ? dark : rest) += by_luma[i].second;
+  const double dark_rate = third ? 100.0 * dark / third : 0;
+  const double rest_rate = by_luma.size() > third ? 100.0 * rest / (by_luma.size() - third) : 0;
+  report.note("check crops: darkest third found (%)", dark_rate);
+  report.note("check crops: the rest found (%)", rest_rate);
+  report.at_most("check crops: darkest third behind the rest (points)", rest_rate - dark_rate, 100);
+  report.at_least("check crops with a yaw above 35: found (%)",
+                  yawed ? 100.0 * yawed_found / yawed : 0, 0);
+
+  Tally backgrounds;
+  for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck))
+    score(read_photo(background.path), {}, {}, 0, backgrounds, nullptr);
+  report.at_most("check backgrounds: false faces a photo", backgrounds.false_rate(), 100);
+
+  // Memory: create, detect and release within a pool.
+  auto within = [](const Photo& photo, int32_t bytes) {
+    std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
+    MemHandle pool = MMemMgrCreate(buffer.data(), bytes);
+    std::vector<Detection> found;
+    const bool done = detect(photo, found, pool);
+    MMemMgrDestroy(pool);
+    return done;
+  };
+  Photo skin(4000, 3000, argb_of(224, 172, 140));
+  report.at_least("a 4000 x 3000 photo without a face runs within 20 MB (1 = yes)",
+                  within(skin, 20 << 20), 0);
+  const Photo portrait = resized(read_photo(scenes.front().path), 3000, 4000);
+  report.at_least("a 3000 x 4000 portrait runs within 6 MB (1 = yes)", within(portrait, 6 << 20),
+                  0);
+}
+
+const Evaluation registered("detection", run);
+
+}  // namespace
+}  // namespace quarnel

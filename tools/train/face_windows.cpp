@@ -1,0 +1,117 @@
+#include "train/face_windows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/photo_file.h"
+
+namespace quarnel {
+
+const Pose* pose_named(const std::string& name) {
+  static const Pose kPoses[] = {
+      {"frontal", 0, -32, 32, false},
+      {"yaw60", 0, 32, 90, false},
+      {"roll30", 30, -32, 32, true},
+  };
+  for (const Pose& pose : kPoses)
+    if (pose.name == name) return &pose;
+  return nullptr;
+}
+
+namespace {
+
+double uniform(std::mt19937_64& random, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(random);
+}
+
+}  // namespace
+
+bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
+                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch) {
+  if (face.side < kSparseWindow) return false;
+  // The level the face would be found at, and the input zoom that leads there.
+  const double largest = std::min(6.0, face.side / double{kSparseWindow});
+  const double level = std::exp(uniform(random, 0.0, std::log(largest)));
+  const double zoom = face.side / (kSparseWindow * level);
+  Gray work = zoom > 1.01 ? zoomed(gray, zoom) : gray;
+  const double factor = zoom > 1.01 ? zoom : 1.0;
+  if (random() % 8 == 0) box_blur(work);
+  const double centre_x = (face.centre.x + 0.5) / factor - 0.5;
+  const double centre_y = (face.centre.y + 0.5) / factor - 0.5;
+  const double side =
+      face.side / factor * std::exp(uniform(random, -jitter.log_scale, jitter.log_scale));
+  const double angle = (face.roll - roll + uniform(random, -jitter.roll, jitter.roll)) * M_PI / 180;
+  const double shift_x = uniform(random, -jitter.shift, jitter.shift);
+  const double shift_y = uniform(random, -jitter.shift, jitter.shift);
+  const double step = side / kSparseWindow;
+  const double cosine = std::cos(angle) * step, sine = std::sin(angle) * step;
+  // Outside the crop: repeated edges, a reflection or another photo.
+  const int fill = static_cast<int>(random() % 3);
+  const Gray* other = fills.empty() ? nullptr : &fills[random() % fills.size()];
+  const double other_x = other ? uniform(random, 0, std::max(1, other->width - 40)) : 0;
+  const double other_y = other ? uniform(random, 0, std::max(1, other->height - 40)) : 0;
+  // Photometric changes.
+  const double gain = uniform(random, 0.45, 1.25);
+  const double offset = uniform(random, -40, 30);
+  const double light = random() % 3 == 0 ? uniform(random, -0.5, 0.5) : 0.0;
+  const double light_angle = uniform(random, 0, 2 * M_PI);
+  const double noise = random() % 2 ? uniform(random, 0, 6) : 0.0;
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (int j = 0; j < kSparseWindow; ++j) {
+    for (int i = 0; i < kSparseWindow; ++i) {
+      const double u = i - 9.5 + shift_x, v = j - 9.5 + shift_y;
+      double x = centre_x + cosine * u + sine * v;
+      double y = centre_y - sine * u + cosine * v;
+      double value;
+      const bool outside = x < 0 || y < 0 || x > work.width - 1 || y > work.height - 1;
+      if (outside && fill == 1) {
+        auto reflect = [](double p, int size) {
+          const double period = 2.0 * (size - 1);
+          p = std::fmod(std::fabs(p), period);
+          return p > size - 1 ? period - p : p;
+        };
+        value = sample(work, static_cast<float>(reflect(x, work.width)),
+                       static_cast<float>(reflect(y, work.height)));
+      } else if (outside && fill == 2 && other) {
+        value = sample(*other, static_cast<float>(other_x + 20 + (x - centre_x) / step * 2),
+                       static_cast<float>(other_y + 20 + (y - centre_y) / step * 2));
+      } else {
+        value = sample(work, static_cast<float>(x), static_cast<float>(y));
+      }
+      const double along =
+          ((i - 9.5) * std::cos(light_angle) + (j - 9.5) * std::sin(light_angle)) / 9.5;
+      value = value * gain * (1.0 + light * along) + offset + noise * normal(random);
+      patch[j * kSparseWindow + i] = static_cast<uint8_t>(std::clamp(std::lround(value), 0l, 255l));
+    }
+  }
+  return true;
+}
+
+std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                        int copies, const std::vector<Gray>& fills, uint64_t seed) {
+  std::vector<std::vector<StackedWindow>> per_crop(crops.size());
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
+    const FaceCrop& crop = crops[index];
+    Gray gray;
+    for (int mirror = 0; mirror < 2; ++mirror) {
+      const FaceLabel face = mirror ? crop.face.mirrored(0) : crop.face;
+      if (face.yaw < pose.min_yaw || face.yaw > pose.max_yaw) continue;
+      if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
+      const Gray image = mirror ? mirrored(gray) : gray;
+      const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
+      for (int copy = 0; copy < copies; ++copy) {
+        std::mt19937_64 random(seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^
+                               (mirror << 10) ^ copy);
+        uint8_t patch[kPatchPixels];
+        if (face_window(image, placed, pose.roll, Jitter{}, fills, random, patch))
+          per_crop[index].push_back(stack_window(patch));
+      }
+    }
+  }
+  std::vector<StackedWindow> windows;
+  for (auto& list : per_crop) windows.insert(windows.end(), list.begin(), list.end());
+  return windows;
+}
+
+}  // namespace quarnel

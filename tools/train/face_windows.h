@@ -1,0 +1,44 @@
+// Face windows for training, drawn from the corpus's `train` crops.
+//
+// The window is the corpus's face box. A face is reduced twice without low-pass, as the detector's
+// input zoom and pyramid do, and jittered in scale, position and roll; photometric changes (gain,
+// dim and side light, noise, blur) and varied fill where the window leaves the crop keep the
+// cascade from learning one camera or the crop's edge.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/corpus.h"
+#include "train/gray.h"
+#include "train/sparse_windows.h"
+
+namespace quarnel {
+
+// Which faces a pose model learns, and how their windows are turned.
+struct Pose {
+  std::string name;
+  float roll;     // The roll the model finds, counter-clockwise.
+  float min_yaw;  // Faces (after any mirroring) with yaw in [min_yaw, max_yaw].
+  float max_yaw;
+  bool rejects_upright;  // Upright faces are negatives (the roll models).
+};
+const Pose* pose_named(const std::string& name);
+
+struct Jitter {
+  double log_scale = 0.18;  // About +-20 % in size.
+  double shift = 1.0;       // Window pixels.
+  double roll = 15.0;       // Degrees.
+};
+
+// Cuts a 20 x 20 window over `face` (in `gray`'s pixels), as the detector would see it.
+bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
+                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch);
+
+// Every wanted face of the crops, mirrored ones too, `copies` times each.
+std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                        int copies, const std::vector<Gray>& fills, uint64_t seed);
+
+}  // namespace quarnel

@@ -1,0 +1,546 @@
+// train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
+//                          [--mirror TABLE]
+// train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
+// train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
+//
+// Trains a sparse or LUT Haar cascade on the corpus's `train` rows, stage by stage, and writes
+// TABLE after each stage. An existing TABLE is resumed: its stages are kept and the next ones are
+// trained, so that a long training runs as several short ones. Every random choice follows from the
+// seed and the stage number. Threads: OMP_NUM_THREADS.
+#include <omp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/numeric.h"
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "train/face_windows.h"
+#include "train/haar_family.h"
+#include "train/sparse_table.h"
+
+namespace quarnel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Weak classifiers per stage; the first stage's three look at 8 cells each.
+constexpr int kWeakPerStage[] = {3,  10, 15,  20,  30,  40,  52,  65,  75,
+                                 85, 90, 100, 110, 120, 130, 140, 150, 150};
+constexpr int kNegatives = 40000;
+constexpr int kCopies = 2;
+
+struct Options {
+  std::string corpus;
+  std::string table;
+  std::string mirror;
+  std::string sheet;   // Draws samples of each stage's windows.
+  std::string sparse;  // For the LUT Haar kind: the sparse table whose windows it must judge.
+  const Pose* pose = pose_named("frontal");
+  int stages = 12;
+  double minutes = 18;
+  uint64_t seed = 1;
+};
+
+// Photos the negatives come from: backgrounds, and face crops whose faces are marked.
+struct NegativeSource {
+  Gray gray;
+  bool has_face = false;
+  FaceLabel face;  // In `gray`'s pixels.
+};
+
+std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) {
+  const auto backgrounds = read_backgrounds(options.corpus, Split::kTrain);
+  auto crops = read_face_crops(options.corpus, Split::kTrain);
+  std::mt19937_64 random(seed);
+  std::shuffle(crops.begin(), crops.end(), random);
+  crops.resize(std::min<size_t>(crops.size(), 2500));
+  std::vector<NegativeSource> sources(backgrounds.size() + crops.size());
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
+    const bool is_crop = i >= static_cast<int>(backgrounds.size());
+    const std::string& path = is_crop ? crops[i - backgrounds.size()].path : backgrounds[i].path;
+    double zoom = 1;
+    sources[i].gray = fitted(luma_of(read_photo(path)), 320, &zoom);
+    if (is_crop) {
+      sources[i].has_face = true;
+      FaceLabel face = crops[i - backgrounds.size()].face;
+      face.centre = {static_cast<float>((face.centre.x + 0.5) / zoom - 0.5),
+                     static_cast<float>((face.centre.y + 0.5) / zoom - 0.5)};
+      face.side = static_cast<float>(face.side / zoom);
+      sources[i].face = face;
+    }
+  }
+  return sources;
+}
+
+// Whether a window of a crop may be a negative: any turned window, and upright ones away from the
+// face or at another scale (for the roll models, upright faces too).
+bool negative_window(const NegativeSource& source, const Pose& pose, double scale, int x, int y,
+                     int rotation) {
+  if (!source.has_face || rotation != 1) return true;
+  const double side = kSparseWindow * scale;
+  const double centre_x = (x + 10) * scale - 0.5, centre_y = (y + 10) * scale - 0.5;
+  const double distance =
+      std::hypot(centre_x - source.face.centre.x, centre_y - source.face.centre.y);
+  const double ratio = side / source.face.side;
+  const bool at_face = distance < 0.4 * source.face.side && ratio > 1 / 1.6 && ratio < 1.6;
+  if (!at_face) return true;
+  return pose.rejects_upright && std::fabs(source.face.roll - pose.roll) > 22;
+}
+
+// Windows of the given photos that pass the cascade so far, up to `quota`. `pass_rate` gets the
+// passing windows per photo scanned.
+void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> order,
+               const std::vector<uint8_t>& table, int stages, const Pose& pose, uint64_t seed,
+               size_t quota, std::vector<StackedWindow>& negatives, double* pass_rate) {
+  int64_t passed = 0, scanned_photos = 0;
+  constexpr int kChunk = 256;
+  const int cap = stages == 0 ? 12 : 24;
+  const size_t goal = negatives.size() + quota;
+  // Late stages exhaust the photos: further passes scan them again at other level offsets.
+  for (int round = 0; round < 3 && negatives.size() < goal; ++round) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    std::mt19937_64 random(seed);
+    std::shuffle(order.begin(), order.end(), random);
+    for (size_t start = 0; start < order.size() && negatives.size() < goal; start += kChunk) {
+      const int end = static_cast<int>(std::min(order.size(), start + kChunk));
+      std::vector<std::vector<ScanHit>> hits(end - start);
+      std::vector<int64_t> counts(end - start);
+#pragma omp parallel
+      {
+        SparseScanner scanner(stages ? &table : nullptr, stages);
+#pragma omp for schedule(dynamic, 1)
+        for (int n = static_cast<int>(start); n < end; ++n) {
+          const NegativeSource& source = sources[order[n]];
+          std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
+          const double first = std::uniform_real_distribution<double>(1.0, 1.2)(local);
+          const bool flip = local() % 2;
+          const Gray gray = flip ? mirrored(source.gray) : source.gray;
+          NegativeSource placed;
+          placed.has_face = source.has_face;
+          placed.face = source.face;
+          if (flip) placed.face.centre.x = gray.width - 1 - source.face.centre.x;
+          counts[n - start] = scanner.scan(
+              gray, first, true,
+              [&](double scale, int x, int y, int rotation) {
+                return negative_window(placed, pose, scale, x, y, rotation);
+              },
+              cap, local, hits[n - start]);
+        }
+      }
+      for (int n = 0; n < end - static_cast<int>(start); ++n) {
+        passed += counts[n];
+        ++scanned_photos;
+        for (const ScanHit& hit : hits[n]) {
+          if (negatives.size() >= goal) break;
+          negatives.push_back(stack_window(hit.patch));
+        }
+      }
+    }
+  }
+  *pass_rate = static_cast<double>(passed) / std::max<int64_t>(1, scanned_photos);
+}
+
+// Three quarters from backgrounds and the rest from turned faces, parts of faces and faces at the
+// wrong scale; backgrounds fill in when the crops run short.
+std::vector<StackedWindow> mine(const std::vector<NegativeSource>& sources,
+                                const std::vector<uint8_t>& table, int stages, const Pose& pose,
+                                uint64_t seed, double* background_rate, double* crop_rate) {
+  std::vector<int> backgrounds, crops;
+  for (size_t i = 0; i < sources.size(); ++i)
+    (sources[i].has_face ? crops : backgrounds).push_back(static_cast<int>(i));
+  std::vector<StackedWindow> negatives;
+  mine_from(sources, crops, table, stages, pose, seed + 1, kNegatives / 4, negatives, crop_rate);
+  mine_from(sources, backgrounds, table, stages, pose, seed, kNegatives - negatives.size(),
+            negatives, background_rate);
+  return negatives;
+}
+
+Photo tile(const StackedWindow& window) {
+  Gray gray(kSparseWindow, kSparseWindow);
+  std::copy_n(window.stack, kPatchPixels, gray.pixels.begin());
+  return photo_of(gray);
+}
+
+// Faces turned by a quarter, a half or three quarters, at their own scale: one false face locks
+// the scan's orientation, so these must fail in every stage.
+std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                         const std::vector<Gray>& fills, uint64_t seed, int count) {
+  std::vector<uint8_t> patches(static_cast<size_t>(count) * kPatchPixels);
+  std::vector<char> made(count, 0);
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int n = 0; n < count; ++n) {
+    std::mt19937_64 random(seed ^ static_cast<uint64_t>(n) << 20);
+    const FaceCrop& crop = crops[random() % crops.size()];
+    const bool mirror = random() % 2;
+    Gray gray = luma_of(read_photo(crop.path));
+    FaceLabel face = crop.face;
+    if (mirror) {
+      face = crop.face.mirrored(gray.width);
+      gray = mirrored(gray);
+    }
+    const float quarter = 90.0f * static_cast<float>(1 + random() % 3);
+    made[n] = face_window(gray, face, pose.roll + quarter, Jitter{}, fills, random,
+                          patches.data() + static_cast<size_t>(n) * kPatchPixels);
+  }
+  std::vector<uint8_t> kept;
+  for (int n = 0; n < count; ++n)
+    if (made[n])
+      kept.insert(kept.end(), patches.begin() + static_cast<ptrdiff_t>(n) * kPatchPixels,
+                  patches.begin() + static_cast<ptrdiff_t>(n + 1) * kPatchPixels);
+  return kept;
+}
+
+void write_table(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string temporary = path + ".part";
+  write_file(temporary, bytes.data(), bytes.size());
+  std::filesystem::rename(temporary, path);
+}
+
+int train_sparse(const Options& options) {
+  const auto started = Clock::now();
+  std::vector<uint8_t> table;
+  std::vector<SparseStageData> stages;
+  if (std::filesystem::exists(options.table)) {
+    table = read_file(options.table);
+    stages = read_sparse_table(table);
+    if (stages.empty()) {
+      std::fprintf(stderr, "%s is not a sparse table\n", options.table.c_str());
+      return 1;
+    }
+  }
+  std::printf("%s: %zu stages so far\n", options.pose->name.c_str(), stages.size());
+  const auto sources = load_sources(options, options.seed);
+  std::vector<Gray> fills;
+  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
+    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const auto crops = read_face_crops(options.corpus, Split::kTrain);
+  std::vector<StackedWindow> positives =
+      face_windows(crops, *options.pose, kCopies, fills, options.seed * 7919);
+  std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
+              sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
+  double last_stage = 0;
+  while (static_cast<int>(stages.size()) < options.stages) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (elapsed + 1.2 * last_stage > options.minutes * 60) break;
+    const auto stage_start = Clock::now();
+    const int index = static_cast<int>(stages.size());
+    std::vector<StackedWindow> kept;
+    for (const auto& window : positives)
+      if (passes(stages, window)) kept.push_back(window);
+    double background_rate = 0, crop_rate = 0;
+    auto negatives = mine(sources, table, index, *options.pose, options.seed * 1000003 + index,
+                          &background_rate, &crop_rate);
+    // Turned faces that still pass take up to an eighth of the negatives.
+    const auto turned =
+        turned_face_patches(crops, *options.pose, fills, options.seed * 7777 + index, 8000);
+    size_t turned_kept = 0;
+    for (size_t at = 0; at < turned.size() && turned_kept < kNegatives / 8; at += kPatchPixels) {
+      const StackedWindow window = stack_window(turned.data() + at);
+      if (!passes(stages, window)) continue;
+      negatives[turned_kept++ % negatives.size()] = window;
+    }
+    std::printf("stage %d: %zu turned faces still pass\n", index, turned_kept);
+    // The library's scan and the trainer's own sums must agree on every mined window.
+    int disagreements = 0;
+    for (const auto& window : negatives) disagreements += !passes(stages, window);
+    if (negatives.size() < 200) {
+      std::printf("stage %d: only %zu negatives left; stopping\n", index, negatives.size());
+      break;
+    }
+    if (!options.sheet.empty()) {
+      std::vector<Photo> tiles;
+      for (size_t i = 0; i < 64 && i < kept.size(); ++i)
+        tiles.push_back(tile(kept[i * 97 % kept.size()]));
+      for (size_t i = 0; i < 64 && i < negatives.size(); ++i)
+        tiles.push_back(tile(negatives[i * 617 % negatives.size()]));
+      write_png(options.sheet + std::to_string(index) + ".png", contact_sheet(tiles, 16, 40));
+    }
+    SparseFamily family(kept, negatives);
+    Booster<SparseFamily> booster(family);
+    StageSettings settings;
+    settings.weak_count = kWeakPerStage[std::min<size_t>(index, std::size(kWeakPerStage) - 1)];
+    settings.hit_rate = index < 4 ? 0.999 : 0.997;
+    settings.max_weak = index == 0 ? 3 : 3 * settings.weak_count;
+    settings.target_false_rate = 0.3;
+    if (index == 0) settings.kinds = {4};
+    std::mt19937_64 random(options.seed * 31 + index);
+    double false_rate = 0;
+    stages.push_back(booster.train_stage(settings, random, &false_rate));
+    table = sparse_table(stages, static_cast<uint32_t>(options.seed));
+    write_table(options.table, table);
+    if (!options.mirror.empty()) write_table(options.mirror, mirrored_sparse_table(table));
+    last_stage = std::chrono::duration<double>(Clock::now() - stage_start).count();
+    std::printf(
+        "stage %d: %d weak, %zu/%zu positives, %zu negatives (windows passing a background %.1f, "
+        "a crop %.1f; %d disagreements), false rate %.3f, %.0f s\n",
+        index, static_cast<int>(stages.back().weak.size()), kept.size(), positives.size(),
+        negatives.size(), background_rate, crop_rate, disagreements, false_rate, last_stage);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// Faces shifted by a quarter of their side or more, or at another scale: the verification's
+// first pair replaces the box, so near misses must not pass.
+std::vector<IntegralWindow> displaced_faces(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                            const std::vector<Gray>& fills, uint64_t seed) {
+  std::vector<std::vector<IntegralWindow>> per_crop(crops.size());
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int index = 0; index < static_cast<int>(crops.size()); index += 2) {
+    const FaceCrop& crop = crops[index];
+    if (crop.face.yaw < pose.min_yaw || crop.face.yaw > pose.max_yaw) continue;
+    const Gray gray = luma_of(read_photo(crop.path));
+    std::mt19937_64 random(seed ^ static_cast<uint64_t>(index) << 16);
+    for (int copy = 0; copy < 3; ++copy) {
+      FaceLabel face = crop.face;
+      const double angle = std::uniform_real_distribution<double>(0, 2 * M_PI)(random);
+      const double distance = std::uniform_real_distribution<double>(0.25, 0.6)(random);
+      if (copy < 2) {
+        face.centre.x += static_cast<float>(std::cos(angle) * distance * face.side);
+        face.centre.y += static_cast<float>(std::sin(angle) * distance * face.side);
+      } else {
+        face.side *= random() % 2 ? 0.6f : 1.7f;
+      }
+      uint8_t patch[kPatchPixels];
+      if (face_window(gray, face, pose.roll, Jitter{0.1, 1.0, 10.0}, fills, random, patch))
+        per_crop[index].push_back(integral_window(patch));
+    }
+  }
+  std::vector<IntegralWindow> windows;
+  for (auto& list : per_crop) windows.insert(windows.end(), list.begin(), list.end());
+  return windows;
+}
+
+int train_haar(const Options& options) {
+  const auto started = Clock::now();
+  std::vector<HaarStageData> stages;
+  if (std::filesystem::exists(options.table)) {
+    stages = read_haar_table(read_file(options.table));
+    if (stages.empty()) {
+      std::fprintf(stderr, "%s is not a LUT Haar table\n", options.table.c_str());
+      return 1;
+    }
+  }
+  std::printf("%s LUT Haar: %zu stages so far\n", options.pose->name.c_str(), stages.size());
+  const auto sources = load_sources(options, options.seed);
+  std::vector<Gray> fills;
+  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
+    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const auto crops = read_face_crops(options.corpus, Split::kTrain);
+  // Positives: less jitter than the scan's, since the verification searches five sizes itself.
+  std::vector<IntegralWindow> positives;
+  {
+    std::vector<std::vector<IntegralWindow>> per_crop(crops.size());
+#pragma omp parallel for schedule(dynamic, 8)
+    for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
+      const FaceCrop& crop = crops[index];
+      Gray gray;
+      for (int mirror = 0; mirror < 2; ++mirror) {
+        const FaceLabel face = mirror ? crop.face.mirrored(0) : crop.face;
+        if (face.yaw < options.pose->min_yaw || face.yaw > options.pose->max_yaw) continue;
+        if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
+        const Gray image = mirror ? mirrored(gray) : gray;
+        const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
+        for (int copy = 0; copy < kCopies; ++copy) {
+          std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
+                                 mirror << 10 ^ copy);
+          uint8_t patch[kPatchPixels];
+          if (face_window(image, placed, options.pose->roll, Jitter{0.1, 1.0, 10.0}, fills, random,
+                          patch))
+            per_crop[index].push_back(integral_window(patch));
+        }
+      }
+    }
+    for (auto& list : per_crop) positives.insert(positives.end(), list.begin(), list.end());
+  }
+  // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
+  std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
+  {
+    const auto turned =
+        turned_face_patches(crops, *options.pose, fills, options.seed * 7777, 20000);
+    for (size_t at = 0; at < turned.size(); at += kPatchPixels)
+      pool.push_back(integral_window(turned.data() + at));
+  }
+  {
+    const std::vector<uint8_t> sparse = read_file(options.sparse);
+    std::vector<int> all;
+    for (size_t i = 0; i < sources.size(); ++i) all.push_back(static_cast<int>(i));
+    const int stages_to_run = load<int32_t>(sparse.data() + 4) - 2;
+    std::vector<StackedWindow> found;
+    double rate = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<StackedWindow> part;
+      mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose,
+                options.seed * 7 + pass, pass == 0 ? 150000 : 60000, part, &rate);
+      std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
+                  pass == 0 ? "passing the sparse cascade" : "at random", rate);
+      for (const auto& window : part) pool.push_back(integral_window(window.stack));
+    }
+  }
+  std::printf("%zu positives, %zu negatives in the pool, %.0f s\n", positives.size(), pool.size(),
+              std::chrono::duration<double>(Clock::now() - started).count());
+  constexpr int kHaarWeak[] = {3, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+  double last_stage = 0;
+  while (static_cast<int>(stages.size()) < options.stages) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    if (elapsed + 1.2 * last_stage > options.minutes * 60) break;
+    const auto stage_start = Clock::now();
+    const int index = static_cast<int>(stages.size());
+    std::vector<IntegralWindow> kept, negatives;
+    for (const auto& window : positives)
+      if (haar_passes(stages, window)) kept.push_back(window);
+    std::mt19937_64 pick(options.seed * 13 + index);
+    std::vector<int> order(pool.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), pick);
+    for (int i : order) {
+      if (negatives.size() >= static_cast<size_t>(kNegatives)) break;
+      if (haar_passes(stages, pool[i])) negatives.push_back(pool[i]);
+    }
+    if (negatives.size() < 200) {
+      std::printf("stage %d: only %zu negatives left; stopping\n", index, negatives.size());
+      break;
+    }
+    HaarFamily family(kept, negatives);
+    Booster<HaarFamily> booster(family);
+    StageSettings settings;
+    settings.weak_count = kHaarWeak[std::min<size_t>(index, std::size(kHaarWeak) - 1)];
+    settings.max_weak = index == 0 ? 3 : 2 * settings.weak_count;
+    settings.target_false_rate = 0.4;
+    settings.hit_rate = 0.998;
+    settings.kinds = {0, 1, 2, 3, 4};
+    std::mt19937_64 random(options.seed * 37 + index);
+    double false_rate = 0;
+    stages.push_back(booster.train_stage(settings, random, &false_rate));
+    write_table(options.table, haar_table(stages));
+    if (!options.mirror.empty()) write_table(options.mirror, mirrored_haar_table(stages));
+    last_stage = std::chrono::duration<double>(Clock::now() - stage_start).count();
+    std::printf("stage %d: %zu weak, %zu/%zu positives, %zu negatives, false rate %.3f, %.0f s\n",
+                index, stages.back().weak.size(), kept.size(), positives.size(), negatives.size(),
+                false_rate, last_stage);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// Scales each stage's lookup values (and threshold) so that true faces score about
+// `target`: the score is the mean of the stages' margins over 1024. A stage keeps the share of
+// positives it passed; values saturate at the 16-bit limits, and a stage is scaled no further than
+// its 99th percentile of lookup magnitudes allows.
+template <typename Stage, typename Window, typename Sum>
+void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, double target,
+             Sum&& stage_sum) {
+  std::vector<const Window*> alive;
+  for (const auto& window : positives) alive.push_back(&window);
+  for (auto& stage : stages) {
+    std::vector<int32_t> before;
+    for (const Window* w : alive) before.push_back(stage_sum(stage, *w));
+    std::vector<int32_t> margins;
+    for (int32_t sum : before)
+      if (sum > stage.threshold) margins.push_back(sum - stage.threshold);
+    if (margins.empty()) break;
+    std::nth_element(margins.begin(), margins.begin() + margins.size() / 2, margins.end());
+    const double median = std::max(1, margins[margins.size() / 2]);
+    std::vector<int> magnitudes;
+    for (const auto& weak : stage.weak)
+      for (int16_t v : weak.lookup.values) magnitudes.push_back(std::abs(v));
+    std::nth_element(magnitudes.begin(), magnitudes.begin() + magnitudes.size() * 99 / 100,
+                     magnitudes.end());
+    const double room = 32767.0 / std::max(1, magnitudes[magnitudes.size() * 99 / 100]);
+    const double factor = std::clamp(target * 1024 / median, 0.25, room);
+    const size_t failed = before.size() - margins.size();
+    for (auto& weak : stage.weak)
+      for (int16_t& v : weak.lookup.values)
+        v = static_cast<int16_t>(std::clamp<long>(std::lround(v * factor), -32767, 32767));
+    std::vector<int32_t> after;
+    for (const Window* w : alive) after.push_back(stage_sum(stage, *w));
+    std::vector<int32_t> sorted = after;
+    std::sort(sorted.begin(), sorted.end());
+    stage.threshold = sorted[std::min(failed, sorted.size() - 1)] - 1;
+    std::vector<const Window*> next;
+    for (size_t i = 0; i < alive.size(); ++i)
+      if (after[i] > stage.threshold) next.push_back(alive[i]);
+    std::printf("stage: median margin %.0f, factor %.2f, %zu of %zu positives pass\n", median,
+                factor, next.size(), alive.size());
+    alive = next;
+  }
+}
+
+int rescale_table(const Options& options, const std::string& kind) {
+  const auto crops = read_face_crops(options.corpus, Split::kTrain);
+  const std::vector<Gray> fills;
+  if (kind == "score-sparse") {
+    auto stages = read_sparse_table(read_file(options.table));
+    const auto positives = face_windows(crops, *options.pose, 1, fills, options.seed * 7919);
+    rescale(stages, positives, 100.0, [](const SparseStageData& stage, const StackedWindow& w) {
+      return stage_sum(stage, w);
+    });
+    const auto table = sparse_table(stages, static_cast<uint32_t>(options.seed));
+    write_table(options.table, table);
+    if (!options.mirror.empty()) write_table(options.mirror, mirrored_sparse_table(table));
+    return 0;
+  }
+  auto stages = read_haar_table(read_file(options.table));
+  std::vector<IntegralWindow> positives;
+  for (const auto& window : face_windows(crops, *options.pose, 1, fills, options.seed * 104729)) {
+    IntegralWindow integral = integral_window(window.stack);
+    positives.push_back(integral);
+  }
+  rescale(stages, positives, 100.0, [](const HaarStageData& stage, const IntegralWindow& w) {
+    return haar_stage_sum(stage, w);
+  });
+  write_table(options.table, haar_table(stages));
+  if (!options.mirror.empty()) write_table(options.mirror, mirrored_haar_table(stages));
+  return 0;
+}
+
+int usage() {
+  std::fprintf(
+      stderr,
+      "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
+      "                    [--minutes M] [--seed S] [--mirror TABLE]\n"
+      "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
+      "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n");
+  return 2;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  using namespace quarnel;
+  const std::string kind = argc > 1 ? argv[1] : "";
+  const bool scoring = kind == "score-sparse" || kind == "score-haar";
+  if (argc < 4 || (kind != "sparse" && kind != "haar" && !scoring)) return usage();
+  Options options;
+  options.corpus = argv[2];
+  options.table = argv[3];
+  for (int i = 4; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i], value = argv[i + 1];
+    if (flag == "--pose")
+      options.pose = pose_named(value);
+    else if (flag == "--stages")
+      options.stages = std::atoi(value.c_str());
+    else if (flag == "--minutes")
+      options.minutes = std::atof(value.c_str());
+    else if (flag == "--seed")
+      options.seed = std::strtoull(value.c_str(), nullptr, 10);
+    else if (flag == "--mirror")
+      options.mirror = value;
+    else if (flag == "--sheet")
+      options.sheet = value;
+    else if (flag == "--sparse")
+      options.sparse = value;
+    else
+      return usage();
+  }
+  if (!options.pose || (kind == "haar" && options.sparse.empty())) return usage();
+  if (scoring) return rescale_table(options, kind);
+  return kind == "haar" ? train_haar(options) : train_sparse(options);
+}
