@@ -18,8 +18,6 @@ int32_t DetectFaceAndFeature(MemHandle, const FeatureCascades*, const uint8_t*, 
   return kResultUnsupported;
 }
 
-const FeatureVersion* Quarnel_Stolvo_GetVersion() { return nullptr; }
-
 int32_t QS_STOLVO_InitialEngine(MemHandle, EyeEngine** engine) {
   if (engine != nullptr) *engine = nullptr;
   return kResultUnsupported;
