@@ -18,14 +18,5 @@ int32_t DetectFaceAndFeature(MemHandle, const FeatureCascades*, const uint8_t*, 
   return kResultUnsupported;
 }
 
-int32_t QS_STOLVO_InitialEngine(MemHandle, EyeEngine** engine) {
-  if (engine != nullptr) *engine = nullptr;
-  return kResultUnsupported;
-}
-int32_t QS_STOLVO_EyeCenterLocation(EyeEngine*, const Offscreen*, const EyeFaceList*, EyeResult*) {
-  return kResultUnsupported;
-}
-int32_t QS_STOLVO_UnInitialEngine(EyeEngine*) { return kOk; }
-
 }  // extern "C"
 }  // namespace quarnel

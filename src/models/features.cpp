@@ -1,0 +1,4 @@
+// The feature detector's cascades, made by tools/train (docs/models.md says how).
+#include "models/embed.h"
+
+QUARNEL_EMBED(cascade_open_eye_stolvo, "features/open_eye.bin");
