@@ -83,6 +83,7 @@ TEST(FeatureStorage, BaseNamesShareTheContainers) {
   QfSeq* seq = qfCreateSeq(0, sizeof(QfSeq), 32, storage, nullptr);
   ASSERT_NE(seq, nullptr);
   EXPECT_EQ(seq->delta_elems, 32);
+  seq = qfCreateSeq(0, sizeof(QfSeq), 4, storage, nullptr);
   for (int32_t value = 0; value < 5; ++value) qfSeqPush(seq, &value, nullptr);
   QfSeq* labels = nullptr;
   // Classes by the pairs (0, 1) and (1, 3).

@@ -1,0 +1,124 @@
+// The features area: the eye-centre engine on the scenes' faces turned less than 20 degrees, from
+// their labelled boxes. An eye counts as found by the open-eye cascade when a cascade box (not a
+// fallback point) has its centre within 15 % of the outer-eye-corner distance of the eye.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "evaluate/evaluation.h"
+#include "quarnel/features.h"
+
+namespace quarnel {
+namespace {
+
+struct Eye {
+  double x, y;
+};
+
+// Mean of each eye's twelve contour points; image-left first.
+void eye_centres(const FaceLabel& face, Eye* left, Eye* right) {
+  Eye eyes[2] = {};
+  for (int k = 0; k < 12; ++k) {
+    const int a = k < 7 ? 39 + k : 46 + (k - 7), b = k < 7 ? 51 + k : 58 + (k - 7);
+    eyes[0].x += face.landmarks[size_t(a)].x / 12, eyes[0].y += face.landmarks[size_t(a)].y / 12;
+    eyes[1].x += face.landmarks[size_t(b)].x / 12, eyes[1].y += face.landmarks[size_t(b)].y / 12;
+  }
+  const bool swap = eyes[0].x > eyes[1].x;
+  *left = eyes[swap ? 1 : 0];
+  *right = eyes[swap ? 0 : 1];
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+void mark(Photo& photo, double x, double y, uint32_t colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+      if (px >= 0 && py >= 0 && px < photo.width && py < photo.height) photo.at(px, py) = colour;
+    }
+}
+
+void evaluate_eyes(Report& report) {
+  EyeEngine* engine = nullptr;
+  if (QS_STOLVO_InitialEngine(nullptr, &engine) != kOk) {
+    report.at_least("eye engine made", 0, 1);
+    return;
+  }
+  int eyes = 0, found = 0, pictures = 0;
+  std::vector<double> engine_errors, fixed_errors;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    std::vector<const FaceLabel*> faces;
+    for (const FaceLabel& face : scene.faces)
+      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    if (faces.empty()) continue;
+    Photo photo = read_photo(scene.path);
+    std::vector<uint8_t> gray(photo.argb.size());
+    for (size_t i = 0; i < gray.size(); ++i) {
+      const uint32_t p = photo.argb[i];
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      gray[i] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    }
+    Offscreen image = {kFormatGray, photo.width, photo.height, {gray.data()}, {photo.width}};
+    bool drawn = false;
+    for (const FaceLabel* face : faces) {
+      const Rect box = face->box();
+      Rect rect = {std::max(box.left, 0), std::max(box.top, 0),
+                   std::min(box.right, photo.width - 1), std::min(box.bottom, photo.height - 1)};
+      int32_t orientation = kOrientUpright;
+      EyeFaceList list = {&rect, &orientation, 1};
+      EyeResult result{};
+      if (QS_STOLVO_EyeCenterLocation(engine, &image, &list, &result) != kOk) continue;
+      Eye truth[2];
+      eye_centres(*face, &truth[0], &truth[1]);
+      const double span = face->eye_span();
+      const Eye fixed[2] = {
+          {rect.left + 0.31 * (rect.right - rect.left), rect.top + 0.31 * (rect.bottom - rect.top)},
+          {rect.left + 0.69 * (rect.right - rect.left),
+           rect.top + 0.31 * (rect.bottom - rect.top)}};
+      const FaceEyes& got = result.faces[0];
+      Eye centres[2];
+      for (int e = 0; e < 2; ++e)
+        centres[e] = {got.eyes[e].x + got.eyes[e].width / 2.0,
+                      got.eyes[e].y + got.eyes[e].height / 2.0};
+      if (centres[0].x > centres[1].x) std::swap(centres[0], centres[1]);
+      for (int e = 0; e < 2; ++e) {
+        ++eyes;
+        for (int k = 0; k < got.eye_count; ++k) {
+          const EyeBox& b = got.eyes[k];
+          const double cx = b.x + b.width / 2.0, cy = b.y + b.height / 2.0;
+          if (b.width > 1 && std::hypot(cx - truth[e].x, cy - truth[e].y) < 0.15 * span) {
+            ++found;
+            break;
+          }
+        }
+        engine_errors.push_back(
+            100 * std::hypot(centres[e].x - truth[e].x, centres[e].y - truth[e].y) / span);
+        fixed_errors.push_back(100 * std::hypot(fixed[e].x - truth[e].x, fixed[e].y - truth[e].y) /
+                               span);
+        if (report.wants_pictures() && pictures < 12) {
+          mark(photo, truth[e].x, truth[e].y, 0xFF00FF00);
+          mark(photo, centres[e].x, centres[e].y, 0xFFFF0000);
+          drawn = true;
+        }
+      }
+    }
+    if (drawn) report.picture("features_eyes_" + std::to_string(pictures++), photo);
+  }
+  QS_STOLVO_UnInitialEngine(engine);
+  report.note("eyes judged", eyes);
+  report.at_least("open eyes found by the cascade, %", eyes ? 100.0 * found / eyes : 0, 0);
+  report.note("median eye-centre error, % of eye span", median(engine_errors));
+  report.note("median error of fixed box positions, %", median(fixed_errors));
+}
+
+const Evaluation registered("features", evaluate_eyes);
+
+}  // namespace
+}  // namespace quarnel
