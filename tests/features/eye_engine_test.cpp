@@ -5,6 +5,7 @@
 
 #include "features/eye/lut_cascade.h"
 #include "quarnel/features.h"
+#include "quarnel/memory.h"
 
 namespace quarnel {
 int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);
@@ -183,6 +184,42 @@ TEST_F(EyeFallbackTest, DarkBarsGiveTwoCentres) {
   EXPECT_NEAR(eyes[1].x, 92, 4);
   EXPECT_NEAR(eyes[0].y, 45, 4);
   EXPECT_NEAR(eyes[1].y, 45, 4);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(EyeEnginePool, RepeatedCallsGiveEveryBlockBack) {
+  std::vector<uint8_t> arena(2 << 20);
+  MemHandle pool = MMemMgrCreate(arena.data(), int32_t(arena.size()));
+  ASSERT_NE(pool, nullptr);
+  const int32_t largest = GetMaxAllocMemSize(pool);
+  const std::vector<uint8_t> table = dark_top_table();
+  std::vector<uint8_t> pixels(160 * 120, 90);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 7919) % 251);
+  Offscreen image = {kFormatGray, 160, 120, {pixels.data()}, {160}};
+  Rect rect = {10, 10, 110, 110};
+  int32_t orientation = 1;
+  EyeFaceList faces = {&rect, &orientation, 1};
+  for (int32_t round = 0; round < 20; ++round) {
+    EyeEngine* engine = nullptr;
+    ASSERT_EQ(eye_engine_create(pool, table.data(), &engine), kOk);
+    EyeResult result{};
+    for (int32_t call = 0; call < 3; ++call)
+      ASSERT_EQ(QS_STOLVO_EyeCenterLocation(engine, &image, &faces, &result), kOk);
+    EXPECT_EQ(result.found_count, 1);
+    QS_STOLVO_UnInitialEngine(engine);
+    EXPECT_EQ(GetMaxAllocMemSize(pool), largest) << round;
+  }
+  // A pool too small for the probe refuses the engine.
+  std::vector<uint8_t> tiny(4096);
+  MemHandle small = MMemMgrCreate(tiny.data(), int32_t(tiny.size()));
+  EyeEngine* engine = nullptr;
+  EXPECT_EQ(eye_engine_create(small, table.data(), &engine), kResultOutOfMemory);
+  EXPECT_EQ(engine, nullptr);
 }
 
 }  // namespace
