@@ -1,14 +1,17 @@
 // The features area: the eye-centre engine on the scenes' faces turned less than 20 degrees, from
-// their labelled boxes. An eye counts as found by the open-eye cascade when a cascade box (not a
-// fallback point) has its centre within 15 % of the outer-eye-corner distance of the eye.
+// the still detector's upright boxes (faces it misses are counted apart). An eye counts as found by
+// the open-eye cascade when a cascade box (not a fallback point) has its centre within 15 % of the
+// outer-eye-corner distance of the eye.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "common/corpus.h"
+#include "common/frame.h"
 #include "common/photo_file.h"
 #include "evaluate/evaluation.h"
+#include "quarnel/detect.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
@@ -45,13 +48,44 @@ void mark(Photo& photo, double x, double y, uint32_t colour) {
     }
 }
 
+// The still detector's boxes, as the host asks for them.
+std::vector<Rect> detector_boxes(const Photo& photo) {
+  Frame frame(photo, Layout::kNv21);
+  Offscreen image = frame.host();
+  QFD_HANDLE handle = nullptr;
+  std::vector<Rect> boxes;
+  if (QFD_InitialFaceEngine(nullptr, &handle, 8, 16, kMaxFaces) != 0) return boxes;
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
+  if (QFD_StillImageFaceDetection(nullptr, handle, &image, &result, nullptr, nullptr) == 0)
+    for (int i = 0; i < result.count; ++i)
+      if (orientation[i] == 1) boxes.push_back(rects[i]);
+  QFD_UninitialFaceEngine(nullptr, handle);
+  return boxes;
+}
+
+// The detector's box of a labelled face, if it found one.
+bool box_of(const std::vector<Rect>& boxes, const FaceLabel& face, Rect* out) {
+  for (const Rect& box : boxes) {
+    const double side = box.right + 1 - box.left;
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    if (std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
+        side <= 2 * face.side && 2 * side >= face.side) {
+      *out = box;
+      return true;
+    }
+  }
+  return false;
+}
+
 void evaluate_eyes(Report& report) {
   EyeEngine* engine = nullptr;
   if (QS_STOLVO_InitialEngine(nullptr, &engine) != kOk) {
     report.at_least("eye engine made", 0, 1);
     return;
   }
-  int eyes = 0, found = 0, pictures = 0;
+  int eyes = 0, found = 0, pictures = 0, missed = 0;
   std::vector<double> engine_errors, fixed_errors;
   for (const Scene& scene : read_scenes(report.corpus())) {
     std::vector<const FaceLabel*> faces;
@@ -67,8 +101,13 @@ void evaluate_eyes(Report& report) {
     }
     Offscreen image = {kFormatGray, photo.width, photo.height, {gray.data()}, {photo.width}};
     bool drawn = false;
+    const std::vector<Rect> boxes = detector_boxes(photo);
     for (const FaceLabel* face : faces) {
-      const Rect box = face->box();
+      Rect box = face->box();
+      if (!box_of(boxes, *face, &box)) {
+        ++missed;
+        continue;
+      }
       Rect rect = {std::max(box.left, 0), std::max(box.top, 0),
                    std::min(box.right, photo.width - 1), std::min(box.bottom, photo.height - 1)};
       int32_t orientation = kOrientUpright;
@@ -112,6 +151,7 @@ void evaluate_eyes(Report& report) {
     if (drawn) report.picture("features_eyes_" + std::to_string(pictures++), photo);
   }
   QS_STOLVO_UnInitialEngine(engine);
+  report.note("faces the detector missed (left out)", missed);
   report.note("eyes judged", eyes);
   report.at_least("open eyes found by the cascade, %", eyes ? 100.0 * found / eyes : 0, 0);
   report.note("median eye-centre error, % of eye span", median(engine_errors));

@@ -203,6 +203,10 @@ struct EyeSample {
   float side;  // Face box side.
 };
 
+struct Eye2 {
+  float x, y;
+};
+
 // A 20 x 20 window of side `window` photo pixels centred at (x, y), mirrored on request.
 void cut(const Gray& gray, float x, float y, float window, bool mirror, uint8_t* patch) {
   for (int j = 0; j < kSide; ++j)
@@ -275,6 +279,8 @@ int run(int argc, char** argv) {
     }
   }
   std::printf("%zu eyes, %zu positives\n", eyes.size(), positives.size());
+  std::vector<std::vector<Eye2>> eyes_of(crops.size());
+  for (const EyeSample& eye : eyes) eyes_of[size_t(eye.photo)].push_back({eye.x, eye.y});
 
   // Negatives: anywhere in backgrounds; in face crops away from both eyes.
   const auto draw_negative = [&](std::mt19937_64& local, Window* w) {
@@ -286,9 +292,8 @@ int run(int argc, char** argv) {
       const float window = label.side * (0.25f + 0.3f * float(local() % 1000) / 1000);
       const float x = label.centre.x + label.side * (float(local() % 1000) / 1000 - 0.5f) * 1.3f;
       const float y = label.centre.y + label.side * (float(local() % 1000) / 1000 - 0.6f) * 1.3f;
-      for (const EyeSample& eye : eyes)
-        if (eye.photo == int(i) && std::hypot(eye.x - x, eye.y - y) < 0.12f * label.side)
-          return false;
+      for (const Eye2& eye : eyes_of[i])
+        if (std::hypot(eye.x - x, eye.y - y) < 0.12f * label.side) return false;
       cut(photos[i], x, y, window, local() % 2, patch);
     } else {
       const Gray& gray = scenery[local() % scenery.size()];
