@@ -153,7 +153,7 @@ void evaluate_eyes(Report& report) {
   QS_STOLVO_UnInitialEngine(engine);
   report.note("faces the detector missed (left out)", missed);
   report.note("eyes judged", eyes);
-  report.at_least("open eyes found by the cascade, %", eyes ? 100.0 * found / eyes : 0, 0);
+  report.at_least("open eyes found by the cascade, %", eyes ? 100.0 * found / eyes : 0, 95);
   report.note("median eye-centre error, % of eye span", median(engine_errors));
   report.note("median error of fixed box positions, %", median(fixed_errors));
 }
