@@ -5,10 +5,6 @@
 namespace quarnel {
 extern "C" {
 
-int32_t QMFB_FeatureDetect(MemHandle, const FeatureImage*, FeatureRequest*, ProgressCallback,
-                           void*) {
-  return kResultUnsupported;
-}
 int32_t QMFB_FaceFeatureDetect(MemHandle, const FeatureImage*, FeatureRequest*, ProgressCallback,
                                void*) {
   return kResultUnsupported;

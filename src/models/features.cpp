@@ -2,3 +2,5 @@
 #include "models/embed.h"
 
 QUARNEL_EMBED(cascade_open_eye_stolvo, "features/open_eye.bin");
+QUARNEL_EMBED(qfNoseModel, "features/nose.bin");
+QUARNEL_EMBED(qfMouthModel, "features/mouth.bin");

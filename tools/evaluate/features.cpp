@@ -3,6 +3,7 @@
 // the open-eye cascade when a cascade box (not a fallback point) has its centre within 15 % of the
 // outer-eye-corner distance of the eye.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -158,7 +159,122 @@ void evaluate_eyes(Report& report) {
   report.note("median error of fixed box positions, %", median(fixed_errors));
 }
 
+// The 16 key points of a labelled face, first (smaller x) side first.
+std::array<Eye, 16> key_points(const FaceLabel& face) {
+  const auto at = [&](int i) {
+    return Eye{face.landmarks[size_t(i)].x, face.landmarks[size_t(i)].y};
+  };
+  const auto middle = [&](int a, int b) {
+    return Eye{(at(a).x + at(b).x) / 2, (at(a).y + at(b).y) / 2};
+  };
+  const double mouth_y = (at(75).y + at(81).y) / 2;
+  const auto contour = [&](int from, int to) {
+    int best = from;
+    for (int i = from; i <= to; ++i)
+      if (std::fabs(at(i).y - mouth_y) < std::fabs(at(best).y - mouth_y)) best = i;
+    return at(best);
+  };
+  std::array<Eye, 16> left = {at(39),        at(19),          at(24), at(45),        at(51), at(29),
+                              at(34),        at(57),          at(75), at(78),        at(81), at(84),
+                              contour(0, 8), contour(10, 18), at(9),  middle(67, 70)};
+  if (at(39).x <= at(57).x) return left;
+  // The labels' left side lies right in the image: exchange the sides.
+  constexpr int kMirror[16] = {7, 6, 5, 4, 3, 2, 1, 0, 10, 9, 8, 11, 13, 12, 14, 15};
+  std::array<Eye, 16> swapped{};
+  for (int i = 0; i < 16; ++i) swapped[size_t(i)] = left[size_t(kMirror[i])];
+  return swapped;
+}
+
+constexpr const char* kPointNames[16] = {"first eye outer",
+                                         "first brow outer",
+                                         "first brow inner",
+                                         "first eye inner",
+                                         "second eye inner",
+                                         "second brow inner",
+                                         "second brow outer",
+                                         "second eye outer",
+                                         "first mouth corner",
+                                         "upper lip",
+                                         "second mouth corner",
+                                         "lower lip",
+                                         "first cheek",
+                                         "second cheek",
+                                         "chin",
+                                         "nose"};
+
+void evaluate_points(Report& report) {
+  struct Sample {
+    std::array<Eye, 16> truth, found;
+    Rect box;
+    double span;
+  };
+  std::vector<Sample> samples;
+  int pictures = 0;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    std::vector<const FaceLabel*> faces;
+    for (const FaceLabel& face : scene.faces)
+      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    if (faces.empty()) continue;
+    Photo photo = read_photo(scene.path);
+    Frame frame(photo, Layout::kNv21);
+    Offscreen host = frame.host();
+    const FeatureImage image = {host.width, host.height, kFormatNv21, host.pi32Pitch[0],
+                                host.ppu8Plane[0]};
+    const std::vector<Rect> boxes = detector_boxes(photo);
+    bool drawn = false;
+    for (const FaceLabel* face : faces) {
+      Rect box;
+      if (!box_of(boxes, *face, &box)) continue;
+      int32_t points[32];
+      FeatureRequest request = {box.left,       box.top, box.right,       box.bottom,
+                                kOrientUpright, points,  kFeaturePoints16};
+      if (QMFB_FeatureDetect(nullptr, &image, &request, nullptr, nullptr) != kOk) continue;
+      Sample sample{key_points(*face), {}, box, face->eye_span()};
+      for (int i = 0; i < 16; ++i)
+        sample.found[size_t(i)] = {double(points[2 * i]), double(points[2 * i + 1])};
+      samples.push_back(sample);
+      if (report.wants_pictures() && pictures < 12) {
+        for (int i = 0; i < 16; ++i) {
+          mark(photo, sample.truth[size_t(i)].x, sample.truth[size_t(i)].y, 0xFF00FF00);
+          mark(photo, sample.found[size_t(i)].x, sample.found[size_t(i)].y, 0xFFFF0000);
+        }
+        drawn = true;
+      }
+    }
+    if (drawn) report.picture("features_points_" + std::to_string(pictures++), photo);
+  }
+  // The fixed template: each point's mean position in the box over the same faces.
+  std::array<Eye, 16> mean{};
+  for (const Sample& s : samples)
+    for (int i = 0; i < 16; ++i) {
+      const double side = s.box.right - s.box.left;
+      mean[size_t(i)].x += (s.truth[size_t(i)].x - s.box.left) / side / double(samples.size());
+      mean[size_t(i)].y += (s.truth[size_t(i)].y - s.box.top) / side / double(samples.size());
+    }
+  std::vector<double> corners, fixed_corners;
+  for (int i = 0; i < 16; ++i) {
+    std::vector<double> errors, fixed;
+    for (const Sample& s : samples) {
+      const double side = s.box.right - s.box.left;
+      const Eye f = s.found[size_t(i)], t = s.truth[size_t(i)];
+      const Eye m = {s.box.left + mean[size_t(i)].x * side, s.box.top + mean[size_t(i)].y * side};
+      errors.push_back(100 * std::hypot(f.x - t.x, f.y - t.y) / s.span);
+      fixed.push_back(100 * std::hypot(m.x - t.x, m.y - t.y) / s.span);
+    }
+    if (i == 0 || i == 3 || i == 4 || i == 7 || i == 8 || i == 10) {
+      corners.insert(corners.end(), errors.begin(), errors.end());
+      fixed_corners.insert(fixed_corners.end(), fixed.begin(), fixed.end());
+    }
+    report.note(std::string("median error, ") + kPointNames[i] + ", %", median(errors));
+    report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
+  }
+  report.note("faces judged", double(samples.size()));
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 8);
+  report.note("  fixed in the box, %", median(fixed_corners));
+}
+
 const Evaluation registered("features", evaluate_eyes);
+const Evaluation points_registered("feature-points", evaluate_points);
 
 }  // namespace
 }  // namespace quarnel
