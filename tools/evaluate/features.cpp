@@ -164,19 +164,26 @@ std::array<Eye, 16> key_points(const FaceLabel& face) {
   const auto at = [&](int i) {
     return Eye{face.landmarks[size_t(i)].x, face.landmarks[size_t(i)].y};
   };
-  const auto middle = [&](int a, int b) {
-    return Eye{(at(a).x + at(b).x) / 2, (at(a).y + at(b).y) / 2};
-  };
   const double mouth_y = (at(75).y + at(81).y) / 2;
+  // The nose centre as the nose cascade learns it: between the outermost nose points, at their
+  // mean height.
+  Eye nose{1e9, 0};
+  double nose_right = -1e9;
+  for (int i = 63; i <= 74; ++i) {
+    nose.x = std::min(nose.x, at(i).x);
+    nose_right = std::max(nose_right, at(i).x);
+    nose.y += at(i).y / 12;
+  }
+  nose.x = (nose.x + nose_right) / 2;
   const auto contour = [&](int from, int to) {
     int best = from;
     for (int i = from; i <= to; ++i)
       if (std::fabs(at(i).y - mouth_y) < std::fabs(at(best).y - mouth_y)) best = i;
     return at(best);
   };
-  std::array<Eye, 16> left = {at(39),        at(19),          at(24), at(45),        at(51), at(29),
-                              at(34),        at(57),          at(75), at(78),        at(81), at(84),
-                              contour(0, 8), contour(10, 18), at(9),  middle(67, 70)};
+  std::array<Eye, 16> left = {at(39),        at(19),          at(24), at(45), at(51), at(29),
+                              at(34),        at(57),          at(75), at(78), at(81), at(84),
+                              contour(0, 8), contour(10, 18), at(9),  nose};
   if (at(39).x <= at(57).x) return left;
   // The labels' left side lies right in the image: exchange the sides.
   constexpr int kMirror[16] = {7, 6, 5, 4, 3, 2, 1, 0, 10, 9, 8, 11, 13, 12, 14, 15};
