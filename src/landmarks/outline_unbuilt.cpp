@@ -1,14 +1,9 @@
-// Stands in for the outline search until it is built: nothing is cut or searched, the creators
-// give no model and the searches report a null one.
+// Stands in for the outline models until they are built: the creators give no model and the
+// searches report a null one.
 #include "quarnel/outline.h"
 
 namespace quarnel {
 extern "C" {
-
-int32_t GVS_RotResize(MemHandle, const Offscreen*, GvsImage*, int32_t, int32_t, int32_t, int32_t,
-                      int32_t, GvsRect*, GvsRotation*, GvsCrop*) {
-  return kGvsFailed;
-}
 
 GvsGlobalModel* gvs_create_global(MemHandle, const uint8_t*) { return nullptr; }
 GvsEyeModel* gvs_create_eye(MemHandle, const uint8_t*) { return nullptr; }
@@ -43,8 +38,6 @@ void gvs_release_eye(GvsEyeModel**, MemHandle) {}
 void gvs_release_lefteye(GvsSingleEyeModel**, MemHandle) {}
 void gvs_release_righteye(GvsSingleEyeModel**, MemHandle) {}
 void gvs_release_mouth(GvsMouthModel**, MemHandle) {}
-
-const GvsVersion* GVS_GetVersion() { return nullptr; }
 
 }  // extern "C"
 }  // namespace quarnel
