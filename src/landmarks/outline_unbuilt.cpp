@@ -1,20 +1,15 @@
-// Stands in for the outline models until they are built: the creators give no model and the
+// Stands in for the eye and mouth models until they are built: the creators give no model and the
 // searches report a null one.
 #include "quarnel/outline.h"
 
 namespace quarnel {
 extern "C" {
 
-GvsGlobalModel* gvs_create_global(MemHandle, const uint8_t*) { return nullptr; }
 GvsEyeModel* gvs_create_eye(MemHandle, const uint8_t*) { return nullptr; }
 GvsSingleEyeModel* gvs_create_lefteye(MemHandle, const uint8_t*) { return nullptr; }
 GvsSingleEyeModel* gvs_create_righteye(MemHandle, const uint8_t*) { return nullptr; }
 GvsMouthModel* gvs_create_mouth(MemHandle, const uint8_t*) { return nullptr; }
 
-int32_t gvs_search_global(GvsGlobalModel*, MemHandle, const GvsImage*, int32_t, int32_t, int32_t,
-                          int32_t, Point*, const GvsSearchPlan*, int32_t, Point*, int32_t) {
-  return kGvsNullArgument;
-}
 int32_t gvs_search_eye(GvsEyeModel*, MemHandle, const GvsImage*, int32_t, int32_t, int32_t, int32_t,
                        Point*, const GvsSearchPlan*, int32_t, int32_t) {
   return kGvsNullArgument;
@@ -33,7 +28,6 @@ int32_t gvs_search_mouth(GvsMouthModel*, MemHandle, const GvsImage*, int32_t, in
   return kGvsNullArgument;
 }
 
-void gvs_release_global(GvsGlobalModel**, MemHandle) {}
 void gvs_release_eye(GvsEyeModel**, MemHandle) {}
 void gvs_release_lefteye(GvsSingleEyeModel**, MemHandle) {}
 void gvs_release_righteye(GvsSingleEyeModel**, MemHandle) {}

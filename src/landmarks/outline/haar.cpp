@@ -69,14 +69,14 @@ LutListRT* makeLutListRT_buff(void* buffer, int32_t count, int32_t bins, int32_t
   list->bins = bins;
   auto* items = reinterpret_cast<WeakLUT**>(list + 1);
   list->items = items;
+  // Every part starts on 8 bytes, so that the next item's pointers stay aligned.
   auto* cursor = reinterpret_cast<uint8_t*>(items + count);
   for (int32_t i = 0; i < count; ++i) {
     auto* weak = reinterpret_cast<WeakLUT*>(cursor);
-    cursor += sizeof(WeakLUT);
+    cursor += (sizeof(WeakLUT) + 7) & ~size_t{7};
     weak->feature = reinterpret_cast<HaarFeature*>(cursor);
-    cursor += sizeof(HaarFeature);
+    cursor += (sizeof(HaarFeature) + 7) & ~size_t{7};
     weak->lut = reinterpret_cast<int16_t*>(cursor);
-    // Keeps the next item's pointers aligned.
     cursor += (static_cast<size_t>(bins) * sizeof(int16_t) + 7) & ~size_t{7};
     items[i] = weak;
   }

@@ -4,6 +4,7 @@
 // established names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "quarnel/outline.h"
@@ -75,6 +76,21 @@ struct PointF {
   float x;
   float y;
 };
+
+// Bytes that makeLutListRT_buff lays a list of `count` items out in.
+constexpr size_t lut_list_bytes(int32_t count, int32_t bins) {
+  const size_t item = ((sizeof(WeakLUT) + 7) & ~size_t{7}) +
+                      ((sizeof(HaarFeature) + 7) & ~size_t{7}) +
+                      ((static_cast<size_t>(bins) * sizeof(int16_t) + 7) & ~size_t{7});
+  return ((sizeof(LutListRT) + 7) & ~size_t{7}) +
+         static_cast<size_t>(count) * (sizeof(WeakLUT*) + item);
+}
+
+// Bytes of an image record laid over one block with its row pointers and rows.
+constexpr size_t image_bytes(int32_t width, int32_t height, size_t element) {
+  return sizeof(ImageInt) + sizeof(void*) * static_cast<size_t>(height) +
+         element * static_cast<size_t>(width) * static_cast<size_t>(height);
+}
 
 extern "C" {
 
