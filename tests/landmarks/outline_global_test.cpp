@@ -16,7 +16,7 @@ struct FlatTables {
   std::vector<float> eigenvalues = std::vector<float>(30, 4.0f);
   std::vector<float> vectors = std::vector<float>(190 * 30);
   std::vector<uint8_t> table = std::vector<uint8_t>(kGvsClassifierTableBytes);
-  GvsGlobalTables tables{};
+  PointModelTables tables{};
   FlatTables() {
     for (int i = 0; i < 7400; ++i) {
       const uint8_t c[5] = {static_cast<uint8_t>(1 + i % 4), 0, 0, 8, 8};
@@ -28,8 +28,8 @@ struct FlatTables {
       mean[2 * j] = 50.0f + map_x[j] * 100.0f;
       mean[2 * j + 1] = 50.0f + map_y[j] * 100.0f;
     }
-    tables = GvsGlobalTables{configs.data(), ranges.data(), mean.data(), eigenvalues.data(),
-                             vectors.data()};
+    tables = PointModelTables{configs.data(), ranges.data(),      nullptr,
+                              mean.data(),    eigenvalues.data(), vectors.data()};
   }
 };
 

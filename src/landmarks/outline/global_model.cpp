@@ -4,45 +4,16 @@
 
 #include <cstring>
 
-#include "base/buffer.h"
-
 namespace quarnel {
 
 struct GvsGlobalModel {
-  LutListRT* lists[kGvsLevels][kGvsGlobalPoints];
-  void* list_block;
-  LevelFrame frames[kGvsLevels];
-  void* frame_blocks[kGvsLevels][3];
-  ShapeModel* shape_model;
-  Shape2D* frame_shape;
-  Shape2D* current;
-  Shape2D* means[kGvsLevels];
+  PointModel core;
   GvsSearchPlan plan;
 };
 
 namespace {
 
-constexpr size_t kAlign = 8;
 constexpr int32_t kWindow = 8;
-constexpr int32_t kBins = 32;
-
-void* take(MemHandle memory, size_t bytes) {
-  return allocate_aligned(memory, static_cast<int64_t>(bytes), 1, kAlign);
-}
-void give(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kAlign);
-}
-
-void release(GvsGlobalModel* model, MemHandle memory) {
-  give(memory, model->list_block);
-  for (auto& blocks : model->frame_blocks)
-    for (void* block : blocks) give(memory, block);
-  freeShapeModel(memory, &model->shape_model);
-  freeShape2D(memory, &model->frame_shape);
-  freeShape2D(memory, &model->current);
-  for (Shape2D*& mean : model->means) freeShape2D(memory, &mean);
-  give(memory, model);
-}
 
 // The search half-size of each point's group.
 int32_t group_half(int32_t point, int32_t radius) {
@@ -52,90 +23,24 @@ int32_t group_half(int32_t point, int32_t radius) {
   return radius;
 }
 
-// Builds one weak classifier from the next configuration, range and 64-byte table.
-void build_weak(WeakLUT* weak, const uint8_t* config, const float* range, const uint8_t* lut) {
-  HaarFeature* f = weak->feature;
-  f->dx = config[1];
-  f->dy = config[2];
-  f->width = config[3];
-  f->height = config[4];
-  configHaarFeatureBlocks(f, config[0]);
-  weak->lo = static_cast<int32_t>(range[0] * 65536.0f);
-  weak->hi = static_cast<int32_t>(range[1] * 65536.0f);
-  weak->scale = static_cast<int32_t>(32768.0f / (range[1] - range[0]));
-  for (int b = 0; b < kBins; ++b)
-    weak->lut[b] = static_cast<int16_t>(lut[2 * b] | (lut[2 * b + 1] << 8));
-}
-
 }  // namespace
 
-const GvsGlobalTables* builtin_global_tables() { return nullptr; }
+const PointModelTables* builtin_global_tables() { return nullptr; }
 
 GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
-                                    const GvsGlobalTables& tables) {
-  if (table == nullptr) return nullptr;
-  auto* model = static_cast<GvsGlobalModel*>(take(memory, sizeof(GvsGlobalModel)));
+                                    const PointModelTables& tables) {
+  if (table == nullptr && tables.luts == nullptr) return nullptr;
+  auto* model = static_cast<GvsGlobalModel*>(take_block(memory, sizeof(GvsGlobalModel)));
   if (model == nullptr) return nullptr;
   std::memset(model, 0, sizeof(GvsGlobalModel));
-  const size_t list_bytes = lut_list_bytes(kGvsGlobalWeak, kBins);
-  auto* block = static_cast<uint8_t*>(take(memory, list_bytes * kGvsGlobalLists));
-  model->list_block = block;
-  if (block == nullptr) {
-    release(model, memory);
+  PointModelTables own = tables;
+  if (own.luts == nullptr) own.luts = table + kGvsGlobalTableOffset;
+  const PointModelSpec spec{kGvsGlobalPoints, kGvsGlobalModes, kWindow, 1.2f,
+                            &kGvsGlobalMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, spec, own)) {
+    give_block(memory, model);
     return nullptr;
   }
-  int32_t weak_index = 0;
-  const uint8_t* luts = table + kGvsGlobalTableOffset;
-  for (int level = 0; level < kGvsLevels; ++level) {
-    for (int j = 0; j < kGvsGlobalPoints; ++j) {
-      if (kGvsGlobalMasks.level[level][j] == 0) continue;
-      LutListRT* list = makeLutListRT_buff(block, kGvsGlobalWeak, kBins, kWindow, kWindow);
-      block += list_bytes;
-      for (int i = 0; i < kGvsGlobalWeak; ++i, ++weak_index)
-        build_weak(list->items[i], tables.configs + 5 * weak_index, tables.ranges + 2 * weak_index,
-                   luts + 64 * weak_index);
-      model->lists[level][j] = list;
-    }
-  }
-  bool ok = true;
-  for (int level = 0; level < kGvsLevels && ok; ++level) {
-    const int32_t n = 200 >> level;
-    void*& gray = model->frame_blocks[level][0];
-    void*& integral = model->frame_blocks[level][1];
-    void*& squared = model->frame_blocks[level][2];
-    gray = take(memory, image_bytes(n, n, 1));
-    integral = take(memory, image_bytes(n + 1, n + 1, 4));
-    squared = take(memory, image_bytes(n + 1, n + 1, 4));
-    ok = gray != nullptr && integral != nullptr && squared != nullptr;
-    if (!ok) break;
-    model->frames[level] =
-        LevelFrame{makeImageChar_buff(gray, n, n), makeImageInt_buff(integral, n + 1, n + 1),
-                   makeImageInt_buff(squared, n + 1, n + 1)};
-  }
-  ShapeModel* shape =
-      ok ? makeShapeModel(memory, kGvsGlobalPoints, kGvsGlobalModes, 0.95f) : nullptr;
-  model->shape_model = shape;
-  model->frame_shape = makeShape2D(memory, kGvsGlobalPoints);
-  model->current = makeShape2D(memory, kGvsGlobalPoints);
-  for (int level = 0; level < kGvsLevels; ++level)
-    model->means[level] = makeShape2D(memory, kGvsGlobalPoints);
-  ok = ok && shape != nullptr && model->frame_shape != nullptr && model->current != nullptr &&
-       model->means[0] != nullptr && model->means[1] != nullptr && model->means[2] != nullptr;
-  if (!ok) {
-    release(model, memory);
-    return nullptr;
-  }
-  std::memcpy(shape->mean->points, tables.mean, sizeof(float) * 2 * kGvsGlobalPoints);
-  for (int k = 0; k < kGvsGlobalModes; ++k) {
-    shape->eigenvalues[k] = tables.eigenvalues[k];
-    shape->upper[k] = 1.2f * FastSqrt(tables.eigenvalues[k]);
-    shape->lower[k] = -shape->upper[k];
-  }
-  for (int r = 0; r < 2 * kGvsGlobalPoints; ++r)
-    std::memcpy(shape->vectors[r], tables.eigenvectors + r * kGvsGlobalModes,
-                sizeof(float) * kGvsGlobalModes);
-  for (int level = 0; level < kGvsLevels; ++level)
-    scaleShape2D(shape->mean, model->means[level], 1.0f / static_cast<float>(1 << level));
   GvsSearchPlan& plan = model->plan;
   plan.asmOn = 1;
   plan.firstLevel = 2;
@@ -149,14 +54,15 @@ GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
 extern "C" {
 
 GvsGlobalModel* gvs_create_global(MemHandle memory, const uint8_t* table) {
-  const GvsGlobalTables* tables = builtin_global_tables();
-  if (tables == nullptr) return nullptr;
+  const PointModelTables* tables = builtin_global_tables();
+  if (tables == nullptr || table == nullptr) return nullptr;
   return create_global_model(memory, table, *tables);
 }
 
 void gvs_release_global(GvsGlobalModel** model, MemHandle memory) {
   if (model == nullptr || *model == nullptr) return;
-  release(*model, memory);
+  release_point_model(&(*model)->core, memory);
+  give_block(memory, *model);
   *model = nullptr;
 }
 
@@ -165,53 +71,42 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
                           const GvsSearchPlan* plan, int32_t, Point* sheet, int32_t mode) {
   if (model == nullptr || image == nullptr || outline == nullptr || image->data == nullptr)
     return kGvsNullArgument;
-  void* gray_block = take(memory, image_bytes(image->width, image->height, 1));
-  if (gray_block == nullptr) return kGvsFailed;
-  ImageChar* gray = makeImageChar_buff(gray_block, image->width, image->height);
-  if (Buff2Img(image->data, image->format, image->width, image->height, image->pitch, gray) != 0) {
-    give(memory, gray_block);
-    return kGvsUnreadableFormat;
-  }
+  GrayCopy gray;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
   const GvsRect rect{x, y, width, height};
   Point keys[16];
   const int32_t found = GetFacialFeatures(memory, image, rect, keys);
   if (found != 0) {
-    give(memory, gray_block);
+    free_gray_copy(memory, &gray);
     return found;
   }
   const GvsSearchPlan& p = plan != nullptr ? *plan : model->plan;
-  Shape2D* current = model->current;
-  auto take_points = [current](const Point* points) {
-    for (int j = 0; j < kGvsGlobalPoints; ++j) {
-      current->points[2 * j] = static_cast<float>(points[j].x);
-      current->points[2 * j + 1] = static_cast<float>(points[j].y);
-    }
-  };
+  Shape2D* current = model->core.current;
   Point start[kGvsGlobalPoints];
-  if (mode == kGvsInitialShape) {
-    GuessPnt(start, rect, keys);
-    take_points(start);
-  } else if (mode == kGvsSearchFull) {
-    InitialPnt(start, rect, keys, sheet);
-    take_points(start);
+  const bool fresh = mode == kGvsInitialShape || mode == kGvsSearchFull;
+  if (mode == kGvsInitialShape) GuessPnt(start, rect, keys);
+  if (mode == kGvsSearchFull) InitialPnt(start, rect, keys, sheet);
+  if (fresh) {
+    for (int j = 0; j < kGvsGlobalPoints; ++j) {
+      current->points[2 * j] = static_cast<float>(start[j].x);
+      current->points[2 * j + 1] = static_cast<float>(start[j].y);
+    }
+  }
+  int32_t result = 0;
+  if (mode == kGvsSearchFull) {
     int32_t half[kGvsGlobalPoints];
     for (int j = 0; j < kGvsGlobalPoints; ++j) half[j] = group_half(j, p.radius);
     const LevelPolicy policy{kWindow, PointChoice::kBest, 4, 4, 0, 0, 0, 0, false};
-    for (int32_t level = p.firstLevel; level >= p.lastLevel; --level) {
-      if (level < 0 || level >= kGvsLevels) continue;  // Levels without lists are skipped.
-      float sim[4];
-      warp_level(gray, model->means[level], current, model->frame_shape, model->frames[level], sim);
-      search_level_points(memory, model->frames[level], model->lists[level], p.globalMask[level],
-                          half, policy, model->frame_shape);
-      ShapeAffineBack(model->frame_shape, current, sim);
-      if (p.asmOn != 0) ASMUpdate(model->shape_model, current, nullptr, nullptr, p.modes, 1.0f);
-    }
+    result =
+        run_point_levels(&model->core, memory, gray.image, p, &p.globalMask[0][0], half, policy);
   }
-  for (int j = 0; j < kGvsGlobalPoints; ++j)
-    outline[j] =
-        Point{round_half_up(current->points[2 * j]), round_half_up(current->points[2 * j + 1])};
-  give(memory, gray_block);
-  return 0;
+  if (result == 0) {
+    for (int j = 0; j < kGvsGlobalPoints; ++j)
+      outline[j] =
+          Point{round_half_up(current->points[2 * j]), round_half_up(current->points[2 * j + 1])};
+  }
+  free_gray_copy(memory, &gray);
+  return result;
 }
 
 }  // extern "C"
