@@ -10,7 +10,10 @@ namespace {
 
 constexpr size_t kAlign = 8;
 
-void build_weak(WeakLUT* weak, const uint8_t* config, const float* range, const uint8_t* lut) {
+}  // namespace
+
+void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
+                           const uint8_t* lut) {
   HaarFeature* f = weak->feature;
   f->dx = config[1];
   f->dy = config[2];
@@ -23,8 +26,6 @@ void build_weak(WeakLUT* weak, const uint8_t* config, const float* range, const 
   for (int b = 0; b < kGvsBins; ++b)
     weak->lut[b] = static_cast<int16_t>(lut[2 * b] | (lut[2 * b + 1] << 8));
 }
-
-}  // namespace
 
 void* take_block(MemHandle memory, size_t bytes) {
   return allocate_aligned(memory, static_cast<int64_t>(bytes), 1, kAlign);
@@ -67,8 +68,8 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec
           makeLutListRT_buff(block, kGvsWeakPerList, kGvsBins, spec.window, spec.window);
       block += list_bytes;
       for (int i = 0; i < kGvsWeakPerList; ++i, ++weak)
-        build_weak(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
-                   tables.luts + 64 * weak);
+        build_weak_classifier(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
+                              tables.luts + 64 * weak);
       model->lists[level][j] = list;
     }
   }

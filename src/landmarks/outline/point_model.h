@@ -44,6 +44,10 @@ struct PointModel {
   Shape2D* means[kGvsLevels];
 };
 
+// One weak classifier from its configuration, range and 64-byte lookup table.
+void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
+                           const uint8_t* lut);
+
 // Lists, frames and shapes from the tables; false (with everything released) when memory runs
 // out.
 bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec& spec,
