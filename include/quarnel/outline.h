@@ -114,9 +114,8 @@ extern "C" {
 
 // Cuts the face's window out of the source (kFormatYuyv, kFormatY1vy0u, kFormatI420, kFormatI422,
 // kFormatNv12, kFormatNv21, kFormatNv16; each plane's rows its pitch apart, or tightly packed
-// when the pitch is 0), zooms it into image->data and turns
-// it upright by the orientation code; fills the work image, the face rectangle, the rotation and
-// the crop. 0; kGvsFailed for a failed allocation, an unreadable format, a window off the image
+// when the pitch is 0), zooms it into image->data and turns it upright by the orientation code;
+// fills the work image, the face rectangle, the rotation and the crop. 0; kGvsFailed for a failed allocation, an unreadable format, a window off the image
 // or a work image larger than kGvsWorkImageBytes (the records are then not valid);
 // kGvsBadOrientation for an orientation code outside 1..4 (the image stays unturned and the
 // rotation is not written).
