@@ -177,6 +177,8 @@ TEST(OutlineClassifiers, BinsAtTheRangeEndsAndSum) {
     for (int c = 0; c < 8; ++c) g.image->rows[r][c] = c < 4 ? 100 : 0;
   IntegImage(g.image, ii.image, sq.image);
   EXPECT_EQ(RunLutListRT(list, ii.image, sq.image, 0, 0, 8, 8), 31 + 62);
+  // A tiny deviation makes a huge product: it saturates to the top bin instead of wrapping.
+  EXPECT_EQ(weakLUTRT(list->items[0], 32, ii.image, INT32_MAX, 0, 0), 31);
   // v exactly at lo is bin 0, at hi bin 31, and zero the middle bin.
   WeakLUT* w = list->items[0];
   Gray flat(8, 8);
