@@ -6,54 +6,15 @@
 
 #include "base/plane.h"
 #include "base/version.h"
-#include "matting/matting.h"
+#include "matting/extractor.h"
 #include "models/skin_likelihood.h"
 
 namespace quarnel {
-
-struct SkinExtractor {
-  MemHandle memory;
-  int32_t first_call_done;
-  int32_t caller_owns_mask;
-  MattingMask* owned_mask;  // Its data is the buffer last made for a caller.
-  int32_t matte_flag;
-  int32_t slot_has_matte[kSkinExtractSlots];
-  int32_t* slot_foreground[kSkinExtractSlots];
-  int32_t* slot_background[kSkinExtractSlots];
-  int32_t slot_foreground_total[kSkinExtractSlots];
-  int32_t slot_background_total[kSkinExtractSlots];
-  Rect* slot_rect[kSkinExtractSlots];  // Null for a free slot.
-  UtilityMask* slot_previous_matte[kSkinExtractSlots];
-  MattingMask* previous_whole_mask;
-  UtilityMask* previous_merged_mask;
-  UtilityMask* previous_merged_matte;
-};
 
 namespace {
 
 // Masks of more pixels than this are reduced by a whole factor first.
 constexpr int64_t kMaxMaskPixels = 1 << 18;
-
-void free_utility_mask(MemHandle memory, UtilityMask*& mask) {
-  if (!mask) return;
-  if (mask->data) MMemFree(memory, mask->data);
-  free_records(memory, mask);
-}
-
-void free_matting_mask(MemHandle memory, MattingMask*& mask) {
-  if (!mask) return;
-  qfvideomskd_MskRelease(memory, mask);
-  free_records(memory, mask);
-}
-
-void empty_slot(SkinExtractor& extractor, int slot) {
-  free_records(extractor.memory, extractor.slot_foreground[slot]);
-  free_records(extractor.memory, extractor.slot_background[slot]);
-  free_records(extractor.memory, extractor.slot_rect[slot]);
-  extractor.slot_foreground_total[slot] = 0;
-  extractor.slot_background_total[slot] = 0;
-  extractor.slot_has_matte[slot] = 0;
-}
 
 bool is_accepted(uint32_t format) {
   return format == kMattingYuyv || format == kMattingNv21 || format == kMattingNv12 ||
@@ -82,7 +43,10 @@ int32_t prepare_mask(SkinExtractor& extractor, const Offscreen& image, MattingMa
   const int32_t result =
       qfvideomskd_MskCreate(extractor.memory, &mask, image.width / factor, image.height / factor);
   if (result != kOk) return result;
-  extractor.owned_mask->data = mask.data;
+  if (!record_owned(extractor, mask.data)) {
+    qfvideomskd_MskRelease(extractor.memory, &mask);
+    return kErrOutOfMemory;
+  }
   return kOk;
 }
 
@@ -134,6 +98,25 @@ const Version kVersion{2, 0, 0, 4, "Quarnel skin extract 2.0.0.4", kBuildDate, k
 
 }  // namespace
 
+bool record_owned(SkinExtractor& extractor, uint8_t* data) {
+  if (extractor.owned_mask->data) {
+    auto* earlier = allocate_records<OwnedBuffer>(extractor.memory, 1);
+    if (!earlier) return false;
+    *earlier = {extractor.owned_mask->data, extractor.earlier_owned};
+    extractor.earlier_owned = earlier;
+  }
+  extractor.owned_mask->data = data;
+  return true;
+}
+
+void free_owned(SkinExtractor& extractor) {
+  while (OwnedBuffer* earlier = extractor.earlier_owned) {
+    extractor.earlier_owned = earlier->next;
+    MMemFree(extractor.memory, earlier->data);
+    free_records(extractor.memory, earlier);
+  }
+}
+
 extern "C" {
 
 int32_t QSE_Create(MemHandle memory, SkinExtractor** extractor) {
@@ -157,6 +140,7 @@ void QSE_Release(SkinExtractor* extractor) {
   extractor->first_call_done = 0;
   QSE_Reset(extractor);
   const MemHandle memory = extractor->memory;
+  free_owned(*extractor);
   free_matting_mask(memory, extractor->owned_mask);
   free_records(memory, extractor);
 }

@@ -18,84 +18,22 @@ namespace {
 
 constexpr int32_t kMaxSeeds = 256;
 
-uint32_t matting_code(uint32_t interior, bool whole_image) {
-  switch (interior) {
-    case kSkinYuyv:
-      return kMattingYuyv;
-    case kSkinNv16:
-      return kMattingNv16;
-    case kSkinNv12:
-      return kMattingNv12;
-    case kSkinNv21:
-      return kMattingNv21;
-    case kSkinI422:
-      return whole_image ? 0 : kMattingI422;
-    case kSkinI420:
-      return whole_image ? 0 : kMattingI420;
-    default:
-      return 0;
-  }
-}
-
-Offscreen matting_image(const SkinImage& image, uint32_t code) {
-  Offscreen out{};
-  out.format = code;
-  out.width = image.width;
-  out.height = image.height;
-  if (code == kMattingYuyv) {
-    out.ppu8Plane[0] = image.plane[0];
-    out.pi32Pitch[0] = image.pitch[0];
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      out.ppu8Plane[i] = image.plane[i];
-      out.pi32Pitch[i] = image.pitch[i];
-    }
-  }
-  return out;
-}
-
+// The whole-image path: the extractor's skin table over the reduced image, blended with the
+// handle's previous mask when there is a handle.
 int32_t from_extractor(MemHandle memory, SkinExtractor* extractor, const SkinImage& source,
-                       const Rect* rects, int32_t count, const int32_t* rolls,
-                       const OutlineRecord* outlines, Mask& mask, uint32_t flags) {
+                       Mask& mask) {
   SkinImage image = source;
   if (const int32_t result = PL31ImgChunky2Plannar(&image)) return result;
-  const bool whole = (flags & kSkinWholeImage) != 0;
-  const uint32_t code = matting_code(image.format, whole);
-  MattingMask out = {mask.data, mask.pitch, mask.width, mask.height};
-  // The faces as the extractor reads them, copied so that nothing of the context is shared.
-  Buffer<OutlineEntry> entries;
-  SkinFaceInfo faces = {const_cast<Rect*>(rects), const_cast<int32_t*>(rolls), nullptr, count};
-  if (!whole && count > 0 && outlines != nullptr) {
-    entries = Buffer<OutlineEntry>::allocate(memory, count);
-    if (!entries) return kErrOutOfMemory;
-    for (int32_t i = 0; i < count; ++i) {
-      entries[i] = {const_cast<Point*>(outlines[i].points), outlines[i].count};
-    }
-    faces.outlines = entries.data();
-  }
-  if (!whole && count <= 0 && extractor != nullptr) {
-    Offscreen empty{};
-    empty.width = image.width;
-    empty.height = image.height;
-    SkinFaceInfo none{};
-    MattingMask nothing{};
-    return QSE_Video_SkinExtract(extractor, &empty, &none, &nothing);
-  }
+  const uint32_t code = skin_matting_code(image.format, true);
   if (code == 0) return kErrUnsupportedFormat;
-  const Offscreen matting = matting_image(image, code);
+  const Offscreen matting = skin_matting_image(image, code);
+  MattingMask out = {mask.data, mask.pitch, mask.width, mask.height};
   SkinExtractor* own = nullptr;
   if (extractor == nullptr) {
     if (const int32_t result = QSE_Create(memory, &own)) return result;
   }
-  SkinExtractor* used = extractor != nullptr ? extractor : own;
-  int32_t result;
-  if (whole) {
-    result = QSE_Video_AllSkinExtract(used, &matting, &out);
-  } else if (extractor != nullptr) {
-    result = QSE_Video_SkinExtract(used, &matting, &faces, &out);
-  } else {
-    result = QSE_Image_SkinExtract(used, &matting, &faces, &out);
-  }
+  const int32_t result =
+      QSE_Video_AllSkinExtract(extractor != nullptr ? extractor : own, &matting, &out);
   if (result == kOk) mask.valid = {0, 0, mask.width, mask.height};
   QSE_Release(own);
   return result;
@@ -331,7 +269,10 @@ int32_t PL31FaceMaskFromFaceRectEx(MemHandle memory, SkinExtractor* extractor,
     return kErrInvalidParam;
   }
   if ((flags & kSkinMaskFromExtractor) != 0) {
-    return from_extractor(memory, extractor, *image, rects, count, rolls, outlines, *mask, flags);
+    if ((flags & kSkinWholeImage) == 0) {
+      return face_mask_per_face(memory, extractor, *image, rects, count, rolls, outlines, *mask);
+    }
+    return from_extractor(memory, extractor, *image, *mask);
   }
   PL31MaskSet(mask, 0);
   mask->valid = {0, 0, mask->width - 1, mask->height - 1};

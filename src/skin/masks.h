@@ -10,6 +10,17 @@
 
 namespace quarnel {
 
+// The skin extractor's matting code of an interior format, 0 when it has none; the per-face
+// modes also take planar 4:2:2 and 4:2:0.
+uint32_t skin_matting_code(uint32_t interior, bool whole_image);
+// The image as the skin extractor reads it, its planes spread.
+Offscreen skin_matting_image(const SkinImage& image, uint32_t code);
+// The mask made face by face by the skin extractor's matting: its video form with a handle,
+// else a photo call on a handle of its own. No faces with a handle resets the handle's faces.
+int32_t face_mask_per_face(MemHandle memory, SkinExtractor* extractor, const SkinImage& image,
+                           const Rect* rects, int32_t count, const int32_t* rolls,
+                           const OutlineRecord* outlines, Mask& mask);
+
 extern "C" {
 
 // Fills the (image / sx) x (image / sy) mask for the faces: through the skin extractor under flag
