@@ -8,7 +8,7 @@
 // Only the luma is rebuilt; on NV21 the chroma is pulled towards neutral under the mask as well.
 //
 // It takes packed Y0 U Y1 V, NV12 and NV21 frames (host codes), allocates from the heap alone,
-// and serves one caller at a time.
+// and serves one caller at a time. Creation allocates no frame buffer: the first frame does.
 #pragma once
 
 #include "quarnel/skin_extract.h"
@@ -30,7 +30,8 @@ struct FrameSoftenParams {
 };
 QUARNEL_ASSERT_SIZE_32(FrameSoftenParams, 24);
 
-// A caller's mask: one 8-bit value per cell x cell pixels, cell 1, 2, 4 or 8.
+// A caller's mask: one 8-bit value per cell x cell pixels, cell 4 (three layers) or 8 (four); it
+// covers the frame, ceil(width / cell) x ceil(height / cell) at least. Cells 1 and 2 are refused.
 struct FrameSoftenMask {
   uint8_t* data;
   int32_t width;

@@ -126,8 +126,9 @@ int32_t QFM_SetLipTattoosModel(MakeupEngine* engine, const MakeupModel* model);
 // Takes the face's landmarks and derives the features' key points; drops what they change.
 // 0, kErrInvalidParam, kMakeupBadPointCount for a count other than 16, 26 or 95.
 int32_t QFM_SetInputFaceOutline(MakeupEngine* engine, const Point* points, int32_t count);
-// Moves points 48 and 60 of a 95-point outline onto their eye's corner line; other counts are
-// left alone. The context is not read. 0.
+// Moves points 48 and 60 of a 95-point outline away from their eye's upper lid, across the line
+// of its corners, by the squared corner distance / 4096; other counts are left alone. The context
+// is not read. 0, or kErrInvalidParam for null points.
 int32_t QFM_AutoTuneOutlinePts(MakeupEngine* engine, Point* points, int32_t count);
 // Sets the lip key points of a lip mode. 0, kErrInvalidParam, kMakeupBadLipMode.
 int32_t QFM_SetLipKeyPts(MakeupEngine* engine, const MakeupPoints* outer, const MakeupPoints* inner,

@@ -113,12 +113,12 @@ inline constexpr int32_t kGvsClassifierTableBytes = 1268480;
 extern "C" {
 
 // Cuts the face's window out of the source (kFormatYuyv, kFormatY1vy0u, kFormatI420, kFormatI422,
-// kFormatNv12, kFormatNv21, kFormatNv16, rows packed tightly), zooms it into image->data and turns
-// it upright by the orientation code; fills the work image, the face rectangle, the rotation and
-// the crop. 0; kGvsFailed for a failed allocation, an unreadable format, a window off the image
-// or a work image larger than kGvsWorkImageBytes (the records are then not valid);
-// kGvsBadOrientation for an orientation code outside 1..4 (the image stays unturned and the
-// rotation is not written).
+// kFormatNv12, kFormatNv21, kFormatNv16; each plane's rows its pitch apart, or tightly packed
+// when the pitch is 0), zooms it into image->data and turns it upright by the orientation code;
+// fills the work image, the face rectangle, the rotation and the crop. 0; kGvsFailed for a failed
+// allocation, an unreadable format, a window off the image or a work image larger than
+// kGvsWorkImageBytes (the records are then not valid); kGvsBadOrientation for an orientation code
+// outside 1..4 (the image stays unturned and the rotation is not written).
 int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image,
                       int32_t orientation, int32_t left, int32_t top, int32_t width, int32_t height,
                       GvsRect* face, GvsRotation* rotation, GvsCrop* crop);
@@ -150,7 +150,8 @@ int32_t gvs_search_righteye(GvsSingleEyeModel* model, MemHandle memory, const Gv
                             int32_t x, int32_t y, int32_t width, int32_t height, Point* outline,
                             const GvsSearchPlan* plan, int32_t unread, int32_t mode);
 // Refines the 20 mouth points, then turns all 95 back by the rotation and maps them through the
-// crop into the photo. Results as the eye searches. A plan given serves both mouth stages.
+// crop into the photo, in every mode. Results as the eye searches; a null rotation or crop, or a
+// crop whose zoom width is 0, is kGvsNullArgument. A plan given serves both mouth stages.
 int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage* image, int32_t x,
                          int32_t y, int32_t width, int32_t height, Point* outline,
                          const GvsSearchPlan* plan, int32_t unread, int32_t mode,

@@ -46,8 +46,8 @@ inline constexpr uint32_t kSkinWholeImage = 0x10;       // One context for all f
 inline constexpr uint32_t kSkinOwnExtractor = 0x10000;  // A skin extractor for the context's life.
 inline constexpr uint32_t kSkinMaskFromExtractor = 0x100000;
 
-// The softening model: the low four bits pick the filter tables per level, and bits 8 to 11 add
-// a smoothing pass.
+// The softening model: the low four bits pick the filter variants per pyramid level, and any of
+// bits 8 to 11 softens the chroma as well as the luma.
 inline constexpr int32_t kSkinSoftenModelDefault = 0x103;
 
 // The skin engine's own failures, beside the shared kErr codes.
@@ -159,11 +159,13 @@ int32_t QPL_SetReflectorLevel(SkinEngine* engine, int32_t level);
 int32_t QPL_SetSkinBronzerLevel(SkinEngine* engine, int32_t level);
 int32_t QPL_SetSkinToneColor(SkinEngine* engine, uint32_t rgb);
 int32_t QPL_SetSkinToneLevel(SkinEngine* engine, int32_t bright_level, int32_t colour_level);
-// Brightening with ruddiness, then bronzer, foundation and tone, face by face, in place (source
-// and destination are one image). Results as QPL_SkinSoften.
+// Brightening with ruddiness over the whole photo, then bronzer, foundation and tone over the skin
+// mask, in place: source and destination must be one record (kErrInvalidParam otherwise). Results
+// as QPL_SkinSoften.
 int32_t QPL_SkinComplexion(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
                            void* reserved);
-// Evens out the skin under the mask; packed Y0 U Y1 V only, other layouts stay as they are.
+// Evens out the skin under the mask; packed Y0 U Y1 V only, other layouts stay as they are. In
+// place, as QPL_SkinComplexion.
 int32_t QPL_SkinMend(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
                      void* reserved);
 // Lights the skin under the mask from the front; as QPL_SkinMend.

@@ -5,10 +5,6 @@
 namespace quarnel {
 extern "C" {
 
-int32_t QMFB_FeatureDetect(MemHandle, const FeatureImage*, FeatureRequest*, ProgressCallback,
-                           void*) {
-  return kResultUnsupported;
-}
 int32_t QMFB_FaceFeatureDetect(MemHandle, const FeatureImage*, FeatureRequest*, ProgressCallback,
                                void*) {
   return kResultUnsupported;
@@ -17,17 +13,6 @@ int32_t DetectFaceAndFeature(MemHandle, const FeatureCascades*, const uint8_t*, 
                              int32_t, Rect*, int32_t*) {
   return kResultUnsupported;
 }
-
-const FeatureVersion* Quarnel_Stolvo_GetVersion() { return nullptr; }
-
-int32_t QS_STOLVO_InitialEngine(MemHandle, EyeEngine** engine) {
-  if (engine != nullptr) *engine = nullptr;
-  return kResultUnsupported;
-}
-int32_t QS_STOLVO_EyeCenterLocation(EyeEngine*, const Offscreen*, const EyeFaceList*, EyeResult*) {
-  return kResultUnsupported;
-}
-int32_t QS_STOLVO_UnInitialEngine(EyeEngine*) { return kOk; }
 
 }  // extern "C"
 }  // namespace quarnel

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/image/formats.h"
 #include "base/memory/memory_names.h"
 #include "skin/blocks.h"
@@ -77,7 +78,8 @@ int32_t PL31PB_CreateFrame(MemHandle memory, PL31PB* pyramid, int32_t levels) {
     const int32_t blocks = 2 * levels - 1;
     const int64_t bytes = int64_t{blocks} * static_cast<int64_t>(sizeof(PL31CB) + sizeof(int32_t));
     if (bytes > INT32_MAX) return kErrOutOfMemory;
-    void* frame = PL31JMemAlloc(memory, static_cast<int32_t>(bytes));
+    // The records hold pointers, and a pool hands out 4-byte alignment only.
+    void* frame = allocate_aligned(memory, bytes, 1, alignof(PL31CB));
     if (frame == nullptr) return kErrOutOfMemory;
     std::memset(frame, 0, static_cast<size_t>(bytes));
     pyramid->gauss = static_cast<PL31CB*>(frame);
@@ -92,7 +94,8 @@ int32_t PL31IPB_CreateFrame(MemHandle memory, PL31IPB* pyramid, int32_t planes, 
   if (pyramid == nullptr) return kErrInvalidParam;
   if (pyramid->plane != nullptr) return kOk;
   if (planes < 1 || planes > kPlaneSlots) return kErrInvalidParam;
-  auto* array = static_cast<PL31PB*>(PL31JMemAlloc(memory, kPlaneSlots * sizeof(PL31PB)));
+  auto* array =
+      static_cast<PL31PB*>(allocate_aligned(memory, kPlaneSlots, sizeof(PL31PB), alignof(PL31PB)));
   if (array == nullptr) return kErrOutOfMemory;
   std::memset(array, 0, kPlaneSlots * sizeof(PL31PB));
   pyramid->plane = array;
@@ -488,7 +491,7 @@ int32_t PL31CB_Synthesis(MemHandle memory, PL31CB* gauss, PL31CB* band, PL31CB* 
 
 void PL31PB_ReleaseFrame(MemHandle memory, PL31PB* pyramid) {
   if (pyramid == nullptr) return;
-  PL31JMemFree(memory, pyramid->gauss);
+  free_aligned(memory, pyramid->gauss, alignof(PL31CB));
   *pyramid = {};
 }
 
@@ -515,7 +518,7 @@ void PL31IPB_ReleaseFrame(MemHandle memory, PL31IPB* pyramid) {
   if (pyramid->plane != nullptr) {
     for (int32_t p = 0; p < kPlaneSlots; ++p) PL31PB_ReleaseFrame(memory, &pyramid->plane[p]);
   }
-  PL31JMemFree(memory, pyramid->plane);
+  free_aligned(memory, pyramid->plane, alignof(PL31PB));
   pyramid->plane = nullptr;
   pyramid->planes = 0;
 }

@@ -34,7 +34,7 @@ public final class Retouch {
           "eyes", Quarnel.EYES,
           "blush", Quarnel.BLUSH,
           "brighten", Quarnel.BRIGHTEN);
-  private static final int DEFAULT_BLUSH = 0xFE3B5D;
+  private static final int DEFAULT_BLUSH = 0xEE8E8E;
 
   /** A failure that ends the program with a one-line message. */
   private static final class Failure extends Exception {
