@@ -377,7 +377,7 @@ int train_haar(const Options& options) {
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<StackedWindow> part;
       mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose,
-                options.seed * 7 + pass, pass == 0 ? 150000 : 60000, part, &rate);
+                options.seed * 7 + pass, pass == 0 ? 80000 : 30000, part, &rate);
       std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
                   pass == 0 ? "passing the sparse cascade" : "at random", rate);
       for (const auto& window : part) pool.push_back(integral_window(window.stack));
