@@ -31,7 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {0, 100, 0, {0, 0, 0}, {0, 0, 0}, 0, 100, 0, 100};
+constexpr Recorded kRecorded = {81.4, 0.045, 98.0, {80.7, 82.1, 80.0}, {94.8, 94.8, 94.3}, 26.3,
+                                3.6,  50.8,  0.08};
 
 struct Detection {
   Rect box;
