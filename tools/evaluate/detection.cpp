@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.045, 98.0, {80.7, 82.1, 80.0}, {94.8, 94.8, 94.3}, 26.3,
-                                3.6,  50.8,  0.08};
+constexpr Recorded kRecorded = {81.4, 0.05, 97.5, {80.7, 82.1, 80.4}, {94.3, 94.8, 93.4}, 27.0,
+                                3.6,  50.8, 0.1};
 
 struct Detection {
   Rect box;
