@@ -19,6 +19,10 @@ endif()
 add_compile_options(-ffp-contract=off)
 
 set(QUARNEL_WARNINGS -Wall -Wextra -Wshadow -Werror -Wno-psabi)
+if(CMAKE_CXX_COMPILER_ID STREQUAL Clang)
+  # Tables computed by the compiler take more steps than clang allows by default.
+  add_compile_options(-fconstexpr-steps=200000000)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   # g++ 12 raises it falsely inside std::string.
   list(APPEND QUARNEL_WARNINGS -Wno-restrict)

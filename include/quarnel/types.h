@@ -100,6 +100,43 @@ struct OutlineEntry {
   Point* points;
   int32_t count;
 };
+QUARNEL_ASSERT_SIZE_32(OutlineEntry, 8);
+
+// Room for one face's landmarks in the 95-point layout; `count` says how many are used (0, 4, 16
+// or 95).
+struct OutlineRecord {
+  Point points[kLandmarkCount];
+  int32_t count;
+};
+QUARNEL_ASSERT_SIZE_32(OutlineRecord, 764);
+
+// 8-bit masks with a pitch of the width rounded up to 4. A MattingMask without data, handed to
+// the skin extractor, gets a buffer from it, which it frees with the extractor.
+struct MattingMask {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+};
+QUARNEL_ASSERT_SIZE_32(MattingMask, 16);
+
+// A mask with the rectangle [left, right) x [top, bottom) that holds its content.
+struct UtilityMask {
+  uint8_t* data;
+  int32_t pitch;
+  int32_t width;
+  int32_t height;
+  Rect valid;
+};
+QUARNEL_ASSERT_SIZE_32(UtilityMask, 32);
+
+// An 8-bit mask for a rectangle of its image: row 0 of `data` is the rectangle's top row.
+struct AreaMask {
+  uint8_t* data;
+  int32_t pitch;
+  Rect rect;
+};
+QUARNEL_ASSERT_SIZE_32(AreaMask, 24);
 
 // The skin engine's image. In the single-buffer form only pitch[0] and plane[0] are set, plane[1]
 // is null, and the planes of a planar format follow one another in that buffer.
@@ -123,5 +160,48 @@ struct Version {
   const char* copyright;
 };
 QUARNEL_ASSERT_SIZE_32(Version, 28);
+
+}  // namespace quarnel
+
+// The faces of one image, as the facade and the integrated engine exchange them. A landmark table,
+// when given, holds 32 entries; the engine takes its landmarks instead of searching when entry 0's
+// count is not 0.
+struct _tagFaces {
+  quarnel::Rect rects[quarnel::kMaxFaces];
+  int32_t lFaceNum;
+  int32_t roll[quarnel::kMaxFaces];        // Degrees counter-clockwise, a multiple of 30.
+  int32_t confidence[quarnel::kMaxFaces];  // 0..100.
+  quarnel::OutlineEntry* landmarks;
+};
+QUARNEL_ASSERT_SIZE_32(_tagFaces, 776);
+
+// Colours here and everywhere are 0x00BBGGRR, red in the low byte.
+struct _tagSkinToneInfo {
+  int32_t bright_level;
+  int32_t colour_level;
+  uint32_t colour;
+};
+QUARNEL_ASSERT_SIZE_32(_tagSkinToneInfo, 12);
+
+struct _tagBlushInfo {
+  uint32_t colours[4];
+  int32_t colour_count;
+  int32_t level;
+};
+QUARNEL_ASSERT_SIZE_32(_tagBlushInfo, 24);
+
+struct _tagEyeShadowInfo {
+  uint32_t colours[4];
+  int32_t colour_count;
+  int32_t level;
+};
+QUARNEL_ASSERT_SIZE_32(_tagEyeShadowInfo, 24);
+
+namespace quarnel {
+
+using FaceList = _tagFaces;
+using SkinToneInfo = _tagSkinToneInfo;
+using BlushInfo = _tagBlushInfo;
+using EyeShadowInfo = _tagEyeShadowInfo;
 
 }  // namespace quarnel

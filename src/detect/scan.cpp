@@ -12,7 +12,6 @@ namespace quarnel {
 namespace {
 
 constexpr double kLevelStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
-constexpr double kTiny = 2.220446049250313e-16;    // 2^-52.
 
 struct Orientations {
   int32_t list[4];

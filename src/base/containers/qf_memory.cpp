@@ -220,7 +220,7 @@ QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
                                      3,  -1, -1, -1, -1, -1, -1, 5,  6};
   const uint32_t index = ((image->depth & 0xFF) >> 2) + ((image->depth & kDepthSigned) ? 1 : 0);
   const int32_t code = index < 18 ? kDepthCode[index] : -1;
-  if (code < 0 || image->width < 1 || image->height < 1) return matrix;
+  if (code < 0 || image->width < 1 || image->height < 1) return nullptr;
   const uint32_t type = static_cast<uint32_t>(code + 8 * (image->nChannels - 1)) & kMatTypeMask;
   const int32_t minimal = image->height > 1 ? image->width * mat_element_bytes(type) : 0;
   matrix->type = kMatSignature | type;
@@ -234,6 +234,8 @@ QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
   } else if (image->widthStep >= minimal) {
     matrix->step = image->height > 1 ? image->widthStep : 0;
     if (matrix->step == minimal) matrix->type |= kMatContinuous;
+  } else {
+    return nullptr;  // Rows narrower than their pixels.
   }
   return matrix;
 }

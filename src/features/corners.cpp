@@ -1,0 +1,273 @@
+#include "features/corners.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "features/eye/containers.h"
+
+namespace quarnel {
+namespace {
+
+// ln(x) = k ln 2 + 2 atanh(z), z = (m - 1) / (m + 1), m = x / 2^k in [1, 2).
+constexpr double constexpr_log(double x) {
+  int32_t k = 0;
+  while (x >= 2) x /= 2, ++k;
+  const double z = (x - 1) / (x + 1), z2 = z * z;
+  double term = z, sum = 0;
+  for (int32_t n = 1; n < 80; n += 2) {
+    sum += term / n;
+    term *= z2;
+  }
+  return k * 0.6931471805599453 + 2 * sum;
+}
+
+constexpr std::array<int32_t, 256> kLogTable = [] {
+  std::array<int32_t, 256> table{};
+  for (int32_t i = 1; i < 256; ++i)
+    table[size_t(i)] = static_cast<int32_t>(constexpr_log(i + 1.0) * 1048576.0);
+  return table;
+}();
+
+constexpr double kMaxSlant = 0.4363323129985824;  // 25 degrees.
+
+uint8_t& pixel(QfImage* image, int32_t x, int32_t y) {
+  return image->imageData[y * image->widthStep + x];
+}
+float& value(const QfImage* image, int32_t x, int32_t y) {
+  return reinterpret_cast<float*>(image->imageData + y * image->widthStep)[x];
+}
+
+// The bin at which the cumulative histogram first reaches `count`; -1 for a count below 1.
+int32_t percentile(const int32_t* histogram, int64_t count) {
+  if (count <= 0) return -1;
+  int64_t sum = 0;
+  for (int32_t bin = 0; bin < 256; ++bin) {
+    sum += histogram[bin];
+    if (sum >= count) return bin;
+  }
+  return 255;
+}
+
+struct EyeCorners {
+  QfPoint left, right;
+};
+
+// One eye's corners in crop coordinates, or false when no memory was left.
+bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool first, int32_t band_w,
+                 int32_t band_h, int32_t h32, double step, EyeCorners* out) {
+  QfMemManager* manager =
+      STOLVO_qfCreateMemManager(32 * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
+  if (!manager) return false;
+  const int32_t left = std::clamp(centre.x - (first ? 5 : 4) * band_w / 9, 0, crop->width - 1);
+  const int32_t top = std::clamp(centre.y - 4 * band_h / 9, 0, crop->height - 1);
+  QfImage* band = qfCreateImage(band_w, band_h, kDepth8u, 1, manager);
+  QfImage* small = qfCreateImage(32, h32, kDepth8u, 1, manager);
+  QfImage* map = qfCreateImage(32, h32, kDepth32f, 1, manager);
+  QfImage* dark = qfCreateImage(32, h32, kDepth8u, 1, manager);
+  bool ok = band && small && map && dark;
+  if (ok) {
+    // Rows and columns past the crop repeat its last ones.
+    for (int32_t y = 0; y < band_h; ++y)
+      for (int32_t x = 0; x < band_w; ++x)
+        pixel(band, x, y) = crop->imageData[std::min(top + y, crop->height - 1) * crop->widthStep +
+                                            std::min(left + x, crop->width - 1)];
+    qfResize(memory, band, small, 0);
+    int32_t low = kLogTable[255], high = 0;
+    for (int32_t y = 0; y < h32; ++y)
+      for (int32_t x = 0; x < 32; ++x) {
+        low = std::min(low, kLogTable[pixel(small, x, y)]);
+        high = std::max(high, kLogTable[pixel(small, x, y)]);
+      }
+    const int64_t range = high > low ? high - low : 1;
+    int32_t histogram[256] = {};
+    for (int32_t y = 0; y < h32; ++y)
+      for (int32_t x = 0; x < 32; ++x) {
+        uint8_t& p = pixel(small, x, y);
+        p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (kLogTable[p] - low) / range, 0, 255));
+        ++histogram[p];
+      }
+    const auto target = static_cast<int64_t>(0.01 * 32 * h32);
+    int32_t k = 0, u = 255;
+    for (int64_t sum = 0; k < 255; ++k)
+      if ((sum += histogram[k]) > target) break;
+    for (int64_t sum = 0; u > 0; --u)
+      if ((sum += histogram[u]) > target) break;
+    uint8_t table[256];
+    for (int32_t m = 0; m < 256; ++m)
+      table[m] = m <= k   ? 0
+                 : m >= u ? 255
+                          : static_cast<uint8_t>(std::min(255, 255 * (m - k) / std::max(1, u - k)));
+    std::memset(histogram, 0, sizeof histogram);
+    for (int32_t y = 0; y < h32; ++y)
+      for (int32_t x = 0; x < 32; ++x) ++histogram[pixel(small, x, y) = table[pixel(small, x, y)]];
+    STOLVO_qfCornerMinEigenVal(memory, small, map, 3, 3);
+    STOLVO_qfSmooth(memory, map, map, kSmoothGaussian, 3, 3);
+    double min = 0, max = 0;
+    MinMaxInRect(map, nullptr, &min, &max, nullptr);
+    const double map_range = max - min != 0 ? max - min : 1.0;
+    int32_t corner_histogram[256] = {};
+    auto* strong = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
+    auto* expanded = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
+    if (!strong || !expanded) {
+      STOLVO_qfDestroyMemManager(&manager);
+      return false;
+    }
+    std::memset(expanded, 0, size_t(32 * h32));
+    for (int32_t i = 0; i < 32 * h32; ++i) {
+      strong[size_t(i)] = static_cast<uint8_t>(std::clamp(
+          static_cast<int32_t>((value(map, i % 32, i / 32) - min) * 255 / map_range), 0, 255));
+      ++corner_histogram[strong[size_t(i)]];
+    }
+    const int32_t t1 = percentile(corner_histogram, static_cast<int64_t>(0.5 * 32 * h32));
+    const int32_t t2 = percentile(histogram, static_cast<int64_t>(0.3 * 32 * h32));
+    for (int32_t i = 0; i < 32 * h32; ++i) {
+      const bool corner = strong[size_t(i)] > t1;
+      pixel(dark, i % 32, i / 32) = (!corner && pixel(small, i % 32, i / 32) > t2) ? 255 : 0;
+    }
+    int32_t cx = 31 / 2, cy = (h32 - 1) / 2;
+    if (pixel(dark, cx, cy) != 0) {
+      bool found = false;
+      for (int32_t d = 1; d < 32 + h32 && !found; ++d)
+        for (int32_t y = cy - d; y <= cy + d && !found; ++y)
+          for (int32_t x = cx - d; x <= cx + d && !found; ++x)
+            if (x >= 0 && y >= 0 && x < 32 && y < h32 && pixel(dark, x, y) == 0)
+              cx = x, cy = y, found = true;
+    }
+    pixel(dark, cx, cy) = 1;
+    for (bool grew = h32 > 2; grew;) {
+      grew = false;
+      for (int32_t y = 1; y <= h32 - 2; ++y)
+        for (int32_t x = 1; x <= 30; ++x) {
+          if (pixel(dark, x, y) != 1 || expanded[size_t(y * 32 + x)]) continue;
+          expanded[size_t(y * 32 + x)] = 1;
+          for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+            for (int32_t nx = x - 1; nx <= x + 1; ++nx)
+              if (pixel(dark, nx, ny) == 0) pixel(dark, nx, ny) = 1, grew = true;
+        }
+    }
+    int32_t first_column = cx, last_column = cx;
+    for (int32_t x = 0; x < cx; ++x) {
+      bool any = false;
+      for (int32_t y = 0; y < h32; ++y) any = any || pixel(dark, x, y) == 1;
+      if (any) {
+        first_column = x;
+        break;
+      }
+    }
+    for (int32_t x = 31; x > cx; --x) {
+      bool any = false;
+      for (int32_t y = 0; y < h32; ++y) any = any || pixel(dark, x, y) == 1;
+      if (any) {
+        last_column = x;
+        break;
+      }
+    }
+    const int32_t outer = 5, inner = 3;
+    const auto corner_in = [&](int32_t from, int32_t to) {
+      Rect window = {std::clamp(from, 0, 31), 0, std::clamp(to, 0, 31), h32 - 1};
+      QfPoint peak{};
+      WeightedPeakInRect(map, &window, &peak);
+      const int32_t x = window.left + peak.x;
+      return QfPoint{left + static_cast<int32_t>(step * x),
+                     top + static_cast<int32_t>(step * peak.y)};
+    };
+    if (first) {
+      out->left = corner_in(first_column - outer, first_column + outer);
+      out->right = corner_in(last_column - inner, last_column + inner);
+    } else {
+      out->left = corner_in(first_column - inner, first_column + inner);
+      out->right = corner_in(last_column - outer, last_column + outer);
+    }
+  }
+  STOLVO_qfDestroyMemManager(&manager);
+  return ok;
+}
+
+}  // namespace
+
+extern "C" {
+
+void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, QfPoint* at) {
+  const Rect whole = {0, 0, image->width - 1, image->height - 1};
+  const Rect& r = rect ? *rect : whole;
+  double low = 3.4028234663852886e38, high = -3.4028234663852886e38;
+  QfPoint where = {0, 0};
+  for (int32_t y = r.top; y <= r.bottom; ++y)
+    for (int32_t x = r.left; x <= r.right; ++x) {
+      const double v = value(image, x, y);
+      if (v < low) low = v, where = {x, y};
+      high = std::max(high, v);
+    }
+  if (min) *min = low;
+  if (max) *max = high;
+  if (at) *at = where;
+}
+
+void WeightedPeakInRect(const QfImage* image, const Rect* rect, QfPoint* at) {
+  double min = 0, max = 0;
+  MinMaxInRect(image, rect, &min, &max, nullptr);
+  float range = static_cast<float>(max - min);
+  if (range == 0) range = 1.0f;
+  float sum_x = 0, sum_y = 0, sum_w = 0;
+  for (int32_t y = rect->top; y <= rect->bottom; ++y)
+    for (int32_t x = rect->left; x <= rect->right; ++x) {
+      const float w = static_cast<float>(value(image, x, y) - min) / range;
+      if (w > 0.2f) sum_x += x * w, sum_y += y * w, sum_w += w;
+    }
+  if (sum_w < 0.2f) sum_w = 1.0f;
+  *at = {static_cast<int32_t>(sum_x / sum_w - rect->left),
+         static_cast<int32_t>(sum_y / sum_w - rect->top)};
+}
+
+int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* crop) {
+  auto* p = reinterpret_cast<QfPoint*>(points);
+  const int32_t dx = p[7].x - p[0].x, dy = p[7].y - p[0].y;
+  const int32_t av = 3 * (p[8].y + p[10].y - p[0].y - p[7].y) / 20;
+  const auto distance = static_cast<int32_t>(
+      STOLVO_ecl_qfSqrt_32(static_cast<uint32_t>(int64_t{dx} * dx + int64_t{dy} * dy)));
+  if (distance / 2 > 0 && distance / 4 > 0 && crop && crop->width > 1 && crop->height > 1) {
+    const int32_t c = (dx + 2) / 4, q = (dy + 2) / 4;
+    const int32_t span = (p[7].x + c) - (p[0].x - c), middle = (p[0].y + p[7].y) / 2;
+    const QfPoint defaults[4] = {{p[0].x - c, p[0].y - q},
+                                 {p[0].x - c + 3 * span / 10, middle},
+                                 {p[0].x - c + 7 * span / 10, middle},
+                                 {p[7].x + c, p[7].y + q}};
+    const double level =
+        std::atan2(static_cast<double>(middle - (p[0].y - q)), static_cast<double>(3 * span / 10));
+    const auto band_w = static_cast<int32_t>((distance / 2) * 1.2);
+    const auto band_h = static_cast<int32_t>((distance / 4) * 1.2);
+    const double step = band_w * 0.03125;
+    const auto h32 = static_cast<int32_t>(band_h / step);
+    const QfPoint centres[2] = {p[0], p[7]};
+    for (int32_t eye = 0; eye < 2; ++eye) {
+      EyeCorners found{defaults[2 * eye], defaults[2 * eye + 1]};
+      if (h32 >= 1 &&
+          eye_corners(memory, crop, centres[eye], eye == 0, band_w, band_h, h32, step, &found)) {
+        const double slant = std::atan2(static_cast<double>(found.right.y - found.left.y),
+                                        static_cast<double>(found.right.x - found.left.x));
+        if (std::fabs(slant - level) > kMaxSlant)
+          found = {defaults[2 * eye], defaults[2 * eye + 1]};
+      }
+      p[eye == 0 ? 0 : 4] = found.left;
+      p[eye == 0 ? 3 : 7] = found.right;
+    }
+  }
+  p[1] = {p[0].x - p[0].y / 10, p[3].y - 10 * av / 9};
+  p[2] = {p[3].x + p[0].y / 10, p[3].y - 9 * av / 10};
+  p[5] = {p[4].x - p[4].y / 10, p[4].y - 9 * av / 10};
+  p[6] = {p[7].x + p[7].y / 10, p[4].y - 10 * av / 9};
+  p[9] = {(p[8].x + p[10].x) / 2, (p[8].y + p[10].y) / 2 - av / 3};
+  p[11] = {(p[8].x + p[10].x) / 2, (p[8].y + p[10].y) / 2 + 2 * (av / 3)};
+  if (crop) {
+    for (int32_t i = 0; i < 12; ++i) {
+      p[i].x = std::clamp(p[i].x, 0, crop->width - 1);
+      p[i].y = std::clamp(p[i].y, 0, crop->height - 1);
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"
+}  // namespace quarnel

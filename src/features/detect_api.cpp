@@ -1,0 +1,192 @@
+// The detector's entry: checks the request, runs the pipeline and writes the points of the mode.
+#include <algorithm>
+
+#include "features/chin_cheeks.h"
+#include "features/pipeline.h"
+#include "features/upright_copy.h"
+
+namespace quarnel {
+extern "C" {
+extern const uint8_t qfNoseModel[];
+extern const uint8_t qfMouthModel[];
+}
+
+namespace {
+
+constexpr int32_t kPointSlots = 19;
+// The second stage's copy could not be made: 4, and no point is written.
+constexpr int32_t kCopyFailed = -4;
+
+int32_t bits_per_pixel(uint32_t format) {
+  switch (format) {
+    case kFormatRgb565:
+    case kFormatBgr565:
+    case kFormatYuyv:
+    case kFormatYvyu:
+    case kFormatUyvy:
+    case kFormatUyvyAlt:
+      return 16;
+    case kFormatBgr:
+    case kFormatRgb:
+      return 24;
+    case kFormatI420:
+    case kFormatI422Alt:
+    case kFormatI422:
+    case kFormatGray:
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatNv16:
+    case kFormatLumaTiled16:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+bool extended(int32_t mode) {
+  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
+         mode == kFeaturePoints16;
+}
+
+// The colour stage on an upright copy of the face widened below the chin, capped near 40,000
+// pixels; the points go into the copy and back.
+int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& face,
+                     int32_t orientation, int32_t* points, ProgressCallback progress, void* user,
+                     int32_t total) {
+  static constexpr int32_t kWiden[4][4] = {
+      {-50, 0, 50, 100}, {0, -50, 100, 50}, {-100, -50, 0, 50}, {-50, -100, 50, 0}};
+  const int32_t* widen = kWiden[orientation - 1];
+  Rect region = {face.left + widen[0], face.top + widen[1], face.right + widen[2],
+                 face.bottom + widen[3]};
+  if (region.left & 1) --region.left, --region.right;
+  region = {std::max(region.left, 0), std::max(region.top, 0),
+            std::min(region.right, image.width - 1), std::min(region.bottom, image.height - 1)};
+  const int64_t w = region.right - region.left + 1, h = region.bottom - region.top + 1;
+  int64_t wq = w << 16, hq = h << 16;
+  while ((wq >> 16) * (hq >> 16) > 40000) wq = wq / 5 * 4, hq = hq / 5 * 4;
+  int32_t sw = static_cast<int32_t>(wq >> 16), sh = static_cast<int32_t>(hq >> 16);
+  sw -= sw & 1;
+  sh -= sh & 1;
+  if (sw < 2 || sh < 2) return kOk;
+  const auto step = static_cast<int32_t>((w << 16) / sw);
+  sh = static_cast<int32_t>((h << 16) / step);
+  sh -= sh & 1;
+  if (orientation == kOrient90 || orientation == kOrient270) std::swap(sw, sh);
+  const int32_t bytes = upright_copy_bytes(image.format);
+  const int32_t pitch = (bytes * sw + 3) & ~3;
+  auto* copy = static_cast<uint8_t*>(
+      qfAlloc(static_cast<uint32_t>(sh) * static_cast<uint32_t>(pitch), memory));
+  if (!copy) return kCopyFailed;
+  MakeUprightScaledCopy(image, region, orientation, sw, sh, step, copy, pitch);
+  for (int32_t i = 0; i < kPointSlots; ++i) {
+    int32_t& x = points[2 * i];
+    int32_t& y = points[2 * i + 1];
+    const int32_t u = static_cast<int32_t>((int64_t{x - region.left} << 16) / step);
+    const int32_t v = static_cast<int32_t>((int64_t{y - region.top} << 16) / step);
+    switch (orientation) {
+      case kOrient90:
+        x = sw - 1 - v, y = u;
+        break;
+      case kOrient270:
+        x = v, y = sh - 1 - u;
+        break;
+      case kOrient180:
+        x = sw - 1 - u, y = sh - 1 - v;
+        break;
+      default:
+        x = u, y = v;
+    }
+    x = std::clamp(x, 0, sw - 1);
+    y = std::clamp(y, 0, sh - 1);
+  }
+  const Rect whole = {0, 0, sw - 1, sh - 1};
+  const int32_t result = LocateChinAndCheeks(memory, copy, sw, sh, bytes * 8, image.format, &whole,
+                                             points, progress, user, total);
+  for (int32_t i = 0; i < kPointSlots; ++i) {
+    int32_t& x = points[2 * i];
+    int32_t& y = points[2 * i + 1];
+    int32_t u = x, v = y;
+    switch (orientation) {
+      case kOrient90:
+        u = y, v = sw - 1 - x;
+        break;
+      case kOrient270:
+        u = sh - 1 - y, v = x;
+        break;
+      case kOrient180:
+        u = sw - 1 - x, v = sh - 1 - y;
+        break;
+      default:
+        break;
+    }
+    x = std::clamp(region.left + static_cast<int32_t>((int64_t{u} * step) >> 16), 0,
+                   image.width - 1);
+    y = std::clamp(region.top + static_cast<int32_t>((int64_t{v} * step) >> 16), 0,
+                   image.height - 1);
+  }
+  qfFree(reinterpret_cast<void**>(&copy), memory);
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureRequest* request,
+                           ProgressCallback progress, void* user) {
+  int32_t points[2 * kPointSlots] = {};
+  if (!image || !request || !request->points) return kResultInvalidParam;
+  const int32_t width = image->width, height = image->height;
+  const Rect face = {request->left, request->top, request->right, request->bottom};
+  if (face.left < 0 || face.left >= width || face.right < 0 || face.right >= width ||
+      face.top < 0 || face.top >= height || face.bottom < 0 || face.bottom >= height)
+    return kResultInvalidParam;
+  if (face.right - face.left <= 19 || face.bottom - face.top <= 19) return kResultInvalidParam;
+  const uint32_t format = image->format;
+  const int32_t bits = bits_per_pixel(format);
+  if (bits == 0) return kResultInvalidParam;
+  if (format == kFormatLumaTiled16 && width % 16 != 0 && height % 16 != 0)
+    return kResultInvalidParam;
+  if (width <= 0 || height <= 0 || !image->data || image->pitch <= 0) return kResultInvalidParam;
+  if (request->mode < kFeaturePoints4 || request->mode > kFeaturePoints16)
+    return kResultInvalidParam;
+  if (request->orientation < kOrientUpright || request->orientation > kOrient180)
+    return kResultInvalidParam;
+  const bool wide = extended(request->mode);
+  const bool upright_layout =
+      format == kFormatRgb565 || format == kFormatBgr || format == kFormatGray;
+  if (wide && upright_copy_bytes(format) == 0) return kResultInvalidParam;
+  // Layouts copied upright only: their turned requests would not match the copy.
+  if (wide && upright_layout && request->orientation != kOrientUpright) return kResultInvalidParam;
+  if (request->mode == kFeaturePoints16 && format == kFormatRgb565) return kResultInvalidParam;
+  const FeatureCascades cascades = {nullptr, nullptr, qfNoseModel, qfMouthModel};
+  const int32_t total = wide ? 85 : 100;
+  int32_t result =
+      LocateFacialFeatures(memory, &cascades, image->data, width, height, bits, image->pitch,
+                           format, face, request->orientation, points, progress, user, total);
+  if (result != kOk) return result;
+  if (wide) {
+    result =
+        second_stage(memory, *image, face, request->orientation, points, progress, user, total);
+    if (result == kCopyFailed) return kResultOutOfMemory;
+  }
+  static constexpr int32_t kOrders[8][16] = {
+      {0, 7, 8, 10},
+      {0, 7, 8, 10, 15},
+      {0, 7, 8, 10, 12, 13, 14},
+      {0, 7, 8, 10, 12, 13, 14, 15},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 15},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
+  static constexpr int32_t kCounts[8] = {4, 5, 7, 8, 12, 13, 15, 16};
+  const int32_t* order = kOrders[request->mode - 1];
+  for (int32_t i = 0; i < kCounts[request->mode - 1]; ++i) {
+    request->points[2 * i] = points[2 * order[i]];
+    request->points[2 * i + 1] = points[2 * order[i] + 1];
+  }
+  return result;
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,114 @@
+// The feature pipeline and the detector's entry: the upright gray crop, the eye centres, the nose
+// and mouth, the corners, and the points back in image coordinates.
+#include <algorithm>
+#include <cstring>
+
+#include "features/corners.h"
+#include "features/gray_crop.h"
+#include "features/nose_mouth.h"
+#include "features/pipeline.h"
+#include "quarnel/features.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int32_t kPointSlots = 19;
+
+struct P {
+  int32_t x, y;
+};
+
+// Reports `total` until the callback stops asking to cancel, a bounded number of times.
+int32_t final_report(ProgressCallback progress, void* user, int32_t total, int32_t result) {
+  if (!progress) return result;
+  bool cancelled = result == kResultCancelled;
+  for (int32_t attempt = 0; attempt < 16; ++attempt) {
+    if (progress(total, 0, user) == 0) return cancelled ? kResultCancelled : result;
+    cancelled = true;
+  }
+  return kResultCancelled;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, uint8_t* data,
+                             int32_t width, int32_t height, int32_t bits, int32_t pitch,
+                             uint32_t format, Rect face, int32_t orientation, int32_t* points,
+                             ProgressCallback progress, void* user, int32_t total) {
+  QfMemManager* manager = STOLVO_qfCreateMemManager(static_cast<int32_t>(sizeof(QfImage)), memory);
+  QfImage* host =
+      manager ? qfCreateImageHeader(width, height, kDepth8u, bits / 8, data, manager) : nullptr;
+  if (!host) {
+    STOLVO_qfDestroyMemManager(&manager);
+    return kResultOutOfMemory;
+  }
+  host->widthStep = pitch;
+  int32_t extra = 0;
+  float scale = 1;
+  auto* crop_of = orientation == kOrient270   ? CropToGray_270
+                  : orientation == kOrient180 ? CropToGray_180
+                  : orientation == kOrient90  ? CropToGray_90
+                                              : CropToGray_0;
+  QfImage* crop = crop_of(memory, host, &face, orientation, format, &extra, &scale);
+  if (!crop) {
+    STOLVO_qfDestroyMemManager(&manager);
+    return kResultOutOfMemory;
+  }
+  int32_t result = kOk;
+  if (progress && progress(total / 2, 0, user) != 0) result = kResultCancelled;
+  EyeEngine* engine = nullptr;
+  if (result == kOk) result = QS_STOLVO_InitialEngine(memory, &engine);
+  if (result == kOk) {
+    Offscreen image = {
+        kFormatGray, crop->width, crop->height, {crop->imageData}, {crop->widthStep}};
+    Rect square = {0, 0, crop->width - 1, std::min(crop->width - 1, crop->height - 1)};
+    int32_t upright = kOrientUpright;
+    EyeFaceList faces = {&square, &upright, 1};
+    EyeResult eyes{};
+    result = QS_STOLVO_EyeCenterLocation(engine, &image, &faces, &eyes);
+    if (result == kOk) {
+      const EyeBox* boxes = eyes.faces[0].eyes;
+      P centres[2];
+      for (int32_t i = 0; i < 2; ++i)
+        centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
+      const bool swap = centres[1].x < centres[0].x;
+      reinterpret_cast<P*>(points)[0] = centres[swap ? 1 : 0];
+      reinterpret_cast<P*>(points)[7] = centres[swap ? 0 : 1];
+    }
+    const int32_t released = QS_STOLVO_UnInitialEngine(engine);
+    if (result == kOk) result = released;
+  }
+  if (result == kOk) {
+    result = LocateNoseAndMouth(memory, cascades, crop, host, points, extra, progress, user, total);
+    RefineFeatureCorners(memory, points, crop);
+    const auto q10 = static_cast<int32_t>(scale * 1024.0f);
+    for (int32_t i = 0; i < kPointSlots; ++i) {
+      P& p = reinterpret_cast<P*>(points)[i];
+      const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
+      switch (orientation) {
+        case kOrient90:
+          p = {face.left + b, face.bottom - a};
+          break;
+        case kOrient270:
+          p = {face.right - b, face.top + a};
+          break;
+        case kOrient180:
+          p = {face.right - a, face.bottom - b};
+          break;
+        default:
+          p = {face.left + a, face.top + b};
+      }
+      p.x = std::clamp(p.x, 0, width - 1);
+      p.y = std::clamp(p.y, 0, height - 1);
+    }
+  }
+  result = final_report(progress, user, total, result);
+  qfReleaseImage(&crop, memory);
+  STOLVO_qfDestroyMemManager(&manager);
+  return result;
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,19 @@
+// The colour stage's copy of a widened face region: upright, scaled by a 16.16 step, in a layout
+// chosen by the host format. Formats without a layout write nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "quarnel/features.h"
+
+namespace quarnel {
+
+// Bytes per copy pixel of a format's layout (0 when it has none) and the bits reported for it.
+int32_t upright_copy_bytes(uint32_t format);
+
+// Fills sh rows of `copy` (pitch bytes apart) with sw pixels each. The region is inclusive and
+// inside the image; sw and sh are already exchanged for the turned codes.
+void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region, int32_t orientation,
+                           int32_t sw, int32_t sh, int32_t step, uint8_t* copy, int32_t pitch);
+
+}  // namespace quarnel

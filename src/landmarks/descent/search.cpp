@@ -1,0 +1,325 @@
+// The descent search of one face, and the handle that serves a photo or a video.
+#include <cmath>
+#include <cstring>
+
+#include "base/numeric.h"
+#include "landmarks/descent/model.h"
+#include "landmarks/descent/search.h"
+#include "quarnel/memory.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kSide = kSdmFrameSide;
+constexpr double kAngleHysteresis = 0.08726;  // 5 degrees in radians.
+constexpr double kQuarterTurn = 0.78539816;   // 45 degrees.
+
+bool readable(uint32_t format) {
+  switch (format) {
+    case kFormatBgr:
+    case kFormatYuyv:
+    case kFormatI420:
+    case kFormatYv12:
+    case kFormatGray:
+    case kFormatNv12:
+    case kFormatNv21:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void copy_shape(SdmPointF* dst, const SdmPointF* src) { init_points(dst, src, kSdmPointCount); }
+
+void turn_upright(float angle, SdmPointF* dst, const SdmPointF* src) {
+  float levelling[6];
+  get_rotamat(-angle, kSide, kSide, levelling);
+  affine_shape(dst, src, kSdmPointCount, levelling);
+}
+
+// The turn that undoes `code` on points.
+int32_t upright_turn(int32_t code) {
+  if (code == kOrient90) return kOrient270;
+  if (code == kOrient270) return kOrient90;
+  return code;
+}
+
+int32_t yaw_step_of(float yaw) {
+  float step = 0;
+  if (yaw < -15) {
+    step = (yaw + 15) * -0.5f + 6;
+  } else if (yaw > 10) {
+    step = (10 - yaw) * 0.5f - 6;
+  }
+  return std::clamp(to_int(step), -10, 10);
+}
+
+}  // namespace
+
+int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, int32_t y,
+                      int32_t width, int32_t height, int32_t orientation, int32_t mode,
+                      const Point* out, SdmPass* pass) {
+  if (instance == nullptr) return kSdmNullInstance;
+  if (image == nullptr || !readable(image->format) || image->data == nullptr) return kSdmBadImage;
+  if (out == nullptr) return kSdmNullOutput;
+  SdmPass& p = *pass;
+  p = {};
+  if (mode == kSdmModeRefine) {
+    orientation = kOrientUpright;
+  } else {
+    if (orientation < kOrientUpright || orientation > kOrient180) orientation = kOrientUpright;
+    if (mode != kSdmModeFollow) {
+      mode = kSdmModeFresh;
+      instance->tracked = 0;
+    }
+  }
+  p.mode = mode;
+  p.code = orientation;
+
+  SdmRect window{x, y, width, height};
+  if (mode == kSdmModeFresh || (mode == kSdmModeFollow && instance->tracked == 0)) {
+    instance->angle = 0;
+  } else if (mode == kSdmModeFollow) {
+    SdmRect box{};
+    if (get_rect(instance->curShape, instance->meanShapes[orientation - 1], kSdmPointCount, kSide,
+                 kSide, &box) != 0) {
+      instance->tracked = 0;
+      return kSdmNoWindow;
+    }
+    const int64_t side = instance->cropSide;
+    window.x = static_cast<int32_t>(box.x * side / kSide + instance->cropLeft);
+    window.y = static_cast<int32_t>(box.y * side / kSide + instance->cropTop);
+    window.width = static_cast<int32_t>(box.width * side / kSide);
+    window.height = window.width;
+    if (window.width <= 0) {
+      instance->tracked = 0;
+      return kSdmNoWindow;
+    }
+  } else {
+    if (!check_pnts_in(out, kSdmPointCount)) return kSdmNoWindow;
+    instance->tracked = 1;
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      instance->curShape[i] = {static_cast<float>(out[i].x), static_cast<float>(out[i].y)};
+    }
+    copy_shape(instance->outShape, instance->curShape);
+    get_rotagl(instance->curShape, kSdmPointCount, &instance->angle);
+    get_rotamat(-instance->angle, kSide, kSide, instance->rotation);
+    if (get_rect(instance->curShape, instance->meanShapes[0], kSdmPointCount, kSide, kSide,
+                 &window) != 0 ||
+        window.width <= 0 || window.height <= 0) {
+      return kSdmNoWindow;
+    }
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      instance->curShape[i] = {
+          static_cast<float>((int64_t{out[i].x} - window.x) * kSide / window.width),
+          static_cast<float>((int64_t{out[i].y} - window.y) * kSide / window.height)};
+    }
+    affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, instance->rotation);
+  }
+  get_rotamat(instance->angle, kSide, kSide, instance->rotation);
+  copy_shape(instance->curShape, instance->startShape);
+
+  if (instance->tracked) {
+    if (mode == kSdmModeFollow) {
+      int32_t flags[kSdmPointCount];
+      for (int i = 0; i < kSdmPointCount; ++i) flags[i] = i < 3 ? 0 : i <= 10 ? 2 : 1;
+      affine_pnts_xy(instance->curShape, instance->alignedShape, kSdmPointCount, flags);
+    }
+    p.yaw_step = yaw_step_of(predict_yaw(instance->alignedShape + kSdmInnerFirst, kSdmInnerCount));
+    for (int i = 0; i < kSdmPointCount; ++i)
+      instance->curShape[i].x += static_cast<float>(p.yaw_step);
+  }
+
+  SdmCrop crop{};
+  SdmRect valid{};
+  const int32_t framed =
+      norm_face(instance->frameA, image, window.x, window.y, window.width, window.height, kSide,
+                &crop, &p.scale, instance->tracked, orientation, &valid);
+  instance->cropLeft = crop.left;
+  instance->cropTop = crop.top;
+  instance->cropSide = crop.side;
+  if (framed == kSdmNoWindow) {
+    if (mode == kSdmModeFollow) instance->tracked = 0;
+    return kSdmNoWindow;
+  }
+  const size_t frame_bytes = size_t{kSide} * kSide;
+  if (mode == kSdmModeFollow) smooth_img(instance->frameB, instance->frameA, 3);
+  if (orientation != kOrientUpright) {
+    rota_img(instance->frameB, instance->frameA, orientation);
+    std::memcpy(instance->frameA->data, instance->frameB->data, frame_bytes);
+  }
+  p.levelled = instance->tracked != 0;
+  if (p.levelled) {
+    std::memcpy(instance->frameB->data, instance->frameA->data, frame_bytes);
+    affine_image(instance->frameA, instance->frameB, instance->rotation);
+    const SdmPointF* a = instance->alignedShape;
+    p.suppress_row = static_cast<int32_t>((4 * a[1].y + a[19].y) / 5);
+    if (p.yaw_step > 0) {
+      p.suppress_from = 0;
+      p.suppress_to = to_int(a[11].x - 5);
+    } else if (p.yaw_step < 0) {
+      p.suppress_from = to_int(a[12].x + 5);
+      p.suppress_to = kSide - 1;
+    }
+  }
+  return kSdmFound;
+}
+
+void prepare_gradients(SdmInstance* instance, const SdmPass& pass) {
+  cal_gradient(instance->frameA, instance->magnitudeImage, instance->orientationImage,
+               instance->orientationTable);
+  if (pass.levelled) {
+    smooth_grad_y(instance->magnitudeImage, pass.suppress_row);
+    if (pass.yaw_step != 0) {
+      smooth_grad_x(instance->magnitudeImage, pass.suppress_from, pass.suppress_to);
+    }
+  }
+}
+
+void stage_offsets(SdmInstance* instance, const int16_t* stage) {
+  extract_sifts(instance->curShape + kSdmInnerFirst, kSdmInnerCount, instance->magnitudeImage,
+                instance->orientationImage, instance->features, instance->descriptorScratch);
+  std::memset(instance->wideOffsets, 0, 2 * kSdmPointCount * sizeof(int64_t));
+  cal_offsets(stage, instance->features, instance->wideOffsets + 2 * kSdmInnerFirst,
+              kSdmInnerCount);
+  for (int k = 0; k < 2 * kSdmPointCount; ++k) {
+    instance->offsets[k] = static_cast<float>(instance->wideOffsets[k]) * 0x1p-27f;
+  }
+}
+
+void run_stages(SdmInstance* instance, const int16_t* const* stages, int first, int count) {
+  for (int stage = first; stage < first + count; ++stage) {
+    stage_offsets(instance, stages[stage]);
+    update_points(instance->curShape, instance->offsets, kSdmPointCount);
+  }
+}
+
+int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPass& pass,
+                      const float* cheeks, Point* out) {
+  SdmPointF* cur = instance->curShape;
+  SdmPointF* aligned = instance->alignedShape;
+  // The contour follows from the inner points, on the shape fitted onto the mean shape.
+  float ones[kSdmPointCount];
+  int32_t flags[kSdmPointCount];
+  for (int i = 0; i < kSdmPointCount; ++i) {
+    ones[i] = 1.0f;
+    flags[i] = 1;
+  }
+  SdmSimilarity fit{};
+  GetAffine4Param_sdm(instance->meanShapes[0], cur, ones, flags, &fit, kSdmInnerFirst,
+                      kSdmPointCount - 1);
+  const float forward[6] = {fit.a, -fit.b, fit.tx, fit.b, fit.a, fit.ty};
+  affine_shape(aligned, cur, kSdmPointCount, forward);
+  predict_cheek(aligned + kSdmInnerFirst, aligned, kSdmInnerCount, 3, cheeks);
+  const float d = fit.a * fit.a + fit.b * fit.b;
+  if (d > 0) {
+    const float backward[6] = {fit.a / d,  fit.b / d, -(fit.a * fit.tx + fit.b * fit.ty) / d,
+                               -fit.b / d, fit.a / d, (fit.b * fit.tx - fit.a * fit.ty) / d};
+    affine_shape(cur, aligned, 3, backward);
+  } else {
+    for (int i = 0; i < 3; ++i) cur[i] = {0, 0};
+  }
+  if (pass.yaw_step == 0) {
+    cur[0].x += 4;
+    cur[2].x -= 4;
+  }
+  if (pass.mode != kSdmModeFresh) {
+    copy_shape(aligned, cur);
+    extract_sifts(aligned, kSdmPointCount, instance->magnitudeImage, instance->orientationImage,
+                  instance->features, instance->descriptorScratch);
+    get_socre(instance->features + kSdmInnerFirst * kSdmDescriptorLength, instance->scoreWeights,
+              kSdmScoreLength, &instance->score);
+  }
+  // Lips are kept apart in the levelled frame, where "above" means what it says.
+  const bool lips_first = instance->tracked && std::fabs(double{instance->angle}) > kQuarterTurn;
+  if (lips_first) check_mouse_pnt(cur, kSdmPointCount);
+  if (instance->tracked) {
+    affine_shape(cur, cur, kSdmPointCount, instance->rotation);
+    copy_shape(instance->prevShape, instance->outShape);
+  }
+  for (int i = 0; i < kSdmPointCount; ++i) {
+    if (cur[i].x < 0 || cur[i].x > kSide || cur[i].y < 0 || cur[i].y > kSide) {
+      instance->score = 0.2f;
+      break;
+    }
+  }
+  if (!lips_first) check_mouse_pnt(cur, kSdmPointCount);
+  const int32_t code = pass.code;
+  if (code != kOrientUpright) rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
+  norm_points(cur, instance->outShape, kSdmPointCount, instance->cropLeft, instance->cropTop,
+              pass.scale);
+  if (instance->tracked) {
+    if (pass.mode == kSdmModeFollow) {
+      const float blend = static_cast<float>(3 * instance->cropSide / kSide);
+      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape, blend,
+               code);
+      norm_pointsback(instance->outShape, cur, kSdmPointCount, instance->cropLeft,
+                      instance->cropTop, pass.scale);
+    }
+    turn_upright(instance->angle, aligned, cur);
+  }
+  if (code != kOrientUpright) {
+    rota_shape(cur, cur, kSdmPointCount, kSide, kSide, upright_turn(code));
+    turn_upright(instance->angle, aligned, cur);
+  }
+  float eye_line = 0;
+  get_rotagl(cur, kSdmPointCount, &eye_line);
+  if (std::fabs(static_cast<double>(instance->angle) - eye_line) > kAngleHysteresis) {
+    instance->angle = eye_line;
+  }
+  if (code != kOrientUpright) rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
+
+  if (instance->tracked) {
+    SdmRect box{};
+    get_shape_bound(instance->outShape, kSdmPointCount, &box);
+    const bool plausible = box.x >= -(box.width / 4) && box.y >= -(box.height / 4) &&
+                           int64_t{box.x} + (3 * box.width) / 4 <= image->width &&
+                           int64_t{box.y} + (3 * box.height) / 4 <= image->height &&
+                           box.width >= 30 && box.height >= 30;
+    if (!plausible) instance->score = 0.2f;
+  }
+  int32_t result = kSdmFound;
+  if (pass.mode == kSdmModeFollow && !(static_cast<double>(instance->score) > 0.4)) {
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      out[i] = {0, 0};
+      aligned[i] = {0, 0};
+    }
+    instance->tracked = 0;
+    result = kSdmLowConfidence;
+  } else {
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      out[i] = {to_int(std::floor(static_cast<double>(instance->outShape[i].x))),
+                to_int(std::floor(static_cast<double>(instance->outShape[i].y)))};
+    }
+    if (pass.mode == kSdmModeFollow) instance->tracked = 1;
+  }
+  bound_output(out, kSdmPointCount, 0, 0, image->width - 1, image->height - 1);
+  return result;
+}
+
+void frame_points_of(const SdmInstance* instance, const SdmPass& pass,
+                     const SdmPointF* image_points, SdmPointF* frame_points, int n) {
+  norm_pointsback(image_points, frame_points, n, instance->cropLeft, instance->cropTop, pass.scale);
+  if (pass.code != kOrientUpright) {
+    rota_shape(frame_points, frame_points, n, kSide, kSide, upright_turn(pass.code));
+  }
+  if (pass.levelled) {
+    float levelling[6];
+    get_rotamat(-instance->angle, kSide, kSide, levelling);
+    affine_shape(frame_points, frame_points, n, levelling);
+  }
+}
+
+int32_t sdm_tracking(MemHandle /*memory*/, SdmInstance* instance, const SdmImage* image, int32_t x,
+                     int32_t y, int32_t width, int32_t height, int32_t orientation, int32_t mode,
+                     Point* out) {
+  SdmPass pass;
+  const int32_t prepared =
+      prepare_frame(instance, image, x, y, width, height, orientation, mode, out, &pass);
+  if (prepared != kSdmFound) return prepared;
+  prepare_gradients(instance, pass);
+  run_stages(instance, instance->stageModels, 0, kSdmStageCount);
+  return finish_search(instance, image, pass, sdm_model()->cheeks, out);
+}
+
+}  // namespace quarnel

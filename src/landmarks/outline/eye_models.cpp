@@ -1,0 +1,178 @@
+// The eye models: 10 x 10 windows over three levels; the two-eye model takes each point's best
+// window, the single-eye models the vote of the ten best.
+#include "landmarks/outline/eye_models.h"
+
+#include <cstring>
+
+namespace quarnel {
+
+struct GvsEyeModel {
+  PointModel core;
+  GvsSearchPlan plan;
+};
+
+struct GvsSingleEyeModel {
+  PointModel core;
+  GvsSearchPlan plan;
+  EyeSide side;
+};
+
+namespace {
+
+constexpr int32_t kWindow = 10;
+
+void default_plan(GvsSearchPlan* plan, int32_t modes) {
+  std::memset(plan, 0, sizeof(GvsSearchPlan));
+  plan->asmOn = 1;
+  plan->firstLevel = 2;
+  plan->lastLevel = 0;
+  plan->radius = 10;
+  plan->modes = static_cast<uint8_t>(modes);
+}
+
+int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point* outline,
+               const GvsSearchPlan& plan, const uint8_t* masks, int32_t first_slot,
+               const LevelPolicy& policy, int32_t mode) {
+  GrayCopy gray;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
+  if (mode != kGvsSearchFull) {
+    free_gray_copy(memory, &gray);
+    return 0;
+  }
+  const int32_t n = model->points;
+  for (int j = 0; j < n; ++j) {
+    model->current->points[2 * j] = static_cast<float>(outline[first_slot + j].x);
+    model->current->points[2 * j + 1] = static_cast<float>(outline[first_slot + j].y);
+  }
+  int32_t half[kGvsEyePoints];
+  for (int j = 0; j < n; ++j) half[j] = plan.radius >> 1;
+  const int32_t result = run_point_levels(model, memory, gray.image, plan, masks, half, policy);
+  if (result == 0) {
+    for (int j = 0; j < n; ++j)
+      outline[first_slot + j] = Point{round_half_up(model->current->points[2 * j]),
+                                      round_half_up(model->current->points[2 * j + 1])};
+  }
+  free_gray_copy(memory, &gray);
+  return result;
+}
+
+int32_t search_single(GvsSingleEyeModel* model, MemHandle memory, const GvsImage* image,
+                      Point* outline, const GvsSearchPlan* plan, int32_t mode) {
+  if (model == nullptr || image == nullptr || outline == nullptr || image->data == nullptr)
+    return kGvsNullArgument;
+  const GvsSearchPlan& p = plan != nullptr ? *plan : model->plan;
+  const bool left = model->side == EyeSide::kLeft;
+  const uint8_t* masks = left ? &p.leftEyeMask[0][0] : &p.rightEyeMask[0][0];
+  const LevelPolicy policy{kWindow, PointChoice::kVote, 0, 0, 1, 2, 5, 5, false};
+  return search(&model->core, memory, image, outline, p, masks,
+                left ? kGvsEyeFirstSlot : kGvsRightEyeFirstSlot, policy, mode);
+}
+
+void release_single(GvsSingleEyeModel** model, MemHandle memory) {
+  if (model == nullptr || *model == nullptr) return;
+  release_point_model(&(*model)->core, memory);
+  give_block(memory, *model);
+  *model = nullptr;
+}
+
+}  // namespace
+
+const PointModelTables* builtin_eye_tables() { return nullptr; }
+const PointModelTables* builtin_single_eye_tables(EyeSide) { return nullptr; }
+
+GvsEyeModel* create_eye_model(MemHandle memory, const PointModelTables& tables) {
+  if (tables.luts == nullptr) return nullptr;
+  auto* model = static_cast<GvsEyeModel*>(take_block(memory, sizeof(GvsEyeModel)));
+  if (model == nullptr) return nullptr;
+  std::memset(model, 0, sizeof(GvsEyeModel));
+  const PointModelSpec spec{kGvsEyePoints, kGvsEyeModes, kWindow, 1.2f, &kGvsEyeMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, spec, tables)) {
+    give_block(memory, model);
+    return nullptr;
+  }
+  default_plan(&model->plan, 22);
+  std::memcpy(model->plan.eyeMask, kGvsEyeMasks.level, sizeof(model->plan.eyeMask));
+  return model;
+}
+
+GvsSingleEyeModel* create_single_eye_model(MemHandle memory, const uint8_t* table, EyeSide side,
+                                           const PointModelTables& tables) {
+  if (table == nullptr && tables.luts == nullptr) return nullptr;
+  auto* model = static_cast<GvsSingleEyeModel*>(take_block(memory, sizeof(GvsSingleEyeModel)));
+  if (model == nullptr) return nullptr;
+  std::memset(model, 0, sizeof(GvsSingleEyeModel));
+  model->side = side;
+  PointModelTables own = tables;
+  if (own.luts == nullptr)
+    own.luts = table + (side == EyeSide::kLeft ? kGvsLeftEyeTableOffset : kGvsRightEyeTableOffset);
+  const PointModelSpec spec{kGvsSingleEyePoints, kGvsSingleEyeModes, kWindow, 1.5f,
+                            &kGvsSingleEyeMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, spec, own)) {
+    give_block(memory, model);
+    return nullptr;
+  }
+  default_plan(&model->plan, 12);
+  auto* masks = side == EyeSide::kLeft ? model->plan.leftEyeMask : model->plan.rightEyeMask;
+  std::memcpy(masks, kGvsSingleEyeMasks.level, sizeof(kGvsSingleEyeMasks.level));
+  return model;
+}
+
+extern "C" {
+
+GvsEyeModel* gvs_create_eye(MemHandle memory, const uint8_t*) {
+  const PointModelTables* tables = builtin_eye_tables();
+  return tables == nullptr ? nullptr : create_eye_model(memory, *tables);
+}
+
+GvsSingleEyeModel* gvs_create_lefteye(MemHandle memory, const uint8_t* table) {
+  const PointModelTables* tables = builtin_single_eye_tables(EyeSide::kLeft);
+  if (tables == nullptr || table == nullptr) return nullptr;
+  return create_single_eye_model(memory, table, EyeSide::kLeft, *tables);
+}
+
+GvsSingleEyeModel* gvs_create_righteye(MemHandle memory, const uint8_t* table) {
+  const PointModelTables* tables = builtin_single_eye_tables(EyeSide::kRight);
+  if (tables == nullptr || table == nullptr) return nullptr;
+  return create_single_eye_model(memory, table, EyeSide::kRight, *tables);
+}
+
+int32_t gvs_search_eye(GvsEyeModel* model, MemHandle memory, const GvsImage* image, int32_t,
+                       int32_t, int32_t, int32_t, Point* outline, const GvsSearchPlan* plan,
+                       int32_t, int32_t mode) {
+  if (model == nullptr || image == nullptr || outline == nullptr || image->data == nullptr)
+    return kGvsNullArgument;
+  const GvsSearchPlan& p = plan != nullptr ? *plan : model->plan;
+  const LevelPolicy policy{kWindow, PointChoice::kBest, 5, 5.5f, 0, 0, 0, 0, false};
+  return search(&model->core, memory, image, outline, p, &p.eyeMask[0][0], kGvsEyeFirstSlot, policy,
+                mode);
+}
+
+int32_t gvs_search_lefteye(GvsSingleEyeModel* model, MemHandle memory, const GvsImage* image,
+                           int32_t, int32_t, int32_t, int32_t, Point* outline,
+                           const GvsSearchPlan* plan, int32_t, int32_t mode) {
+  return search_single(model, memory, image, outline, plan, mode);
+}
+
+int32_t gvs_search_righteye(GvsSingleEyeModel* model, MemHandle memory, const GvsImage* image,
+                            int32_t, int32_t, int32_t, int32_t, Point* outline,
+                            const GvsSearchPlan* plan, int32_t, int32_t mode) {
+  return search_single(model, memory, image, outline, plan, mode);
+}
+
+void gvs_release_eye(GvsEyeModel** model, MemHandle memory) {
+  if (model == nullptr || *model == nullptr) return;
+  release_point_model(&(*model)->core, memory);
+  give_block(memory, *model);
+  *model = nullptr;
+}
+
+void gvs_release_lefteye(GvsSingleEyeModel** model, MemHandle memory) {
+  release_single(model, memory);
+}
+
+void gvs_release_righteye(GvsSingleEyeModel** model, MemHandle memory) {
+  release_single(model, memory);
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,113 @@
+// The global model: 148 classifier lists of 8 x 8 windows over three levels, a 30-mode shape
+// model, and the search from the key points or the key-point sheet.
+#include "landmarks/outline/global_model.h"
+
+#include <cstring>
+
+namespace quarnel {
+
+struct GvsGlobalModel {
+  PointModel core;
+  GvsSearchPlan plan;
+};
+
+namespace {
+
+constexpr int32_t kWindow = 8;
+
+// The search half-size of each point's group.
+int32_t group_half(int32_t point, int32_t radius) {
+  if (point <= 18) return (3 * radius) >> 2;
+  if (point <= 38) return radius >> 1;
+  if (point <= 74) return 6;
+  return radius;
+}
+
+}  // namespace
+
+const PointModelTables* builtin_global_tables() { return nullptr; }
+
+GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
+                                    const PointModelTables& tables) {
+  if (table == nullptr && tables.luts == nullptr) return nullptr;
+  auto* model = static_cast<GvsGlobalModel*>(take_block(memory, sizeof(GvsGlobalModel)));
+  if (model == nullptr) return nullptr;
+  std::memset(model, 0, sizeof(GvsGlobalModel));
+  PointModelTables own = tables;
+  if (own.luts == nullptr) own.luts = table + kGvsGlobalTableOffset;
+  const PointModelSpec spec{kGvsGlobalPoints, kGvsGlobalModes, kWindow, 1.2f,
+                            &kGvsGlobalMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, spec, own)) {
+    give_block(memory, model);
+    return nullptr;
+  }
+  GvsSearchPlan& plan = model->plan;
+  plan.asmOn = 1;
+  plan.firstLevel = 2;
+  plan.lastLevel = 0;
+  plan.radius = 8;
+  plan.modes = 24;
+  std::memcpy(plan.globalMask, kGvsGlobalMasks.level, sizeof(plan.globalMask));
+  return model;
+}
+
+extern "C" {
+
+GvsGlobalModel* gvs_create_global(MemHandle memory, const uint8_t* table) {
+  const PointModelTables* tables = builtin_global_tables();
+  if (tables == nullptr || table == nullptr) return nullptr;
+  return create_global_model(memory, table, *tables);
+}
+
+void gvs_release_global(GvsGlobalModel** model, MemHandle memory) {
+  if (model == nullptr || *model == nullptr) return;
+  release_point_model(&(*model)->core, memory);
+  give_block(memory, *model);
+  *model = nullptr;
+}
+
+int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImage* image, int32_t x,
+                          int32_t y, int32_t width, int32_t height, Point* outline,
+                          const GvsSearchPlan* plan, int32_t, Point* sheet, int32_t mode) {
+  if (model == nullptr || image == nullptr || outline == nullptr || image->data == nullptr)
+    return kGvsNullArgument;
+  GrayCopy gray;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
+  const GvsRect rect{x, y, width, height};
+  Point keys[16];
+  const int32_t found = GetFacialFeatures(memory, image, rect, keys);
+  if (found != 0) {
+    free_gray_copy(memory, &gray);
+    return found;
+  }
+  const GvsSearchPlan& p = plan != nullptr ? *plan : model->plan;
+  Shape2D* current = model->core.current;
+  Point start[kGvsGlobalPoints];
+  const bool fresh = mode == kGvsInitialShape || mode == kGvsSearchFull;
+  if (mode == kGvsInitialShape) GuessPnt(start, rect, keys);
+  if (mode == kGvsSearchFull) InitialPnt(start, rect, keys, sheet);
+  if (fresh) {
+    for (int j = 0; j < kGvsGlobalPoints; ++j) {
+      current->points[2 * j] = static_cast<float>(start[j].x);
+      current->points[2 * j + 1] = static_cast<float>(start[j].y);
+    }
+  }
+  int32_t result = 0;
+  if (mode == kGvsSearchFull) {
+    int32_t half[kGvsGlobalPoints];
+    for (int j = 0; j < kGvsGlobalPoints; ++j) half[j] = group_half(j, p.radius);
+    const LevelPolicy policy{kWindow, PointChoice::kBest, 4, 4, 0, 0, 0, 0, false};
+    result =
+        run_point_levels(&model->core, memory, gray.image, p, &p.globalMask[0][0], half, policy);
+  }
+  if (result == 0) {
+    for (int j = 0; j < kGvsGlobalPoints; ++j)
+      outline[j] =
+          Point{round_half_up(current->points[2 * j]), round_half_up(current->points[2 * j + 1])};
+  }
+  free_gray_copy(memory, &gray);
+  return result;
+}
+
+}  // extern "C"
+}  // namespace quarnel

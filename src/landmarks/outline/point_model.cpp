@@ -1,0 +1,152 @@
+// The classifier lists, level frames and shape model that the global and eye models share.
+#include "landmarks/outline/point_model.h"
+
+#include <cstring>
+
+#include "base/buffer.h"
+
+namespace quarnel {
+namespace {
+
+constexpr size_t kAlign = 8;
+
+}  // namespace
+
+void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
+                           const uint8_t* lut) {
+  HaarFeature* f = weak->feature;
+  f->dx = config[1];
+  f->dy = config[2];
+  f->width = config[3];
+  f->height = config[4];
+  configHaarFeatureBlocks(f, config[0]);
+  weak->lo = static_cast<int32_t>(range[0] * 65536.0f);
+  weak->hi = static_cast<int32_t>(range[1] * 65536.0f);
+  weak->scale = static_cast<int32_t>(32768.0f / (range[1] - range[0]));
+  for (int b = 0; b < kGvsBins; ++b)
+    weak->lut[b] = static_cast<int16_t>(lut[2 * b] | (lut[2 * b + 1] << 8));
+}
+
+void* take_block(MemHandle memory, size_t bytes) {
+  return allocate_aligned(memory, static_cast<int64_t>(bytes), 1, kAlign);
+}
+
+void give_block(MemHandle memory, void* block) {
+  if (block != nullptr) free_aligned(memory, block, kAlign);
+}
+
+void release_point_model(PointModel* model, MemHandle memory) {
+  give_block(memory, model->list_block);
+  model->list_block = nullptr;
+  for (auto& blocks : model->frame_blocks)
+    for (void*& block : blocks) {
+      give_block(memory, block);
+      block = nullptr;
+    }
+  freeShapeModel(memory, &model->shape_model);
+  freeShape2D(memory, &model->frame_shape);
+  freeShape2D(memory, &model->current);
+  for (Shape2D*& mean : model->means) freeShape2D(memory, &mean);
+}
+
+bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec& spec,
+                       const PointModelTables& tables) {
+  std::memset(model, 0, sizeof(PointModel));
+  model->points = spec.points;
+  model->window = spec.window;
+  int32_t lists = 0;
+  for (int i = 0; i < kGvsLevels * spec.points; ++i) lists += spec.masks[i] != 0;
+  const size_t list_bytes = lut_list_bytes(kGvsWeakPerList, kGvsBins);
+  auto* block = static_cast<uint8_t*>(take_block(memory, list_bytes * lists));
+  model->list_block = block;
+  bool ok = block != nullptr;
+  int32_t weak = 0;
+  for (int level = 0; ok && level < kGvsLevels; ++level) {
+    for (int j = 0; j < spec.points; ++j) {
+      if (spec.masks[level * spec.points + j] == 0) continue;
+      LutListRT* list =
+          makeLutListRT_buff(block, kGvsWeakPerList, kGvsBins, spec.window, spec.window);
+      block += list_bytes;
+      for (int i = 0; i < kGvsWeakPerList; ++i, ++weak)
+        build_weak_classifier(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
+                              tables.luts + 64 * weak);
+      model->lists[level][j] = list;
+    }
+  }
+  for (int level = 0; ok && level < kGvsLevels; ++level) {
+    const int32_t n = 200 >> level;
+    void** blocks = model->frame_blocks[level];
+    blocks[0] = take_block(memory, image_bytes(n, n, 1));
+    blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));
+    blocks[2] = take_block(memory, image_bytes(n + 1, n + 1, 4));
+    ok = blocks[0] != nullptr && blocks[1] != nullptr && blocks[2] != nullptr;
+    if (ok)
+      model->frames[level] = LevelFrame{makeImageChar_buff(blocks[0], n, n),
+                                        makeImageInt_buff(blocks[1], n + 1, n + 1),
+                                        makeImageInt_buff(blocks[2], n + 1, n + 1)};
+  }
+  if (ok) {
+    model->shape_model = makeShapeModel(memory, spec.points, spec.modes, 0.95f);
+    model->frame_shape = makeShape2D(memory, spec.points);
+    model->current = makeShape2D(memory, spec.points);
+    for (Shape2D*& mean : model->means) mean = makeShape2D(memory, spec.points);
+    ok = model->shape_model != nullptr && model->frame_shape != nullptr &&
+         model->current != nullptr && model->means[0] != nullptr && model->means[1] != nullptr &&
+         model->means[2] != nullptr;
+  }
+  if (!ok) {
+    release_point_model(model, memory);
+    return false;
+  }
+  ShapeModel* shape = model->shape_model;
+  std::memcpy(shape->mean->points, tables.mean, sizeof(float) * 2 * spec.points);
+  for (int k = 0; k < spec.modes; ++k) {
+    shape->eigenvalues[k] = tables.eigenvalues[k];
+    shape->upper[k] = spec.limit * FastSqrt(tables.eigenvalues[k]);
+    shape->lower[k] = -shape->upper[k];
+  }
+  for (int r = 0; r < 2 * spec.points; ++r)
+    std::memcpy(shape->vectors[r], tables.eigenvectors + r * spec.modes,
+                sizeof(float) * spec.modes);
+  for (int level = 0; level < kGvsLevels; ++level)
+    scaleShape2D(shape->mean, model->means[level], 1.0f / static_cast<float>(1 << level));
+  return true;
+}
+
+int32_t run_point_levels(PointModel* model, MemHandle memory, const ImageChar* gray,
+                         const GvsSearchPlan& plan, const uint8_t* masks, const int32_t* half,
+                         const LevelPolicy& policy) {
+  for (int32_t level = plan.firstLevel; level >= plan.lastLevel; --level) {
+    if (level < 0 || level >= kGvsLevels) continue;
+    float sim[4];
+    warp_level(gray, model->means[level], model->current, model->frame_shape, model->frames[level],
+               sim);
+    if (search_level_points(memory, model->frames[level], model->lists[level],
+                            masks + level * model->points, half, policy, model->frame_shape) != 0)
+      return kGvsFailed;
+    ShapeAffineBack(model->frame_shape, model->current, sim);
+    if (plan.asmOn != 0)
+      ASMUpdate(model->shape_model, model->current, nullptr, nullptr, plan.modes, 1.0f);
+  }
+  return 0;
+}
+
+int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray) {
+  gray->block = take_block(memory, image_bytes(image->width, image->height, 1));
+  if (gray->block == nullptr) return kGvsFailed;
+  gray->image = makeImageChar_buff(gray->block, image->width, image->height);
+  if (Buff2Img(image->data, image->format, image->width, image->height, image->pitch,
+               gray->image) != 0) {
+    free_gray_copy(memory, gray);
+    return kGvsUnreadableFormat;
+  }
+  return 0;
+}
+
+void free_gray_copy(MemHandle memory, GrayCopy* gray) {
+  give_block(memory, gray->block);
+  gray->block = nullptr;
+  gray->image = nullptr;
+}
+
+}  // namespace quarnel

@@ -1,0 +1,137 @@
+// The lip colour modes: a mean pass over the masked luma, then a blend of every masked pixel
+// towards the colour with strength s = weight x mask / 256 (0..256).
+//
+// Luma: Y' = (Y (256 - s) + Yc s + 128) >> 8, or with the shift bit Y + (Yc - mean) s / 256,
+// rounded half away from zero. Chroma: C' = (C (256 - s) + Cc s + 128) >> 8, written where the
+// layout keeps the chroma of the pixel: for each pixel of a packed pair, at odd columns of 4:2:2
+// and at odd columns of odd rows of 4:2:0, counted in the image.
+#include <cmath>
+#include <cstdlib>
+
+#include "base/image/image.h"
+#include "base/numeric.h"
+#include "makeup/colour_kernels.h"
+
+namespace quarnel {
+namespace {
+
+struct Target {
+  int32_t y, u, v;
+};
+
+inline uint8_t mask_at(const AreaMask& mask, int32_t x, int32_t y) {
+  return mask.data[static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch + (x - mask.rect.left)];
+}
+
+int32_t adaptive_weight(int64_t mean, int32_t colour_luma, int32_t weight) {
+  return static_cast<int32_t>(((mean + 64) * weight * 64) /
+                              ((std::llabs(mean - colour_luma) + 32) * 256));
+}
+
+uint8_t new_luma(int32_t luma, int32_t strength, const Target& colour, int64_t mean, bool shift) {
+  if (shift) {
+    const int64_t d = 256 * int64_t{luma} + (colour.y - mean) * strength;
+    return clamp_u8(d >= 0 ? (d + 128) / 256 : (d - 129) / 256);
+  }
+  return clamp_u8((luma * (256 - strength) + colour.y * strength + 128) >> 8);
+}
+
+inline uint8_t toward(int32_t value, int32_t key, int32_t strength) {
+  return static_cast<uint8_t>((value * (256 - strength) + key * strength + 128) >> 8);
+}
+
+template <Layout L>
+void lip_colour(const ImageView& image, const Rect& region, const AreaMask& mask,
+                const Target& colour, int32_t weight, int32_t mode) {
+  constexpr LayoutInfo kInfo = describe(L);
+  int64_t mean = 0;
+  if (mode & (kLipModeAdaptive | kLipModeShift)) {
+    int64_t mask_sum = 0, weighted = 0;
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+      const PixelRow row = image.row(kInfo, y);
+      for (int32_t x = region.left; x < region.right; ++x) {
+        const int32_t m = mask_at(mask, x, y);
+        if (m < 2) continue;
+        mask_sum += m;
+        weighted += int64_t{m} * row.y[kInfo.y_at(x)];
+      }
+    }
+    if (mask_sum == 0) return;
+    mean = (weighted + mask_sum / 2) / mask_sum;
+  }
+  if (mode & kLipModeAdaptive) weight = adaptive_weight(mean, colour.y, weight);
+  const bool packed = kInfo.plane_count == 1;
+  for (int32_t y = round_up(region.top, 2); y < region.bottom; ++y) {
+    const PixelRow row = image.row(kInfo, y);
+    const bool chroma_row = kInfo.chroma_shift_y == 0 || (y & 1) == 1;
+    for (int32_t x = round_up(region.left, 2); x < region.right; ++x) {
+      const int32_t m = mask_at(mask, x, y);
+      uint8_t& luma = row.y[kInfo.y_at(x)];
+      int64_t strength = int64_t{weight} * m / 256;
+      if (mode & kLipModeByLuma) strength = luma * strength / 256;
+      if (strength < 1) continue;
+      const int32_t s = static_cast<int32_t>(std::min<int64_t>(strength, 256));
+      luma = new_luma(luma, s, colour, mean, (mode & kLipModeShift) != 0);
+      if (!chroma_row || (!packed && (x & 1) == 0)) continue;
+      uint8_t& u = row.u[kInfo.u_at(x)];
+      uint8_t& v = row.v[kInfo.v_at(x)];
+      u = toward(u, colour.u, s);
+      v = toward(v, colour.v, s);
+    }
+  }
+}
+
+void lip_colour_per_pixel(const Offscreen& image, const Rect& region, const AreaMask& mask,
+                          const Target& colour, int32_t weight, int32_t mode) {
+  double mean = 0;
+  if (mode & (kLipModeAdaptive | kLipModeShift)) {
+    int64_t mask_sum = 0, weighted = 0;
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+      for (int32_t x = region.left; x < region.right; ++x) {
+        const int32_t m = mask_at(mask, x, y);
+        if (m < 2) continue;
+        mask_sum += m;
+        weighted += int64_t{m} * qfmImgGetY(&image, x, y);
+      }
+    }
+    if (mask_sum == 0) return;
+    mean = static_cast<double>(weighted) / static_cast<double>(mask_sum);
+  }
+  const int64_t whole_mean = static_cast<int64_t>(mean + 0.5);
+  if (mode & kLipModeAdaptive) weight = adaptive_weight(whole_mean, colour.y, weight);
+  for (int32_t y = region.top; y < region.bottom; ++y) {
+    for (int32_t x = region.left; x < region.right; ++x) {
+      int64_t strength = (int64_t{mask_at(mask, x, y)} * weight) >> 8;
+      if (strength < 1) continue;
+      const uint32_t word = qfmImgGetPixel(&image, x, y);
+      const int32_t luma = static_cast<int32_t>((word >> 16) & 0xFF);
+      if (mode & kLipModeByLuma) strength = (strength * luma) >> 8;
+      const int32_t s = static_cast<int32_t>(std::min<int64_t>(strength, 256));
+      const uint32_t out_luma = new_luma(luma, s, colour, whole_mean, (mode & kLipModeShift) != 0);
+      const uint32_t u = toward(static_cast<int32_t>((word >> 8) & 0xFF), colour.u, s);
+      const uint32_t v = toward(static_cast<int32_t>(word & 0xFF), colour.v, s);
+      qfmImgSetPixel(&image, x, y, out_luma << 16 | u << 8 | v);
+    }
+  }
+}
+
+}  // namespace
+
+void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t yuv, int32_t weight,
+                        int32_t mode) {
+  if (weight <= 0 || !mask.data) return;
+  if (((image.format >> 20) & 15) != 2) return;
+  const Rect region = {std::max(mask.rect.left, 0), std::max(mask.rect.top, 0),
+                       std::min(mask.rect.right, image.width),
+                       std::min(mask.rect.bottom, image.height)};
+  if (region.empty()) return;
+  const Target colour = {static_cast<int32_t>((yuv >> 16) & 0xFF),
+                         static_cast<int32_t>((yuv >> 8) & 0xFF), static_cast<int32_t>(yuv & 0xFF)};
+  const ImageView view = view_of_interior(image);
+  const bool handled = with_layout<Layout::kYuyv, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
+                                   Layout::kI420, Layout::kNv12, Layout::kNv21>(
+      view.layout, [&]<Layout L>() { lip_colour<L>(view, region, mask, colour, weight, mode); });
+  if (!handled) lip_colour_per_pixel(image, region, mask, colour, weight, mode);
+}
+
+}  // namespace quarnel

@@ -1,0 +1,77 @@
+// The skin extractor's handle, shared by its whole-image and per-face modes.
+#pragma once
+
+#include "matting/matting.h"
+
+namespace quarnel {
+
+// A mask buffer that the extractor made for a caller, kept until the handle is released.
+struct OwnedBuffer {
+  uint8_t* data;
+  OwnedBuffer* next;
+};
+
+struct SkinExtractor {
+  MemHandle memory;
+  int32_t first_call_done;
+  int32_t caller_owns_mask;
+  MattingMask* owned_mask;  // Its data is the buffer last made for a caller.
+  int32_t matte_flag;
+  int32_t slot_has_matte[kSkinExtractSlots];
+  int32_t* slot_foreground[kSkinExtractSlots];
+  int32_t* slot_background[kSkinExtractSlots];
+  int32_t slot_foreground_total[kSkinExtractSlots];
+  int32_t slot_background_total[kSkinExtractSlots];
+  Rect* slot_rect[kSkinExtractSlots];  // Null for a free slot.
+  UtilityMask* slot_previous_matte[kSkinExtractSlots];
+  MattingMask* previous_whole_mask;
+  UtilityMask* previous_merged_mask;
+  UtilityMask* previous_merged_matte;
+  // Mask buffers made for callers before the last one; freed with the handle.
+  OwnedBuffer* earlier_owned;
+};
+
+inline void free_utility_mask(MemHandle memory, UtilityMask*& mask) {
+  if (!mask) return;
+  if (mask->data) MMemFree(memory, mask->data);
+  free_records(memory, mask);
+}
+
+inline void free_matting_mask(MemHandle memory, MattingMask*& mask) {
+  if (!mask) return;
+  qfvideomskd_MskRelease(memory, mask);
+  free_records(memory, mask);
+}
+
+inline void empty_slot(SkinExtractor& extractor, int slot) {
+  free_records(extractor.memory, extractor.slot_foreground[slot]);
+  free_records(extractor.memory, extractor.slot_background[slot]);
+  free_records(extractor.memory, extractor.slot_rect[slot]);
+  extractor.slot_foreground_total[slot] = 0;
+  extractor.slot_background_total[slot] = 0;
+  extractor.slot_has_matte[slot] = 0;
+}
+
+// Records a buffer made for a caller; the one it replaces is kept for release.
+// False when there is no memory for the record, and nothing changes.
+bool record_owned(SkinExtractor& extractor, uint8_t* data);
+// Frees every buffer that the extractor made for callers.
+void free_owned(SkinExtractor& extractor);
+
+}  // namespace quarnel
+
+namespace quarnel {
+
+struct PlainImage;
+
+// The side of a face rectangle that sets its size: the width when the face is upright or
+// upside down, else the height.
+int32_t face_size_of(const Rect& rect, int32_t roll);
+// Pastes a matte over a crop rectangle of mask coordinates, keeping the larger value: a 10-bit
+// step of matte pixels per mask pixel, the same on both axes.
+void paste_matte(const PlainImage& matte, const Rect& crop, uint8_t* mask, int32_t pitch,
+                 int32_t width, int32_t height);
+// Whether a caller's mask fits the image for the per-face modes.
+bool per_face_mask_fits(const MattingMask& mask, const Offscreen& image);
+
+}  // namespace quarnel

@@ -1,0 +1,102 @@
+// The one walk over a packed matting image that the colour models, the histograms and the
+// grab-cut share, and small accessors of plain images.
+#pragma once
+
+#include <cstddef>
+
+#include "matting/face_matting.h"
+
+namespace quarnel {
+
+inline bool is_packed_matting(uint32_t format) {
+  return format == kMattingBgr || format == kMattingYuv || format == kMattingYuyv;
+}
+
+// Calls visit(x, y, c0, c1, c2) for every pixel: the three bytes of a BGR or YUV pixel; for
+// Y0 U Y1 V each pixel with its own Y and the pair's U and V, whole pairs only, so an odd last
+// column is not visited. False for any other format.
+template <typename Visit>
+bool visit_pixels(const Offscreen& image, Visit&& visit) {
+  const uint8_t* plane = image.ppu8Plane[0];
+  const ptrdiff_t pitch = image.pi32Pitch[0];
+  if (image.format == kMattingBgr || image.format == kMattingYuv) {
+    for (int32_t y = 0; y < image.height; ++y) {
+      const uint8_t* row = plane + y * pitch;
+      for (int32_t x = 0; x < image.width; ++x)
+        visit(x, y, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+    }
+    return true;
+  }
+  if (image.format != kMattingYuyv) return false;
+  for (int32_t y = 0; y < image.height; ++y) {
+    const uint8_t* row = plane + y * pitch;
+    for (int32_t pair = 0; pair < image.width / 2; ++pair) {
+      const uint8_t* quad = row + 4 * pair;
+      visit(2 * pair, y, quad[0], quad[1], quad[3]);
+      visit(2 * pair + 1, y, quad[2], quad[1], quad[3]);
+    }
+  }
+  return true;
+}
+
+inline uint8_t& byte_at(const PlainImage& image, int32_t x, int32_t y) {
+  return image.data[static_cast<ptrdiff_t>(y) * image.step + x];
+}
+
+inline int32_t& word_at(const PlainImage& image, int32_t x, int32_t y) {
+  return reinterpret_cast<int32_t*>(image.data + static_cast<ptrdiff_t>(y) * image.step)[x];
+}
+
+// Releases a plain image when it goes out of scope.
+class PlainOwner {
+ public:
+  PlainOwner(MemHandle memory, PlainImage* image) : memory_(memory), image_(image) {}
+  PlainOwner(const PlainOwner&) = delete;
+  PlainOwner& operator=(const PlainOwner&) = delete;
+  ~PlainOwner() { qfvideomskd_ReleaseImg(memory_, &image_); }
+  PlainImage* get() const { return image_; }
+  PlainImage* operator->() const { return image_; }
+  PlainImage& operator*() const { return *image_; }
+  explicit operator bool() const { return image_ != nullptr; }
+  PlainImage* release() {
+    PlainImage* image = image_;
+    image_ = nullptr;
+    return image;
+  }
+
+ private:
+  MemHandle memory_;
+  PlainImage* image_;
+};
+
+// An 8-bit or 32-bit one-channel plain image of a size.
+inline PlainImage* create_bytes(MemHandle memory, int32_t width, int32_t height) {
+  return qfvideomskd_CreateImg(memory, width, height, 8, 1);
+}
+inline PlainImage* create_words(MemHandle memory, int32_t width, int32_t height) {
+  return qfvideomskd_CreateImg(memory, width, height, 32, 1);
+}
+
+}  // namespace quarnel
+
+namespace quarnel {
+
+inline constexpr int32_t kFarAway = 1 << 30;
+
+// Four raster passes of d = min(d, min(a, b) + 1) over the neighbours already visited, turning
+// zeros among kFarAway into city-block distances to the nearest zero.
+void relax_city_block(PlainImage& distance);
+
+int32_t mark_band(MemHandle memory, PlainImage& mask, int32_t arm, int32_t border_rows,
+                  int32_t border_columns);
+
+// A provisional label of the labelling: its parent and its box.
+struct LabelEntry {
+  int32_t parent;
+  int32_t min_x, min_y, max_x, max_y;
+};
+
+// Joins the trees of two labels under the smaller root, which takes both boxes.
+int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b);
+
+}  // namespace quarnel

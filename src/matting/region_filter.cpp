@@ -1,0 +1,303 @@
+// Region filters of a face mask: keep the face's connected region and the pieces that plausibly
+// belong to it (the neck below it, pieces between the landmarks), drop the rest, and fill holes.
+//
+// Positions are judged in the upright frame, where the face stands upright whatever its roll.
+// Pixels of the first row and column are never labelled and are left alone.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "matting/pixels.h"
+
+namespace quarnel {
+namespace {
+
+int32_t foreground_flag = 0;
+
+struct Box {
+  int32_t left, top, right, bottom;
+};
+
+Box upright(int32_t roll, int32_t w, int32_t h, Box b) {
+  Rect r = {b.left, b.top, b.right, b.bottom};
+  qfvideomskd_RotateRectPt(roll, w, h, &r, nullptr);
+  return {r.left, r.top, r.right, r.bottom};
+}
+
+Point upright(int32_t roll, int32_t w, int32_t h, Point p) {
+  qfvideomskd_RotateRectPt(roll, w, h, nullptr, &p);
+  return p;
+}
+
+bool is_run_outside_row(int32_t first, int32_t after, int32_t row, const Rect& protect) {
+  return first > protect.right || after < protect.left || row < protect.top;
+}
+
+// Clears the first and last 255 pixel of each row, then of each column, that has no 255
+// neighbour on its inner side.
+void clean_border(PlainImage& mask) {
+  const int32_t w = mask.width, h = mask.height;
+  for (int32_t y = 0; y < h; ++y) {
+    int32_t first = -1, last = -1;
+    for (int32_t x = 0; x < w; ++x) {
+      if (byte_at(mask, x, y) != 255) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    if (first + 1 >= w || byte_at(mask, first + 1, y) != 255) byte_at(mask, first, y) = 0;
+    if (last - 1 < 0 || byte_at(mask, last - 1, y) != 255) byte_at(mask, last, y) = 0;
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < h; ++y) {
+      if (byte_at(mask, x, y) != 255) continue;
+      if (first < 0) first = y;
+      last = y;
+    }
+    if (first < 0) continue;
+    if (first + 1 >= h || byte_at(mask, x, first + 1) != 255) byte_at(mask, x, first) = 0;
+    if (last - 1 < 0 || byte_at(mask, x, last - 1) != 255) byte_at(mask, x, last) = 0;
+  }
+}
+
+// The candidate regions overlapping the face: the face region is the one with most pixels in it.
+int32_t face_region(const PlainImage& labels, const MattingRegion* regions, int32_t count,
+                    const Rect& r) {
+  int32_t best[3] = {-1, -1, -1};
+  for (int32_t i = 0; i < count; ++i) {
+    const MattingRegion& g = regions[i];
+    if (!(g.min_x < r.right && g.max_x > r.left && g.min_y < r.bottom && g.max_y > r.top)) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (best[k] < 0 || g.area > regions[best[k]].area) {
+        for (int m = 2; m > k; --m) best[m] = best[m - 1];
+        best[k] = i;
+        break;
+      }
+    }
+  }
+  int32_t face = 0, most = 0;
+  for (int32_t candidate : best) {
+    if (candidate < 0) continue;
+    const MattingRegion& g = regions[candidate];
+    int32_t inside = 0;
+    for (int32_t y = std::max(g.min_y, r.top); y < std::min(g.max_y, r.bottom); ++y) {
+      for (int32_t x = std::max(g.min_x, r.left); x < std::min(g.max_x, r.right); ++x) {
+        if (word_at(labels, x, y) == g.number) ++inside;
+      }
+    }
+    if (inside > most) {
+      most = inside;
+      face = candidate;
+    }
+  }
+  return face;
+}
+
+void keep_by_position(const MattingRegion* regions, int32_t count, int32_t face, int32_t mode,
+                      int32_t roll, int32_t w, int32_t h, const Rect& rect, uint8_t* flags) {
+  const Box r = upright(roll, w, h, {rect.left, rect.top, rect.right, rect.bottom});
+  const MattingRegion& f = regions[face];
+  const Box fb = upright(roll, w, h, {f.min_x, f.min_y, f.max_x, f.max_y});
+  const Point fc = upright(roll, w, h, Point{f.centre_x, f.centre_y});
+  for (int32_t i = 0; i < count; ++i) {
+    const MattingRegion& g = regions[i];
+    if (i == face || g.area < 20) continue;
+    const Box b = upright(roll, w, h, {g.min_x, g.min_y, g.max_x, g.max_y});
+    const Point c = upright(roll, w, h, Point{g.centre_x, g.centre_y});
+    const bool keep =
+        mode == 1 ? c.y >= fb.bottom && std::abs(c.x - fc.x) < (r.right - r.left) / 3 &&
+                        b.top - fb.bottom < (r.bottom - r.top) / 10
+                  : c.x > r.left && c.x < r.right &&
+                        std::abs(c.x - fc.x) < (r.right - r.left) / 2 && b.bottom >= fb.top - 11;
+    if (keep) flags[i] = 0;
+  }
+}
+
+void keep_by_landmarks(const MattingRegion* regions, int32_t count, int32_t face,
+                       const SkinOneFace& one, int32_t w, int32_t h, uint8_t* flags) {
+  Box p = {w, h, 0, 0};
+  for (int32_t k = 0; k < one.point_count; ++k) {
+    p.left = std::min(p.left, one.points[k].x);
+    p.top = std::min(p.top, one.points[k].y);
+    p.right = std::max(p.right, one.points[k].x);
+    p.bottom = std::max(p.bottom, one.points[k].y);
+  }
+  p = upright(one.roll, w, h, p);
+  const int32_t face_area = regions[face].area;
+  for (int32_t i = 0; i < count; ++i) {
+    const MattingRegion& g = regions[i];
+    if (i == face || flags[i] == 0 || g.area <= 10 || g.area >= face_area / 2) continue;
+    const Box b = upright(one.roll, w, h, {g.min_x, g.min_y, g.max_x, g.max_y});
+    const Point c = upright(one.roll, w, h, Point{g.centre_x, g.centre_y});
+    if (b.bottom >= p.top - 11 && b.bottom < p.bottom && b.left >= p.left - 9 &&
+        b.right <= p.right + 9 && c.x > p.left && c.x < p.right) {
+      flags[i] = 0;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void qfvideomskd_RotateRectPt(int32_t roll, int32_t w, int32_t h, Rect* rect, Point* point) {
+  if (roll >= 46 && roll <= 135) {
+    if (rect) *rect = {h - 1 - rect->bottom, rect->left, h - 1 - rect->top, rect->right};
+    if (point) *point = {h - 1 - point->y, point->x};
+  } else if (roll >= 136 && roll <= 225) {
+    if (rect) {
+      *rect = {w - 1 - rect->right, h - 1 - rect->bottom, w - 1 - rect->left, h - 1 - rect->top};
+    }
+    if (point) *point = {w - 1 - point->x, h - 1 - point->y};
+  } else if (roll >= 226 && roll <= 315) {
+    if (rect) *rect = {rect->top, w - 1 - rect->right, rect->bottom, w - 1 - rect->left};
+    if (point) *point = {point->y, w - 1 - point->x};
+  }
+}
+
+int32_t qfvideomskd_Set_Foreground(int32_t flag) { return foreground_flag = flag; }
+
+int32_t qfvideomskd_Line_Erase(PlainImage* mask, const Rect* protect, int32_t n) {
+  if (!mask || !protect) return kSkinExtractInvalid;
+  const int32_t w = mask->width, h = mask->height;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w;) {
+      if (byte_at(*mask, x, y) != 255) {
+        ++x;
+        continue;
+      }
+      int32_t end = x;
+      while (end < w && byte_at(*mask, end, y) == 255) ++end;
+      const int32_t length = end - x;
+      if (end < w && (length == 1 || (length < n && is_run_outside_row(x, end, y, *protect)))) {
+        std::memset(mask->rows[y] + x, 0, length);
+      }
+      x = end;
+    }
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    const bool outside = x > protect->right || x < protect->left;
+    for (int32_t y = 0; y < h;) {
+      if (byte_at(*mask, x, y) != 255) {
+        ++y;
+        continue;
+      }
+      int32_t end = y;
+      while (end < h && byte_at(*mask, x, end) == 255) ++end;
+      const int32_t length = end - y;
+      if (end < h && (length == 1 || (length < n && outside))) {
+        for (int32_t k = y; k < end; ++k) byte_at(*mask, x, k) = 0;
+      }
+      y = end;
+    }
+  }
+  return kOk;
+}
+
+int32_t qfvideomskd_LineFilterByFeaturePts(const PlainImage* mask, const Rect* r,
+                                           int32_t landmark_type, const Point* p,
+                                           PlainImage* output) {
+  if (!mask || !r || !output || mask->width != output->width || mask->height != output->height) {
+    return kSkinExtractInvalid;
+  }
+  if ((landmark_type == 1 || landmark_type == 2) && !p) return kSkinExtractInvalid;
+  if (mask != output) {
+    for (int32_t y = 0; y < mask->height; ++y)
+      std::memcpy(output->rows[y], mask->rows[y], mask->width);
+  }
+  Rect protect;
+  int32_t length = 5;
+  if (landmark_type == 0) {
+    protect = {r->left, std::max(0, r->top - (r->bottom - r->top) / 5), r->right, r->bottom};
+    length = 4;
+  } else if (landmark_type == 1) {
+    protect = {p[12].x, std::max(0, 2 * p[2].y - p[14].y), p[13].x, p[14].y};
+  } else if (landmark_type == 2) {
+    protect = {p[1].x, std::max(0, 2 * p[21].y - p[9].y), p[17].x, p[9].y};
+  } else {
+    return kOk;
+  }
+  return qfvideomskd_Line_Erase(output, &protect, length);
+}
+
+int32_t qfvideomskd_Region_Filter(MemHandle memory, PlainImage* mask, int32_t mode,
+                                  int32_t landmark_type, const SkinOneFace* face) {
+  if (!mask || !face) return kSkinExtractNull;
+  const int32_t w = mask->width, h = mask->height;
+  const Rect r = face->rect;
+  PlainOwner words(memory, create_words(memory, w, h));
+  PlainOwner labels(memory, create_words(memory, w, h));
+  if (!words || !labels) return kErrOutOfMemory;
+  const int32_t type = face->points ? landmark_type : 0;
+  if (const int32_t result =
+          qfvideomskd_LineFilterByFeaturePts(mask, &r, type, face->points, mask)) {
+    return result;
+  }
+  qfvideomskd_U1to_I32(mask, words.get());
+  MattingRegion* regions = nullptr;
+  const int32_t count =
+      qfvideomskd_Connectivity_labeling2(memory, words.get(), 0, labels.get(), &regions);
+  if (count < 0) return count;
+  if (count == 0) return kOk;
+  Buffer<uint8_t> flags = Buffer<uint8_t>::allocate(memory, count);
+  if (!flags) {
+    free_records(memory, regions);
+    return kErrOutOfMemory;
+  }
+  const int32_t face_index = face_region(*labels.get(), regions, count, r);
+  std::memset(flags.data(), 1, count);
+  flags[face_index] = 0;
+  if (mode == 1 || mode == 2) {
+    keep_by_position(regions, count, face_index, mode, face->roll, w, h, r, flags.data());
+  }
+  if ((landmark_type == 1 || landmark_type == 2) && face->points && face->point_count > 0) {
+    keep_by_landmarks(regions, count, face_index, *face, w, h, flags.data());
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t number = word_at(*labels, x, y);
+      if (number >= 1 && number <= count && flags[number - 1] && byte_at(*mask, x, y) == 255) {
+        byte_at(*mask, x, y) = 0;
+      }
+    }
+  }
+  free_records(memory, regions);
+  clean_border(*mask);
+  return kOk;
+}
+
+int32_t qfvideomskd_Region_Filling(MemHandle memory, PlainImage* image, int32_t value) {
+  if (!image) return kSkinExtractNull;
+  const int32_t w = image->width, h = image->height;
+  const int32_t key = 255 - value;
+  PlainOwner labels(memory, create_words(memory, w, h));
+  if (!labels) return kErrOutOfMemory;
+  MattingRegion* regions = nullptr;
+  const int32_t count =
+      qfvideomskd_Connectivity_labeling2(memory, image, key, labels.get(), &regions);
+  if (count < 0) return count;
+  if (count == 0) return kOk;
+  Buffer<uint8_t> fill = Buffer<uint8_t>::zeroed(memory, count + 1);
+  if (!fill) {
+    free_records(memory, regions);
+    return kErrOutOfMemory;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const MattingRegion& g = regions[i];
+    fill[g.number] = g.min_x > 1 && g.min_y > 1 && g.max_x < w - 2 && g.max_y < h - 2;
+  }
+  free_records(memory, regions);
+  // A region is told by the input, not by its number, which may equal the key.
+  for (int32_t y = 1; y < h; ++y) {
+    for (int32_t x = 1; x < w; ++x) {
+      if (word_at(*image, x, y) == key) continue;
+      const int32_t number = word_at(*labels, x, y);
+      if (number >= 1 && number <= count && fill[number]) word_at(*image, x, y) = 255;
+    }
+  }
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel

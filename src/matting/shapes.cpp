@@ -1,0 +1,284 @@
+// Discs and ellipses drawn into masks, and 8-connected component labelling.
+//
+// A three-point ellipse has its centre O at the midpoint of A and B, a semi-axis g = |A - O| and
+// a semi-axis m = |C - O| (integer square roots). A pixel lies inside when it is within the
+// minor semi-axis of O, or within the major one and its focal distances sum to at most twice
+// the major semi-axis. The half shapes keep the pixels strictly on C's side of the line AB.
+//
+// Labelling takes two raster passes with a union-find table of provisional labels. The first row
+// and column count as background. The table is sized by the image, and an image with more
+// provisional labels than it holds gives no regions rather than a larger table.
+#include <algorithm>
+#include <cstring>
+
+#include "base/maths/maths.h"
+#include "matting/pixels.h"
+
+namespace quarnel {
+namespace {
+
+int32_t squared(int32_t x, int32_t y) { return x * x + y * y; }
+
+Point centre_of(const ThreePointEllipse& e) { return {(e.a.x + e.b.x) / 2, (e.a.y + e.b.y) / 2}; }
+
+// Pixels strictly on C's side of AB: same sign as C and a different value.
+struct HalfPlane {
+  int32_t dx, dy, side;
+  HalfPlane(const ThreePointEllipse& e)
+      : dx(e.b.x - e.a.x), dy(e.b.y - e.a.y), side(dy * (e.c.x - e.a.x) + dx * (e.a.y - e.c.y)) {}
+  bool holds(const ThreePointEllipse& e, int32_t x, int32_t y) const {
+    return (side ^ (dy * (x - e.a.x) + dx * (e.a.y - y))) > 0;
+  }
+};
+
+template <typename Inside>
+void scan_square(PlainImage& mask, Point centre, int32_t radius, int32_t value, Inside inside) {
+  const int32_t x0 = std::max(0, centre.x - radius);
+  const int32_t x1 = std::min(centre.x + radius + 1, mask.width);
+  const int32_t y0 = std::max(0, centre.y - radius);
+  const int32_t y1 = std::min(centre.y + radius + 1, mask.height);
+  for (int32_t y = y0; y < y1; ++y) {
+    for (int32_t x = x0; x < x1; ++x) {
+      if (inside(x, y)) byte_at(mask, x, y) = static_cast<uint8_t>(value);
+    }
+  }
+}
+
+int32_t fill_ellipse(PlainImage* mask, const ThreePointEllipse* e, int32_t value, bool half) {
+  if (!mask || !e) return kSkinExtractNull;
+  const Point o = centre_of(*e);
+  const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
+  const int32_t m = static_cast<int32_t>(LSQRT(squared(e->c.x - o.x, e->c.y - o.y)));
+  if (g == 0 || m == 0) return kOk;
+  if (g == m) {
+    return half ? qfvideomskd_FillCircleHalf(mask, e, value)
+                : qfvideomskd_FillCircle(mask, o.x, o.y, g, value);
+  }
+  const int32_t major = std::max(g, m), minor = std::min(g, m);
+  const Point end = g > m ? e->a : e->c;
+  const int32_t focal = static_cast<int32_t>(LSQRT(major * major - minor * minor));
+  const Point d = {focal * (end.x - o.x) / major, focal * (end.y - o.y) / major};
+  const Point f1 = {o.x + d.x, o.y + d.y}, f2 = {o.x - d.x, o.y - d.y};
+  const HalfPlane plane(*e);
+  scan_square(*mask, o, major, value, [&](int32_t x, int32_t y) {
+    if (half && !plane.holds(*e, x, y)) return false;
+    const int32_t p = squared(x - o.x, y - o.y);
+    if (half ? p < minor * minor : p <= minor * minor) return true;
+    if (p > major * major) return false;
+    return static_cast<int64_t>(LSQRT(squared(x - f1.x, y - f1.y))) +
+               LSQRT(squared(x - f2.x, y - f2.y)) <=
+           2 * int64_t{major};
+  });
+  return kOk;
+}
+
+void grow_box(LabelEntry& entry, const LabelEntry& other) {
+  entry.min_x = std::min(entry.min_x, other.min_x);
+  entry.min_y = std::min(entry.min_y, other.min_y);
+  entry.max_x = std::max(entry.max_x, other.max_x);
+  entry.max_y = std::max(entry.max_y, other.max_y);
+}
+
+}  // namespace
+
+int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b) {
+  int32_t root_a = a, root_b = b;
+  while (table[root_a].parent < root_a) root_a = table[root_a].parent;
+  while (table[root_b].parent < root_b) root_b = table[root_b].parent;
+  const int32_t root = std::min(root_a, root_b);
+  for (int32_t start : {a, b}) {
+    for (int32_t k = start; k != root;) {
+      const int32_t next = table[k].parent < k ? table[k].parent : root;
+      table[k].parent = root;
+      k = next;
+    }
+  }
+  grow_box(table[root], table[root_a]);
+  grow_box(table[root], table[root_b]);
+  return root;
+}
+
+namespace {
+
+struct LabelRules {
+  int32_t table_switch;  // Fewer pixels than this take a table of 1024 labels.
+  bool restore;          // Whether the first row and column of the input are put back.
+  bool float_centroid;
+};
+
+int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* output,
+              MattingRegion** regions, LabelRules rules) {
+  if (!input || !output || !regions) return kSkinExtractNull;
+  *regions = nullptr;
+  const int32_t w = input->width, h = input->height;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) word_at(*output, x, y) = key;
+  if (w < 1 || h < 1) return 0;
+  const int64_t pixels = int64_t{w} * h;
+  const int32_t room = pixels < rules.table_switch ? 1024 : static_cast<int32_t>(pixels >> 5);
+  Buffer<int32_t> saved = Buffer<int32_t>::allocate(memory, w + h);
+  Buffer<LabelEntry> table = Buffer<LabelEntry>::allocate(memory, room);
+  if (!saved || !table) return kErrOutOfMemory;
+  for (int32_t x = 0; x < w; ++x) saved[x] = std::exchange(word_at(*input, x, 0), key);
+  for (int32_t y = 0; y < h; ++y) saved[w + y] = std::exchange(word_at(*input, 0, y), key);
+  const auto restore = [&] {
+    if (!rules.restore) return;
+    for (int32_t y = h - 1; y >= 0; --y) word_at(*input, 0, y) = saved[w + y];
+    for (int32_t x = w - 1; x >= 0; --x) word_at(*input, x, 0) = saved[x];
+  };
+  const auto foreground = [&](int32_t x, int32_t y) {
+    return x < w && word_at(*input, x, y) != key;
+  };
+  const auto root_of = [&](int32_t x, int32_t y) { return table[word_at(*output, x, y)].parent; };
+  int32_t labels = 0;
+  for (int32_t y = 1; y < h; ++y) {
+    for (int32_t x = 1; x < w; ++x) {
+      if (!foreground(x, y)) continue;
+      const bool up = foreground(x, y - 1), up_left = foreground(x - 1, y - 1);
+      const bool up_right = x + 1 < w && foreground(x + 1, y - 1), left = foreground(x - 1, y);
+      int32_t taken;
+      if (up) {
+        taken = root_of(x, y - 1);
+      } else if (up_right) {
+        if (up_left) {
+          taken = merge_labels(table.data(), word_at(*output, x + 1, y - 1),
+                               word_at(*output, x - 1, y - 1));
+        } else if (left) {
+          taken = merge_labels(table.data(), word_at(*output, x + 1, y - 1),
+                               word_at(*output, x - 1, y));
+        } else {
+          taken = root_of(x + 1, y - 1);
+        }
+      } else if (up_left) {
+        taken = root_of(x - 1, y - 1);
+      } else if (left) {
+        taken = root_of(x - 1, y);
+      } else {
+        if (labels + 1 >= room) {
+          restore();
+          return 0;
+        }
+        taken = ++labels;
+        table[taken] = {taken, x, y, x, y};
+      }
+      word_at(*output, x, y) = taken;
+      LabelEntry& entry = table[taken];
+      grow_box(entry, {0, x, y, x, y});
+    }
+  }
+  // Resolve the provisional labels into region numbers in raster order of first pixels; the
+  // table's parent field then holds the region number.
+  Buffer<MattingRegion> found = Buffer<MattingRegion>::zeroed(memory, labels + 1);
+  Buffer<double> centroid = Buffer<double>::zeroed(memory, 2 * (labels + 1));
+  if (!found || !centroid) {
+    restore();
+    return kErrOutOfMemory;
+  }
+  int32_t count = 0;
+  for (int32_t l = 1; l <= labels; ++l) {
+    const LabelEntry& entry = table[l];
+    int32_t number;
+    if (entry.parent < l) {
+      number = table[entry.parent].parent;
+      MattingRegion& r = found[number];
+      r.min_x = std::min(r.min_x, entry.min_x);
+      r.min_y = std::min(r.min_y, entry.min_y);
+      r.max_x = std::max(r.max_x, entry.max_x);
+      r.max_y = std::max(r.max_y, entry.max_y);
+    } else {
+      number = ++count;
+      found[number] = {number, entry.min_x, entry.min_y, entry.max_x, entry.max_y, 0, 0, 0};
+    }
+    table[l].parent = number;
+  }
+  Buffer<int64_t> sums = Buffer<int64_t>::zeroed(memory, 2 * (count + 1));
+  if (!sums) {
+    restore();
+    return kErrOutOfMemory;
+  }
+  for (int32_t y = 1; y < h; ++y) {
+    for (int32_t x = 1; x < w; ++x) {
+      if (!foreground(x, y)) continue;
+      const int32_t number = table[word_at(*output, x, y)].parent;
+      word_at(*output, x, y) = number;
+      ++found[number].area;
+      sums[2 * number] += x;
+      sums[2 * number + 1] += y;
+    }
+  }
+  if (rules.float_centroid) {
+    for (int32_t y = 1; y < h; ++y) {
+      for (int32_t x = 1; x < w; ++x) {
+        if (!foreground(x, y)) continue;
+        const int32_t number = word_at(*output, x, y);
+        centroid[2 * number] += static_cast<float>(x) / found[number].area;
+        centroid[2 * number + 1] += static_cast<float>(y) / found[number].area;
+      }
+    }
+  }
+  restore();
+  if (count == 0) return 0;
+  MattingRegion* out = allocate_records<MattingRegion>(memory, count);
+  if (!out) return kErrOutOfMemory;
+  for (int32_t n = 1; n <= count; ++n) {
+    MattingRegion r = found[n];
+    if (rules.float_centroid) {
+      r.centre_x = static_cast<int32_t>(static_cast<float>(centroid[2 * n]));
+      r.centre_y = static_cast<int32_t>(static_cast<float>(centroid[2 * n + 1]));
+    } else {
+      r.centre_x = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n]) / r.area);
+      r.centre_y = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n + 1]) / r.area);
+    }
+    out[n - 1] = r;
+  }
+  *regions = out;
+  return count;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t qfvideomskd_MergeLabels(int32_t* table, int32_t a, int32_t b) {
+  return merge_labels(reinterpret_cast<LabelEntry*>(table), a, b);
+}
+
+int32_t qfvideomskd_FillCircle(PlainImage* mask, int32_t x, int32_t y, int32_t radius,
+                               int32_t value) {
+  if (!mask) return kSkinExtractNull;
+  scan_square(*mask, {x, y}, radius, value,
+              [&](int32_t px, int32_t py) { return squared(px - x, py - y) <= radius * radius; });
+  return kOk;
+}
+
+int32_t qfvideomskd_FillCircleHalf(PlainImage* mask, const ThreePointEllipse* e, int32_t value) {
+  if (!mask || !e) return kSkinExtractNull;
+  const Point o = centre_of(*e);
+  const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
+  const HalfPlane plane(*e);
+  scan_square(*mask, o, g, value, [&](int32_t x, int32_t y) {
+    return plane.holds(*e, x, y) && squared(x - o.x, y - o.y) <= g * g;
+  });
+  return kOk;
+}
+
+int32_t qfvideomskd_FillEllipse(PlainImage* mask, const ThreePointEllipse* e, int32_t value) {
+  return fill_ellipse(mask, e, value, false);
+}
+
+int32_t qfvideomskd_FillEllipseHalf(PlainImage* mask, const ThreePointEllipse* e, int32_t value) {
+  return fill_ellipse(mask, e, value, true);
+}
+
+int32_t qfvideomskd_Connectivity_labeling2(MemHandle memory, PlainImage* input, int32_t key,
+                                           PlainImage* output, MattingRegion** regions) {
+  return label(memory, input, key, output, regions, {32800, true, false});
+}
+
+int32_t qfvideomskd_Connectivity_labeling(MemHandle memory, PlainImage* input, int32_t key,
+                                          PlainImage* output, MattingRegion** regions) {
+  return label(memory, input, key, output, regions, {32768, false, true});
+}
+
+}  // extern "C"
+}  // namespace quarnel

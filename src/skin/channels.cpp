@@ -1,0 +1,506 @@
+// Moving samples between the engine's pixel layouts and planar 8-bit blocks.
+//
+// A load splits a tile into its blocks and mirror-fills what lies outside the image; a store
+// joins the blocks' valid areas back. The 4:2:2 layouts move whole pairs: an odd last column is
+// left as it is.
+#include <algorithm>
+
+#include "base/image/formats.h"
+#include "base/image/image.h"
+#include "skin/blocks.h"
+
+namespace quarnel {
+namespace {
+
+template <typename Move>
+void each_row(uint8_t* image, int32_t image_pitch, int32_t height, const Move& move) {
+  for (int32_t y = 0; y < height; ++y) move(image + ptrdiff_t{y} * image_pitch, y);
+}
+
+// Moves one byte either way: a load copies the image byte into the block.
+inline void move_byte(uint8_t& image, uint8_t& block, int32_t direction) {
+  if (direction != 0) {
+    block = image;
+  } else {
+    image = block;
+  }
+}
+
+// A packed 4:2:2 layout: the byte offsets in a 4-byte group of Y0, Y1, first and second chroma.
+template <int kY0, int kY1, int kC1, int kC2>
+void access_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                  uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t width,
+                  int32_t height, int32_t direction) {
+  const int32_t pairs = width / 2;
+  each_row(image, image_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
+    uint8_t* __restrict luma = block0 + ptrdiff_t{y} * pitch0;
+    uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
+    uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
+    if (direction != 0) {
+      for (int32_t k = 0; k < pairs; ++k) {
+        luma[2 * k] = row[4 * k + kY0];
+        luma[2 * k + 1] = row[4 * k + kY1];
+        first[k] = row[4 * k + kC1];
+        second[k] = row[4 * k + kC2];
+      }
+    } else {
+      for (int32_t k = 0; k < pairs; ++k) {
+        row[4 * k + kY0] = luma[2 * k];
+        row[4 * k + kY1] = luma[2 * k + 1];
+        row[4 * k + kC1] = first[k];
+        row[4 * k + kC2] = second[k];
+      }
+    }
+  });
+}
+
+template <int kY0, int kY1>
+void luma_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
+                int32_t width, int32_t height, int32_t direction) {
+  const int32_t pairs = width / 2;
+  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
+    for (int32_t k = 0; k < pairs; ++k) {
+      move_byte(row[4 * k + kY0], luma[2 * k], direction);
+      move_byte(row[4 * k + kY1], luma[2 * k + 1], direction);
+    }
+  });
+}
+
+// BT.601 luma in Q15 from 8-bit channels.
+inline int32_t luma_of(int32_t red, int32_t green, int32_t blue) {
+  return (9798 * red + 19235 * green + 3736 * blue + 0x4000) >> 15;
+}
+
+// Three colour bytes per pixel at the given offsets of red, green and blue.
+template <int kRed, int kGreen, int kBlue>
+void luma_colour(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
+                 int32_t width, int32_t height, int32_t direction) {
+  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* pixel = row + 3 * x;
+      const int32_t current = luma_of(pixel[kRed], pixel[kGreen], pixel[kBlue]);
+      if (direction != 0) {
+        luma[x] = static_cast<uint8_t>(current);
+      } else if (const int32_t change = luma[x] - current; change != 0) {
+        for (int c = 0; c < 3; ++c) pixel[c] = clamp_u8(pixel[c] + change);
+      }
+    }
+  });
+}
+
+struct Tile {
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
+};
+
+// What a load moves: from the view's first in-image sample, as far as the image and block go.
+Tile load_tile(const PL31CB& view) {
+  return {view.x, view.y, std::min(view.image_width - view.x, view.width - view.left),
+          std::min(view.image_height - view.y, view.height - view.top)};
+}
+
+Tile store_tile(const PL31CB& block) {
+  return {block.x, block.y, block.width - block.left - block.right,
+          block.height - block.top - block.bottom};
+}
+
+uint8_t* valid_start(const PL31CB& block) {
+  return block.data + block.left + ptrdiff_t{block.top} * block.pitch;
+}
+
+bool is_semi_planar(uint32_t format) {
+  return format == kSkinNv12 || format == kSkinNv21 || format == kSkinNv16;
+}
+
+void finish_load(PL31CB& block, PL31LoopTail* tail, PL31CB& view) {
+  PL31CB_UpdateLoopBorder(&block, tail);
+  PL31CB_AutoMirrorFill(&view, 0, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+void PL31AccessChannel_YC1YC2(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                              uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
+                              int32_t width, int32_t height, int32_t direction) {
+  PL31AccessChannel_YC1YC2_Arm(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                               width, height, direction);
+}
+void PL31AccessChannel_YC1YC2_Arm(uint8_t* image, int32_t image_pitch, uint8_t* block0,
+                                  int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
+                                  int32_t pitch2, int32_t width, int32_t height,
+                                  int32_t direction) {
+  access_pairs<0, 2, 1, 3>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                           width, height, direction);
+}
+void PL31AccessChannel_C1YC2Y(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                              uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
+                              int32_t width, int32_t height, int32_t direction) {
+  PL31AccessChannel_C1YC2Y_Arm(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                               width, height, direction);
+}
+void PL31AccessChannel_C1YC2Y_Arm(uint8_t* image, int32_t image_pitch, uint8_t* block0,
+                                  int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
+                                  int32_t pitch2, int32_t width, int32_t height,
+                                  int32_t direction) {
+  access_pairs<1, 3, 0, 2>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                           width, height, direction);
+}
+void PL31AccessChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                              uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
+                              int32_t width, int32_t height, int32_t direction) {
+  access_pairs<2, 0, 3, 1>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                           width, height, direction);
+}
+
+void PL31AccessChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                             uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
+                             int32_t width, int32_t height, int32_t direction) {
+  const int32_t groups = width / 8;
+  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+    uint8_t* luma = block0 + ptrdiff_t{y} * pitch0;
+    uint8_t* first = block1 + ptrdiff_t{y} * pitch1;
+    uint8_t* second = block2 + ptrdiff_t{y} * pitch2;
+    for (int32_t g = 0; g < groups; ++g) {
+      uint8_t* group = row + 16 * g;
+      for (int i = 0; i < 8; ++i) move_byte(group[i], luma[8 * g + i], direction);
+      for (int i = 0; i < 4; ++i) move_byte(group[8 + i], first[4 * g + i], direction);
+      for (int i = 0; i < 4; ++i) move_byte(group[12 + i], second[4 * g + i], direction);
+    }
+  });
+}
+
+void PL31AccessChannel_YC1C2(uint8_t* image, int32_t image_pitch, uint32_t image_element,
+                             uint8_t* block0, int32_t pitch0, uint8_t* block1, int32_t pitch1,
+                             uint8_t* block2, int32_t pitch2, uint32_t block_format, int32_t width,
+                             int32_t height, int32_t direction) {
+  uint8_t* const blocks[3] = {block0, block1, block2};
+  const int32_t pitches[3] = {pitch0, pitch1, pitch2};
+  if (image_element == 16 && block_format == 16) {
+    for (int c = 0; c < 3; ++c) {
+      PL31AccessChannel(image + c, image_pitch, blocks[c], pitches[c], width, height, 3, 0, 16,
+                        direction);
+    }
+    return;
+  }
+  if (image_element != 0x2020 || (block_format != 32 && block_format != 16)) return;
+  for (int32_t y = 0; y < height; ++y) {
+    uint16_t* row = reinterpret_cast<uint16_t*>(image) + ptrdiff_t{y} * image_pitch;
+    for (int c = 0; c < 3; ++c) {
+      for (int32_t x = 0; x < width; ++x) {
+        uint16_t& sample = row[3 * x + c];
+        if (block_format == 32) {
+          uint16_t& value = reinterpret_cast<uint16_t*>(blocks[c])[ptrdiff_t{y} * pitches[c] + x];
+          if (direction != 0) {
+            value = static_cast<uint16_t>(sample * 4);
+          } else {
+            sample = static_cast<uint16_t>((value + 2) >> 2);
+          }
+        } else {
+          uint8_t& value = blocks[c][ptrdiff_t{y} * pitches[c] + x];
+          if (direction != 0) {
+            value = static_cast<uint8_t>((sample + 32) >> 6);
+          } else {
+            sample = static_cast<uint16_t>(value << 6);
+          }
+        }
+      }
+    }
+  }
+}
+
+void PL31AccessChannel_C1C2(uint8_t* chroma, int32_t chroma_pitch, uint8_t* block1, int32_t pitch1,
+                            uint8_t* block2, int32_t pitch2, int32_t pairs, int32_t height,
+                            int32_t direction) {
+  PL31AccessChannel_C1C2_Arm(chroma, chroma_pitch, block1, pitch1, block2, pitch2, pairs, height,
+                             direction);
+}
+void PL31AccessChannel_C1C2_Arm(uint8_t* chroma, int32_t chroma_pitch, uint8_t* block1,
+                                int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t pairs,
+                                int32_t height, int32_t direction) {
+  each_row(chroma, chroma_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
+    uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
+    uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
+    if (direction != 0) {
+      for (int32_t k = 0; k < pairs; ++k) {
+        first[k] = row[2 * k];
+        second[k] = row[2 * k + 1];
+      }
+    } else {
+      for (int32_t k = 0; k < pairs; ++k) {
+        row[2 * k] = first[k];
+        row[2 * k + 1] = second[k];
+      }
+    }
+  });
+}
+
+void PL31AccessLuminChannel_YUYV_Arm(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                     int32_t block_pitch, int32_t width, int32_t height,
+                                     int32_t direction) {
+  PL31AccessChannel(image, image_pitch, block, block_pitch, width, height, 2, 0, kBlockU8,
+                    direction);
+}
+void PL31AccessLuminChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                   int32_t block_pitch, int32_t width, int32_t height,
+                                   int32_t direction) {
+  luma_pairs<2, 0>(image, image_pitch, block, block_pitch, width, height, direction);
+}
+void PL31AccessLuminChannel_Y2C11(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                  int32_t block_pitch, int32_t width, int32_t height,
+                                  int32_t direction) {
+  luma_pairs<0, 1>(image, image_pitch, block, block_pitch, width, height, direction);
+}
+void PL31AccessLuminChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                  int32_t block_pitch, int32_t width, int32_t height,
+                                  int32_t direction) {
+  const int32_t groups = width / 8;
+  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
+    for (int32_t g = 0; g < groups; ++g) {
+      for (int i = 0; i < 8; ++i) move_byte(row[16 * g + i], luma[8 * g + i], direction);
+    }
+  });
+}
+void PL31AccessLuminChannel_RGB888(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                   int32_t block_pitch, int32_t width, int32_t height,
+                                   int32_t direction) {
+  luma_colour<0, 1, 2>(image, image_pitch, block, block_pitch, width, height, direction);
+}
+void PL31AccessLuminChannel_BGR888(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                   int32_t block_pitch, int32_t width, int32_t height,
+                                   int32_t direction) {
+  luma_colour<2, 1, 0>(image, image_pitch, block, block_pitch, width, height, direction);
+}
+void PL31AccessLuminChannel_RGB565(uint8_t* image, int32_t image_pitch, uint8_t* block,
+                                   int32_t block_pitch, int32_t width, int32_t height,
+                                   int32_t direction) {
+  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint16_t pixel = load<uint16_t>(row + 2 * x);
+      int32_t red = (pixel >> 11) << 3;
+      int32_t green = ((pixel >> 5) & 0x3F) << 2;
+      int32_t blue = (pixel & 0x1F) << 3;
+      const int32_t current = luma_of(red, green, blue);
+      if (direction != 0) {
+        luma[x] = static_cast<uint8_t>(current);
+        continue;
+      }
+      const int32_t change = luma[x] - current;
+      if (change == 0) continue;
+      red = clamp_u8(red + change) >> 3;
+      green = clamp_u8(green + change) >> 2;
+      blue = clamp_u8(blue + change) >> 3;
+      store<uint16_t>(row + 2 * x, static_cast<uint16_t>(red << 11 | green << 5 | blue));
+    }
+  });
+}
+
+PL31CB* PL31CB_GetValidBlock(PL31CB* view, const PL31CB* block, const PL31LoopTail* tail) {
+  if (view == nullptr || block == nullptr) return view;
+  if (tail != nullptr) {
+    PL31CL loop;
+    PL31CL_Init(&loop, block, tail);
+    return PL31CL_GetLoopValid(view, &loop);
+  }
+  *view = *block;
+  return PL31CB_OffSetValidRect(view, std::max(block->x - block->left, 0),
+                                std::max(block->y - block->top, 0));
+}
+
+void PL31CB_UpdateBlockEx(PL31CB* block, const PL31LoopTail* tail, int32_t direction,
+                          uint8_t* image, int32_t image_pitch, uint32_t image_format,
+                          int32_t channels, int32_t channel_index) {
+  if (block == nullptr || image == nullptr) return;
+  if (tail != nullptr) {
+    PL31CL loop;
+    PL31CL_Init(&loop, block, tail);
+    PL31CL_UpdateBlock(&loop, direction, image, image_pitch, image_format, channels, channel_index);
+    return;
+  }
+  if (direction == 0) {
+    PL31CB_UpdateValid(block, 0, image, image_pitch, image_format, channels, channel_index);
+    return;
+  }
+  PL31CB view;
+  PL31CB_GetValidBlock(&view, block, nullptr);
+  const int32_t past_x = block->x - block->left + block->width;
+  const int32_t past_y = block->y - block->top + block->height;
+  view.right = std::max(0, past_x - block->image_width);
+  view.bottom = std::max(0, past_y - block->image_height);
+  PL31CB_UpdateValid(&view, direction, image, image_pitch, image_format, channels, channel_index);
+  PL31CB_AutoMirrorFill(&view, 0, 0);
+}
+
+void PL31CB_UpdateLoopBorder(PL31CB* block, PL31LoopTail* tail) {
+  if (block == nullptr || tail == nullptr) return;
+  PL31CL loop;
+  PL31CL_Init(&loop, block, tail);
+  PL31CL_UpdateBlockLoop(&loop);
+}
+
+void PL31IPB_AccessAllChannels(PL31CB* const* blocks, PL31LoopTail* const* tails,
+                               const SkinImage* source, int32_t direction) {
+  if (blocks == nullptr || source == nullptr) return;
+  SkinImage image = *source;
+  PL31ImgChunky2Plannar(&image);
+  const uint32_t format = image.format;
+  auto tail_of = [&](int i) { return tails != nullptr ? tails[i] : nullptr; };
+
+  if (is_planar(format) && !is_semi_planar(format)) {
+    for (int i = 0; i < channel_count(format) && i < 3; ++i) {
+      if (blocks[i] == nullptr) continue;
+      PL31CB_UpdateBlockEx(blocks[i], tail_of(i), direction, image.plane[i], image.pitch[i], format,
+                           1, 0);
+    }
+    return;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (blocks[i] == nullptr) return;
+  }
+  PL31CB views[3];
+  uint8_t* starts[3];
+  Tile tile;
+  Tile chroma_tile{};
+  if (direction != 0) {
+    for (int i = 0; i < 3; ++i) {
+      PL31CB_GetValidBlock(&views[i], blocks[i], tail_of(i));
+      starts[i] = valid_start(views[i]);
+    }
+    tile = load_tile(views[0]);
+    chroma_tile = load_tile(views[1]);
+  } else {
+    for (int i = 0; i < 3; ++i) starts[i] = valid_start(*blocks[i]);
+    tile = store_tile(*blocks[0]);
+    chroma_tile = store_tile(*blocks[1]);
+  }
+  if (is_semi_planar(format)) {
+    PL31CB_UpdateBlockEx(blocks[0], tail_of(0), direction, image.plane[0], image.pitch[0], format,
+                         1, 0);
+    if (chroma_tile.width > 0 && chroma_tile.height > 0) {
+      uint8_t* chroma =
+          image.plane[1] + ptrdiff_t{chroma_tile.y} * image.pitch[1] + 2 * chroma_tile.x;
+      PL31AccessChannel_C1C2(chroma, image.pitch[1], starts[1], blocks[1]->pitch, starts[2],
+                             blocks[2]->pitch, chroma_tile.width, chroma_tile.height, direction);
+    }
+    if (direction != 0) {
+      for (int i = 1; i < 3; ++i) finish_load(*blocks[i], tail_of(i), views[i]);
+    }
+    return;
+  }
+  if (tile.width <= 0 || tile.height <= 0) return;
+  uint8_t* data = image.plane[0];
+  const int32_t pitch = image.pitch[0];
+  uint8_t* const packed = data + ptrdiff_t{tile.y} * pitch + 2 * tile.x;
+  switch (format) {
+    case kSkinYuv:
+    case kSkinRgb:
+    case kSkinBgr:
+      PL31AccessChannel_YC1C2(data + ptrdiff_t{tile.y} * pitch + 3 * tile.x, pitch, format & 0xFFF0,
+                              starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
+                              blocks[2]->pitch, kBlockU8, tile.width, tile.height, direction);
+      break;
+    case kSkinYuyv:
+      PL31AccessChannel_YC1YC2(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
+                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
+                               tile.height, direction);
+      break;
+    case kSkinUyvy:
+      PL31AccessChannel_C1YC2Y(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
+                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
+                               tile.height, direction);
+      break;
+    case kSkinY8u4v4:
+      PL31AccessChannel_Y8C44(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
+                              blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
+                              tile.height, direction);
+      break;
+    case kSkinY1vy0u:
+      PL31AccessChannel_Y1VY0U(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
+                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
+                               tile.height, direction);
+      break;
+    default:
+      return;
+  }
+  if (direction != 0) {
+    for (int i = 0; i < 3; ++i) finish_load(*blocks[i], tail_of(i), views[i]);
+  }
+}
+
+void PL31IPB_AccessLuminance(PL31CB* block, PL31LoopTail* tail, const SkinImage* source,
+                             int32_t direction) {
+  if (block == nullptr || source == nullptr) return;
+  SkinImage image = *source;
+  PL31ImgChunky2Plannar(&image);
+  const uint32_t format = image.format;
+  uint8_t* data = image.plane[0];
+  const int32_t pitch = image.pitch[0];
+  if (is_planar(format)) {
+    PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 1, 0);
+    return;
+  }
+  switch (format) {
+    case kSkinYuv:
+      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 3, 0);
+      return;
+    case kSkinYuyv:
+      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 2, 0);
+      return;
+    case kSkinUyvy:
+      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 2, 1);
+      return;
+    default:
+      break;
+  }
+  decltype(&PL31AccessLuminChannel_Y8C44) move = nullptr;
+  int32_t bytes_per_pixel = 2;
+  switch (format) {
+    case kSkinY8u4v4:
+      move = PL31AccessLuminChannel_Y8C44;
+      break;
+    case kSkinYyuv:
+      move = PL31AccessLuminChannel_Y2C11;
+      break;
+    case kSkinY1vy0u:
+      move = PL31AccessLuminChannel_Y1VY0U;
+      break;
+    case kSkinRgb:
+      move = PL31AccessLuminChannel_RGB888;
+      bytes_per_pixel = 3;
+      break;
+    case kSkinBgr:
+      move = PL31AccessLuminChannel_BGR888;
+      bytes_per_pixel = 3;
+      break;
+    case kSkinRgb565:
+      move = PL31AccessLuminChannel_RGB565;
+      break;
+    default:
+      return;
+  }
+  if (direction == 0) {
+    const Tile tile = store_tile(*block);
+    if (tile.width <= 0 || tile.height <= 0) return;
+    move(data + ptrdiff_t{tile.y} * pitch + bytes_per_pixel * tile.x, pitch, valid_start(*block),
+         block->pitch, tile.width, tile.height, 0);
+    return;
+  }
+  PL31CB view;
+  PL31CB_GetValidBlock(&view, block, tail);
+  const Tile tile = load_tile(view);
+  if (tile.width <= 0 || tile.height <= 0) return;
+  move(data + ptrdiff_t{tile.y} * pitch + bytes_per_pixel * tile.x, pitch, valid_start(view),
+       view.pitch, tile.width, tile.height, 1);
+  PL31CB_UpdateLoopBorder(block, tail);
+  PL31CB_AutoMirrorFill(block, 0, 0);
+}
+
+}  // extern "C"
+}  // namespace quarnel

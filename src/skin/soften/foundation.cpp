@@ -1,0 +1,263 @@
+// Bronzer, foundation and skin tone: the strip kernels that act where the skin mask is.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/buffer.h"
+#include "base/colour/colour.h"
+#include "skin/soften/colour.h"
+
+namespace quarnel {
+namespace {
+
+// Foundation and tone colours arrive as 0x00BBGGRR.
+uint32_t target_of(uint32_t colour) {
+  uint32_t yuv = 0;
+  PL31RGB2YUV((colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF), &yuv);
+  return yuv;
+}
+
+// The layouts that a kernel serves: 1 served, 0 left unchanged, -101 refused.
+int32_t layout_rule(uint32_t format, bool semi_planar_too) {
+  if (format == kSkinYuyv) return 1;
+  if (format == kSkinNv12 || format == kSkinNv21) return semi_planar_too ? 1 : 0;
+  if (format == kSkinUyvy || format == kSkinY1vy0u || format == kSkinI422 || format == kSkinNv16 ||
+      format == kSkinI420) {
+    return 0;
+  }
+  return kErrUnsupportedFormat;
+}
+
+bool same_size(const SkinImage* a, const SkinImage* b) {
+  return a->width == b->width && a->height == b->height;
+}
+
+inline uint8_t blend(int32_t value, int32_t weight, const uint8_t* table) {
+  return static_cast<uint8_t>((value * (256 - weight) + table[value] * weight) >> 8);
+}
+
+// The pull toward a target: v + ((120 - |v - t|) amount (t - v)) >> 15, clamped.
+inline uint8_t pull(int32_t value, int64_t amount, int32_t target) {
+  const int64_t moved =
+      value + (((120 - std::abs(value - target)) * amount * (target - value)) >> 15);
+  return static_cast<uint8_t>(std::clamp<int64_t>(moved, 0, 255));
+}
+
+void tone_semi_planar(const SkinImage& image, const uint8_t* mask, int32_t mask_pitch,
+                      const uint8_t* ty, const uint8_t* even, const uint8_t* odd, int32_t fy,
+                      int32_t fc) {
+  const int32_t pairs = image.width / 2;
+  for (int32_t y = 0; y + 1 < image.height; y += 2) {
+    uint8_t* luma[2] = {image.plane[0] + ptrdiff_t{y} * image.pitch[0],
+                        image.plane[0] + ptrdiff_t{y + 1} * image.pitch[0]};
+    uint8_t* chroma = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1];
+    const uint8_t* m[2] = {mask + ptrdiff_t{y} * mask_pitch, mask + ptrdiff_t{y + 1} * mask_pitch};
+    int32_t pair = 0;
+    for (; pair < pairs - 3; pair += 4) {
+      const int32_t x0 = 2 * pair;
+      int32_t any = 0;
+      for (int32_t i = 0; i < 8; ++i) any |= m[0][x0 + i] | m[1][x0 + i];
+      if (any == 0) continue;
+      for (int32_t r = 0; r < 2; ++r) {
+        for (int32_t i = 0; i < 8; ++i) {
+          luma[r][x0 + i] = blend(luma[r][x0 + i], (fy * m[r][x0 + i]) >> 8, ty);
+        }
+      }
+      for (int32_t i = 0; i < 8; ++i) {
+        chroma[x0 + i] = blend(chroma[x0 + i], (fc * m[0][x0 + i]) >> 8, i % 2 == 0 ? even : odd);
+      }
+    }
+    for (; pair < pairs; ++pair) {
+      const int32_t x = 2 * pair;
+      const int32_t w[4] = {m[0][x], m[0][x + 1], m[1][x], m[1][x + 1]};
+      if (w[0] == 0 || w[1] == 0 || w[2] == 0 || w[3] == 0) continue;
+      for (int32_t i = 0; i < 4; ++i) {
+        uint8_t& sample = luma[i / 2][x + i % 2];
+        sample = blend(sample, (fy * w[i]) >> 8, ty);
+      }
+      for (int32_t c = 0; c < 2; ++c) {
+        const uint8_t* table = c == 0 ? even : odd;
+        int32_t sum = 0;
+        for (int32_t i = 0; i < 4; ++i) sum += blend(chroma[x + c], (fc * w[i]) >> 8, table);
+        chroma[x + c] = static_cast<uint8_t>(sum >> 2);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t _EnhanceContrast(int32_t level, uint8_t* table) {
+  if (table == nullptr) return kErrInvalidParam;
+  for (int32_t j = 0; j < 128; ++j) {
+    const double position = j / 256.0;
+    const double d = level * (j - 512.0 * position * position) / 100.0;
+    table[j] = static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(j - d), 0, 255));
+    table[255 - j] =
+        static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(255 - j + d), 0, 255));
+  }
+  return kOk;
+}
+
+int32_t _GetObjNearValue(int32_t k, uint8_t* table) {
+  if (table == nullptr) return k;
+  k = std::clamp(k, 0, 255);
+  const double a = k / 256.0;
+  auto store = [&](int32_t i, double value) {
+    table[i] = static_cast<uint8_t>(std::clamp<int64_t>(static_cast<int64_t>(value), 0, 255));
+  };
+  if (k > 0) {
+    for (int32_t i = 0; i <= k; ++i) {
+      const double x = i / 256.0;
+      store(i, std::trunc(256.0 * (a - (a - x) * (a - x) * (a - x) / (a * a)) + 0.5));
+    }
+  }
+  if (k == 255) return k;
+  for (int32_t i = k; i < 256; ++i) {
+    const double x = i / 256.0;
+    store(i, k + std::trunc(256.0 * (x - a) * (x - a) * (x - a) / ((1 - a) * (1 - a)) + 0.5));
+  }
+  return k;
+}
+
+int32_t PL31SkinBronzerByMaskEx(MemHandle memory, const SkinImage* source,
+                                const SkinImage* destination, const Mask* mask, int32_t level) {
+  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
+  if (!same_size(source, destination)) return kErrInvalidParam;
+  if (level <= 0) return kOk;
+  const int32_t rule = layout_rule(source->format, false);
+  if (rule <= 0) return rule;
+  Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 512);
+  if (!tables) return kErrOutOfMemory;
+  uint8_t* contrast = tables.data();
+  uint8_t* near = tables.data() + 256;
+  _EnhanceContrast(std::min(level, 100), contrast);
+  _GetObjNearValue(10, near);
+  const int64_t f = int64_t{level} * 160 / 100;
+  const SkinImage& image = *destination;
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
+    const uint8_t* m = mask->data + ptrdiff_t{y} * mask->pitch;
+    for (int32_t x = 0; x + 1 < image.width; x += 2) {
+      if ((m[x] | m[x + 1]) == 0) continue;
+      for (int32_t i = 0; i < 2; ++i) {
+        const int32_t weight = m[x + i];
+        if (weight == 0) continue;
+        uint8_t& luma = row[2 * x + 2 * i];
+        const int64_t index = ((luma * (256 - f) + f * near[luma]) >> 8) & 0xFF;
+        luma = static_cast<uint8_t>(
+            std::min((luma * (256 - weight) + weight * contrast[index]) >> 8, 255));
+      }
+    }
+  }
+  return kOk;
+}
+
+int32_t _SkinFoundationByMask_YUYV(MemHandle, uint8_t* data, int32_t pitch, const uint8_t* mask,
+                                   int32_t mask_pitch, int32_t width, int32_t height,
+                                   int32_t strength, uint32_t target) {
+  const int32_t ty = static_cast<int32_t>(target >> 16 & 255);
+  const int32_t tu = static_cast<int32_t>(target >> 8 & 255);
+  const int32_t tv = static_cast<int32_t>(target & 255);
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = data + ptrdiff_t{y} * pitch;
+    const uint8_t* m = mask + ptrdiff_t{y} * mask_pitch;
+    for (int32_t x = 0; x + 1 < width; x += 2) {
+      const int32_t m0 = m[x];
+      const int32_t m1 = m[x + 1];
+      if ((m0 | m1) == 0) continue;
+      uint8_t* pair = row + 2 * x;
+      for (int32_t i = 0; i < 2; ++i) {
+        const int64_t w = (int64_t{i == 0 ? m0 : m1} * strength) >> 8;
+        if (w <= 0) continue;
+        const int32_t luma = pair[2 * i];
+        pair[2 * i] = pull(luma, (luma * w) >> 8, ty);
+      }
+      const int64_t c = (int64_t{(m0 + m1) >> 1} * strength) / 100;
+      if (c > 0) {
+        pair[1] = pull(pair[1], c, tu);
+        pair[3] = pull(pair[3], c, tv);
+      }
+    }
+  }
+  return kOk;
+}
+
+int32_t PL31SkinFoundationByMaskEx(MemHandle memory, const SkinImage* source,
+                                   const SkinImage* destination, const Mask* mask, int32_t strength,
+                                   uint32_t colour) {
+  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
+  if (!same_size(source, destination)) return kErrInvalidParam;
+  if (strength <= 0) return kOk;
+  const int32_t rule = layout_rule(source->format, false);
+  if (rule <= 0) return rule;
+  return _SkinFoundationByMask_YUYV(memory, destination->plane[0], destination->pitch[0],
+                                    mask->data, mask->pitch, destination->width,
+                                    destination->height, strength, target_of(colour));
+}
+
+int32_t _SkinToneByMask_YUV420_VUVU(const SkinImage* destination, const uint8_t* mask,
+                                    int32_t mask_pitch, const uint8_t* ty, const uint8_t* tu,
+                                    const uint8_t* tv, int32_t luma_weight, int32_t chroma_weight) {
+  if (destination == nullptr || destination->format != kSkinNv21) return kErrInvalidParam;
+  tone_semi_planar(*destination, mask, mask_pitch, ty, tv, tu, luma_weight, chroma_weight);
+  return kOk;
+}
+
+int32_t PL31SkinToneByMaskEx(MemHandle memory, const SkinImage* source,
+                             const SkinImage* destination, const Mask* mask, uint32_t colour,
+                             int32_t bright_level, int32_t colour_level) {
+  if (bright_level < 1 && colour_level < 1) return kOk;
+  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
+  const int32_t rule = layout_rule(source->format, true);
+  if (rule <= 0) return rule;
+  Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 768);
+  if (!tables) return kErrOutOfMemory;
+  const uint32_t target = target_of(colour);
+  uint8_t* ty = tables.data();
+  uint8_t* tu = ty + 256;
+  uint8_t* tv = tu + 256;
+  _GetObjNearValue(static_cast<int32_t>(target >> 16 & 255), ty);
+  _GetObjNearValue(static_cast<int32_t>(target >> 8 & 255), tu);
+  _GetObjNearValue(static_cast<int32_t>(target & 255), tv);
+  if (!same_size(source, destination)) return kErrInvalidParam;
+  // Weights saturate at 255 for levels above 100.
+  const int32_t fy =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{bright_level} * 255 / 100, 0, 255));
+  const int32_t fc =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{colour_level} * 255 / 100, 0, 255));
+  if (fy <= 0 && fc <= 0) return kOk;
+  const SkinImage& image = *destination;
+  if (source->format == kSkinNv21) {
+    return _SkinToneByMask_YUV420_VUVU(&image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
+  }
+  if (source->format == kSkinNv12) {
+    if (destination->format != kSkinNv12) return kErrInvalidParam;
+    tone_semi_planar(image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
+    return kOk;
+  }
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
+    const uint8_t* m = mask->data + ptrdiff_t{y} * mask->pitch;
+    for (int32_t x = 0; x + 1 < image.width; x += 2) {
+      const int32_t m0 = m[x];
+      const int32_t m1 = m[x + 1];
+      if (m0 == 0 || m1 == 0) continue;
+      uint8_t* pair = row + 2 * x;
+      pair[0] = blend(pair[0], (fy * m0) >> 8, ty);
+      pair[2] = blend(pair[2], (fy * m1) >> 8, ty);
+      const int32_t u = pair[1];
+      const int32_t v = pair[3];
+      pair[1] =
+          static_cast<uint8_t>((blend(u, (fc * m0) >> 8, tu) + blend(u, (fc * m1) >> 8, tu)) >> 1);
+      pair[3] =
+          static_cast<uint8_t>((blend(v, (fc * m0) >> 8, tv) + blend(v, (fc * m1) >> 8, tv)) >> 1);
+    }
+  }
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel

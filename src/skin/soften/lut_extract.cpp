@@ -1,0 +1,219 @@
+// The lookup-table skin extractor: the frame is sampled nearest-neighbour at the mask's size,
+// each pixel's Y and its pair's U and V index the trained 16 x 128 x 128 skin-likelihood table,
+// and the video form averages the result with the previous frame's smoothed mask and takes a
+// 17 x 17 box mean.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/buffer.h"
+#include "base/filters/filters.h"
+#include "models/skin_likelihood.h"
+#include "quarnel/frame_soften.h"
+#include "skin/soften/frame_kernels.h"
+
+namespace quarnel {
+
+struct LutSkinExtractor {
+  MemHandle memory;
+  MattingMask* previous;
+  int32_t first_frame;
+};
+
+namespace {
+
+// Source positions of the 8.8 nearest-neighbour resampling, clamped to the last one.
+void sample_positions(int source_size, int count, int limit, int32_t* positions) {
+  const int64_t step = (int64_t{source_size} << 8) / count;
+  for (int k = 0; k < count; ++k) {
+    positions[k] = static_cast<int32_t>(std::min<int64_t>((128 + k * step) >> 8, limit - 1));
+  }
+}
+
+bool image_usable(const Offscreen& image) {
+  if (image.width <= 0 || image.height <= 0 || image.ppu8Plane[0] == nullptr) return false;
+  if (image.format == kMattingYuyv) return image.pi32Pitch[0] >= 4 * ((image.width + 1) / 2);
+  return image.ppu8Plane[1] != nullptr && image.pi32Pitch[0] >= image.width &&
+         image.pi32Pitch[1] >= 2 * std::max(1, image.width / 2);
+}
+
+// The frame at the mask's size as packed Y0 U Y1 V (pitch 2 x even width). Pixels that no whole
+// pair or, for the semi-planar codes, no whole 2 x 2 group reaches stay 0.
+int32_t resample(MemHandle memory, const Offscreen& image, int width, int height,
+                 Buffer<uint8_t>& packed, int& packed_pitch) {
+  const int even_width = (width + 1) & ~1;
+  packed_pitch = 2 * even_width;
+  packed = Buffer<uint8_t>::zeroed(memory, int64_t{packed_pitch} * height);
+  Buffer<int32_t> xs = Buffer<int32_t>::allocate(memory, even_width);
+  Buffer<int32_t> ys = Buffer<int32_t>::allocate(memory, height);
+  Buffer<int32_t> cxs = Buffer<int32_t>::allocate(memory, even_width / 2);
+  Buffer<int32_t> cys = Buffer<int32_t>::allocate(memory, height / 2 + 1);
+  if (!packed || !xs || !ys || !cxs || !cys) return kResultOutOfMemory;
+  sample_positions(image.width, width, image.width, xs.data());
+  sample_positions(image.height, height, image.height, ys.data());
+  const int chroma_width = std::max(1, image.width / 2);
+  const int chroma_height = std::max(1, image.height / 2);
+  sample_positions(chroma_width, std::max(1, width / 2), chroma_width, cxs.data());
+  sample_positions(chroma_height, std::max(1, height / 2), chroma_height, cys.data());
+  const int pairs = width / 2;
+  if (image.format == kMattingYuyv) {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* row = image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y]) * image.pi32Pitch[0];
+      uint8_t* out = packed.data() + static_cast<ptrdiff_t>(y) * packed_pitch;
+      for (int j = 0; j < pairs; ++j) {
+        // The chroma of the source pair that holds the first sampled pixel.
+        const uint8_t* pair = row + 4 * (xs[2 * j] / 2);
+        out[4 * j] = row[2 * xs[2 * j]];
+        out[4 * j + 1] = pair[1];
+        out[4 * j + 2] = row[2 * xs[2 * j + 1]];
+        out[4 * j + 3] = pair[3];
+      }
+    }
+    return kOk;
+  }
+  const int u_index = image.format == kMattingNv12 ? 0 : 1;
+  for (int y = 0; y + 1 < height; y += 2) {
+    const uint8_t* chroma =
+        image.ppu8Plane[1] + static_cast<ptrdiff_t>(cys[y / 2]) * image.pi32Pitch[1];
+    for (int row = 0; row < 2; ++row) {
+      const uint8_t* luma =
+          image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y + row]) * image.pi32Pitch[0];
+      uint8_t* out = packed.data() + static_cast<ptrdiff_t>(y + row) * packed_pitch;
+      for (int j = 0; j < pairs; ++j) {
+        const uint8_t* pair_chroma = chroma + 2 * cxs[j];
+        out[4 * j] = luma[xs[2 * j]];
+        out[4 * j + 1] = pair_chroma[u_index];
+        out[4 * j + 2] = luma[xs[2 * j + 1]];
+        out[4 * j + 3] = pair_chroma[1 - u_index];
+      }
+    }
+  }
+  return kOk;
+}
+
+// Reads the table for the pixels of the rectangle, each with its pair's chroma.
+void lookup(const uint8_t* packed, int packed_pitch, const MattingMask& mask, const Rect& rect) {
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    const uint8_t* row = packed + static_cast<ptrdiff_t>(y) * packed_pitch;
+    uint8_t* out = mask.data + static_cast<ptrdiff_t>(y) * mask.pitch;
+    for (int x = rect.left; x < rect.right; ++x) {
+      const uint8_t* pair = row + 4 * (x / 2);
+      out[x] = quarnel_skin_likelihood[skin_likelihood_cell(pair[2 * (x & 1)], pair[1], pair[3])];
+    }
+  }
+}
+
+Rect lookup_rect(const MattingMask& mask, const LutFaceList* faces) {
+  const Rect whole{0, 0, mask.width, mask.height};
+  if (faces == nullptr) return whole;
+  if (faces->count <= 0 || faces->rects == nullptr) return {};
+  Rect box{10000, 10000, 0, 0};
+  for (int i = 0; i < faces->count; ++i) {
+    box.left = std::min(box.left, faces->rects[i].left);
+    box.top = std::min(box.top, faces->rects[i].top);
+    box.right = std::max(box.right, faces->rects[i].right);
+    box.bottom = std::max(box.bottom, faces->rects[i].bottom);
+  }
+  const Rect scaled{box.left / 8, box.top / 8, box.right / 8, box.bottom / 8};
+  return {std::clamp(scaled.left, 0, mask.width), std::clamp(scaled.top, 0, mask.height),
+          std::clamp(scaled.right, 0, mask.width), std::clamp(scaled.bottom, 0, mask.height)};
+}
+
+bool mask_usable(const MattingMask& mask) {
+  return mask.data != nullptr && mask.width > 0 && mask.height > 0 && mask.pitch >= mask.width;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QSE_Create_LoopupTable(MemHandle memory, LutSkinExtractor** extractor) {
+  if (extractor == nullptr) return kResultInvalidParam;
+  Owned<LutSkinExtractor> made = Owned<LutSkinExtractor>::create(memory);
+  *extractor = nullptr;
+  if (!made) return kResultOutOfMemory;
+  made->memory = memory;
+  *extractor = made.release();
+  return kOk;
+}
+
+void QSE_Release_LoopupTable(LutSkinExtractor* extractor) {
+  if (extractor == nullptr) return;
+  Owned<LutSkinExtractor> owned = Owned<LutSkinExtractor>::adopt(extractor->memory, extractor);
+  if (MattingMask* previous = extractor->previous) {
+    free_aligned(extractor->memory, previous->data, 1);
+    Owned<MattingMask>::adopt(extractor->memory, previous).reset();
+  }
+}
+
+void resetToFirstFrame(LutSkinExtractor* extractor) {
+  if (extractor != nullptr) extractor->first_frame = 1;
+}
+
+int32_t QSE_Image_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const Offscreen* image,
+                                             MattingMask* mask, const LutFaceList* faces) {
+  if (extractor == nullptr || image == nullptr || mask == nullptr || !mask_usable(*mask)) {
+    return kResultInvalidParam;
+  }
+  if (image->format != kMattingYuyv && image->format != kMattingNv12 &&
+      image->format != kMattingNv21) {
+    return kResultInvalidParam;
+  }
+  if (!image_usable(*image)) return kResultInvalidParam;
+  std::memset(mask->data, 0, static_cast<size_t>(mask->pitch) * mask->height);
+  Buffer<uint8_t> packed;
+  int packed_pitch = 0;
+  if (resample(extractor->memory, *image, mask->width, mask->height, packed, packed_pitch) != kOk) {
+    return kResultOutOfMemory;
+  }
+  lookup(packed.data(), packed_pitch, *mask, lookup_rect(*mask, faces));
+  return kOk;
+}
+
+int32_t QSE_Video_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const Offscreen* image,
+                                             MattingMask* mask, const LutFaceList* faces) {
+  if (extractor == nullptr || image == nullptr || mask == nullptr) return kResultInvalidParam;
+  if (QSE_Image_AllSkinExtract_LoopupTable(extractor, image, mask, faces) != kOk) {
+    return kResultFailed;
+  }
+  MattingMask* previous = extractor->previous;
+  const bool same_size = previous != nullptr && previous->width == mask->width &&
+                         previous->height == mask->height && previous->pitch == mask->pitch;
+  const size_t bytes = static_cast<size_t>(mask->pitch) * mask->height;
+  if (!same_size) {
+    // A first mask, or one of another size: a new previous mask, without averaging.
+    if (previous != nullptr) {
+      free_aligned(extractor->memory, std::exchange(previous->data, nullptr), 1);
+    } else {
+      previous = Owned<MattingMask>::create(extractor->memory).release();
+      if (previous == nullptr) return kResultOutOfMemory;
+      extractor->previous = previous;
+    }
+    previous->data = static_cast<uint8_t*>(allocate_aligned(extractor->memory, bytes, 1, 1));
+    if (previous->data == nullptr) {
+      *previous = {};
+      return kResultOutOfMemory;
+    }
+    previous->pitch = mask->pitch;
+    previous->width = mask->width;
+    previous->height = mask->height;
+  } else if (extractor->first_frame) {
+    extractor->first_frame = 0;
+  } else {
+    for (int y = 0; y < mask->height; ++y) {
+      uint8_t* now = mask->data + static_cast<ptrdiff_t>(y) * mask->pitch;
+      const uint8_t* before = previous->data + static_cast<ptrdiff_t>(y) * previous->pitch;
+      for (int x = 0; x < mask->width; ++x) {
+        now[x] = static_cast<uint8_t>((now[x] + before[x]) >> 1);
+      }
+    }
+  }
+  Buffer<uint8_t> work = Buffer<uint8_t>::allocate(extractor->memory, int64_t{38} * mask->width);
+  if (!work) return kResultOutOfMemory;
+  mcvFilterBoxu8(mask->data, mask->data, work.data(), 17, mask->width, mask->height, mask->pitch);
+  std::memcpy(previous->data, mask->data, bytes);
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel

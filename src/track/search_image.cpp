@@ -1,0 +1,482 @@
+// The search-image primitives, one body per family over the formats' traits; the exported names
+// are forwards.
+#include "track/search_image.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+
+#include "base/numeric.h"
+
+namespace quarnel {
+namespace {
+
+// Where a format keeps pixel x's luma in a row, or how it is computed.
+struct PlaneLuma {
+  static int luma(const uint8_t* row, int x) { return row[x]; }
+};
+struct YuyvLuma {
+  static int luma(const uint8_t* row, int x) { return row[2 * x]; }
+};
+struct UyvyLuma {
+  static int luma(const uint8_t* row, int x) { return row[2 * x + 1]; }
+};
+struct NegUyvyLuma {
+  static int luma(const uint8_t* row, int x) { return 255 - row[2 * x + 1]; }
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+// 8-bit R, G, B at byte kBytes * x; kRed is the red byte's offset (blue then sits at 2 - kRed).
+template <int kBytes, int kRed>
+struct Rgb8 {
+  static Rgb rgb(const uint8_t* row, int x) {
+    const uint8_t* p = row + kBytes * x;
+    return {p[kRed], p[1], p[2 - kRed]};
+  }
+  static int luma(const uint8_t* row, int x) {
+    const Rgb c = rgb(row, x);
+    return search_luma(c.r, c.g, c.b);
+  }
+  static int cb(const Rgb& c) {
+    return clamp_u8(((c.b - search_luma(c.r, c.g, c.b)) * 578 + 131072) >> 10);
+  }
+  static int cr(const Rgb& c) {
+    return clamp_u8(((c.r - search_luma(c.r, c.g, c.b)) * 730 + 131072) >> 10);
+  }
+};
+
+// A little-endian 16-bit word per pixel; kRedHigh: red in bits 15-11, else blue there.
+template <bool kRedHigh>
+struct Rgb16 {
+  static Rgb rgb(const uint8_t* row, int x) {
+    const int word = row[2 * x] | (row[2 * x + 1] << 8);
+    const int high = (word >> 11) << 3;
+    const int green = ((word >> 5) & 63) << 2;
+    const int low = (word & 31) << 3;
+    return kRedHigh ? Rgb{high, green, low} : Rgb{low, green, high};
+  }
+  static int luma(const uint8_t* row, int x) {
+    const Rgb c = rgb(row, x);
+    return search_luma(c.r, c.g, c.b);
+  }
+  static int cb(const Rgb& c) {
+    if constexpr (kRedHigh) {
+      return clamp_u8(((c.b - search_luma(c.r, c.g, c.b)) * 578 + 131072) >> 10);
+    } else {
+      return clamp_u8((512 * c.b - 338 * c.g - 172 * c.r + 131072) >> 10);
+    }
+  }
+  static int cr(const Rgb& c) {
+    if constexpr (kRedHigh) {
+      return clamp_u8(((c.r - search_luma(c.r, c.g, c.b)) * 730 + 131072) >> 10);
+    } else {
+      return clamp_u8((512 * c.r - 428 * c.g - 82 * c.b + 131072) >> 10);
+    }
+  }
+};
+
+using Bgr = Rgb8<3, 2>;
+using RgbBytes = Rgb8<3, 0>;
+using Bgra = Rgb8<4, 2>;
+using Rgb565 = Rgb16<true>;
+using Bgr565 = Rgb16<false>;
+
+int q10(int index, int step) { return (512 + index * step) >> 10; }
+int q11(int index, int step) { return (512 + index * step) >> 11; }
+
+const uint8_t* row_of(const uint8_t* data, int pitch, int row) {
+  return data + static_cast<ptrdiff_t>(row) * pitch;
+}
+uint8_t* row_of(uint8_t* data, int pitch, int row) {
+  return data + static_cast<ptrdiff_t>(row) * pitch;
+}
+
+template <typename Format>
+void zoom_luma_row(uint8_t* out, const uint8_t* row, int step, int width) {
+  for (int j = 0, position = 512; j < width; ++j, position += step) {
+    out[j] = static_cast<uint8_t>(Format::luma(row, position >> 10));
+  }
+}
+
+template <typename Format>
+void zoom_luma(uint8_t* dst, int src_pitch, int step, int dst_pitch, const uint8_t* src, int width,
+               int height) {
+  for (int i = 0; i < height; ++i) {
+    zoom_luma_row<Format>(row_of(dst, dst_pitch, i), row_of(src, src_pitch, q10(i, step)), step,
+                          width);
+  }
+}
+
+// The chroma layouts: which source row feeds destination row i, and where a pair's U and V are.
+enum class Chroma { kPlanar420, kPlanar422, kNv12, kNv21, kNv16 };
+
+int chroma_row(Chroma layout, int i, int step) {
+  if (layout == Chroma::kPlanar422) return q11(2 * i + 1, step);
+  if (layout == Chroma::kNv16) return q11(2 * i, step);
+  return q11(i, step);
+}
+
+// Writes chroma row i; the second source is null for the semi-planar layouts.
+void zoom_chroma_row(Chroma layout, uint8_t* out_u, uint8_t* out_v, const uint8_t* u_row,
+                     const uint8_t* v_row, int step, int width) {
+  const bool planar = layout == Chroma::kPlanar420 || layout == Chroma::kPlanar422;
+  const int u_byte = layout == Chroma::kNv21 ? 1 : 0;
+  for (int j = 0; j < width; ++j) {
+    const int c = q11(j, step);
+    if (planar) {
+      out_u[j] = u_row[c];
+      out_v[j] = v_row[c];
+    } else {
+      out_u[j] = u_row[2 * c + u_byte];
+      out_v[j] = u_row[2 * c + 1 - u_byte];
+    }
+  }
+}
+
+void zoom_chroma(Chroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
+                 const uint8_t* src_u, const uint8_t* src_v, int width, int height, int src_pitch,
+                 uint8_t* label = nullptr, int label_pitch = 0) {
+  for (int i = 0; i < height; ++i) {
+    const int r = chroma_row(layout, i, step);
+    uint8_t* out_u = row_of(dst_u, dst_pitch, i);
+    uint8_t* out_v = row_of(dst_v, dst_pitch, i);
+    zoom_chroma_row(layout, out_u, out_v, row_of(src_u, src_pitch, r),
+                    src_v ? row_of(src_v, src_pitch, r) : nullptr, step, width);
+    if (label == nullptr) continue;
+    uint8_t* labels = row_of(label, label_pitch, i);
+    auto clear_if_not_skin = [&](int j) {
+      if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
+    };
+    int j = 0;
+    for (; j + 3 < width; j += 4) {
+      // A group is gated on its first byte: inside a track (2 or more) it stays as it is.
+      if (labels[j] >= 2) continue;
+      for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
+    }
+    for (; j < width; ++j) clear_if_not_skin(j);
+  }
+}
+
+enum class Packed { kYuyv, kUyvy, kNegUyvy };
+
+template <typename Format, Packed kLayout>
+void zoom_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, int src_pitch,
+                 int step, int dst_pitch, const uint8_t* src, int width, int height) {
+  for (int i = 0; i < height; ++i) {
+    const uint8_t* row = row_of(src, src_pitch, q10(i, step));
+    zoom_luma_row<Format>(row_of(dst_y, dst_pitch, i), row, step, width);
+    if ((i & 1) == 0) continue;
+    uint8_t* out_u = row_of(dst_u, chroma_pitch, i >> 1);
+    uint8_t* out_v = row_of(dst_v, chroma_pitch, i >> 1);
+    for (int c = 0; c < width / 2; ++c) {
+      const int m = kLayout == Packed::kYuyv ? q10(2 * c, step) >> 1 : q10(c, step);
+      const int offset = kLayout == Packed::kYuyv ? 1 : 0;
+      int u = row[4 * m + offset];
+      int v = row[4 * m + 2 + offset];
+      if (kLayout == Packed::kNegUyvy) u = 255 - u, v = 255 - v;
+      out_u[c] = static_cast<uint8_t>(u);
+      out_v[c] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
+// Chroma rows are the odd ones for the 8-bit formats, the even ones for the 16-bit formats; the
+// chroma of a pair is the odd column's.
+template <typename Format>
+void zoom_rgb(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, int src_pitch,
+              int step, int dst_pitch, const uint8_t* src, int width, int height,
+              int chroma_parity) {
+  for (int i = 0; i < height; ++i) {
+    const uint8_t* row = row_of(src, src_pitch, q10(i, step));
+    uint8_t* out = row_of(dst_y, dst_pitch, i);
+    if ((i & 1) != chroma_parity) {
+      zoom_luma_row<Format>(out, row, step, width);
+      continue;
+    }
+    uint8_t* out_u = row_of(dst_u, chroma_pitch, i >> 1);
+    uint8_t* out_v = row_of(dst_v, chroma_pitch, i >> 1);
+    int c = 0;
+    for (; 2 * c + 1 < width; ++c) {
+      out[2 * c] = static_cast<uint8_t>(Format::luma(row, q10(2 * c, step)));
+      const Rgb p = Format::rgb(row, q10(2 * c + 1, step));
+      out[2 * c + 1] = static_cast<uint8_t>(search_luma(p.r, p.g, p.b));
+      out_u[c] = static_cast<uint8_t>(Format::cb(p));
+      out_v[c] = static_cast<uint8_t>(Format::cr(p));
+    }
+    if (2 * c < width) out[2 * c] = static_cast<uint8_t>(Format::luma(row, q10(2 * c, step)));
+  }
+}
+
+struct CropGeometry {
+  int m, left, top, x0, y0, x1, y1;
+};
+
+CropGeometry crop_geometry(int src_width, int src_height, int width, int height, float factor,
+                           int cx, int cy, bool bilinear) {
+  const int m = static_cast<int>(factor * 1024.0);
+  const int inv = static_cast<int>(1024.0 / factor);
+  const int half = (m * width + 512) >> 11;
+  CropGeometry g{m,
+                 cx - (((width >> 1) * m + 512) >> 10),
+                 cy - (((height >> 1) * m + 512) >> 10),
+                 0,
+                 0,
+                 width,
+                 height};
+  const int extra = bilinear ? 0 : 1;
+  if (cx < half) {
+    const int q = ((half - cx + 1) * inv + 512) >> 10;
+    g.x0 = (q + 4 - extra) & ~3;
+  }
+  if (cy < half) g.y0 = (((half - cy + 1) * inv + 512) >> 10) + extra;
+  if (cx + half >= src_width)
+    g.x1 = width - extra - (((cx + half - src_width + 1) * inv + 512) >> 10);
+  if (cy + half >= src_height)
+    g.y1 = height - extra - (((cy + half - src_height + 1) * inv + 512) >> 10);
+  return g;
+}
+
+// Every sample position is clamped to the source.
+template <typename Format>
+void crop_nearest(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int src_width,
+                  int src_height, int width, int height, float factor, int cx, int cy) {
+  const CropGeometry g = crop_geometry(src_width, src_height, width, height, factor, cx, cy, false);
+  for (int y = g.y0; y < g.y1; ++y) {
+    const int r = std::clamp(g.top + q10(y, g.m), 0, src_height - 1);
+    const uint8_t* row = row_of(src, src_pitch, r);
+    uint8_t* out = row_of(dst, dst_pitch, y);
+    for (int x = std::max(g.x0, 0); x < g.x1; ++x) {
+      out[x] = static_cast<uint8_t>(
+          Format::luma(row, std::clamp(g.left + q10(x, g.m), 0, src_width - 1)));
+    }
+  }
+}
+
+// ((a 1024 + fx (b - a)) 1024 + fy (u - t)) >> 20, truncated; a neighbour of weight 0 is not read.
+int bilinear_at(const uint8_t* src, int pitch, int x, int y, int fx, int fy, int max_x, int max_y) {
+  const int x0 = std::clamp(x, 0, max_x);
+  const int x1 = fx ? std::clamp(x + 1, 0, max_x) : x0;
+  const int y0 = std::clamp(y, 0, max_y);
+  const int y1 = fy ? std::clamp(y + 1, 0, max_y) : y0;
+  const uint8_t* upper = row_of(src, pitch, y0);
+  const uint8_t* lower = row_of(src, pitch, y1);
+  const int64_t t = upper[x0] * 1024 + fx * (upper[x1] - upper[x0]);
+  const int64_t u = lower[x0] * 1024 + fx * (lower[x1] - lower[x0]);
+  return static_cast<int>((t * 1024 + fy * (u - t)) >> 20);
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZoomYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                 const uint8_t* src, int32_t width, int32_t height) {
+  zoom_luma<PlaneLuma>(dst, src_pitch, step, dst_pitch, src, width, height);
+}
+void ZoomYUV422HY(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                  const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV420Y(dst, src_pitch, step, dst_pitch, src, width, height);
+}
+void ZoomLPYIUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV420Y(dst, src_pitch, step, dst_pitch, src, width, height);
+}
+void ZoomLPYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                   const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV420Y(dst, src_pitch, step, dst_pitch, src, width, height);
+}
+void ZoomLPYIUV422Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV420Y(dst, src_pitch, step, dst_pitch, src, width, height);
+}
+
+void ZoomYUV420Y_bilinear(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                          const uint8_t* src, int32_t width, int32_t height) {
+  for (int i = 0; i < height; ++i) {
+    const int py = i * step + (step >> 1) - 512;
+    uint8_t* out = row_of(dst, dst_pitch, i);
+    for (int j = 0; j < width; ++j) {
+      const int px = j * step + (step >> 1) - 512;
+      // No source size: the callers keep every sample inside, and a weight of 0 reads nothing.
+      out[j] = static_cast<uint8_t>(bilinear_at(src, src_pitch, px >> 10, py >> 10, px & 1023,
+                                                py & 1023, INT32_MAX - 1, INT32_MAX - 1));
+    }
+  }
+}
+
+void ZoomYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                  const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
+                  int32_t src_pitch) {
+  zoom_chroma(Chroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
+              src_pitch);
+}
+void ZoomYUV422HUV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
+                   int32_t src_pitch) {
+  zoom_chroma(Chroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
+              src_pitch);
+}
+void ZoomLPYIUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
+  zoom_chroma(Chroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch);
+}
+void ZoomLPYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
+  zoom_chroma(Chroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch);
+}
+void ZoomLPYIUV422UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
+  zoom_chroma(Chroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch);
+}
+
+void ZoomYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                           const uint8_t* src_u, const uint8_t* src_v, int32_t width,
+                           int32_t height, int32_t src_pitch, int32_t dst_pitch,
+                           int32_t label_pitch) {
+  zoom_chroma(Chroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
+              src_pitch, label, label_pitch);
+}
+void ZoomYUV422HUV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
+                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
+                            int32_t label_pitch) {
+  zoom_chroma(Chroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
+              src_pitch, label, label_pitch);
+}
+void ZoomLPYIUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                              const uint8_t* src_uv, int32_t width, int32_t height,
+                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
+  zoom_chroma(Chroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch, label, label_pitch);
+}
+void ZoomLPYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                             const uint8_t* src_uv, int32_t width, int32_t height,
+                             int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
+  zoom_chroma(Chroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch, label, label_pitch);
+}
+void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                              const uint8_t* src_uv, int32_t width, int32_t height,
+                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
+  zoom_chroma(Chroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
+              src_pitch, label, label_pitch);
+}
+
+void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                    int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                    int32_t width, int32_t height) {
+  zoom_packed<YuyvLuma, Packed::kYuyv>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
+                                       dst_pitch, src, width, height);
+}
+void ZoomYUV_UYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                    int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                    int32_t width, int32_t height) {
+  zoom_packed<UyvyLuma, Packed::kUyvy>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
+                                       dst_pitch, src, width, height);
+}
+void ZoomYUV_NEGUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                       int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                       int32_t width, int32_t height) {
+  zoom_packed<NegUyvyLuma, Packed::kNegUyvy>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
+                                             dst_pitch, src, width, height);
+}
+void ZoomYUV_MONOUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                        int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                        int32_t width, int32_t height) {
+  ZoomYUV_UYV422(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height);
+}
+
+void ZoomYUV_B8G8R8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                          int32_t width, int32_t height) {
+  zoom_rgb<Bgr>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height,
+                1);
+}
+void ZoomYUV_R8G8B8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                          int32_t width, int32_t height) {
+  zoom_rgb<RgbBytes>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width,
+                     height, 1);
+}
+void ZoomYUV_B8G8R8A8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                            int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                            int32_t width, int32_t height) {
+  zoom_rgb<Bgra>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height,
+                 1);
+}
+void ZoomYUV_B8G8R8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                    int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV_B8G8R8_still(dst_y, u->imageData, v->imageData, u->widthStep, src_pitch, step, dst_pitch,
+                       src, width, height);
+}
+void ZoomYUV_R8G8B8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                    int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV_R8G8B8_still(dst_y, u->imageData, v->imageData, u->widthStep, src_pitch, step, dst_pitch,
+                       src, width, height);
+}
+void ZoomYUV_B8G8R8A8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                      int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height) {
+  ZoomYUV_B8G8R8A8_still(dst_y, u->imageData, v->imageData, u->widthStep, src_pitch, step,
+                         dst_pitch, src, width, height);
+}
+void ZoomR5G6B5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
+                    uint8_t* dst_u, uint8_t* dst_v) {
+  zoom_rgb<Rgb565>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width,
+                   height, 0);
+}
+void ZoomB5G6R5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
+                    uint8_t* dst_u, uint8_t* dst_v) {
+  zoom_rgb<Bgr565>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width,
+                   height, 0);
+}
+
+#define QUARNEL_CROP_NEAREST(name, format, source)                                            \
+  void name(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,              \
+            int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height,     \
+            float factor, int32_t centre_x, int32_t centre_y) {                               \
+    crop_nearest<format>(dst, dst_pitch, source, src_pitch, src_width, src_height, dst_width, \
+                         dst_height, factor, centre_x, centre_y);                             \
+  }
+#define QUARNEL_PIXELS static_cast<const uint8_t*>(src)
+QUARNEL_CROP_NEAREST(ZoomR5G6B5Y_NN_rect, Rgb565, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomB5G6R5Y_NN_rect, Bgr565, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomB8G8R8Y_NN_rect, Bgr, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomR8G8B8Y_NN_rect, RgbBytes, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomB8G8R8A8Y_NN_rect, Bgra, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomYUV422Y_NN_rect, YuyvLuma, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomUYV422Y_NN_rect, UyvyLuma, QUARNEL_PIXELS)
+QUARNEL_CROP_NEAREST(ZoomNEGUYV422Y_NN_rect, NegUyvyLuma, QUARNEL_PIXELS)
+// The planar and semi-planar formats hand over the tracker's image descriptor; its plane 0 is read.
+QUARNEL_CROP_NEAREST(ZoomYUV420Y_NN_rect, PlaneLuma, static_cast<const TrackerImage*>(src)->plane0)
+#undef QUARNEL_PIXELS
+#undef QUARNEL_CROP_NEAREST
+
+void ZoomYUV420Y_bilinear_rect(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,
+                               int32_t src_width, int32_t src_height, int32_t dst_width,
+                               int32_t dst_height, float factor, int32_t centre_x,
+                               int32_t centre_y) {
+  const CropGeometry g =
+      crop_geometry(src_width, src_height, dst_width, dst_height, factor, centre_x, centre_y, true);
+  const uint8_t* pixels = static_cast<const uint8_t*>(src);
+  for (int y = g.y0; y < g.y1; ++y) {
+    const int py = y * g.m + (g.m >> 1) - 512;
+    uint8_t* out = row_of(dst, dst_pitch, y);
+    for (int x = std::max(g.x0, 0); x < g.x1; ++x) {
+      const int px = x * g.m + (g.m >> 1) - 512;
+      out[x] = static_cast<uint8_t>(bilinear_at(pixels, src_pitch, g.left + (px >> 10),
+                                                g.top + (py >> 10), px & 1023, py & 1023,
+                                                src_width - 1, src_height - 1));
+    }
+  }
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,132 @@
+// The tracker's search-image primitives: nearest (and bilinear) resampling of a frame, in its own
+// pixel format, into 8-bit luma search images and half-size U and V planes, and the chroma skin
+// tests.
+//
+// A Q10 step maps destination index k to source index (512 + k * step) >> 10; chroma zoomers take
+// twice the luma step and map k to (512 + k * step) >> 11. Every routine trusts its arguments: the
+// callers keep every source position inside the source and every row inside the destination.
+// Nothing is allocated or checked.
+#pragma once
+
+#include <cstdint>
+
+#include "base/containers/qf_memory.h"
+#include "quarnel/track.h"
+
+namespace quarnel {
+
+// Not skin when the test holds; u = U - 128, v = V - 128.
+constexpr bool not_skin_gated(int u, int v) {
+  return 1437 * v < 1816 * u || 1437 * v + 587 * u < 0;
+}
+constexpr bool not_skin_fine(int u, int v) {
+  return 1437 * v < 1816 * u || 1437 * v + 587 * u <= 4224;
+}
+constexpr bool not_skin_mono(int u, int v) {
+  return 1437 * v < 1816 * u || 1437 * v + 587 * u < -8225;
+}
+// On the raw samples.
+constexpr bool not_skin_plain(int raw_u, int raw_v) { return 40 * raw_v - 48 * raw_u < -480; }
+
+// Luma, Cb and Cr of 8-bit R, G, B as the search images take them.
+constexpr int search_luma(int r, int g, int b) { return (306 * r + 601 * g + 117 * b) >> 10; }
+
+extern "C" {
+
+void ZoomYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                 const uint8_t* src, int32_t width, int32_t height);
+void ZoomYUV422HY(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                  const uint8_t* src, int32_t width, int32_t height);
+void ZoomLPYIUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src, int32_t width, int32_t height);
+void ZoomLPYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                   const uint8_t* src, int32_t width, int32_t height);
+void ZoomLPYIUV422Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src, int32_t width, int32_t height);
+void ZoomYUV420Y_bilinear(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                          const uint8_t* src, int32_t width, int32_t height);
+
+void ZoomYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                  const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
+                  int32_t src_pitch);
+void ZoomYUV422HUV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
+                   int32_t src_pitch);
+void ZoomLPYIUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
+void ZoomLPYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                    const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
+void ZoomLPYIUV422UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
+                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
+
+void ZoomYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                           const uint8_t* src_u, const uint8_t* src_v, int32_t width,
+                           int32_t height, int32_t src_pitch, int32_t dst_pitch,
+                           int32_t label_pitch);
+void ZoomYUV422HUV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
+                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
+                            int32_t label_pitch);
+void ZoomLPYIUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                              const uint8_t* src_uv, int32_t width, int32_t height,
+                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
+void ZoomLPYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                             const uint8_t* src_uv, int32_t width, int32_t height,
+                             int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
+void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
+                              const uint8_t* src_uv, int32_t width, int32_t height,
+                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
+
+void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                    int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                    int32_t width, int32_t height);
+void ZoomYUV_UYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                    int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                    int32_t width, int32_t height);
+void ZoomYUV_NEGUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                       int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                       int32_t width, int32_t height);
+void ZoomYUV_MONOUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                        int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                        int32_t width, int32_t height);
+
+void ZoomYUV_B8G8R8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                    int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
+void ZoomYUV_R8G8B8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                    int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
+void ZoomYUV_B8G8R8A8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
+                      int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
+void ZoomYUV_B8G8R8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                          int32_t width, int32_t height);
+void ZoomYUV_R8G8B8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                          int32_t width, int32_t height);
+void ZoomYUV_B8G8R8A8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
+                            int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
+                            int32_t width, int32_t height);
+void ZoomR5G6B5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
+                    uint8_t* dst_u, uint8_t* dst_v);
+void ZoomB5G6R5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
+                    int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
+                    uint8_t* dst_u, uint8_t* dst_v);
+
+#define QUARNEL_CROP_ZOOMER(name)                                                         \
+  void name(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,          \
+            int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height, \
+            float factor, int32_t centre_x, int32_t centre_y);
+QUARNEL_CROP_ZOOMER(ZoomR5G6B5Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomB5G6R5Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomB8G8R8Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomR8G8B8Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomB8G8R8A8Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomYUV422Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomUYV422Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomNEGUYV422Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomYUV420Y_NN_rect)
+QUARNEL_CROP_ZOOMER(ZoomYUV420Y_bilinear_rect)
+#undef QUARNEL_CROP_ZOOMER
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "features/base/stolvo.h"
+#include "features/eye/containers.h"
+#include "quarnel/features.h"
+
+namespace quarnel {
+namespace {
+
+TEST(FeatureArena, BumpsFallsBackAndRewinds) {
+  QfMemManager* manager = STOLVO_qfCreateMemManager(100, nullptr);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(STOLVO_qfCreateMemManager(0, nullptr), nullptr);
+  EXPECT_EQ(STOLVO_qfCreateMemManager(-5, nullptr), nullptr);
+  auto* first = static_cast<uint8_t*>(STOLVO_qfAllocMem(10, manager));
+  auto* second = static_cast<uint8_t*>(STOLVO_qfAllocMem(10, manager));
+  EXPECT_EQ(first, manager->base);
+  EXPECT_EQ(first[0], 0);  // The whole block starts zeroed.
+  EXPECT_GT(second, first);
+  const int32_t used = manager->used;
+  void* fallback = STOLVO_qfAllocMem(manager->capacity, manager);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(fallback) % 32, 0u);
+  EXPECT_EQ(manager->used, used);
+  // A fallback block may be freed alone; an arena allocation is not freed.
+  qfFree(&fallback, nullptr);
+  EXPECT_EQ(fallback, nullptr);
+  void* carved = first;
+  qfFree(&carved, nullptr);
+  EXPECT_EQ(carved, first);
+  STOLVO_qfRewindMemManager(manager);
+  EXPECT_EQ(STOLVO_qfAllocMem(4, manager), manager->base);
+  STOLVO_qfDestroyMemManager(&manager);
+  EXPECT_EQ(manager, nullptr);
+  STOLVO_qfDestroyMemManager(&manager);
+  EXPECT_EQ(qfAlloc((1u << 30) + 1, nullptr), nullptr);
+}
+
+TEST(FeatureImages, StepsMatricesAndSizes) {
+  QfMemManager* manager = STOLVO_qfCreateMemManager(4096, nullptr);
+  struct Case {
+    int32_t width, height;
+    uint32_t depth;
+    int32_t channels, step;
+  };
+  for (const Case& c :
+       {Case{3, 2, kDepth8u, 3, 12}, Case{5, 1, kDepth8u, 1, 8}, Case{7, 1, kDepth32f, 1, 28}}) {
+    QfImage* image = qfCreateImage(c.width, c.height, c.depth, c.channels, manager);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->widthStep, c.step);
+    EXPECT_EQ(image->imageData, reinterpret_cast<uint8_t*>(image) + sizeof(QfImage));
+    qfReleaseImage(&image, nullptr);
+    EXPECT_NE(image, nullptr);  // Lives in the arena.
+  }
+  QfMat matrix;
+  QfImage* row = qfCreateImage(5, 1, kDepth8u, 1, manager);
+  ASSERT_EQ(qfGetMat(row, &matrix, nullptr), &matrix);
+  EXPECT_EQ(matrix.step, 0);
+  EXPECT_TRUE(matrix.type & kMatContinuous);
+  QfImage* padded = qfCreateImage(5, 3, kDepth8u, 1, manager);
+  ASSERT_NE(qfGetMat(padded, &matrix, nullptr), nullptr);
+  EXPECT_EQ(matrix.step, 8);
+  EXPECT_FALSE(matrix.type & kMatContinuous);
+  QfImage* exact = qfCreateImage(4, 3, kDepth8u, 1, manager);
+  ASSERT_NE(qfGetMat(exact, &matrix, nullptr), nullptr);
+  EXPECT_TRUE(matrix.type & kMatContinuous);
+  QfImage* unsigned16 = qfCreateImage(4, 3, 16, 1, manager);
+  EXPECT_EQ(qfGetMat(unsigned16, &matrix, nullptr), nullptr);
+  padded->widthStep = 4;  // Narrower than the row.
+  EXPECT_EQ(qfGetMat(padded, &matrix, nullptr), nullptr);
+  EXPECT_EQ(qfGetSize(nullptr).width, 0);
+  EXPECT_EQ(qfGetSize(exact).height, 3);
+  STOLVO_qfDestroyMemManager(&manager);
+}
+
+TEST(FeatureStorage, BaseNamesShareTheContainers) {
+  QfMemStorage* storage = qfCreateMemStorage(0, nullptr);
+  ASSERT_NE(storage, nullptr);
+  EXPECT_EQ(storage->block_size, 8064);
+  EXPECT_EQ(qfCreateSeq(0, sizeof(QfSeq) - 1, 4, storage, nullptr), nullptr);
+  QfSeq* seq = qfCreateSeq(0, sizeof(QfSeq), 32, storage, nullptr);
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(seq->delta_elems, 32);
+  seq = qfCreateSeq(0, sizeof(QfSeq), 4, storage, nullptr);
+  for (int32_t value = 0; value < 5; ++value) qfSeqPush(seq, &value, nullptr);
+  QfSeq* labels = nullptr;
+  // Classes by the pairs (0, 1) and (1, 3).
+  const auto linked = [](const void* a, const void* b, void*) -> int32_t {
+    const int32_t x = *static_cast<const int32_t*>(a), y = *static_cast<const int32_t*>(b);
+    return (x + y == 1 && x * y == 0) || (x + y == 4 && x * y == 3);
+  };
+  EXPECT_EQ(qfPartitionSeq(nullptr, seq, nullptr, &labels, linked, nullptr, 0), 3);
+  const int32_t expected[5] = {0, 0, 1, 0, 2};
+  for (int32_t i = 0; i < 5; ++i)
+    EXPECT_EQ(*static_cast<int32_t*>(qfGetSeqElem(labels, i, nullptr)), expected[i]);
+  qfReleaseMemStorage(&storage, nullptr);
+  EXPECT_EQ(storage, nullptr);
+}
+
+TEST(EyeContainers, ZeroedImagesIntegralAndRoots) {
+  QfImage* crop = STOLVO_ecl_qfCreateImage(68, 68, kDepth8u, 1, nullptr);
+  ASSERT_NE(crop, nullptr);
+  EXPECT_EQ(crop->widthStep, 68);
+  EXPECT_EQ(crop->imageData, reinterpret_cast<uint8_t*>(crop) + sizeof(QfImage));
+  uint8_t zeros[68 * 68] = {};
+  EXPECT_EQ(std::memcmp(crop->imageData, zeros, sizeof zeros), 0);
+  STOLVO_ecl_qfReleaseImage(&crop, nullptr);
+  EXPECT_EQ(crop, nullptr);
+
+  QfImage* two = STOLVO_ecl_qfCreateImage(2, 2, kDepth8u, 1, nullptr);
+  two->widthStep = 2;
+  const uint8_t pixels[4] = {1, 2, 3, 4};
+  std::memcpy(two->imageData, pixels, 4);
+  QfImage* sum = STOLVO_ecl_qfCreateImage(3, 3, kDepth32s, 1, nullptr);
+  QfImage* squares = STOLVO_ecl_qfCreateImage(3, 3, kDepth32s, 1, nullptr);
+  QfImage* wrong = STOLVO_ecl_qfCreateImage(4, 3, kDepth32s, 1, nullptr);
+  STOLVO_ecl_qfIntegral(two, sum, squares);
+  STOLVO_ecl_qfIntegral(two, wrong, nullptr);
+  const auto at = [](QfImage* image, int32_t x, int32_t y) {
+    return reinterpret_cast<int32_t*>(image->imageData + y * image->widthStep)[x];
+  };
+  const int32_t sums[9] = {0, 0, 0, 0, 1, 3, 0, 4, 10};
+  const int32_t square_sums[9] = {0, 0, 0, 0, 1, 5, 0, 10, 30};
+  for (int32_t i = 0; i < 9; ++i) {
+    EXPECT_EQ(at(sum, i % 3, i / 3), sums[i]);
+    EXPECT_EQ(at(squares, i % 3, i / 3), square_sums[i]);
+  }
+  for (int32_t i = 0; i < 12; ++i) EXPECT_EQ(at(wrong, i % 4, i / 4), 0);
+  for (QfImage* image : {two, sum, squares, wrong}) STOLVO_ecl_qfReleaseImage(&image, nullptr);
+
+  struct Root {
+    uint32_t value, root;
+  };
+  for (const Root& r : {Root{0, 0}, Root{3, 1}, Root{4, 2}, Root{17, 4}, Root{65535, 255},
+                        Root{4294967295u, 65535}, Root{2147483648u, 46340}})
+    EXPECT_EQ(STOLVO_ecl_qfSqrt_32(r.value), r.root) << r.value;
+}
+
+TEST(EyeContainers, MatrixHeadersAndStoragePositions) {
+  QfMat header;
+  EXPECT_EQ(STOLVO_ecl_qfInitMatHeader(&header, 2, 3, 7, nullptr, 0), nullptr);
+  EXPECT_EQ(STOLVO_ecl_qfInitMatHeader(&header, 0, 3, 0, nullptr, 0), nullptr);
+  EXPECT_EQ(STOLVO_ecl_qfInitMatHeader(&header, 2, 3, 0, nullptr, 2), nullptr);
+  ASSERT_NE(STOLVO_ecl_qfInitMatHeader(&header, 2, 3, 0, nullptr, 3), nullptr);
+  EXPECT_TRUE(header.type & kMatContinuous);
+  QfMat* created = STOLVO_ecl_qfCreateMatHeader(2, 3, 0, nullptr);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->step, 4);
+  EXPECT_FALSE(created->type & kMatContinuous);
+  STOLVO_ecl_qfFree(reinterpret_cast<void**>(&created), nullptr);
+
+  QfMemStorage* storage = STOLVO_ecl_qfCreateMemStorage(256, nullptr);
+  QfSeq* seq = STOLVO_ecl_qfCreateSeq(0, sizeof(QfSeq), 4, storage, nullptr);
+  ASSERT_NE(seq, nullptr);
+  QfStoragePosition position;
+  STOLVO_ecl_qfSaveMemStoragePos(storage, &position);
+  const QfStoragePosition too_far = {position.top, storage->block_size + 8};
+  STOLVO_ecl_qfRestoreMemStoragePos(storage, &too_far);
+  EXPECT_EQ(storage->free_space, position.free_space);
+  STOLVO_ecl_qfReleaseMemStorage(&storage, nullptr);
+}
+
+TEST(FeatureVersion, FieldsAndTerminatedTexts) {
+  const FeatureVersion* version = Quarnel_Stolvo_GetVersion();
+  ASSERT_NE(version, nullptr);
+  EXPECT_EQ(version->minor, 3000);
+  EXPECT_EQ(version->build, 87);
+  EXPECT_STREQ(version->date, "07/28/2014");
+  EXPECT_NE(std::strstr(version->version, "3.0.3000.87"), nullptr);
+}
+
+}  // namespace
+}  // namespace quarnel

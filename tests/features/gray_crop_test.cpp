@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "features/gray_crop.h"
+
+namespace quarnel {
+namespace {
+
+struct Host {
+  std::vector<uint8_t> bytes;
+  QfImage header;
+  Host(int32_t width, int32_t height, int32_t channels)
+      : bytes(size_t(width * channels * height)), header{28,       width,    height,
+                                                         kDepth8u, channels, width * channels,
+                                                         nullptr} {
+    header.imageData = bytes.data();
+  }
+};
+
+TEST(GrayCrop, ClipsAtTheBottomAndMapsEachTurn) {
+  Host gray(64, 64, 1);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) gray.bytes[size_t(y * 64 + x)] = uint8_t(x + 3 * y);
+  const auto host = [&](int32_t x, int32_t y) { return gray.bytes[size_t(y * 64 + x)]; };
+  const Rect face = {10, 30, 40, 60};
+  int32_t extra = 0;
+  float scale = 0;
+  QfImage* upright = CropToGray_0(nullptr, &gray.header, &face, 1, kFormatGray, &extra, &scale);
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(scale, 1.0f);
+  EXPECT_EQ(upright->width, 30);
+  EXPECT_EQ(upright->height, 64 - 1 - 30);
+  EXPECT_EQ(extra, 33 - 30);
+  EXPECT_EQ(upright->imageData[2 * upright->widthStep + 5], host(15, 32));
+  QfImage* quarter = CropToGray_90(nullptr, &gray.header, &face, 2, kFormatGray, &extra, &scale);
+  EXPECT_EQ(quarter->imageData[0], host(10, 60));
+  QfImage* three = CropToGray_270(nullptr, &gray.header, &face, 3, kFormatGray, &extra, &scale);
+  EXPECT_EQ(three->imageData[0], host(40, 30));
+  const Rect high = {10, 5, 40, 20};
+  QfImage* half = CropToGray_180(nullptr, &gray.header, &high, 4, kFormatGray, &extra, &scale);
+  EXPECT_EQ(half->height, 18);  // (20 - 5) x 1.2 rows would pass row 0.
+  EXPECT_EQ(half->imageData[0], host(40, 20));
+  for (QfImage* image : {upright, quarter, three, half}) qfReleaseImage(&image, nullptr);
+}
+
+TEST(GrayCrop, FormatRulesAndShrinking) {
+  Host bgr(4, 2, 3);
+  bgr.bytes = {10, 20, 30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  bgr.header.imageData = bgr.bytes.data();
+  const Rect face = {0, 0, 3, 1};
+  int32_t extra = 0;
+  float scale = 0;
+  QfImage* crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatBgr, &extra, &scale);
+  EXPECT_EQ(crop->imageData[0], (74 * 10 + 732 * 20 + 218 * 30 + 512) >> 10);
+  qfReleaseImage(&crop, nullptr);
+  crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatYuv, &extra, &scale);
+  EXPECT_EQ(crop->imageData[0], 0);  // No rule: left zero.
+  qfReleaseImage(&crop, nullptr);
+  Host uyvy(6, 2, 2);
+  for (size_t i = 0; i < uyvy.bytes.size(); ++i) uyvy.bytes[i] = uint8_t(i);
+  crop = CropToGray_0(nullptr, &uyvy.header, &face, 1, kFormatUyvy, &extra, &scale);
+  EXPECT_EQ(crop->imageData[2], 5);  // Odd bytes hold luma.
+  qfReleaseImage(&crop, nullptr);
+
+  Host big(500, 700, 1);
+  const Rect large = {0, 0, 499, 400};
+  crop = CropToGray_0(nullptr, &big.header, &large, 1, kFormatGray, &extra, &scale);
+  ASSERT_NE(crop, nullptr);
+  EXPECT_FLOAT_EQ(scale, 499.0f / 400.0f);
+  EXPECT_EQ(crop->width, 400);
+  EXPECT_LE(crop->height, 400);
+  qfReleaseImage(&crop, nullptr);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "features/base/stolvo.h"
+
+namespace quarnel {
+namespace {
+
+class Arena : public ::testing::Test {
+ protected:
+  ~Arena() override { STOLVO_qfDestroyMemManager(&manager_); }
+  QfImage* image(int32_t width, int32_t height, uint32_t depth, int32_t channels,
+                 std::vector<uint8_t> bytes = {}) {
+    QfImage* made = qfCreateImage(width, height, depth, channels, manager_);
+    const int32_t row = width * channels * int32_t(depth & 0xFF) / 8;
+    for (size_t i = 0; i < bytes.size(); ++i)
+      made->imageData[int32_t(i) / row * made->widthStep + int32_t(i) % row] = bytes[i];
+    return made;
+  }
+  QfMemManager* manager_ = STOLVO_qfCreateMemManager(1 << 16, nullptr);
+};
+
+using Resize = Arena;
+
+TEST_F(Resize, NearestPicksTheNearestColumns) {
+  struct Case {
+    int32_t from, to;
+    std::vector<uint8_t> expected;
+  };
+  for (const Case& c :
+       {Case{4, 2, {0, 2}}, Case{2, 4, {0, 0, 1, 1}}, Case{3, 2, {0, 1}}, Case{3, 3, {0, 1, 2}}}) {
+    std::vector<uint8_t> columns(static_cast<size_t>(c.from));
+    for (int32_t i = 0; i < c.from; ++i) columns[size_t(i)] = uint8_t(i);
+    QfImage* src = image(c.from, 1, kDepth8u, 1, columns);
+    QfImage* dst = image(c.to, 1, kDepth8u, 1);
+    qfResize(nullptr, src, dst, 0);
+    for (int32_t i = 0; i < c.to; ++i) EXPECT_EQ(dst->imageData[i], c.expected[size_t(i)]);
+  }
+  // Whole 12-byte pixels of a 3-channel float image.
+  QfImage* floats = image(2, 1, kDepth32f, 3);
+  for (int32_t i = 0; i < 6; ++i) reinterpret_cast<float*>(floats->imageData)[i] = float(i);
+  QfImage* wide = image(4, 1, kDepth32f, 3);
+  qfResize(nullptr, floats, wide, 0);
+  EXPECT_EQ(reinterpret_cast<float*>(wide->imageData)[5], 2.0f);
+  EXPECT_EQ(reinterpret_cast<float*>(wide->imageData)[8], 5.0f);
+}
+
+TEST_F(Resize, BilinearWeightsAndEdges) {
+  QfImage* pair = image(2, 1, kDepth8u, 1, {10, 20});
+  QfImage* four = image(4, 1, kDepth8u, 1);
+  qfResize(nullptr, pair, four, 1);
+  const uint8_t expected[4] = {10, 15, 20, 20};
+  for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(four->imageData[i], expected[i]);
+
+  QfImage* check = image(2, 2, kDepth8u, 1, {0, 255, 255, 0});
+  QfImage* three = image(3, 3, kDepth8u, 1);
+  qfResize(nullptr, check, three, 1);
+  const auto at = [&](int32_t x, int32_t y) { return three->imageData[y * three->widthStep + x]; };
+  // alpha = beta = 171: top = 171 x 255, bottom = 255 x 256 - 171 x 255.
+  const int32_t top = 171 * 255, bottom = (255 << 8) - 171 * 255;
+  EXPECT_EQ(at(1, 1), ((top << 8) + 171 * (bottom - top) + 32768) >> 16);
+  EXPECT_EQ(at(0, 2), 255);
+  EXPECT_EQ(at(2, 0), 255);
+
+  std::vector<uint8_t> rgb(5 * 3 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7);
+  QfImage* src = image(5, 3, kDepth8u, 3, rgb);
+  QfImage* same = image(5, 3, kDepth8u, 3);
+  qfResize(nullptr, src, same, 1);
+  for (int32_t y = 0; y < 3; ++y)
+    EXPECT_EQ(
+        std::memcmp(src->imageData + y * src->widthStep, same->imageData + y * same->widthStep, 15),
+        0);
+
+  QfImage* shorts = image(2, 2, kDepth16s, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+  QfImage* shorts_out = image(3, 3, kDepth16s, 1);
+  qfResize(nullptr, shorts, shorts_out, 1);
+  EXPECT_EQ(shorts_out->imageData[0], 0);
+}
+
+}  // namespace
+}  // namespace quarnel

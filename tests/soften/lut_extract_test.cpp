@@ -1,0 +1,145 @@
+// The lookup-table extractor: the table read per pixel with its pair's chroma, the face rectangle,
+// refusals, and the video form's first frames and averaging.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "models/skin_likelihood.h"
+#include "quarnel/frame_soften.h"
+#include "quarnel/skin_extract.h"
+#include "skin/soften/frame_kernels.h"
+
+namespace quarnel {
+namespace {
+
+struct Extractor {
+  LutSkinExtractor* handle = nullptr;
+  Extractor() { EXPECT_EQ(QSE_Create_LoopupTable(nullptr, &handle), 0); }
+  ~Extractor() { QSE_Release_LoopupTable(handle); }
+};
+
+// A uniform NV21 (or NV12) or YUYV image.
+struct Uniform {
+  std::vector<uint8_t> luma, chroma;
+  Offscreen view{};
+  Uniform(uint32_t code, int width, int height, int y, int u, int v) {
+    view.format = code;
+    view.width = width;
+    view.height = height;
+    if (code == kMattingYuyv) {
+      luma.resize(static_cast<size_t>(width) * 2 * height);
+      for (size_t i = 0; i < luma.size(); i += 4) {
+        luma[i] = luma[i + 2] = static_cast<uint8_t>(y);
+        luma[i + 1] = static_cast<uint8_t>(u);
+        luma[i + 3] = static_cast<uint8_t>(v);
+      }
+      view.pi32Pitch[0] = 2 * width;
+    } else {
+      luma.assign(static_cast<size_t>(width) * height, static_cast<uint8_t>(y));
+      chroma.resize(static_cast<size_t>(width) * height / 2);
+      for (size_t i = 0; i < chroma.size(); i += 2) {
+        chroma[i] = static_cast<uint8_t>(code == kMattingNv12 ? u : v);
+        chroma[i + 1] = static_cast<uint8_t>(code == kMattingNv12 ? v : u);
+      }
+      view.ppu8Plane[1] = chroma.data();
+      view.pi32Pitch[0] = view.pi32Pitch[1] = width;
+    }
+    view.ppu8Plane[0] = luma.data();
+  }
+};
+
+struct Mask {
+  std::vector<uint8_t> data;
+  MattingMask view{};
+  Mask(int width, int height) : data(static_cast<size_t>((width + 3) / 4 * 4) * height, 9) {
+    view = {data.data(), (width + 3) / 4 * 4, width, height};
+  }
+  uint8_t at(int x, int y) const { return data[static_cast<size_t>(y) * view.pitch + x]; }
+};
+
+TEST(LutExtract, ReadsTheTableForEveryFormat) {
+  const uint8_t skin = quarnel_skin_likelihood[skin_likelihood_cell(150, 110, 150)];
+  const uint8_t grey = quarnel_skin_likelihood[skin_likelihood_cell(150, 128, 128)];
+  ASSERT_GT(skin, 200);
+  ASSERT_LT(grey, 40);
+  for (uint32_t code : {kMattingNv21, kMattingNv12, kMattingYuyv}) {
+    for (int colour = 0; colour < 2; ++colour) {
+      SCOPED_TRACE(testing::Message() << code << " " << colour);
+      Extractor e;
+      Uniform image(code, 160, 120, 150, colour ? 110 : 128, colour ? 150 : 128);
+      Mask mask(20, 15);
+      ASSERT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, &mask.view, nullptr),
+                0);
+      EXPECT_EQ(mask.at(0, 0), colour ? skin : grey);
+      EXPECT_EQ(mask.at(19, 13), colour ? skin : grey);
+      // The odd last row of the semi-planar codes gets no pixels from the conversion.
+      EXPECT_EQ(mask.at(7, 14),
+                code == kMattingYuyv ? (colour ? skin : grey) : quarnel_skin_likelihood[0]);
+    }
+  }
+}
+
+TEST(LutExtract, FaceRectangleBoundsTheLookup) {
+  Extractor e;
+  Uniform image(kMattingNv21, 320, 240, 150, 110, 150);
+  Mask mask(40, 30);
+  Rect face{80, 40, 240, 200};
+  const LutFaceList faces{&face, 1};
+  ASSERT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, &mask.view, &faces), 0);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) {
+      const bool inside = x >= 10 && x < 30 && y >= 5 && y < 25;
+      ASSERT_EQ(mask.at(x, y) != 0, inside) << x << "," << y;
+    }
+  }
+  // A face past the image is clipped; an empty list looks nothing up.
+  Rect wide{-800, -800, 8000, 8000};
+  const LutFaceList outside{&wide, 1};
+  EXPECT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, &mask.view, &outside), 0);
+  EXPECT_NE(mask.at(39, 28), 0);
+  const LutFaceList empty{&face, 0};
+  EXPECT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, &mask.view, &empty), 0);
+  EXPECT_EQ(mask.at(20, 15), 0);
+}
+
+TEST(LutExtract, Refusals) {
+  Extractor e;
+  Uniform image(kMattingNv21, 64, 48, 150, 110, 150);
+  Mask mask(8, 6);
+  Offscreen other = image.view;
+  other.format = kMattingYuv;
+  EXPECT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, nullptr, &mask.view, nullptr), 2);
+  EXPECT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, nullptr, nullptr), 2);
+  EXPECT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &other, &mask.view, nullptr), 2);
+  EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &other, &mask.view, nullptr), 1);
+  EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, nullptr, &mask.view, nullptr), 2);
+  EXPECT_EQ(QSE_Create_LoopupTable(nullptr, nullptr), 2);
+  QSE_Release_LoopupTable(nullptr);
+}
+
+// Reset before the first frame: frames 1 and 2 stand alone, frame 3 is averaged with frame 2's
+// smoothed mask. A mask of another size starts afresh.
+TEST(LutExtract, VideoFirstFramesAndAveraging) {
+  Extractor e;
+  Uniform skin(kMattingNv12, 160, 128, 150, 110, 150);
+  Uniform grey(kMattingNv12, 160, 128, 60, 200, 60);
+  Mask mask(20, 16);
+  resetToFirstFrame(e.handle);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
+  const int alone = mask.at(10, 4);
+  EXPECT_GT(alone, 150);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &grey.view, &mask.view, nullptr), 0);
+  EXPECT_EQ(mask.at(10, 4), 0);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
+  EXPECT_NEAR(mask.at(10, 4), alone / 2, 2);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
+  EXPECT_NEAR(mask.at(10, 4), (alone + alone / 2) / 2, 2);
+  Mask larger(40, 32);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &grey.view, &larger.view, nullptr), 0);
+  EXPECT_EQ(larger.at(20, 8), 0);
+  ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &larger.view, nullptr), 0);
+  EXPECT_NEAR(larger.at(20, 8), alone / 2, 2);
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,206 @@
+// Softening through QPL_SkinSoften on real portraits, and the clean parameters' rules.
+#include <gtest/gtest.h>
+
+#include "scene.h"
+#include "skin/soften/clean.h"
+
+namespace quarnel {
+namespace {
+
+struct Softened {
+  SkinFrame frame;
+  Mask mask{};  // A copy of the context's mask after softening.
+  std::vector<uint8_t> mask_bytes;
+  int32_t scale = 0;
+};
+
+Softened softened(const Portrait& portrait, int level, int32_t model = 0x102, int32_t threads = 1,
+                  Layout layout = Layout::kNv21) {
+  Softened out{SkinFrame(portrait.photo, layout), {}, {}, 0};
+  SkinScene scene(out.frame, portrait);
+  QPL_EnableMultiThread(scene.engine, threads);
+  QPL_SetSoftenModel(scene.engine, model);
+  QPL_SetSoftenLevel(scene.engine, level);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &out.frame.image, &out.frame.image, nullptr), kOk);
+  const Mask& mask = scene.engine->mask;
+  if (mask.data != nullptr) {
+    out.mask_bytes.assign(mask.data, mask.data + mask.pitch * mask.height);
+    out.mask = mask;
+    out.mask.data = out.mask_bytes.data();
+  }
+  out.scale = scene.engine->mask_scale;
+  return out;
+}
+
+// The largest luma change at pixels whose mask cell and the cells around it are 0.
+int far_change(const SkinFrame& before, const Softened& after) {
+  const Mask& mask = after.mask;
+  int largest = 0;
+  for (int y = 0; y < before.image.height; ++y) {
+    for (int x = 0; x < before.image.width; ++x) {
+      bool far = true;
+      for (int j = -2; j <= 2 && far; ++j) {
+        for (int i = -2; i <= 2 && far; ++i) {
+          const int mx = std::clamp(x / after.scale + i, 0, mask.width - 1);
+          const int my = std::clamp(y / after.scale + j, 0, mask.height - 1);
+          far = mask.data[my * mask.pitch + mx] == 0;
+        }
+      }
+      if (far) largest = std::max(largest, std::abs(before.luma(x, y) - after.frame.luma(x, y)));
+    }
+  }
+  return largest;
+}
+
+TEST(SkinSoften, LowersSkinTextureMoreAtHigherLevelsAndKeepsEyesLipsAndNonSkin) {
+  const Portrait& portrait = astronaut();
+  const SkinFrame original(portrait.photo);
+  const auto patches = skin_patches(portrait.face);
+  const auto features = feature_boxes(portrait.face);
+  double previous[3] = {1e9, 1e9, 1e9};
+  for (const int level : {0, 30, 60, 100}) {
+    const Softened result = softened(portrait, level);
+    picture(result.frame, "soften_" + std::to_string(level));
+    for (size_t i = 0; i < patches.size(); ++i) {
+      const double after = texture(result.frame, patches[i]);
+      EXPECT_LE(after, previous[i] + 0.05) << level << " " << i;
+      if (level == 100) {
+        EXPECT_LT(after, texture(original, patches[i]) * 0.6) << i;
+        // The forehead patch meets the brows, whose edges the detail gain lifts.
+        if (i < 2) {
+          EXPECT_LT(variance(result.frame, patches[i]), variance(original, patches[i]) * 0.9);
+        }
+      }
+      previous[i] = after;
+    }
+    // The lips lie partly inside the skin mask and lose a little; the eyes gain.
+    for (const Rect& box : features) {
+      EXPECT_GT(variance(result.frame, box), variance(original, box) * 0.8) << level;
+    }
+    if (level > 0) {
+      EXPECT_LE(far_change(original, result), 1) << level;
+    }
+  }
+}
+
+// A seam would be a row where the change that softening made jumps: compare the jump of the
+// change between neighbouring rows with its usual size, over the face's columns.
+TEST(SkinSoften, LeavesNoSeamBetweenStrips) {
+  const Portrait portrait = framed_portrait(1600, 1200);
+  const SkinFrame original(portrait.photo);
+  const Softened result = softened(portrait, 100);
+  const Rect face = portrait.face.box();
+  std::vector<double> jumps;
+  for (int y = face.top; y + 1 < face.bottom; ++y) {
+    double sum = 0;
+    for (int x = face.left; x < face.right; ++x) {
+      const int change = result.frame.luma(x, y) - original.luma(x, y);
+      const int below = result.frame.luma(x, y + 1) - original.luma(x, y + 1);
+      sum += std::abs(below - change);
+    }
+    jumps.push_back(sum / face.width());
+  }
+  std::vector<double> sorted = jumps;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  const double largest = sorted.back();
+  EXPECT_LT(largest, 4 * median + 0.5);
+}
+
+TEST(SkinSoften, SoftensFromSmallToLargePhotosSlow) {
+  for (const auto& [width, height] : {std::pair{640, 480}, std::pair{8000, 6000}}) {
+    const Portrait portrait = framed_portrait(width, height);
+    const SkinFrame original(portrait.photo);
+    const Softened result = softened(portrait, 100);
+    for (const Rect& patch : skin_patches(portrait.face)) {
+      EXPECT_LT(variance(result.frame, patch), variance(original, patch)) << width;
+    }
+  }
+}
+
+TEST(SkinSoften, OddEdgesAndLevelsOfZeroAreLeftAndTheCachedMaskStaysEven) {
+  const Portrait& portrait = astronaut();
+  Photo odd = portrait.photo;
+  SkinFrame frame(odd);
+  SkinImage image = frame.image;
+  image.width = 511;
+  image.height = 511;
+  const SkinFrame before = frame;
+  SkinScene scene(frame, portrait);
+  QPL_SetSoftenLevel(scene.engine, 0);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &image, &image, nullptr), kOk);
+  EXPECT_TRUE(frame.frame == before.frame);
+  EXPECT_EQ(QPL_SetSoftenLevel(scene.engine, 100), 0);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &image, &image, nullptr), kOk);
+  EXPECT_FALSE(frame.frame == before.frame);
+  for (int i = 0; i < 511; ++i) {
+    EXPECT_EQ(frame.luma(510, i), before.luma(510, i));
+    EXPECT_EQ(frame.luma(i, 510), before.luma(i, 510));
+  }
+  const Mask& mask = scene.engine->mask;
+  int odd_values = 0;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) odd_values += mask.data[y * mask.pitch + x] & 1;
+  }
+  EXPECT_EQ(odd_values, 0);
+}
+
+TEST(SkinSoften, SettersAndEntryChecks) {
+  EXPECT_EQ(QPL_SetSoftenLevel(nullptr, 1), kErrInvalidParam);
+  EXPECT_EQ(QPL_SetSkinBlackLevel(nullptr, 1), kErrInvalidParam);
+  SkinFrame frame(astronaut().photo);
+  SkinScene scene(frame, astronaut());
+  EXPECT_EQ(QPL_SetSoftenLevel(scene.engine, 70), 50);
+  EXPECT_EQ(QPL_SetSoftenLevel(scene.engine, 1000), 70);
+  EXPECT_EQ(QPL_SetSkinWhiteLevel(scene.engine, 20), 0);
+  EXPECT_EQ(QPL_SetSoftenModel(scene.engine, 0x102), kSkinSoftenModelDefault);
+  EXPECT_EQ(QPL_SetSkinBlackLevel(scene.engine, 30), kOk);
+  SkinImage other = frame.image;
+  other.width -= 2;
+  EXPECT_EQ(QPL_SkinSoften(nullptr, &frame.image, &frame.image, nullptr), kErrInvalidParam);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, nullptr, &frame.image, nullptr), kErrInvalidParam);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &other, nullptr), kErrSizeMismatch);
+  other = frame.image;
+  other.format = kSkinFormatNv12;
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &other, nullptr), kErrUnsupportedFormat);
+  // Levels far out of range compute and saturate.
+  for (const int32_t level : {INT32_MAX, INT32_MIN}) {
+    QPL_SetSoftenLevel(scene.engine, level);
+    QPL_SetSkinWhiteLevel(scene.engine, level);
+    QPL_SetSkinBlackLevel(scene.engine, level);
+    EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  }
+}
+
+TEST(SkinCleanParameters, LevelsModelsAndModeBytes) {
+  PL31CleanParam p{};
+  PL31SetDefaultCleanParam(&p, 4, 50, 0x103);
+  EXPECT_EQ(p.luma_gain[0], 256);
+  EXPECT_EQ(p.luma_strength[0], 128);
+  EXPECT_EQ(p.luma_strength[1], 179);
+  EXPECT_EQ(p.luma_detail[1], 320);
+  EXPECT_EQ(p.chroma_strength[0], 179);
+  EXPECT_EQ(p.chroma_strength[1], 204);
+  EXPECT_EQ(p.chroma_strength[2], 256);
+  PL31SetDefaultCleanParam(&p, 4, 100, 0x103);
+  EXPECT_EQ(p.luma_gain[3], 1024);
+  EXPECT_EQ(p.luma_detail[4], 384);
+  struct Case {
+    int levels, model;
+    uint32_t luma, chroma;  // The low two bytes.
+  };
+  for (const Case& c : {Case{4, 0, 0x1900, 0x0000}, Case{2, 3, 0x1014, 0x1010},
+                        Case{2, 0, 0x1400, 0x1414}, Case{2, 0x100, 0x1400, 0x1414}}) {
+    PL31SetDefaultCleanParam(&p, c.levels, 50, c.model);
+    EXPECT_EQ(p.luma_modes & 0xFFFF, c.luma) << c.levels << " " << c.model;
+    EXPECT_EQ(p.chroma_modes & 0xFFFF, c.chroma) << c.levels << " " << c.model;
+  }
+  PL31SetDefaultCleanParam(&p, 6, 50, 0);
+  EXPECT_EQ(p.luma_modes, 0x14141900u);
+  EXPECT_EQ(clean_luma_weight(0), 1);
+  EXPECT_EQ(clean_luma_weight(100), 21);
+  EXPECT_EQ(clean_luma_weight(200), 64);
+}
+
+}  // namespace
+}  // namespace quarnel

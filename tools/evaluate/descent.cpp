@@ -1,0 +1,324 @@
+// The descent search: points after modes 0 and 2 on the `check` faces and the scenes, the same at
+// all four orientations, following a moving portrait in mode 1, and the memory a handle needs.
+// Errors are the mean point distance over the outer-eye-corner distance, on faces turned less than
+// 30 degrees.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "base/geometry.h"
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "common/portraits.h"
+#include "evaluate/evaluation.h"
+#include "quarnel/descent.h"
+#include "quarnel/memory.h"
+#include "train/descent/scene.h"
+
+namespace quarnel {
+namespace {
+
+using Points = std::array<Point, kSdmPointCount>;
+
+struct Handle {
+  SdmHandle* handle = sdm_create(nullptr);
+  ~Handle() { sdm_release(nullptr, &handle); }
+};
+
+// The host's road: mode 0 on the box, then mode 2 on its points.
+Points still_search(SdmHandle* handle, SdmImage image, const int32_t box[4], int32_t code) {
+  Points points{};
+  int32_t rect[4] = {box[0], box[1], box[2], box[3]};
+  int32_t orientation = code;
+  const SdmFaces faces{rect, 1, &orientation};
+  sdm_search(nullptr, handle, &image, &faces, kSdmModeFresh, points.data());
+  sdm_search(nullptr, handle, &image, &faces, kSdmModeRefine, points.data());
+  return points;
+}
+
+void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double side = face.side * std::exp(0.08 * unit(random));
+  const double cx = face.centre.x + 0.05 * face.side * unit(random);
+  const double cy = face.centre.y + 0.05 * face.side * unit(random);
+  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
+  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
+  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
+}
+
+Photo photo_of(const GrayScene& scene, const Points& points) {
+  Photo photo(scene.width, scene.height);
+  for (size_t i = 0; i < scene.luma.size(); ++i) {
+    const int v = scene.luma[i];
+    photo.argb[i] = argb_of(v, v, v);
+  }
+  const int radius = std::max(1, scene.width / 200);
+  for (int i = 0; i < kSdmPointCount; ++i) {
+    draw_dot(photo, points[i], i < 3 ? argb_of(255, 160, 0) : argb_of(0, 255, 0), radius);
+  }
+  return photo;
+}
+
+struct Result {
+  double inner = 0;
+  double contour = 0;
+  double luma = 0;
+};
+
+struct Summary {
+  double inner = 0, contour = 0, above_ten = 0, dark = 0, rest = 0;
+};
+
+Summary summarise(std::vector<Result> results) {
+  Summary summary;
+  if (results.empty()) return summary;
+  for (const Result& r : results) {
+    summary.inner += r.inner;
+    summary.contour += r.contour;
+    summary.above_ten += r.inner > 0.10;
+  }
+  const double n = static_cast<double>(results.size());
+  summary.inner *= 100 / n;
+  summary.contour *= 100 / n;
+  summary.above_ten *= 100 / n;
+  std::sort(results.begin(), results.end(),
+            [](const Result& a, const Result& b) { return a.luma < b.luma; });
+  const size_t third = results.size() / 3;
+  for (size_t i = 0; i < results.size(); ++i)
+    (i < third ? summary.dark : summary.rest) += results[i].inner;
+  summary.dark *= 100.0 / std::max<size_t>(1, third);
+  summary.rest *= 100.0 / std::max<size_t>(1, results.size() - third);
+  return summary;
+}
+
+void check_faces(Report& report) {
+  std::vector<FaceCrop> crops;
+  for (FaceCrop& crop : read_face_crops(report.corpus(), Split::kCheck)) {
+    if (std::fabs(crop.face.yaw) < 30) crops.push_back(std::move(crop));
+  }
+  std::vector<Photo> backgrounds;
+  for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck)) {
+    if (backgrounds.size() >= 100) break;
+    backgrounds.push_back(read_photo(background.path));
+  }
+  std::vector<std::vector<Result>> results(4, std::vector<Result>(crops.size()));
+  std::vector<Photo> sheet(std::min<size_t>(crops.size(), 24));
+#pragma omp parallel num_threads(std::min(8, omp_get_max_threads()))
+  {
+    Handle handle;
+#pragma omp for schedule(dynamic, 4)
+    for (size_t i = 0; i < crops.size(); ++i) {
+      const Photo photo = read_photo(crops[i].path);
+      const double luma = cheek_luma(photo, crops[i].face);
+      for (int quarters = 0; quarters < 4; ++quarters) {
+        std::mt19937 random(static_cast<uint32_t>(i * 4 + quarters));
+        Placement placement;
+        placement.side = crops[i].face.side;
+        placement.quarters = quarters;
+        const Photo* fill = i % 2 ? &backgrounds[i % backgrounds.size()] : nullptr;
+        GrayScene scene = place_face(photo, crops[i].face, fill, placement, random);
+        int32_t box[4];
+        jittered_box(scene.face, random, box);
+        const Points points =
+            still_search(handle.handle, scene.image(), box, orientation_of(quarters));
+        const auto truth = descent_points_of(scene.face);
+        const double span = scene.face.eye_span();
+        results[quarters][i] = {point_error(points.data(), truth, span, 3, kSdmPointCount),
+                                point_error(points.data(), truth, span, 0, 3), luma};
+        if (quarters == 0 && i < sheet.size()) sheet[i] = photo_of(scene, points);
+      }
+    }
+  }
+  const Summary upright = summarise(results[0]);
+  report.at_most("check, inner points, % of the eye span", upright.inner, 1.98);
+  report.at_most("check, contour points, %", upright.contour, 6.4);
+  report.at_most("check, faces with inner error above 10 %, %", upright.above_ten, 1);
+  report.at_most("check, darkest third minus the rest, points", upright.dark - upright.rest, 0.61);
+  const char* names[4] = {"upright", "turned 90", "turned 180", "turned 270"};
+  for (int quarters = 1; quarters < 4; ++quarters) {
+    const Summary turned_summary = summarise(results[quarters]);
+    report.at_most(std::string("check, inner points, ") + names[quarters] + ", %",
+                   turned_summary.inner, 2.04);
+    report.note(std::string("check, contour points, ") + names[quarters] + ", %",
+                turned_summary.contour);
+  }
+  report.picture("descent_check", contact_sheet(sheet, 6, 240));
+}
+
+// There is no detector yet, so the scenes are searched from their labelled boxes, jittered.
+void scenes(Report& report) {
+  std::vector<Result> results;
+  std::vector<Photo> sheet;
+  Handle handle;
+  int index = 0;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    const Photo photo = read_photo(scene.path);
+    GrayScene gray;
+    gray.width = photo.width;
+    gray.height = photo.height;
+    gray.luma.resize(photo.argb.size());
+    for (size_t i = 0; i < photo.argb.size(); ++i) {
+      const uint32_t p = photo.argb[i];
+      gray.luma[i] = static_cast<uint8_t>(
+          ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
+    }
+    for (const FaceLabel& face : scene.faces) {
+      if (std::fabs(face.yaw) >= 30) continue;
+      std::mt19937 random(static_cast<uint32_t>(index++));
+      int32_t box[4];
+      jittered_box(face, random, box);
+      const Points points = still_search(handle.handle, gray.image(), box, kOrientUpright);
+      const auto truth = descent_points_of(face);
+      results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
+                         point_error(points.data(), truth, face.eye_span(), 0, 3),
+                         cheek_luma(photo, face)});
+      if (sheet.size() < 12) {
+        gray.face = face;
+        const Rect area = intersect(
+            inflate(face.box(), static_cast<int>(face.side / 3), static_cast<int>(face.side / 3)),
+            rect_of_size(photo.width, photo.height));
+        sheet.push_back(cropped(photo_of(gray, points), area));
+      }
+    }
+  }
+  const Summary summary = summarise(results);
+  report.note("scenes from labelled boxes (no detector yet), faces",
+              static_cast<double>(results.size()));
+  report.at_most("scenes, inner points, %", summary.inner, 2.53);
+  report.at_most("scenes, faces with inner error above 10 %, %", summary.above_ten, 1);
+  report.at_most("scenes, contour points, %", summary.contour, 7.64);
+  report.note("scenes, darkest third minus the rest, points", summary.dark - summary.rest);
+  report.picture("descent_scenes", contact_sheet(sheet, 4, 300));
+}
+
+GrayScene gray_of(const Photo& photo, double noise, std::mt19937& random) {
+  GrayScene scene;
+  scene.width = photo.width;
+  scene.height = photo.height;
+  scene.luma.resize(photo.argb.size());
+  std::normal_distribution<double> grain(0, 1);
+  for (size_t i = 0; i < photo.argb.size(); ++i) {
+    const uint32_t p = photo.argb[i];
+    double y = ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16;
+    if (noise > 0) y += noise * grain(random);
+    scene.luma[i] = static_cast<uint8_t>(std::clamp(std::lround(y), 0L, 255L));
+  }
+  return scene;
+}
+
+int32_t follow(SdmHandle* handle, GrayScene& scene, const int32_t box[4], Points& points) {
+  int32_t rect[4] = {box[0], box[1], box[2], box[3]};
+  int32_t orientation = kOrientUpright;
+  const SdmFaces faces{rect, 1, &orientation};
+  SdmImage image = scene.image();
+  sdm_search(nullptr, handle, &image, &faces, kSdmModeFollow, points.data());
+  return handle->instance[0]->tracked;
+}
+
+void tracking(Report& report) {
+  const Portrait& portrait = astronaut();
+  std::mt19937 random(5);
+  Handle handle;
+  int32_t box[4];
+  const Rect labelled = portrait.face.box();
+  box[0] = labelled.left, box[1] = labelled.top, box[2] = labelled.width(),
+  box[3] = labelled.height();
+  // Drifting and turning: up to 60 pixels aside, 20 degrees of roll and 15 % of scale.
+  int lost = 0;
+  double error = 0;
+  std::vector<Photo> sheet;
+  Points points{};
+  for (int frame = 0; frame < 100; ++frame) {
+    const double phase = frame / 100.0 * 2 * 3.14159265358979;
+    const Mapping motion =
+        Mapping::similarity(portrait.face.centre,
+                            {static_cast<float>(portrait.face.centre.x + 60 * std::sin(phase)),
+                             static_cast<float>(portrait.face.centre.y + 25 * std::sin(2 * phase))},
+                            1 + 0.15 * std::sin(3 * phase), 20 * std::sin(phase));
+    const Photo moved = warped(portrait.photo, motion, portrait.photo.width, portrait.photo.height);
+    GrayScene scene = gray_of(moved, 2, random);
+    const FaceLabel face = portrait.face.mapped(motion);
+    // The tracker hands over the face's box of each frame, upright as the detector gives it.
+    const Rect moving = face.box();
+    const int32_t frame_box[4] = {moving.left, moving.top, moving.width(), moving.height()};
+    const bool followed = follow(handle.handle, scene, frame_box, points);
+    lost += !followed;
+    if (followed) {
+      error +=
+          point_error(points.data(), descent_points_of(face), face.eye_span(), 3, kSdmPointCount);
+    }
+    if (frame % 20 == 0) sheet.push_back(photo_of(scene, points));
+  }
+  report.at_most("mode 1, frames lost of 100 while drifting and turning", lost, 0);
+  report.note("mode 1, inner points while drifting, % (against an approximate label)",
+              100 * error / std::max(1, 100 - lost));
+  report.picture("descent_follow", contact_sheet(sheet, 5, 256));
+
+  // A still face with sensor noise.
+  Handle still;
+  Points previous{};
+  double movement = 0;
+  int moves = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    GrayScene scene = gray_of(portrait.photo, 3, random);
+    follow(still.handle, scene, box, points);
+    if (frame >= 2) {
+      double sum = 0;
+      for (int i = 0; i < kSdmPointCount; ++i) {
+        sum += std::hypot(points[i].x - previous[i].x, points[i].y - previous[i].y);
+      }
+      movement += sum / kSdmPointCount / portrait.face.eye_span();
+      ++moves;
+    }
+    previous = points;
+  }
+  report.at_most("mode 1, still face with noise, movement a frame, %", 100 * movement / moves, 0.5);
+
+  // The face goes: frames of a background until the search lets go.
+  GrayScene empty =
+      gray_of(Photo(portrait.photo.width, portrait.photo.height, argb_of(90, 110, 100)), 3, random);
+  int frames = 0;
+  while (frames < 10 && follow(still.handle, empty, box, points)) ++frames;
+  report.at_most("mode 1, frames until a vanished face is let go", frames + 1, 2);
+}
+
+// The smallest pool in which a handle is made, searches a face in modes 0 and 2 and is released.
+void memory(Report& report) {
+  const Portrait& portrait = astronaut();
+  std::mt19937 random(1);
+  GrayScene scene = gray_of(portrait.photo, 0, random);
+  const Rect labelled = portrait.face.box();
+  const int32_t box[4] = {labelled.left, labelled.top, labelled.width(), labelled.height()};
+  const auto works = [&](int32_t bytes) {
+    std::vector<uint8_t> buffer(bytes);
+    MemHandle pool = MMemMgrCreate(buffer.data(), bytes);
+    SdmHandle* handle = sdm_create(pool);
+    if (handle == nullptr) return false;
+    const Points points = still_search(handle, scene.image(), box, kOrientUpright);
+    sdm_release(pool, &handle);
+    return points[kSdmPointCount - 1].x != 0;
+  };
+  int32_t low = 1 << 16, high = 1 << 22;
+  while (high - low > 256) {
+    const int32_t middle = low + (high - low) / 2;
+    (works(middle) ? high : low) = middle;
+  }
+  report.at_most("create, modes 0 and 2, release: pool bytes needed", high, 1 << 20);
+}
+
+void run(Report& report) {
+  check_faces(report);
+  scenes(report);
+  tracking(report);
+  memory(report);
+}
+
+const Evaluation registered("descent", run);
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,287 @@
+// The features area: the eye-centre engine on the scenes' faces turned less than 20 degrees, from
+// the still detector's upright boxes (faces it misses are counted apart). An eye counts as found by
+// the open-eye cascade when a cascade box (not a fallback point) has its centre within 15 % of the
+// outer-eye-corner distance of the eye.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/frame.h"
+#include "common/photo_file.h"
+#include "evaluate/evaluation.h"
+#include "quarnel/detect.h"
+#include "quarnel/features.h"
+
+namespace quarnel {
+namespace {
+
+struct Eye {
+  double x, y;
+};
+
+// Mean of each eye's twelve contour points; image-left first.
+void eye_centres(const FaceLabel& face, Eye* left, Eye* right) {
+  Eye eyes[2] = {};
+  for (int k = 0; k < 12; ++k) {
+    const int a = k < 7 ? 39 + k : 46 + (k - 7), b = k < 7 ? 51 + k : 58 + (k - 7);
+    eyes[0].x += face.landmarks[size_t(a)].x / 12, eyes[0].y += face.landmarks[size_t(a)].y / 12;
+    eyes[1].x += face.landmarks[size_t(b)].x / 12, eyes[1].y += face.landmarks[size_t(b)].y / 12;
+  }
+  const bool swap = eyes[0].x > eyes[1].x;
+  *left = eyes[swap ? 1 : 0];
+  *right = eyes[swap ? 0 : 1];
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+void mark(Photo& photo, double x, double y, uint32_t colour) {
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+      if (px >= 0 && py >= 0 && px < photo.width && py < photo.height) photo.at(px, py) = colour;
+    }
+}
+
+// The still detector's boxes, as the host asks for them.
+std::vector<Rect> detector_boxes(const Photo& photo) {
+  Frame frame(photo, Layout::kNv21);
+  Offscreen image = frame.host();
+  QFD_HANDLE handle = nullptr;
+  std::vector<Rect> boxes;
+  if (QFD_InitialFaceEngine(nullptr, &handle, 8, 16, kMaxFaces) != 0) return boxes;
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
+  if (QFD_StillImageFaceDetection(nullptr, handle, &image, &result, nullptr, nullptr) == 0)
+    for (int i = 0; i < result.count; ++i)
+      if (orientation[i] == 1) boxes.push_back(rects[i]);
+  QFD_UninitialFaceEngine(nullptr, handle);
+  return boxes;
+}
+
+// The detector's box of a labelled face, if it found one.
+bool box_of(const std::vector<Rect>& boxes, const FaceLabel& face, Rect* out) {
+  for (const Rect& box : boxes) {
+    const double side = box.right + 1 - box.left;
+    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+    if (std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
+        side <= 2 * face.side && 2 * side >= face.side) {
+      *out = box;
+      return true;
+    }
+  }
+  return false;
+}
+
+void evaluate_eyes(Report& report) {
+  EyeEngine* engine = nullptr;
+  if (QS_STOLVO_InitialEngine(nullptr, &engine) != kOk) {
+    report.at_least("eye engine made", 0, 1);
+    return;
+  }
+  int eyes = 0, found = 0, pictures = 0, missed = 0;
+  std::vector<double> engine_errors, fixed_errors;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    std::vector<const FaceLabel*> faces;
+    for (const FaceLabel& face : scene.faces)
+      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    if (faces.empty()) continue;
+    Photo photo = read_photo(scene.path);
+    std::vector<uint8_t> gray(photo.argb.size());
+    for (size_t i = 0; i < gray.size(); ++i) {
+      const uint32_t p = photo.argb[i];
+      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      gray[i] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+    }
+    Offscreen image = {kFormatGray, photo.width, photo.height, {gray.data()}, {photo.width}};
+    bool drawn = false;
+    const std::vector<Rect> boxes = detector_boxes(photo);
+    for (const FaceLabel* face : faces) {
+      Rect box = face->box();
+      if (!box_of(boxes, *face, &box)) {
+        ++missed;
+        continue;
+      }
+      Rect rect = {std::max(box.left, 0), std::max(box.top, 0),
+                   std::min(box.right, photo.width - 1), std::min(box.bottom, photo.height - 1)};
+      int32_t orientation = kOrientUpright;
+      EyeFaceList list = {&rect, &orientation, 1};
+      EyeResult result{};
+      if (QS_STOLVO_EyeCenterLocation(engine, &image, &list, &result) != kOk) continue;
+      Eye truth[2];
+      eye_centres(*face, &truth[0], &truth[1]);
+      const double span = face->eye_span();
+      const Eye fixed[2] = {
+          {rect.left + 0.31 * (rect.right - rect.left), rect.top + 0.31 * (rect.bottom - rect.top)},
+          {rect.left + 0.69 * (rect.right - rect.left),
+           rect.top + 0.31 * (rect.bottom - rect.top)}};
+      const FaceEyes& got = result.faces[0];
+      Eye centres[2];
+      for (int e = 0; e < 2; ++e)
+        centres[e] = {got.eyes[e].x + got.eyes[e].width / 2.0,
+                      got.eyes[e].y + got.eyes[e].height / 2.0};
+      if (centres[0].x > centres[1].x) std::swap(centres[0], centres[1]);
+      for (int e = 0; e < 2; ++e) {
+        ++eyes;
+        for (int k = 0; k < got.eye_count; ++k) {
+          const EyeBox& b = got.eyes[k];
+          const double cx = b.x + b.width / 2.0, cy = b.y + b.height / 2.0;
+          if (b.width > 1 && std::hypot(cx - truth[e].x, cy - truth[e].y) < 0.15 * span) {
+            ++found;
+            break;
+          }
+        }
+        engine_errors.push_back(
+            100 * std::hypot(centres[e].x - truth[e].x, centres[e].y - truth[e].y) / span);
+        fixed_errors.push_back(100 * std::hypot(fixed[e].x - truth[e].x, fixed[e].y - truth[e].y) /
+                               span);
+        if (report.wants_pictures() && pictures < 12) {
+          mark(photo, truth[e].x, truth[e].y, 0xFF00FF00);
+          mark(photo, centres[e].x, centres[e].y, 0xFFFF0000);
+          drawn = true;
+        }
+      }
+    }
+    if (drawn) report.picture("features_eyes_" + std::to_string(pictures++), photo);
+  }
+  QS_STOLVO_UnInitialEngine(engine);
+  report.note("faces the detector missed (left out)", missed);
+  report.note("eyes judged", eyes);
+  report.at_least("open eyes found by the cascade, %", eyes ? 100.0 * found / eyes : 0, 95);
+  report.note("median eye-centre error, % of eye span", median(engine_errors));
+  report.note("median error of fixed box positions, %", median(fixed_errors));
+}
+
+// The 16 key points of a labelled face, first (smaller x) side first.
+std::array<Eye, 16> key_points(const FaceLabel& face) {
+  const auto at = [&](int i) {
+    return Eye{face.landmarks[size_t(i)].x, face.landmarks[size_t(i)].y};
+  };
+  const double mouth_y = (at(75).y + at(81).y) / 2;
+  // The nose centre as the nose cascade learns it: between the outermost nose points, at their
+  // mean height.
+  Eye nose{1e9, 0};
+  double nose_right = -1e9;
+  for (int i = 63; i <= 74; ++i) {
+    nose.x = std::min(nose.x, at(i).x);
+    nose_right = std::max(nose_right, at(i).x);
+    nose.y += at(i).y / 12;
+  }
+  nose.x = (nose.x + nose_right) / 2;
+  const auto contour = [&](int from, int to) {
+    int best = from;
+    for (int i = from; i <= to; ++i)
+      if (std::fabs(at(i).y - mouth_y) < std::fabs(at(best).y - mouth_y)) best = i;
+    return at(best);
+  };
+  std::array<Eye, 16> left = {at(39),        at(19),          at(24), at(45), at(51), at(29),
+                              at(34),        at(57),          at(75), at(78), at(81), at(84),
+                              contour(0, 8), contour(10, 18), at(9),  nose};
+  if (at(39).x <= at(57).x) return left;
+  // The labels' left side lies right in the image: exchange the sides.
+  constexpr int kMirror[16] = {7, 6, 5, 4, 3, 2, 1, 0, 10, 9, 8, 11, 13, 12, 14, 15};
+  std::array<Eye, 16> swapped{};
+  for (int i = 0; i < 16; ++i) swapped[size_t(i)] = left[size_t(kMirror[i])];
+  return swapped;
+}
+
+constexpr const char* kPointNames[16] = {"first eye outer",
+                                         "first brow outer",
+                                         "first brow inner",
+                                         "first eye inner",
+                                         "second eye inner",
+                                         "second brow inner",
+                                         "second brow outer",
+                                         "second eye outer",
+                                         "first mouth corner",
+                                         "upper lip",
+                                         "second mouth corner",
+                                         "lower lip",
+                                         "first cheek",
+                                         "second cheek",
+                                         "chin",
+                                         "nose"};
+
+void evaluate_points(Report& report) {
+  struct Sample {
+    std::array<Eye, 16> truth, found;
+    Rect box;
+    double span;
+  };
+  std::vector<Sample> samples;
+  int pictures = 0;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    std::vector<const FaceLabel*> faces;
+    for (const FaceLabel& face : scene.faces)
+      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    if (faces.empty()) continue;
+    Photo photo = read_photo(scene.path);
+    Frame frame(photo, Layout::kNv21);
+    Offscreen host = frame.host();
+    const FeatureImage image = {host.width, host.height, kFormatNv21, host.pi32Pitch[0],
+                                host.ppu8Plane[0]};
+    const std::vector<Rect> boxes = detector_boxes(photo);
+    bool drawn = false;
+    for (const FaceLabel* face : faces) {
+      Rect box;
+      if (!box_of(boxes, *face, &box)) continue;
+      int32_t points[32];
+      FeatureRequest request = {box.left,       box.top, box.right,       box.bottom,
+                                kOrientUpright, points,  kFeaturePoints16};
+      if (QMFB_FeatureDetect(nullptr, &image, &request, nullptr, nullptr) != kOk) continue;
+      Sample sample{key_points(*face), {}, box, face->eye_span()};
+      for (int i = 0; i < 16; ++i)
+        sample.found[size_t(i)] = {double(points[2 * i]), double(points[2 * i + 1])};
+      samples.push_back(sample);
+      if (report.wants_pictures() && pictures < 12) {
+        for (int i = 0; i < 16; ++i) {
+          mark(photo, sample.truth[size_t(i)].x, sample.truth[size_t(i)].y, 0xFF00FF00);
+          mark(photo, sample.found[size_t(i)].x, sample.found[size_t(i)].y, 0xFFFF0000);
+        }
+        drawn = true;
+      }
+    }
+    if (drawn) report.picture("features_points_" + std::to_string(pictures++), photo);
+  }
+  // The fixed template: each point's mean position in the box over the same faces.
+  std::array<Eye, 16> mean{};
+  for (const Sample& s : samples)
+    for (int i = 0; i < 16; ++i) {
+      const double side = s.box.right - s.box.left;
+      mean[size_t(i)].x += (s.truth[size_t(i)].x - s.box.left) / side / double(samples.size());
+      mean[size_t(i)].y += (s.truth[size_t(i)].y - s.box.top) / side / double(samples.size());
+    }
+  std::vector<double> corners, fixed_corners;
+  for (int i = 0; i < 16; ++i) {
+    std::vector<double> errors, fixed;
+    for (const Sample& s : samples) {
+      const double side = s.box.right - s.box.left;
+      const Eye f = s.found[size_t(i)], t = s.truth[size_t(i)];
+      const Eye m = {s.box.left + mean[size_t(i)].x * side, s.box.top + mean[size_t(i)].y * side};
+      errors.push_back(100 * std::hypot(f.x - t.x, f.y - t.y) / s.span);
+      fixed.push_back(100 * std::hypot(m.x - t.x, m.y - t.y) / s.span);
+    }
+    if (i == 0 || i == 3 || i == 4 || i == 7 || i == 8 || i == 10) {
+      corners.insert(corners.end(), errors.begin(), errors.end());
+      fixed_corners.insert(fixed_corners.end(), fixed.begin(), fixed.end());
+    }
+    report.note(std::string("median error, ") + kPointNames[i] + ", %", median(errors));
+    report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
+  }
+  report.note("faces judged", double(samples.size()));
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 8);
+  report.note("  fixed in the box, %", median(fixed_corners));
+}
+
+const Evaluation registered("features", evaluate_eyes);
+const Evaluation points_registered("feature-points", evaluate_points);
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,74 @@
+// The skin table on the `check` split: how much of each face's cheeks it takes for skin, for all
+// faces and for the darkest third, and how much of the backgrounds without people.
+#include <algorithm>
+#include <cmath>
+
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "common/skin_regions.h"
+#include "evaluate/evaluation.h"
+#include "models/skin_likelihood.h"
+
+namespace quarnel {
+namespace {
+
+constexpr uint8_t kSkinCut = 128;
+
+bool is_skin(uint32_t argb) { return quarnel_skin_likelihood[skin_cell(argb)] >= kSkinCut; }
+
+struct FaceScore {
+  double cheek_luma;
+  int64_t pixels;
+  int64_t skin;
+};
+
+void evaluate_skin(Report& report) {
+  std::vector<FaceScore> scores;
+  std::vector<Photo> pictures;
+  for (const FaceCrop& crop : read_face_crops(report.corpus(), Split::kCheck)) {
+    if (std::abs(crop.face.yaw) > 30) continue;
+    Photo photo = read_photo(crop.path);
+    FaceScore score{cheek_luma(photo, crop.face), 0, 0};
+    for (const Point& pixel : cheek_pixels(photo, crop.face)) {
+      ++score.pixels;
+      score.skin += is_skin(photo.at(pixel.x, pixel.y));
+    }
+    scores.push_back(score);
+    if (report.wants_pictures() && pictures.size() < 48 && scores.size() % 7 == 0) {
+      for (uint32_t& pixel : photo.argb) {
+        const int value = quarnel_skin_likelihood[skin_cell(pixel)];
+        pixel = argb_of(value, value, value);
+      }
+      pictures.push_back(std::move(photo));
+    }
+  }
+  const auto share = [](auto first, auto last) {
+    int64_t pixels = 0, skin = 0;
+    for (auto score = first; score != last; ++score) {
+      pixels += score->pixels;
+      skin += score->skin;
+    }
+    return 100.0 * skin / std::max<int64_t>(pixels, 1);
+  };
+  std::sort(scores.begin(), scores.end(),
+            [](const FaceScore& a, const FaceScore& b) { return a.cheek_luma < b.cheek_luma; });
+  report.at_least("skin: % of cheek pixels at 128 or more", share(scores.begin(), scores.end()),
+                  92.0);
+  report.at_least("skin: the same, darkest third of faces",
+                  share(scores.begin(), scores.begin() + scores.size() / 3), 90.4);
+
+  int64_t pixels = 0, skin = 0;
+  for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck)) {
+    if (background.shows_people) continue;
+    const Photo photo = read_photo(background.path);
+    pixels += photo.argb.size();
+    skin += std::count_if(photo.argb.begin(), photo.argb.end(), is_skin);
+  }
+  report.at_most("skin: % of background pixels at 128 or more", 100.0 * skin / pixels, 14.5);
+  if (report.wants_pictures()) report.picture("skin_masks", contact_sheet(pictures, 8, 160));
+}
+
+const Evaluation registered("skin", evaluate_skin);
+
+}  // namespace
+}  // namespace quarnel

@@ -1,0 +1,547 @@
+// train_descent CORPUS OUTPUT [--seed N] [--faces N]
+//
+// Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
+// doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
+// 0 from jittered boxes and mode 2 from disturbed points, upright and turned, mirrored, with
+// varied light and fill. The four stages are ridge regressions from descriptors to the points'
+// offsets, each quantised before the next is trained; then the cheek predictor and the
+// confidence weights. Frames, descriptors and point updates all run through the library's own
+// code.
+#include <omp.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "landmarks/descent/model.h"
+#include "landmarks/descent/search.h"
+#include "train/descent/scene.h"
+
+namespace quarnel {
+namespace {
+
+using Shape = std::array<SdmPointF, kSdmPointCount>;
+using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using MatrixD = Eigen::MatrixXd;
+
+constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
+// Frames a face: mode 0 from jittered boxes first, then mode 2 from disturbed points.
+constexpr int kRounds = 10;
+constexpr int kFreshRounds = 4;
+constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
+
+struct Sample {
+  std::vector<uint8_t> frame;
+  SdmPass pass;
+  Shape truth{};  // In the search's frame.
+  Shape shape{};  // The current points.
+  float eye_span = 1;
+  int face = 0;
+  bool negative = false;  // No face there, or a window far off it: for the confidence only.
+};
+
+struct Options {
+  std::string corpus;
+  std::string output;
+  uint32_t seed = 20261228;
+  int faces = 0;  // 0: all.
+};
+
+// One instance per thread, so that every frame runs through the library's search steps.
+struct Worker {
+  SdmInstance* instance = sdm_create_one(nullptr);
+  ~Worker() { sdm_release_one(nullptr, &instance); }
+};
+
+double uniform(std::mt19937& random, double low, double high) {
+  return std::uniform_real_distribution<double>(low, high)(random);
+}
+
+Placement random_placement(std::mt19937& random, bool may_turn) {
+  Placement placement;
+  placement.side = uniform(random, 70, 280);
+  placement.degrees = std::normal_distribution<double>(0, 9)(random);
+  placement.mirror = random() % 2 == 0;
+  placement.quarters = may_turn && random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
+  placement.gain = std::exp(uniform(random, -0.7, 0.25));
+  placement.lift = uniform(random, -20, 20);
+  placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
+  placement.offset = {static_cast<float>(uniform(random, -0.15, 0.15)),
+                      static_cast<float>(uniform(random, -0.15, 0.15))};
+  return placement;
+}
+
+// Copies the frame and the points once the search steps have placed them.
+bool capture(Worker& worker, SdmImage image, const SdmPass& pass, const Shape& image_truth,
+             int face, bool negative, std::vector<Sample>& out) {
+  SdmInstance* instance = worker.instance;
+  Sample sample;
+  sample.pass = pass;
+  sample.face = face;
+  sample.negative = negative;
+  const auto* frame = static_cast<const uint8_t*>(instance->frameA->data);
+  sample.frame.assign(frame, frame + kFrameBytes);
+  frame_points_of(instance, pass, image_truth.data(), sample.truth.data(), kSdmPointCount);
+  std::copy(instance->curShape, instance->curShape + kSdmPointCount, sample.shape.begin());
+  sample.eye_span =
+      std::hypot(sample.truth[9].x - sample.truth[3].x, sample.truth[9].y - sample.truth[3].y);
+  (void)image;
+  if (!negative && !(sample.eye_span > 8)) return false;
+  out.push_back(std::move(sample));
+  return true;
+}
+
+// A jittered axis-aligned box round the labelled one, as a detector might give.
+void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
+  const double side = face.side * std::exp(uniform(random, -0.12, 0.12));
+  const double cx = face.centre.x + face.side * uniform(random, -0.08, 0.08);
+  const double cy = face.centre.y + face.side * uniform(random, -0.08, 0.08);
+  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
+  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
+  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
+}
+
+// The labelled points, disturbed as a first search leaves them.
+std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span, double spread,
+                                            double shift, std::mt19937& random) {
+  std::normal_distribution<double> normal(0, 1);
+  double cx = 0, cy = 0;
+  for (const SdmPointF& p : truth) cx += p.x / kSdmPointCount, cy += p.y / kSdmPointCount;
+  const double scale = std::exp(0.04 * normal(random));
+  const double turn = 0.05 * normal(random);
+  const double dx = shift * eye_span * normal(random), dy = shift * eye_span * normal(random);
+  std::array<Point, kSdmPointCount> points{};
+  for (int i = 0; i < kSdmPointCount; ++i) {
+    const double x = truth[i].x - cx, y = truth[i].y - cy;
+    const double tx = scale * (std::cos(turn) * x - std::sin(turn) * y) + cx + dx +
+                      spread * eye_span * normal(random);
+    const double ty = scale * (std::sin(turn) * x + std::cos(turn) * y) + cy + dy +
+                      spread * eye_span * normal(random);
+    points[i] = {static_cast<int32_t>(std::floor(tx)), static_cast<int32_t>(std::floor(ty))};
+  }
+  return points;
+}
+
+void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>& backgrounds,
+                  int face, std::mt19937& random, std::vector<Sample>& out) {
+  const Photo photo = read_photo(crop.path);
+  for (int round = 0; round < kRounds; ++round) {
+    const bool refine = round >= kFreshRounds;
+    const Placement placement = random_placement(random, true);
+    const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
+    GrayScene scene = place_face(photo, crop.face, fill, placement, random);
+    const Shape truth = descent_points_of(scene.face);
+    const double span = scene.face.eye_span();
+    SdmImage image = scene.image();
+    SdmPass pass;
+    if (!refine) {
+      int32_t box[4];
+      jittered_box(scene.face, random, box);
+      std::array<Point, kSdmPointCount> unused{};
+      if (prepare_frame(worker.instance, &image, box[0], box[1], box[2], box[3],
+                        orientation_of(placement.quarters), kSdmModeFresh, unused.data(),
+                        &pass) == kSdmFound) {
+        capture(worker, image, pass, truth, face, false, out);
+      }
+    } else {
+      auto input = disturbed(truth, span, 0.02, 0.025, random);
+      if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
+                        input.data(), &pass) == kSdmFound) {
+        capture(worker, image, pass, truth, face, false, out);
+      }
+      // A window far off the face, for the confidence to reject.
+      if (round == kRounds - 1 && random() % 2 == 0) {
+        input = disturbed(truth, span, 0.05, 0.9, random);
+        if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
+                          input.data(), &pass) == kSdmFound) {
+          capture(worker, image, pass, truth, face, true, out);
+        }
+      }
+    }
+  }
+  for (int round = 0; round < kFollowRounds; ++round) {
+    const Placement placement = random_placement(random, false);
+    const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
+    GrayScene scene = place_face(photo, crop.face, fill, placement, random);
+    const Shape truth = descent_points_of(scene.face);
+    SdmImage image = scene.image();
+    // The face has moved a little since the frame before, whose result was close to it.
+    const auto before = disturbed(truth, scene.face.eye_span(), 0.012, 0.03, random);
+    SdmInstance* instance = worker.instance;
+    SdmPass pass;
+    if (prepare_frame(instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine, before.data(),
+                      &pass) != kSdmFound) {
+      continue;
+    }
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      instance->outShape[i] = {static_cast<float>(before[i].x), static_cast<float>(before[i].y)};
+    }
+    norm_pointsback(instance->outShape, instance->curShape, kSdmPointCount, instance->cropLeft,
+                    instance->cropTop, pass.scale);
+    float levelling[6];
+    get_rotamat(-instance->angle, kSdmFrameSide, kSdmFrameSide, levelling);
+    affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, levelling);
+    std::array<Point, kSdmPointCount> unused{};
+    const Rect box = scene.face.box();
+    if (prepare_frame(instance, &image, box.left, box.top, box.width(), box.height(),
+                      kOrientUpright, kSdmModeFollow, unused.data(), &pass) == kSdmFound) {
+      capture(worker, image, pass, truth, face, false, out);
+    }
+  }
+  // The mean face laid over a background, where no face is.
+  if (random() % 3 == 0) {
+    const Photo& background = backgrounds[random() % backgrounds.size()];
+    Placement placement = random_placement(random, false);
+    GrayScene scene = place_face(background,
+                                 FaceLabel{{background.width / 2.0f, background.height / 2.0f},
+                                           static_cast<float>(background.height) / 2},
+                                 nullptr, placement, random);
+    SdmImage image = scene.image();
+    const double side = uniform(random, 60, std::max(61, scene.width / 2));
+    const double left = uniform(random, 0, scene.width - side),
+                 top = uniform(random, 0, scene.height - side);
+    Shape fake{};
+    std::array<Point, kSdmPointCount> input{};
+    for (int i = 0; i < kSdmPointCount; ++i) {
+      fake[i] = {static_cast<float>(left + kSdmMeanShape[i].x * side / kSdmFrameSide),
+                 static_cast<float>(top + kSdmMeanShape[i].y * side / kSdmFrameSide)};
+      input[i] = {static_cast<int32_t>(fake[i].x), static_cast<int32_t>(fake[i].y)};
+    }
+    SdmPass pass;
+    if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
+                      input.data(), &pass) == kSdmFound) {
+      capture(worker, image, pass, fake, face, true, out);
+    }
+  }
+}
+
+// The descriptors at the sample's points, through the library's gradients and descriptors.
+void describe(Worker& worker, const Sample& sample, const SdmPointF* points, int count,
+              int32_t* features) {
+  SdmInstance* instance = worker.instance;
+  std::memcpy(instance->frameA->data, sample.frame.data(), kFrameBytes);
+  instance->tracked = sample.pass.levelled;
+  prepare_gradients(instance, sample.pass);
+  extract_sifts(points, count, instance->magnitudeImage, instance->orientationImage, features,
+                instance->descriptorScratch);
+}
+
+double mean_error(const std::vector<Sample>& samples, bool holdout_only) {
+  double sum = 0;
+  int count = 0;
+  for (const Sample& s : samples) {
+    if (s.negative || (holdout_only && s.face % 20 != 0)) continue;
+    double e = 0;
+    for (int i = kSdmInnerFirst; i < kSdmPointCount; ++i) {
+      e += std::hypot(s.shape[i].x - s.truth[i].x, s.shape[i].y - s.truth[i].y);
+    }
+    sum += e / kSdmInnerCount / s.eye_span;
+    ++count;
+  }
+  return count ? 100 * sum / count : 0;
+}
+
+// Ridge regression over held-in faces, with the strength chosen on held-out ones (every 20th
+// face); the bias column is not shrunk. Then refitted on all.
+MatrixD ridge(const Matrix& x, const Matrix& y, const std::vector<int>& faces,
+              const std::vector<double>& strengths, const char* what) {
+  std::vector<int> in, out;
+  for (int i = 0; i < static_cast<int>(faces.size()); ++i) (faces[i] % 20 ? in : out).push_back(i);
+  const auto gram = [&](const std::vector<int>& rows, MatrixD& xtx, MatrixD& xty) {
+    Matrix xs(rows.size(), x.cols()), ys(rows.size(), y.cols());
+    for (size_t r = 0; r < rows.size(); ++r) xs.row(r) = x.row(rows[r]), ys.row(r) = y.row(rows[r]);
+    xtx = (xs.transpose() * xs).cast<double>();
+    xty = (xs.transpose() * ys).cast<double>();
+    return (ys.cast<double>().array().square().sum());
+  };
+  MatrixD xtx_in, xty_in, xtx_out, xty_out;
+  gram(in, xtx_in, xty_in);
+  const double yy_out = gram(out, xtx_out, xty_out);
+  const int n = static_cast<int>(x.cols());
+  double best = 0, best_error = 1e300;
+  for (double strength : strengths) {
+    MatrixD a = xtx_in;
+    for (int i = 0; i < n - 1; ++i) a(i, i) += strength;
+    a(n - 1, n - 1) += 1e-6;
+    const MatrixD w = a.llt().solve(xty_in);
+    const double error =
+        (w.transpose() * xtx_out * w).trace() - 2 * (w.transpose() * xty_out).trace() + yy_out;
+    std::printf("  %s: strength %8.1f  held-out rms %.4f\n", what, strength,
+                std::sqrt(std::max(0.0, error) / std::max<size_t>(1, out.size()) / y.cols()));
+    if (error < best_error) best_error = error, best = strength;
+  }
+  MatrixD a = xtx_in + xtx_out;
+  for (int i = 0; i < n - 1; ++i) a(i, i) += best;
+  a(n - 1, n - 1) += 1e-6;
+  std::printf("  %s: chose strength %.1f\n", what, best);
+  return a.llt().solve(xty_in + xty_out);
+}
+
+int16_t quantised(double value, int& clipped) {
+  const double scaled = std::round(value);
+  if (std::fabs(scaled) > 2047) ++clipped;
+  return static_cast<int16_t>(std::clamp(scaled, -2047.0, 2047.0));
+}
+
+int train(const Options& options) {
+  std::vector<FaceCrop> crops;
+  for (FaceCrop& crop : read_face_crops(options.corpus, Split::kTrain)) {
+    if (crop.face.doubt < 2.5f && std::fabs(crop.face.yaw) <= 42) crops.push_back(std::move(crop));
+  }
+  std::mt19937 shuffle(options.seed);
+  std::shuffle(crops.begin(), crops.end(), shuffle);
+  if (options.faces > 0 && options.faces < static_cast<int>(crops.size()))
+    crops.resize(options.faces);
+  std::vector<Photo> backgrounds;
+  for (const Background& background : read_backgrounds(options.corpus, Split::kTrain)) {
+    if (backgrounds.size() >= 400) break;
+    backgrounds.push_back(read_photo(background.path));
+  }
+  std::printf("%zu faces, %zu backgrounds\n", crops.size(), backgrounds.size());
+  std::fflush(stdout);
+
+  const int threads = omp_get_max_threads();
+  std::vector<std::vector<Sample>> per_thread(threads);
+#pragma omp parallel
+  {
+    Worker worker;
+    std::vector<Sample>& mine = per_thread[omp_get_thread_num()];
+#pragma omp for schedule(dynamic, 8)
+    for (int face = 0; face < static_cast<int>(crops.size()); ++face) {
+      std::mt19937 random(options.seed * 7919u + static_cast<uint32_t>(face));
+      try {
+        face_samples(worker, crops[face], backgrounds, face, random, mine);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "skipping %s: %s\n", crops[face].path.c_str(), error.what());
+      }
+    }
+  }
+  std::vector<Sample> samples;
+  for (auto& part : per_thread) {
+    for (Sample& s : part) samples.push_back(std::move(s));
+    part.clear();
+  }
+  // The threads' order differs from run to run; the faces' does not.
+  std::stable_sort(samples.begin(), samples.end(),
+                   [](const Sample& a, const Sample& b) { return a.face < b.face; });
+  const int count = static_cast<int>(samples.size());
+  std::vector<int> positives;
+  for (int i = 0; i < count; ++i) {
+    if (!samples[i].negative) positives.push_back(i);
+  }
+  std::printf("%d samples, %zu on faces; start error %.3f %%\n", count, positives.size(),
+              mean_error(samples, false));
+
+  std::vector<uint8_t> model(kSdmModelBytes, 0);
+  std::memcpy(model.data(), "QSDM", 4);
+  const uint32_t version = kSdmModelVersion;
+  std::memcpy(model.data() + 4, &version, 4);
+  auto* stages = reinterpret_cast<int16_t*>(model.data() + 8);
+
+  std::vector<int32_t> features(static_cast<size_t>(count) * kSdmFeatureLength);
+  for (int stage = 0; stage < kSdmStageCount; ++stage) {
+#pragma omp parallel
+    {
+      Worker worker;
+#pragma omp for schedule(dynamic, 64)
+      for (int i = 0; i < count; ++i) {
+        describe(worker, samples[i], samples[i].shape.data() + kSdmInnerFirst, kSdmInnerCount,
+                 features.data() + static_cast<size_t>(i) * kSdmFeatureLength);
+      }
+    }
+    const int rows = static_cast<int>(positives.size());
+    Matrix x(rows, kSdmStageColumns), y(rows, kSdmStageRows);
+    std::vector<int> faces(rows);
+    for (int r = 0; r < rows; ++r) {
+      const Sample& s = samples[positives[r]];
+      const int32_t* f = features.data() + static_cast<size_t>(positives[r]) * kSdmFeatureLength;
+      for (int c = 0; c < kSdmStageColumns; ++c) x(r, c) = static_cast<float>(f[c]) * 0x1p-20f;
+      for (int j = 0; j < kSdmInnerCount; ++j) {
+        y(r, 2 * j) = s.shape[kSdmInnerFirst + j].x - s.truth[kSdmInnerFirst + j].x;
+        y(r, 2 * j + 1) = s.shape[kSdmInnerFirst + j].y - s.truth[kSdmInnerFirst + j].y;
+      }
+      faces[r] = s.face;
+    }
+    char name[32];
+    std::snprintf(name, sizeof(name), "stage %d", stage + 1);
+    const MatrixD w = ridge(x, y, faces, {3, 10, 30, 100, 300, 1000, 3000}, name);
+    int16_t* out = stages + static_cast<size_t>(stage) * kSdmStageValues;
+    int clipped = 0;
+    for (int row = 0; row < kSdmStageRows; ++row) {
+      for (int c = 0; c < kSdmStageColumns; ++c) {
+        out[row * kSdmStageColumns + c] = quantised(128 * w(c, row), clipped);
+      }
+    }
+    // Every point moves by the quantised stage, as the search moves it.
+#pragma omp parallel
+    {
+      Worker worker;
+#pragma omp for schedule(static)
+      for (int i = 0; i < count; ++i) {
+        SdmInstance* instance = worker.instance;
+        std::memcpy(instance->features,
+                    features.data() + static_cast<size_t>(i) * kSdmFeatureLength,
+                    sizeof(int32_t) * kSdmStageColumns);
+        std::memset(instance->wideOffsets, 0, sizeof(int64_t) * 2 * kSdmPointCount);
+        cal_offsets(out, instance->features, instance->wideOffsets + 2 * kSdmInnerFirst,
+                    kSdmInnerCount);
+        for (int k = 0; k < 2 * kSdmPointCount; ++k) {
+          instance->offsets[k] = static_cast<float>(instance->wideOffsets[k]) * 0x1p-27f;
+        }
+        update_points(samples[i].shape.data(), instance->offsets, kSdmPointCount);
+      }
+    }
+    std::printf("stage %d: %d weights clipped; error %.3f %% (held-out faces %.3f %%)\n", stage + 1,
+                clipped, mean_error(samples, false), mean_error(samples, true));
+    std::fflush(stdout);
+  }
+
+  // The contour from the inner points fitted onto the mean shape. The search moves both cheek
+  // points 4 frame pixels inwards when the face is not turned, so the targets lie that much out.
+  {
+    const int rows = static_cast<int>(positives.size());
+    MatrixD a(rows, 2 * kSdmInnerCount), t(rows, 6);
+    float ones[kSdmPointCount];
+    int32_t flags[kSdmPointCount];
+    std::fill(ones, ones + kSdmPointCount, 1.0f);
+    std::fill(flags, flags + kSdmPointCount, 1);
+    for (int r = 0; r < rows; ++r) {
+      const Sample& s = samples[positives[r]];
+      SdmSimilarity fit{};
+      GetAffine4Param_sdm(kSdmMeanShape.data(), s.shape.data(), ones, flags, &fit, kSdmInnerFirst,
+                          kSdmPointCount - 1);
+      const float forward[6] = {fit.a, -fit.b, fit.tx, fit.b, fit.a, fit.ty};
+      Shape aligned{}, target = s.truth;
+      if (s.pass.yaw_step == 0) target[0].x -= 4, target[2].x += 4;
+      affine_shape(aligned.data(), s.shape.data(), kSdmPointCount, forward);
+      affine_shape(target.data(), target.data(), 3, forward);
+      for (int j = 0; j < kSdmInnerCount; ++j) {
+        a(r, 2 * j) = aligned[kSdmInnerFirst + j].x;
+        a(r, 2 * j + 1) = aligned[kSdmInnerFirst + j].y;
+      }
+      for (int j = 0; j < 3; ++j) t(r, 2 * j) = target[j].x, t(r, 2 * j + 1) = target[j].y;
+    }
+    MatrixD ata = a.transpose() * a;
+    ata.diagonal().array() += 1e-6 * ata.trace() / ata.rows();
+    const MatrixD w = ata.ldlt().solve(a.transpose() * t);
+    auto* cheeks = reinterpret_cast<float*>(
+        model.data() + 8 + kSdmStageCount * kSdmStageValues * 2 + kSdmScoreLength * 4);
+    for (int j = 0; j < 3; ++j) {
+      for (int axis = 0; axis < 2; ++axis) {
+        for (int k = 0; k < 2 * kSdmInnerCount; ++k) {
+          cheeks[j * 4 * kSdmInnerCount + axis * 2 * kSdmInnerCount + k] =
+              static_cast<float>(w(k, 2 * j + axis));
+        }
+      }
+    }
+    const MatrixD residual = a * w - t;
+    double sum = 0;
+    for (int r = 0; r < rows; ++r) {
+      for (int j = 0; j < 3; ++j) {
+        sum +=
+            std::hypot(residual(r, 2 * j), residual(r, 2 * j + 1)) / samples[positives[r]].eye_span;
+      }
+    }
+    std::printf("cheeks: contour error %.3f %% (in the fitted frame)\n", 100 * sum / (3.0 * rows));
+  }
+
+  // Confidence: 1 on a good fit, 0 where there is no face or the window is far off it.
+  {
+#pragma omp parallel
+    {
+      Worker worker;
+#pragma omp for schedule(dynamic, 64)
+      for (int i = 0; i < count; ++i) {
+        describe(worker, samples[i], samples[i].shape.data(), kSdmPointCount,
+                 features.data() + static_cast<size_t>(i) * kSdmFeatureLength);
+      }
+    }
+    std::vector<int> used;
+    std::vector<float> targets;
+    for (int i = 0; i < count; ++i) {
+      const Sample& s = samples[i];
+      double e = 0;
+      for (int k = kSdmInnerFirst; k < kSdmPointCount; ++k) {
+        e += std::hypot(s.shape[k].x - s.truth[k].x, s.shape[k].y - s.truth[k].y);
+      }
+      e = e / kSdmInnerCount / s.eye_span;
+      const bool good = !s.negative && e < 0.06;
+      const bool bad = s.negative || e > 0.15;
+      if (!good && !bad) continue;
+      used.push_back(i);
+      targets.push_back(good ? 1.0f : 0.0f);
+    }
+    const int rows = static_cast<int>(used.size());
+    Matrix x(rows, kSdmScoreLength + 1), y(rows, 1);
+    std::vector<int> faces(rows);
+    for (int r = 0; r < rows; ++r) {
+      const int32_t* f = features.data() + static_cast<size_t>(used[r]) * kSdmFeatureLength +
+                         kSdmInnerFirst * kSdmDescriptorLength;
+      for (int c = 0; c < kSdmScoreLength; ++c) x(r, c) = static_cast<float>(f[c]) * 0x1p-20f;
+      x(r, kSdmScoreLength) = 0;  // The score has no bias: a column of zeros keeps ridge's shape.
+      y(r, 0) = targets[r];
+      faces[r] = samples[used[r]].face;
+    }
+    const MatrixD w = ridge(x, y, faces, {1, 3, 10, 30, 100}, "confidence");
+    auto* weights =
+        reinterpret_cast<int32_t*>(model.data() + 8 + kSdmStageCount * kSdmStageValues * 2);
+    int clipped = 0;
+    for (int c = 0; c < kSdmScoreLength; ++c) weights[c] = quantised(8192 * w(c, 0), clipped);
+    int good = 0, good_above = 0, bad = 0, bad_above = 0;
+    for (int r = 0; r < rows; ++r) {
+      float score = 0;
+      get_socre(features.data() + static_cast<size_t>(used[r]) * kSdmFeatureLength +
+                    kSdmInnerFirst * kSdmDescriptorLength,
+                weights, kSdmScoreLength, &score);
+      if (targets[r] > 0) {
+        ++good;
+        good_above += score > 0.4f;
+      } else {
+        ++bad;
+        bad_above += score > 0.4f;
+      }
+    }
+    std::printf("confidence: %d clipped; %.2f %% of %d good fits above 0.4, %.2f %% of %d bad\n",
+                clipped, 100.0 * good_above / std::max(1, good), good,
+                100.0 * bad_above / std::max(1, bad), bad);
+  }
+  write_file(options.output, model.data(), model.size());
+  std::printf("wrote %s\n", options.output.c_str());
+  return 0;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) try {
+  quarnel::Options options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--seed" && i + 1 < argc) {
+      options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
+    } else if (argument == "--faces" && i + 1 < argc) {
+      options.faces = std::stoi(argv[++i]);
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr, "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N]\n");
+    return 2;
+  }
+  options.corpus = positional[0];
+  options.output = positional[1];
+  return quarnel::train(options);
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "train_descent: %s\n", error.what());
+  return 1;
+}

@@ -1,0 +1,401 @@
+// train nose|mouth CORPUS TABLE [--seed S]
+//
+// Trains a packed feature cascade of the feature detector: boosted stumps on two or three weighted
+// rectangles over 18 x 13 windows, with real-valued responses (Q40) and stage thresholds that keep
+// 99.5 % of the positives that reach them. Positives come from upright `train` faces: the nose
+// window centred on the nose with its side edges at the wings, the mouth window tight on the outer
+// lip, jittered by a window pixel and 10 % in size, and mirrored. Negatives are the rest of the
+// face crops and backgrounds, mined before each stage among the windows the stages so far pass.
+// Feature values, weights and the deviation term are the library's own binding at scale 1; the
+// windows are stacked into one image so that one binding serves them all.
+// g++ 12 sees a zero-sized region in the inlined vector growth of table_of; a false positive.
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/photo_file.h"
+#include "features/cascades/hid_cascade.h"
+#include "train/gray.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kWidth = 18, kHeight = 13;
+constexpr int kStages = 8;
+constexpr int kStumps[kStages] = {6, 10, 14, 20, 26, 32, 40, 48};
+constexpr int kNegatives = 12000;
+constexpr double kQ40 = 1099511627776.0;
+
+struct Stump {
+  std::vector<std::array<int, 5>> rects;  // weight, x, y, width, height.
+  int32_t threshold = 0;
+  int64_t below = 0, above = 0;
+};
+struct StageData {
+  int64_t threshold = 0;
+  std::vector<Stump> stumps;
+};
+
+template <class T>
+void put(std::vector<uint8_t>& bytes, T value) {
+  uint8_t raw[sizeof(T)];
+  std::memcpy(raw, &value, sizeof(T));
+  bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+std::vector<uint8_t> table_of(const std::vector<StageData>& stages) {
+  std::vector<uint8_t> table;
+  put<int32_t>(table, 0);
+  table.push_back(uint8_t(stages.size()));
+  table.push_back(kWidth);
+  table.push_back(kHeight);
+  int32_t stumps = 0;
+  for (const StageData& stage : stages) {
+    put<int32_t>(table, int32_t(stage.stumps.size()));
+    put(table, stage.threshold);
+    for (const Stump& stump : stage.stumps) {
+      ++stumps;
+      put(table, stump.below);
+      put(table, stump.above);
+      table.push_back(0);
+      table.push_back(0xFF);
+      put(table, stump.threshold);
+      table.push_back(0);
+      table.push_back(uint8_t(stump.rects.size()));
+      for (const auto& r : stump.rects)
+        for (int v : r) table.push_back(uint8_t(int8_t(v)));
+    }
+  }
+  const int32_t size = 160 + 24 * int32_t(stages.size()) + 144 * stumps;
+  std::memcpy(table.data(), &size, 4);
+  return table;
+}
+
+// Windows stacked top to bottom in one image, with the library's integrals.
+class Stack {
+ public:
+  explicit Stack(const std::vector<std::vector<uint8_t>>& windows) : count_(int(windows.size())) {
+    const int rows = kHeight * std::max(count_, 1);
+    pixels_.resize(size_t(kWidth + 2) * size_t(rows));
+    for (int i = 0; i < count_; ++i)
+      for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&pixels_[size_t(i * kHeight + y) * (kWidth + 2)],
+                    &windows[size_t(i)][size_t(y * kWidth)], kWidth);
+    image_ = {28, kWidth + 2, rows, kDepth8u, 1, kWidth + 4, nullptr};
+    image_.widthStep = kWidth + 2;
+    image_.imageData = pixels_.data();
+    sums_.resize(size_t(kWidth + 3) * size_t(rows + 1));
+    squares_.resize(sums_.size());
+    sum_ = {28,
+            kWidth + 3,
+            rows + 1,
+            kDepth32s,
+            1,
+            (kWidth + 3) * 4,
+            reinterpret_cast<uint8_t*>(sums_.data())};
+    square_ = {28,
+               kWidth + 3,
+               rows + 1,
+               kDepth32s,
+               1,
+               (kWidth + 3) * 4,
+               reinterpret_cast<uint8_t*>(squares_.data())};
+    image_.widthStep = kWidth + 2;
+    iqfIntegralImage_8u32s_C1R(pixels_.data(), kWidth + 2, sums_.data(), (kWidth + 3) * 4,
+                               squares_.data(), (kWidth + 3) * 4, kWidth + 2, rows);
+  }
+  int count() const { return count_; }
+  int32_t offset(int i) const { return i * kHeight * (kWidth + 3); }
+  const QfImage* sum() const { return &sum_; }
+  const QfImage* square() const { return &square_; }
+
+ private:
+  int count_;
+  std::vector<uint8_t> pixels_;
+  std::vector<int32_t> sums_, squares_;
+  QfImage image_{}, sum_{}, square_{};
+};
+
+// A cascade of the given stages bound to the stack at scale 1.
+struct Bound {
+  std::vector<uint8_t> table;
+  HidCascade* cascade = nullptr;
+  Bound(const std::vector<StageData>& stages, const Stack& stack) : table(table_of(stages)) {
+    cascade = qmfb_LoadHidCascade(nullptr, table.data());
+    qmfb_qfSetImagesForHidHaarClassifierCascade(cascade, stack.sum(), stack.square(), 0, 1.0);
+  }
+  ~Bound() { qmfb_qfReleaseHidHaarClassifierCascade(&cascade, nullptr); }
+};
+
+Stump random_stump(std::mt19937_64& random) {
+  const auto pick = [&](int lo, int hi) { return lo + int(random() % uint64_t(hi - lo + 1)); };
+  for (;;) {
+    const int kind = pick(0, 4);
+    const int w = pick(2, kWidth), h = pick(2, kHeight);
+    const int x = pick(0, kWidth - w), y = pick(0, kHeight - h);
+    Stump s;
+    s.rects.push_back({-1, x, y, w, h});
+    if (kind == 0 && w % 2 == 0)
+      s.rects.push_back({2, x, y, w / 2, h});
+    else if (kind == 1 && h % 2 == 0)
+      s.rects.push_back({2, x, y, w, h / 2});
+    else if (kind == 2 && w % 3 == 0)
+      s.rects.push_back({3, x + w / 3, y, w / 3, h});
+    else if (kind == 3 && h % 3 == 0)
+      s.rects.push_back({3, x, y + h / 3, w, h / 3});
+    else if (kind == 4 && w % 2 == 0 && h % 2 == 0) {
+      s.rects.push_back({2, x, y, w / 2, h / 2});
+      s.rects.push_back({2, x + w / 2, y + h / 2, w / 2, h / 2});
+    } else {
+      continue;
+    }
+    return s;
+  }
+}
+
+// v x 2^31 / R of every window for one stump, through the library's binding; NaN without variance.
+void ratios(const Stump& stump, const Stack& stack, std::vector<double>& out) {
+  StageData probe;
+  probe.stumps = {stump};
+  Bound bound({probe}, stack);
+  const HidStage& stage = bound.cascade->stages[0];
+  const HidFeature& feature = *stage.classifiers[0].hidFeature;
+  out.resize(size_t(stack.count()));
+  for (int i = 0; i < stack.count(); ++i) {
+    const int32_t o = stack.offset(i);
+    const int64_t deviation = hid_window_deviation(*bound.cascade, o);
+    uint32_t value = 0;
+    for (const HidScaledRect& r : feature.rects) {
+      if (!r.p0) break;
+      value += uint32_t(r.weight) * uint32_t(r.p0[o] - r.p1[o] - r.p2[o] + r.p3[o]);
+    }
+    out[size_t(i)] =
+        deviation > 0 ? double(int32_t(value)) * 2147483648.0 / double(deviation) : NAN;
+  }
+}
+
+int run(int argc, char** argv) {
+  const std::string kind = argv[1], corpus = argv[2], path = argv[3];
+  uint64_t seed = 1;
+  for (int i = 4; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--seed") seed = std::stoull(argv[i + 1]);
+  const bool nose = kind == "nose";
+  std::mt19937_64 random(seed);
+  auto crops = read_face_crops(corpus, Split::kTrain);
+  std::shuffle(crops.begin(), crops.end(), random);
+  crops.resize(std::min<size_t>(crops.size(), 2500));
+  const auto backgrounds = read_backgrounds(corpus, Split::kTrain);
+  std::vector<Gray> photos(crops.size()), scenery(std::min<size_t>(backgrounds.size(), 1200));
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < int(photos.size()); ++i)
+    photos[size_t(i)] = luma_of(read_photo(crops[size_t(i)].path));
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < int(scenery.size()); ++i)
+    scenery[size_t(i)] = luma_of(read_photo(backgrounds[size_t(i)].path));
+
+  struct Target {
+    float x, y, width;
+  };
+  std::vector<Target> targets(crops.size(), {0, 0, 0});
+  std::vector<std::vector<uint8_t>> positives;
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto cut = [](const Gray& g, float cx, float cy, float width, bool mirror,
+                      std::vector<uint8_t>& out) {
+    out.resize(kWidth * kHeight);
+    const float pixel = width / kWidth;
+    for (int j = 0; j < kHeight; ++j)
+      for (int i = 0; i < kWidth; ++i) {
+        const float u = ((mirror ? kWidth - 1 - i : i) + 0.5f - kWidth / 2.0f) * pixel;
+        const float v = (j + 0.5f - kHeight / 2.0f) * pixel;
+        out[size_t(j * kWidth + i)] =
+            uint8_t(std::lround(std::clamp(sample(g, cx + u, cy + v), 0.0f, 255.0f)));
+      }
+  };
+  for (size_t i = 0; i < crops.size(); ++i) {
+    const FaceLabel& f = crops[i].face;
+    if (std::fabs(f.yaw) > 25 || std::fabs(f.roll) > 12 || f.doubt > 5) continue;
+    const int first = nose ? 63 : 75, last = nose ? 74 : 86;
+    float low = 1e9f, high = -1e9f, mean_y = 0;
+    for (int k = first; k <= last; ++k) {
+      low = std::min(low, f.landmarks[size_t(k)].x);
+      high = std::max(high, f.landmarks[size_t(k)].x);
+      mean_y += f.landmarks[size_t(k)].y / float(last - first + 1);
+    }
+    targets[i] = {(low + high) / 2, mean_y, high - low};
+    for (int copy = 0; copy < 2; ++copy) {
+      const float width = targets[i].width * (0.9f + 0.2f * unit(random));
+      const float pixel = width / kWidth;
+      std::vector<uint8_t> window;
+      cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
+          targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+      positives.push_back(window);
+    }
+  }
+  std::printf("%zu positives\n", positives.size());
+  std::vector<StageData> stages;
+  for (int s = 0; s < kStages; ++s) {
+    const Stack positive_stack(positives);
+    std::vector<std::vector<uint8_t>> kept;
+    {
+      Bound bound(stages, positive_stack);
+      for (int i = 0; i < positive_stack.count(); ++i)
+        if (stages.empty() ||
+            qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * kHeight, 0) == 1)
+          kept.push_back(positives[size_t(i)]);
+    }
+    std::vector<std::vector<uint8_t>> negatives;
+    int64_t tried = 0;
+    std::mt19937_64 local(seed * 7919 + uint64_t(s));
+    while (negatives.size() < size_t(kNegatives) && tried < 60000000) {
+      std::vector<std::vector<uint8_t>> batch(4096);
+      for (auto& window : batch) {
+        if (local() % 2) {
+          const size_t i = local() % crops.size();
+          const FaceLabel& f = crops[i].face;
+          const float width = f.side * (0.15f + 0.4f * float(local() % 1000) / 1000);
+          const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * 1.2f;
+          const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * 1.2f;
+          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < 0.25f * targets[i].width &&
+              std::fabs(y - targets[i].y) < 0.25f * targets[i].width &&
+              std::fabs(width / targets[i].width - 1) < 0.4f) {
+            window.clear();
+            continue;
+          }
+          cut(photos[i], x, y, width, false, window);
+        } else {
+          const Gray& g = scenery[local() % scenery.size()];
+          const float width =
+              float(10 + local() % uint64_t(std::max(11, std::min(g.width, g.height) / 2)));
+          cut(g, float(local() % uint64_t(g.width)), float(local() % uint64_t(g.height)), width,
+              false, window);
+        }
+      }
+      batch.erase(
+          std::remove_if(batch.begin(), batch.end(), [](const auto& w) { return w.empty(); }),
+          batch.end());
+      tried += int64_t(batch.size());
+      const Stack stack(batch);
+      Bound bound(stages, stack);
+      StageData flat;  // For the deviation of windows before the first stage.
+      flat.stumps = {random_stump(local)};
+      Bound probe({flat}, stack);
+      for (int i = 0; i < stack.count() && negatives.size() < size_t(kNegatives); ++i)
+        if (stages.empty()
+                ? hid_window_deviation(*probe.cascade, stack.offset(i)) > 0
+                : qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * kHeight, 0) == 1)
+          negatives.push_back(batch[size_t(i)]);
+    }
+    std::printf("stage %d: %zu positives, %zu negatives from %lld\n", s, kept.size(),
+                negatives.size(), static_cast<long long>(tried));
+    std::fflush(stdout);
+    std::vector<std::vector<uint8_t>> all = kept;
+    const int positives_count = int(kept.size());
+    all.insert(all.end(), negatives.begin(), negatives.end());
+    const Stack stack(all);
+    const int count = stack.count();
+    std::vector<double> weights(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+      weights[size_t(i)] =
+          i < positives_count ? 0.5 / positives_count : 0.5 / std::max(1, count - positives_count);
+    std::vector<double> sums(static_cast<size_t>(count), 0.0);
+    StageData stage;
+    std::mt19937_64 stage_random(seed * 31 + uint64_t(s));
+    for (int round = 0; round < kStumps[s]; ++round) {
+      std::vector<Stump> candidates(600);
+      for (auto& c : candidates) c = random_stump(stage_random);
+      std::vector<double> errors(candidates.size(), 1e9);
+      std::vector<int32_t> thresholds(candidates.size());
+#pragma omp parallel for schedule(dynamic, 4)
+      for (int c = 0; c < int(candidates.size()); ++c) {
+        std::vector<double> r;
+        ratios(candidates[size_t(c)], stack, r);
+        std::vector<std::pair<double, int>> order;
+        for (int i = 0; i < count; ++i)
+          if (!std::isnan(r[size_t(i)])) order.push_back({r[size_t(i)], i});
+        std::sort(order.begin(), order.end());
+        double total_pos = 0, total_neg = 0;
+        for (const auto& [v, i] : order)
+          (i < positives_count ? total_pos : total_neg) += weights[size_t(i)];
+        double below_pos = 0, below_neg = 0;
+        for (size_t k = 0; k + 1 < order.size(); ++k) {
+          const int i = order[k].second;
+          (i < positives_count ? below_pos : below_neg) += weights[size_t(i)];
+          if (order[k].first == order[k + 1].first) continue;
+          const double z = std::sqrt(below_pos * below_neg) +
+                           std::sqrt((total_pos - below_pos) * (total_neg - below_neg));
+          if (z < errors[size_t(c)]) {
+            errors[size_t(c)] = z;
+            thresholds[size_t(c)] =
+                int32_t(std::clamp((order[k].first + order[k + 1].first) / 2, -2.1e9, 2.1e9));
+          }
+        }
+      }
+      const size_t best = size_t(std::min_element(errors.begin(), errors.end()) - errors.begin());
+      Stump stump = candidates[best];
+      stump.threshold = thresholds[best];
+      std::vector<double> r;
+      ratios(stump, stack, r);
+      double w[2][2] = {};  // [side][positive]
+      // The library compares v with (R t) >> 31, that is the ratio with t.
+      for (int i = 0; i < count; ++i) {
+        const int side = std::isnan(r[size_t(i)]) ? 1 : (r[size_t(i)] < stump.threshold ? 0 : 1);
+        w[side][i < positives_count] += weights[size_t(i)];
+      }
+      const double eps = 1.0 / count;
+      const double alpha[2] = {0.5 * std::log((w[0][1] + eps) / (w[0][0] + eps)),
+                               0.5 * std::log((w[1][1] + eps) / (w[1][0] + eps))};
+      stump.below = int64_t(std::llround(std::clamp(alpha[0], -4.0, 4.0) * kQ40));
+      stump.above = int64_t(std::llround(std::clamp(alpha[1], -4.0, 4.0) * kQ40));
+      double total = 0;
+      for (int i = 0; i < count; ++i) {
+        const int side = std::isnan(r[size_t(i)]) ? 1 : (r[size_t(i)] < stump.threshold ? 0 : 1);
+        const double a = double(side ? stump.above : stump.below) / kQ40;
+        sums[size_t(i)] += a;
+        weights[size_t(i)] *= std::exp(i < positives_count ? -a : a);
+        total += weights[size_t(i)];
+      }
+      for (double& weight : weights) weight /= total;
+      stage.stumps.push_back(stump);
+    }
+    // The threshold keeps 99.5 % of the positives, evaluated by the library.
+    stages.push_back(stage);
+    {
+      Bound bound(stages, stack);
+      std::vector<int64_t> positive_sums;
+      const HidStage& hs = bound.cascade->stages[s];
+      for (int i = 0; i < positives_count; ++i) {
+        const int64_t deviation = hid_window_deviation(*bound.cascade, stack.offset(i));
+        if (deviation > 0)
+          positive_sums.push_back(hid_stage_sum(hs, stack.offset(i), int32_t(deviation)));
+      }
+      std::sort(positive_sums.begin(), positive_sums.end());
+      const size_t at = size_t(0.005 * double(positive_sums.size()));
+      stages.back().threshold = (positive_sums.empty() ? 0 : positive_sums[at]) - kHidStageMargin;
+    }
+    const std::vector<uint8_t> table = table_of(stages);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int train_feature_main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: train nose|mouth CORPUS TABLE [--seed S]\n");
+    return 2;
+  }
+  return run(argc, argv);
+}
+
+}  // namespace quarnel
