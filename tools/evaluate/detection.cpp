@@ -19,6 +19,21 @@ namespace {
 constexpr int kPriority = 8;
 constexpr int kScale = 16;
 
+// What the committed tables score; move a figure when they improve.
+struct Recorded {
+  double scenes_found;
+  double scene_false_faces;
+  double upright_at_roll_zero;
+  double turned_found[3];
+  double turned_right_roll[3];
+  double rolled_found;
+  double dark_gap;
+  double yawed_found;
+  double background_false_faces;
+};
+constexpr Recorded kRecorded = {81.4, 0.05, 97.5, {80.7, 82.1, 80.4}, {94.3, 94.8, 93.4}, 27.0,
+                                3.6,  50.8, 0.1};
+
 struct Detection {
   Rect box;
   int orientation;
@@ -176,20 +191,22 @@ void run(Report& report) {
   }
   if (!sheet.empty()) report.picture("detection-scenes", contact_sheet(sheet, 8, 240));
   if (!missed.empty()) report.picture("detection-flawed-scenes", contact_sheet(missed, 6, 320));
-  report.at_least("scenes: faces found (%)", upright.recall(), 0);
-  report.at_most("scenes: false faces a scene", upright.false_rate(), 100);
+  report.at_least("scenes: faces found (%)", upright.recall(), kRecorded.scenes_found);
+  report.at_most("scenes: false faces a scene", upright.false_rate(), kRecorded.scene_false_faces);
   report.at_least(
       "scenes: faces under 12 degrees reported at roll 0 (%)",
-      upright.upright_faces ? 100.0 * upright.upright_as_zero / upright.upright_faces : 0, 0);
+      upright.upright_faces ? 100.0 * upright.upright_as_zero / upright.upright_faces : 0,
+      kRecorded.upright_at_roll_zero);
   const char* turns[3] = {"90", "180", "270"};
-  const int quarter_index[3] = {0, 1, 2};
-  for (int q : quarter_index) {
+  for (int q = 0; q < 3; ++q) {
     report.at_least(std::string("scenes turned by ") + turns[q] + ": faces found (%)",
-                    quarter[q].recall(), 0);
-    report.note(std::string("scenes turned by ") + turns[q] + ": found with the right roll (%)",
-                quarter[q].found ? 100.0 * quarter[q].right_roll / quarter[q].found : 0);
+                    quarter[q].recall(), kRecorded.turned_found[q]);
+    report.at_least(std::string("scenes turned by ") + turns[q] + ": found with the right roll (%)",
+                    quarter[q].found ? 100.0 * quarter[q].right_roll / quarter[q].found : 0,
+                    kRecorded.turned_right_roll[q]);
   }
-  report.at_least("scenes rolled by 30 either way: faces found (%)", rolled_tally.recall(), 0);
+  report.at_least("scenes rolled by 30 either way: faces found (%)", rolled_tally.recall(),
+                  kRecorded.rolled_found);
 
   // The `check` crops: the darkest third by cheek luma against the rest, and turned faces.
   auto crops = read_face_crops(report.corpus(), Split::kCheck);
@@ -216,14 +233,16 @@ void run(Report& report) {
   const double rest_rate = by_luma.size() > third ? 100.0 * rest / (by_luma.size() - third) : 0;
   report.note("check crops: darkest third found (%)", dark_rate);
   report.note("check crops: the rest found (%)", rest_rate);
-  report.at_most("check crops: darkest third behind the rest (points)", rest_rate - dark_rate, 100);
+  report.at_most("check crops: darkest third behind the rest (points)", rest_rate - dark_rate,
+                 kRecorded.dark_gap);
   report.at_least("check crops with a yaw above 35: found (%)",
-                  yawed ? 100.0 * yawed_found / yawed : 0, 0);
+                  yawed ? 100.0 * yawed_found / yawed : 0, kRecorded.yawed_found);
 
   Tally backgrounds;
   for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck))
     score(read_photo(background.path), {}, {}, 0, backgrounds, nullptr);
-  report.at_most("check backgrounds: false faces a photo", backgrounds.false_rate(), 100);
+  report.at_most("check backgrounds: false faces a photo", backgrounds.false_rate(),
+                 kRecorded.background_false_faces);
 
   // Memory: create, detect and release within a pool.
   auto within = [](const Photo& photo, int32_t bytes) {
@@ -236,10 +255,10 @@ void run(Report& report) {
   };
   Photo skin(4000, 3000, argb_of(224, 172, 140));
   report.at_least("a 4000 x 3000 photo without a face runs within 20 MB (1 = yes)",
-                  within(skin, 20 << 20), 0);
+                  within(skin, 20 << 20), 1);
   const Photo portrait = resized(read_photo(scenes.front().path), 3000, 4000);
   report.at_least("a 3000 x 4000 portrait runs within 6 MB (1 = yes)", within(portrait, 6 << 20),
-                  0);
+                  1);
 }
 
 const Evaluation registered("detection", run);

@@ -40,8 +40,9 @@ struct Options {
   std::string corpus;
   std::string table;
   std::string mirror;
-  std::string sheet;   // Draws samples of each stage's windows.
-  std::string sparse;  // For the LUT Haar kind: the sparse table whose windows it must judge.
+  std::string sheet;    // Draws samples of each stage's windows.
+  std::string sparse;   // For the LUT Haar kind: the sparse table whose windows it must judge.
+  double hit_rate = 0;  // For scoring: a stricter share of positives for every stage.
   const Pose* pose = pose_named("frontal");
   int stages = 12;
   double minutes = 18;
@@ -379,7 +380,7 @@ int train_haar(const Options& options) {
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<StackedWindow> part;
       mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose,
-                options.seed * 7 + pass, pass == 0 ? 150000 : 60000, part, &rate);
+                options.seed * 7 + pass, pass == 0 ? 80000 : 30000, part, &rate);
       std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
                   pass == 0 ? "passing the sparse cascade" : "at random", rate);
       for (const auto& window : part) pool.push_back(integral_window(window.stack));
@@ -437,7 +438,7 @@ int train_haar(const Options& options) {
 // its 99th percentile of lookup magnitudes allows.
 template <typename Stage, typename Window, typename Sum>
 void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, double target,
-             Sum&& stage_sum) {
+             double hit_rate, Sum&& stage_sum) {
   std::vector<const Window*> alive;
   for (const auto& window : positives) alive.push_back(&window);
   for (auto& stage : stages) {
@@ -456,7 +457,11 @@ void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, d
                      magnitudes.end());
     const double room = 32767.0 / std::max(1, magnitudes[magnitudes.size() * 99 / 100]);
     const double factor = std::clamp(target * 1024 / median, 0.25, room);
-    const size_t failed = before.size() - margins.size();
+    size_t failed = before.size() - margins.size();
+    // A stricter stage, when asked for, keeps only `hit_rate` of the positives that reach it.
+    if (hit_rate > 0)
+      failed = std::max(failed,
+                        static_cast<size_t>((1 - hit_rate) * static_cast<double>(before.size())));
     for (auto& weak : stage.weak)
       for (int16_t& v : weak.lookup.values)
         v = static_cast<int16_t>(std::clamp<long>(std::lround(v * factor), -32767, 32767));
@@ -480,9 +485,9 @@ int rescale_table(const Options& options, const std::string& kind) {
   if (kind == "score-sparse") {
     auto stages = read_sparse_table(read_file(options.table));
     const auto positives = face_windows(crops, *options.pose, 1, fills, options.seed * 7919);
-    rescale(stages, positives, 100.0, [](const SparseStageData& stage, const StackedWindow& w) {
-      return stage_sum(stage, w);
-    });
+    rescale(
+        stages, positives, 100.0, options.hit_rate,
+        [](const SparseStageData& stage, const StackedWindow& w) { return stage_sum(stage, w); });
     const auto table = sparse_table(stages, static_cast<uint32_t>(options.seed));
     write_table(options.table, table);
     if (!options.mirror.empty()) write_table(options.mirror, mirrored_sparse_table(table));
@@ -494,9 +499,9 @@ int rescale_table(const Options& options, const std::string& kind) {
     IntegralWindow integral = integral_window(window.stack);
     positives.push_back(integral);
   }
-  rescale(stages, positives, 100.0, [](const HaarStageData& stage, const IntegralWindow& w) {
-    return haar_stage_sum(stage, w);
-  });
+  rescale(
+      stages, positives, 100.0, options.hit_rate,
+      [](const HaarStageData& stage, const IntegralWindow& w) { return haar_stage_sum(stage, w); });
   write_table(options.table, haar_table(stages));
   if (!options.mirror.empty()) write_table(options.mirror, mirrored_haar_table(stages));
   return 0;
@@ -508,7 +513,8 @@ int usage() {
       "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
       "                    [--minutes M] [--seed S] [--mirror TABLE]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
-      "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n");
+      "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
+      "                    [--hit-rate H]\n");
   return 2;
 }
 
@@ -546,6 +552,8 @@ int main(int argc, char** argv) {
       options.sheet = value;
     else if (flag == "--sparse")
       options.sparse = value;
+    else if (flag == "--hit-rate")
+      options.hit_rate = std::atof(value.c_str());
     else
       return usage();
   }
