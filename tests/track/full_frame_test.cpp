@@ -1,0 +1,312 @@
+// The label image and the full-frame builders of every format, on frames whose buffers end exactly
+// where the frame does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "track/prep/builders.h"
+
+namespace quarnel {
+namespace {
+
+struct OwnedImage {
+  OwnedImage(int32_t width, int32_t height)
+      : pixels(static_cast<size_t>((width + 3) & ~3) * height, 77) {
+    header.nSize = 28;
+    header.width = width;
+    header.height = height;
+    header.depth = 8;
+    header.nChannels = 1;
+    header.widthStep = (width + 3) & ~3;
+    header.imageData = pixels.data();
+  }
+  uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * header.widthStep + x]; }
+  std::vector<uint8_t> pixels;
+  QfImage header{};
+};
+
+// The search size and step that creation gives a frame (zoom target 20 x scale, at least 40).
+struct SearchGeometry {
+  int32_t width, height, zoom_q10, unzoom_q10;
+};
+SearchGeometry search_geometry(int32_t width, int32_t height, int32_t scale) {
+  const int32_t zoom_scale = scale >= 9 && scale <= 16 ? 8 : scale;
+  const float target = zoom_scale <= 1 ? 40.0f : 20.0f * static_cast<float>(zoom_scale);
+  float g = 1.0f;
+  if (height > target || width > target) {
+    g = width > height ? static_cast<float>(width) / target : static_cast<float>(height) / target;
+  }
+  return {static_cast<int32_t>(static_cast<float>(width) / g + 0.5f) & ~1,
+          static_cast<int32_t>(static_cast<float>(height) / g + 0.5f) & ~1,
+          static_cast<int32_t>(g * 1024 + 0.5f), static_cast<int32_t>(1024 / g + 0.5f)};
+}
+
+// An engine with the search set of one frame size, and a track block of `slots` tracks.
+struct Rig {
+  Rig(int32_t frame_width, int32_t frame_height, int32_t scale, int32_t slots = 4)
+      : geometry(search_geometry(frame_width, frame_height, scale)),
+        gray(geometry.width, geometry.height),
+        half_u(geometry.width / 2, geometry.height / 2),
+        half_v(geometry.width / 2, geometry.height / 2),
+        labels(geometry.width / 2, geometry.height / 2),
+        rects(static_cast<size_t>(slots)),
+        states(static_cast<size_t>(slots)) {
+    engine.graySearch = &gray.header;
+    engine.halfU = &half_u.header;
+    engine.halfV = &half_v.header;
+    engine.labelMask = &labels.header;
+    engine.inputHeader = &input;
+    engine.zoomQ10 = geometry.zoom_q10;
+    engine.unzoomQ10 = geometry.unzoom_q10;
+    engine.width = frame_width;
+    engine.height = frame_height;
+    engine.maxFaceNum = slots;
+    engine.fullSearch = 1;
+    tracks.measuredRect = rects.data();
+    tracks.trackState = states.data();
+  }
+  void add_track(Rect rect) {
+    rects[static_cast<size_t>(tracks.trackCount)] = rect;
+    states[static_cast<size_t>(tracks.trackCount++)] = kTrackMeasured;
+  }
+  int count_labels(uint8_t value) {
+    int n = 0;
+    for (int y = 0; y < labels.header.height; ++y) {
+      for (int x = 0; x < labels.header.width; ++x) n += labels.at(x, y) == value;
+    }
+    return n;
+  }
+  SearchGeometry geometry;
+  OwnedImage gray, half_u, half_v, labels;
+  std::vector<Rect> rects;
+  std::vector<int32_t> states;
+  QfImage input{};
+  TrackerImage descriptor{};
+  TrackerEngine engine{};
+  TrackBlock tracks{};
+};
+
+TEST(FullFrame, MasksByTestAndGroup) {
+  // One label row of 9: two groups of four and a tail byte.
+  OwnedImage u(9, 1), v(9, 1), label(9, 1);
+  const struct {
+    void (*mask)(const QfImage*, const QfImage*, QfImage*);
+    int gray_kept;
+  } masks[] = {
+      {fpqf_CreateImageMask, 0}, {fpqf_CreateImagefineMask, 0}, {fpqf_CreateImageMonoMask, 1}};
+  for (const auto& m : masks) {
+    const uint8_t start[9] = {1, 1, 1, 1, 2, 1, 1, 1, 1};
+    std::copy(start, start + 9, label.pixels.begin());
+    std::fill(u.pixels.begin(), u.pixels.end(), 128);
+    std::fill(v.pixels.begin(), v.pixels.end(), 128);
+    u.at(1, 0) = 110;  // Skin under every test.
+    v.at(1, 0) = 150;
+    m.mask(&u.header, &v.header, &label.header);
+    const uint8_t expected[9] = {static_cast<uint8_t>(m.gray_kept),
+                                 1,
+                                 static_cast<uint8_t>(m.gray_kept),
+                                 static_cast<uint8_t>(m.gray_kept),
+                                 2,
+                                 1,
+                                 1,
+                                 1,
+                                 0};
+    for (int x = 0; x < 9; ++x) EXPECT_EQ(label.at(x, 0), expected[x]) << x;
+  }
+}
+
+TEST(FullFrame, TrackLabelsAndFill) {
+  // 90 x 60 at scale 5 is its own search image: label pixels are 2 x 2 frame pixels.
+  Rig rig(90, 60, 5);
+  ASSERT_EQ(rig.geometry.zoom_q10, 1024);
+  EXPECT_EQ(label_fill_value(rig.engine, rig.tracks), 1);
+  rig.add_track({10, 10, 29, 29});   // Centre 20, half side 10: labels 5..15.
+  rig.add_track({24, 24, 35, 35});   // Centre 30, half 6: labels 12..18, over track 0.
+  rig.add_track({-20, 30, 9, 59});   // Past the left edge.
+  rig.add_track({80, 40, 109, 69});  // Past the right and bottom edges.
+  std::fill(rig.labels.pixels.begin(), rig.labels.pixels.end(), 1);
+  stamp_track_labels(rig.engine, rig.tracks);
+  EXPECT_EQ(rig.labels.at(5, 5), 2);
+  EXPECT_EQ(rig.labels.at(11, 11), 2);
+  EXPECT_EQ(rig.labels.at(12, 12), 3);  // The later track wins the overlap.
+  EXPECT_EQ(rig.labels.at(18, 18), 3);
+  EXPECT_EQ(rig.labels.at(19, 19), 1);
+  EXPECT_EQ(rig.labels.at(0, 20), 4);  // Centre -5, half 15: columns 0..5.
+  EXPECT_EQ(rig.labels.at(5, 20), 4);
+  EXPECT_EQ(rig.labels.at(6, 20), 1);
+  EXPECT_EQ(rig.labels.at(44, 29), 5);  // Clipped to the last column and row.
+  EXPECT_EQ(rig.labels.at(40, 20), 5);
+  EXPECT_EQ(rig.labels.at(39, 20), 1);
+  // A full track block and nobody asking for early results: nothing is searched.
+  EXPECT_EQ(label_fill_value(rig.engine, rig.tracks), 0);
+  rig.engine.outPriority = 1;
+  EXPECT_EQ(label_fill_value(rig.engine, rig.tracks), 1);
+  rig.engine.detectFlag = 1;
+  EXPECT_EQ(label_fill_value(rig.engine, rig.tracks), 0);
+}
+
+// A frame of one format and one colour, in buffers of exactly its size.
+struct Frame {
+  uint32_t format;
+  void (*builder)(TrackerEngine*, TrackBlock*);
+  int bytes;          // Per pixel of plane 0.
+  int expected_gray;  // Of the colour below.
+};
+
+constexpr uint8_t kY = 161, kU = 110, kV = 150;            // Skin under every test.
+constexpr uint8_t kR = 200, kG = 150, kB = 120;            // Y 161, Cb 104, Cr 155: skin.
+constexpr uint16_t kRgb565 = (25 << 11) | (37 << 5) | 15;  // 200, 148, 120.
+constexpr uint16_t kBgr565 = (15 << 11) | (37 << 5) | 25;
+
+const Frame kFrames[] = {
+    {kFormatRgb565, ZoomAndToGray_RGB565, 2, 160},
+    {kFormatBgr565, ZoomAndToGray_BGR565, 2, 160},
+    {kFormatBgr, ZoomAndToGray_B8G8R8, 3, 161},
+    {kFormatRgb, ZoomAndToGray_R8G8B8, 3, 161},
+    {kFormatBgra, ZoomAndToGray_B8G8R8A8, 4, 161},
+    {kFormatYuyv, ZoomAndToGray_YUV422, 2, kY},
+    {kFormatUyvy, ZoomAndToGray_UYV422, 2, kY},
+    {kFormatUyvyNegative, ZoomAndToGray_NEGUYV422, 2, kY},
+    {kFormatUyvyMono, ZoomAndToGray_MONOUYV422, 2, kY},
+    {kFormatI420, ZoomAndToGrayYUV420, 1, kY},
+    {kFormatI422, ZoomAndToGrayYUV422H, 1, kY},
+    {kFormatNv12, ZoomAndToGrayLPYIUV420, 1, kY},
+    {kFormatNv21, ZoomAndToGrayLPYUV420, 1, kY},
+    {kFormatNv16, ZoomAndToGrayLPYIUV422, 1, kY},
+};
+
+// Fills plane 0 (and the chroma planes) of `format` with the test colour.
+struct FramePlanes {
+  FramePlanes(const Frame& f, int w, int h) {
+    const bool pairs = f.bytes == 2 && f.format != kFormatRgb565 && f.format != kFormatBgr565;
+    pitch = pairs ? 4 * ((w + 1) / 2) : f.bytes * w;
+    plane0.resize(static_cast<size_t>(pitch) * h);
+    const int chroma_rows = f.format == kFormatI422 || f.format == kFormatNv16 ? h : (h + 1) / 2;
+    const bool two_planes = f.format == kFormatI420 || f.format == kFormatI422;
+    chroma_pitch = two_planes ? (w + 1) / 2 : 2 * ((w + 1) / 2);
+    for (size_t i = 0; i < plane0.size(); ++i) {
+      const size_t k = i % static_cast<size_t>(f.bytes == 1 ? 1 : pairs ? 4 : f.bytes);
+      switch (f.format) {
+        case kFormatRgb565:
+          plane0[i] = static_cast<uint8_t>(kRgb565 >> (8 * k));
+          break;
+        case kFormatBgr565:
+          plane0[i] = static_cast<uint8_t>(kBgr565 >> (8 * k));
+          break;
+        case kFormatBgr:
+        case kFormatBgra:
+          plane0[i] = k == 0 ? kB : k == 1 ? kG : k == 2 ? kR : 255;
+          break;
+        case kFormatRgb:
+          plane0[i] = k == 0 ? kR : k == 1 ? kG : kB;
+          break;
+        case kFormatYuyv:
+          plane0[i] = k % 2 == 0 ? kY : k == 1 ? kU : kV;
+          break;
+        case kFormatUyvy:
+        case kFormatUyvyMono:
+          plane0[i] = k % 2 == 1 ? kY : k == 0 ? kU : kV;
+          break;
+        case kFormatUyvyNegative:
+          plane0[i] = static_cast<uint8_t>(255 - (k % 2 == 1 ? kY : k == 0 ? kU : kV));
+          break;
+        default:
+          plane0[i] = kY;
+      }
+    }
+    if (f.bytes != 1) return;
+    if (two_planes) {
+      plane1.assign(static_cast<size_t>(chroma_pitch) * chroma_rows, kU);
+      plane2.assign(static_cast<size_t>(chroma_pitch) * chroma_rows, kV);
+    } else {
+      plane1.resize(static_cast<size_t>(chroma_pitch) * chroma_rows);
+      const bool v_first = f.format == kFormatNv21;
+      for (size_t i = 0; i < plane1.size(); ++i) plane1[i] = (i % 2 == 0) != v_first ? kU : kV;
+    }
+  }
+  int pitch = 0, chroma_pitch = 0;
+  std::vector<uint8_t> plane0, plane1, plane2;
+};
+
+void attach(Rig& rig, FramePlanes& planes, const Frame& f) {
+  if (f.bytes == 1) {
+    rig.descriptor = {};
+    rig.descriptor.format = f.format;
+    rig.descriptor.pitch0 = planes.pitch;
+    rig.descriptor.pitch1OrData.pitch1 = planes.chroma_pitch;
+    rig.descriptor.plane0 = planes.plane0.data();
+    rig.descriptor.plane1 = planes.plane1.data();
+    rig.descriptor.plane2 = planes.plane2.empty() ? nullptr : planes.plane2.data();
+    rig.input.imageData = reinterpret_cast<uint8_t*>(&rig.descriptor);
+  } else {
+    rig.input.imageData = planes.plane0.data();
+    rig.input.widthStep = planes.pitch;
+  }
+}
+
+TEST(FullFrame, EveryFormatAndSize) {
+  const struct {
+    int w, h, scale;
+  } sizes[] = {{90, 60, 5}, {641, 479, 16}, {161, 97, 2}, {359, 641, 16}, {41, 41, 1}};
+  for (const Frame& f : kFrames) {
+    for (const auto& size : sizes) {
+      Rig rig(size.w, size.h, size.scale);
+      FramePlanes planes(f, size.w, size.h);
+      attach(rig, planes, f);
+      rig.add_track({0, 0, size.w / 4, size.w / 4});
+      f.builder(&rig.engine, &rig.tracks);
+      const auto& gray = rig.gray;
+      for (int y = 0; y < gray.header.height; ++y) {
+        for (int x = 0; x < gray.header.width; ++x) {
+          ASSERT_EQ(rig.gray.at(x, y), f.expected_gray) << f.format << " " << x << "," << y;
+        }
+      }
+      // Skin everywhere: only the track and the tail columns of the packed masks are not 1.
+      const int label_width = rig.labels.header.width;
+      const int tail = f.bytes == 1 ? 0 : label_width % 4;
+      const int tracked = rig.count_labels(2);
+      EXPECT_GT(tracked, 0) << f.format;
+      EXPECT_EQ(rig.count_labels(1) + tracked + rig.count_labels(0),
+                label_width * rig.labels.header.height);
+      EXPECT_LE(rig.count_labels(0), tail * rig.labels.header.height) << f.format;
+      EXPECT_GE(rig.count_labels(0), tail * (rig.labels.header.height - 1)) << f.format;
+      EXPECT_EQ(rig.half_u.at(0, rig.half_u.header.height - 1) != 77, true) << f.format;
+    }
+  }
+}
+
+TEST(FullFrame, TailColumnAndTrackingOnlyFrames) {
+  // Label width 45: the packed masks zero column 44, the gated chroma zoom keeps it.
+  for (const Frame& f : kFrames) {
+    Rig rig(90, 60, 5);
+    FramePlanes planes(f, 90, 60);
+    attach(rig, planes, f);
+    f.builder(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.labels.at(44, 7), f.bytes == 1 ? 1 : 0) << f.format;
+    EXPECT_EQ(rig.labels.at(43, 7), 1) << f.format;
+    // A tracking-only frame rebuilds the search images and leaves the labels.
+    rig.engine.fullSearch = 0;
+    rig.labels.at(3, 3) = 9;
+    rig.gray.at(3, 3) = 0;
+    rig.half_u.at(3, 3) = 0;
+    f.builder(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.labels.at(3, 3), 9) << f.format;
+    EXPECT_EQ(rig.gray.at(3, 3), f.expected_gray) << f.format;
+    EXPECT_NE(rig.half_u.at(3, 3), 0) << f.format;
+  }
+  // A full track block: fill 0, the track's label, and no skin pass for any format.
+  for (const Frame& f : kFrames) {
+    Rig rig(90, 60, 5, 1);
+    FramePlanes planes(f, 90, 60);
+    attach(rig, planes, f);
+    rig.add_track({0, 0, 19, 19});
+    f.builder(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.count_labels(1), 0) << f.format;
+    EXPECT_EQ(rig.labels.at(5, 5), 2) << f.format;
+    EXPECT_NE(rig.half_v.at(20, 20), 77) << f.format;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
