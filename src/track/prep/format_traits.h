@@ -6,6 +6,7 @@
 // `pitch0` and the chroma planes at the plane 1 pitch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "track/engine.h"
@@ -14,6 +15,9 @@
 namespace quarnel {
 
 enum class SkinMask { kPlainOrFine, kMono, kGatedZoom };
+
+// Where the chroma of frame pixel (x, y) lies in a planar or semi-planar format's chroma planes.
+enum class ChromaPlanes { kPlanar420, kPlanar422, kSemi420, kSemi422 };
 
 struct ZoomTarget {
   uint8_t* luma;
@@ -30,10 +34,15 @@ inline const TrackerImage& descriptor_of(const TrackerEngine& engine) {
 }
 
 // A packed or RGB format: one zoomer writes luma and half-size chroma.
-template <auto kZoom, SkinMask kMask = SkinMask::kPlainOrFine>
+template <auto kZoom, int32_t kBytesPerPixel, bool kPixelPairs = false,
+          SkinMask kMask = SkinMask::kPlainOrFine>
 struct PackedFormat {
   static constexpr bool kPlanar = false;
   static constexpr SkinMask kSkinMask = kMask;
+  // The first byte read for frame pixel (x, y); pairs of 4:2:2 pixels start at the even one.
+  static const uint8_t* at(const uint8_t* data, int32_t pitch, int32_t x, int32_t y) {
+    return data + static_cast<ptrdiff_t>(y) * pitch + kBytesPerPixel * (kPixelPairs ? x & ~1 : x);
+  }
   // `src` is the top-left pixel of what is zoomed, `step` the luma step.
   static void zoom(const ZoomTarget& to, const uint8_t* src, int32_t src_pitch, int32_t step) {
     kZoom(to.luma, to.u, to.v, to.chroma_pitch, src_pitch, step, to.luma_pitch, src, to.width,
@@ -61,21 +70,37 @@ void zoom_rgb16(uint8_t* luma, uint8_t* u, uint8_t* v, int32_t chroma_pitch, int
   kZoom(luma, src_pitch, step, luma_pitch, chroma_pitch, src, width, height, u, v);
 }
 
-using Rgb565Format = PackedFormat<zoom_rgb16<ZoomR5G6B5_YUV>>;
-using Bgr565Format = PackedFormat<zoom_rgb16<ZoomB5G6R5_YUV>>;
-using BgrFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8>>;
-using RgbFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_R8G8B8>>;
-using BgraFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8A8>>;
-using YuyvFormat = PackedFormat<ZoomYUV_YUV422>;
-using UyvyFormat = PackedFormat<ZoomYUV_UYV422>;
-using NegUyvyFormat = PackedFormat<ZoomYUV_NEGUYV422>;
-using MonoUyvyFormat = PackedFormat<ZoomYUV_MONOUYV422, SkinMask::kMono>;
+// The mid-scale rule for 16-bit pixels: the R5G6B5 conversion with red and blue exchanged.
+void zoom_bgr565_mid(uint8_t* luma, uint8_t* u, uint8_t* v, int32_t chroma_pitch, int32_t src_pitch,
+                     int32_t step, int32_t luma_pitch, const uint8_t* src, int32_t width,
+                     int32_t height);
+
+using Rgb565Format = PackedFormat<zoom_rgb16<ZoomR5G6B5_YUV>, 2>;
+using Bgr565Format = PackedFormat<zoom_rgb16<ZoomB5G6R5_YUV>, 2>;
+using Bgr565MidFormat = PackedFormat<zoom_bgr565_mid, 2>;
+using BgrFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8>, 3>;
+using RgbFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_R8G8B8>, 3>;
+using BgraFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8A8>, 4>;
+using YuyvFormat = PackedFormat<ZoomYUV_YUV422, 2, true>;
+using UyvyFormat = PackedFormat<ZoomYUV_UYV422, 2, true>;
+using NegUyvyFormat = PackedFormat<ZoomYUV_NEGUYV422, 2, true>;
+using MonoUyvyFormat = PackedFormat<ZoomYUV_MONOUYV422, 2, true, SkinMask::kMono>;
 
 // A planar (two chroma planes) or semi-planar (one interleaved plane) format.
-template <auto kLuma, auto kChroma, auto kChromaSkin, bool kTwoPlanes>
+template <auto kLuma, auto kChroma, auto kChromaSkin, ChromaPlanes kLayout>
 struct PlanarFormat {
   static constexpr bool kPlanar = true;
+  static constexpr bool kTwoPlanes =
+      kLayout == ChromaPlanes::kPlanar420 || kLayout == ChromaPlanes::kPlanar422;
   static constexpr SkinMask kSkinMask = SkinMask::kGatedZoom;
+  // The chroma of frame pixel (x, y) in a chroma plane.
+  static const uint8_t* chroma_at(const uint8_t* plane, int32_t pitch, int32_t x, int32_t y) {
+    if (plane == nullptr) return nullptr;
+    const bool full_rows = kLayout == ChromaPlanes::kPlanar422 || kLayout == ChromaPlanes::kSemi422;
+    const int32_t row = full_rows ? y : y >> 1;
+    const int32_t byte = kTwoPlanes ? x >> 1 : x & ~1;
+    return plane + static_cast<ptrdiff_t>(row) * pitch + byte;
+  }
   static void zoom_luma(const ZoomTarget& to, const uint8_t* src, int32_t src_pitch, int32_t step) {
     kLuma(to.luma, src_pitch, step, to.luma_pitch, src, to.width, to.height);
   }
@@ -102,10 +127,15 @@ struct PlanarFormat {
   }
 };
 
-using I420Format = PlanarFormat<ZoomYUV420Y, ZoomYUV420UV, ZoomYUV420UV_WithSkin, true>;
-using I422Format = PlanarFormat<ZoomYUV422HY, ZoomYUV422HUV, ZoomYUV422HUV_WithSkin, true>;
-using Nv12Format = PlanarFormat<ZoomLPYIUV420Y, ZoomLPYIUV420UV, ZoomLPYIUV420UV_WithSkin, false>;
-using Nv21Format = PlanarFormat<ZoomLPYUV420Y, ZoomLPYUV420UV, ZoomLPYUV420UV_WithSkin, false>;
-using Nv16Format = PlanarFormat<ZoomLPYIUV422Y, ZoomLPYIUV422UV, ZoomLPYIUV422UV_WithSkin, false>;
+using I420Format =
+    PlanarFormat<ZoomYUV420Y, ZoomYUV420UV, ZoomYUV420UV_WithSkin, ChromaPlanes::kPlanar420>;
+using I422Format =
+    PlanarFormat<ZoomYUV422HY, ZoomYUV422HUV, ZoomYUV422HUV_WithSkin, ChromaPlanes::kPlanar422>;
+using Nv12Format =
+    PlanarFormat<ZoomLPYIUV420Y, ZoomLPYIUV420UV, ZoomLPYIUV420UV_WithSkin, ChromaPlanes::kSemi420>;
+using Nv21Format =
+    PlanarFormat<ZoomLPYUV420Y, ZoomLPYUV420UV, ZoomLPYUV420UV_WithSkin, ChromaPlanes::kSemi420>;
+using Nv16Format =
+    PlanarFormat<ZoomLPYIUV422Y, ZoomLPYIUV422UV, ZoomLPYIUV422UV_WithSkin, ChromaPlanes::kSemi422>;
 
 }  // namespace quarnel

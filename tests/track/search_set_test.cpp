@@ -1,10 +1,11 @@
-// The label image and the full-frame builders of every format, on frames whose buffers end exactly
-// where the frame does.
+// The label image and the full-frame and mid-scale builders of every format, on frames whose
+// buffers end exactly where the frame does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "track/candidates.h"
 #include "track/prep/builders.h"
 
 namespace quarnel {
@@ -305,6 +306,130 @@ TEST(FullFrame, TailColumnAndTrackingOnlyFrames) {
     EXPECT_EQ(rig.count_labels(1), 0) << f.format;
     EXPECT_EQ(rig.labels.at(5, 5), 2) << f.format;
     EXPECT_NE(rig.half_v.at(20, 20), 77) << f.format;
+  }
+}
+
+// In the order of kFrames.
+void (*const kMidBuilders[])(TrackerEngine*, TrackBlock*) = {
+    ZoomMideScaleImage_R5G6B5,   ZoomMideScaleImage_B5G6R5,     ZoomMideScaleImiage_B8G8R8,
+    ZoomMideScaleImiage_R8G8B8,  ZoomMideScaleImiage_B8G8R8A8,  ZoomMideScaleImiage_YUV422,
+    ZoomMideScaleImiage_UYV422,  ZoomMideScaleImiage_NEGUYV422, ZoomMideScaleImiage_MONOUYV422,
+    ZoomMideScaleImiageYUV420,   ZoomMideScaleImage_YUV422H,    ZoomMideScaleImage_LPYIUV420,
+    ZoomMideScaleImage_LPYUV420, ZoomMideScaleImage_LPYIUV422};
+
+// The mid-scale region that creation gives a frame whose zoom target is 160.
+void set_mid_scale(Rig& rig) {
+  const int32_t longer = std::max(rig.engine.width, rig.engine.height);
+  const int32_t step =
+      longer <= 320 ? 1536
+                    : static_cast<int32_t>(
+                          1.5f * (static_cast<float>((longer + 1) >> 1) / 160.0f) * 1024 + 0.5f);
+  rig.engine.prepMode = kPrepMidScale;
+  rig.engine.midZoomQ10 = step;
+  rig.engine.midUnzoomQ10 =
+      static_cast<int32_t>(1024.0f * 1024.0f / static_cast<float>(step) + 0.5f);
+  rig.engine.midOriginX =
+      (rig.engine.width + 1 - ((step * rig.gray.header.width + 512) >> 10)) >> 1;
+  rig.engine.midOriginY =
+      (rig.engine.height + 1 - ((step * rig.gray.header.height + 512) >> 10)) >> 1;
+}
+
+TEST(MidScale, SamplesTheCentredRegion) {
+  const struct {
+    int w, h;
+    int origin_x, origin_y;
+    int columns[5];
+  } cases[] = {
+      {320, 240, 40, 30, {40, 42, 43, 45, 46}},
+      {640, 480, 80, 60, {80, 83, 86, 89, 92}},
+  };
+  for (const auto& c : cases) {
+    Rig rig(c.w, c.h, 16);
+    set_mid_scale(rig);
+    ASSERT_EQ(rig.engine.midOriginX, c.origin_x);
+    ASSERT_EQ(rig.engine.midOriginY, c.origin_y);
+    // Luma holds the column in even rows and the row in odd rows.
+    std::vector<uint8_t> luma(static_cast<size_t>(c.w) * c.h);
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) luma[static_cast<size_t>(y) * c.w + x] = (y & 1 ? y : x) & 255;
+    }
+    std::vector<uint8_t> chroma(static_cast<size_t>(c.w / 2) * (c.h / 2), 128);
+    rig.descriptor.pitch0 = c.w;
+    rig.descriptor.pitch1OrData.pitch1 = c.w / 2;
+    rig.descriptor.plane0 = luma.data();
+    rig.descriptor.plane1 = chroma.data();
+    rig.descriptor.plane2 = chroma.data();
+    rig.input.imageData = reinterpret_cast<uint8_t*>(&rig.descriptor);
+    ZoomMideScaleImiageYUV420(&rig.engine, &rig.tracks);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(rig.gray.at(i, 0), c.columns[i]) << c.w << " " << i;
+    // Search row 1 takes frame row origin + ((512 + step) >> 10), which is odd here.
+    const int row1 = c.origin_y + ((512 + rig.engine.midZoomQ10) >> 10);
+    EXPECT_EQ(rig.gray.at(0, 1), row1 & 1 ? row1 : c.origin_x) << c.w;
+    // The gated chroma zoom keeps gray chroma as skin.
+    EXPECT_EQ(rig.count_labels(1), 80 * 60);
+  }
+}
+
+TEST(MidScale, EveryFormatLabelsTracksInTheRegion) {
+  for (const Frame& f : kFrames) {
+    Rig rig(641, 479, 16);
+    set_mid_scale(rig);
+    FramePlanes planes(f, 641, 479);
+    attach(rig, planes, f);
+    // Its square starts 30 frame pixels left of the region: it is labelled from column 0.
+    rig.add_track({rig.engine.midOriginX - 30, 200, rig.engine.midOriginX + 29, 259});
+    rig.add_track({0, 0, 20, 20});  // Wholly outside the region.
+    const uint32_t code = f.format;
+    kMidBuilders[&f - kFrames](&rig.engine, &rig.tracks);
+    for (int y = 0; y < rig.gray.header.height; ++y) {
+      for (int x = 0; x < rig.gray.header.width; ++x) {
+        ASSERT_EQ(rig.gray.at(x, y), f.expected_gray) << code << " " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(rig.count_labels(3), 0) << code;
+    // Centre x = origin: search 0; half side 30 / 2.25 -> 13: label columns 0..6.
+    int32_t x, y, side;
+    TransformImageCoordinatestoDetectionCoordinates(rig.engine.midOriginX, 230, 60, &rig.engine, &x,
+                                                    &y, &side);
+    EXPECT_EQ(rig.labels.at(0, y >> 1), 2) << code;
+    EXPECT_EQ(rig.labels.at((side >> 1) >> 1, y >> 1), 2) << code;
+    EXPECT_NE(rig.labels.at(((side >> 1) >> 1) + 1, y >> 1), 2) << code;
+    EXPECT_GT(rig.count_labels(1), 0) << code;
+  }
+}
+
+TEST(MidScale, SixteenBitChromaRule) {
+  Rig rig(320, 240, 16);
+  set_mid_scale(rig);
+  FramePlanes planes(kFrames[1], 320, 240);
+  attach(rig, planes, kFrames[1]);
+  ZoomMideScaleImage_B5G6R5(&rig.engine, &rig.tracks);
+  // B 120, G 148, R 200: Y 160, U ((120 - 160) * 289 >> 9) + 128, V ((200 - 160) * 365 >> 9) + 128.
+  EXPECT_EQ(rig.gray.at(5, 5), 160);
+  EXPECT_EQ(rig.half_u.at(5, 5), 105);
+  EXPECT_EQ(rig.half_v.at(5, 5), 156);
+}
+
+TEST(MidScale, ARegionPastTheFrameIsNotRead) {
+  for (const Frame& f : kFrames) {
+    // 200 x 150 is smaller than the 240 x 180 region: its origin is negative, nothing is read.
+    Rig small(200, 150, 16);
+    set_mid_scale(small);
+    FramePlanes planes(f, 200, 150);
+    attach(small, planes, f);
+    const size_t index = static_cast<size_t>(&f - kFrames);
+    kMidBuilders[index](&small.engine, &small.tracks);
+    EXPECT_EQ(small.gray.at(0, 0), 77) << f.format;
+    // A region moved right: only the columns inside the frame are written.
+    Rig moved(320, 240, 16);
+    set_mid_scale(moved);
+    moved.engine.midOriginX = 200;
+    FramePlanes moved_planes(f, 320, 240);
+    attach(moved, moved_planes, f);
+    kMidBuilders[index](&moved.engine, &moved.tracks);
+    EXPECT_EQ(moved.gray.at(0, 0), f.expected_gray) << f.format;
+    EXPECT_EQ(moved.gray.at(78, 0), f.expected_gray) << f.format;  // Sample 200 + 118 = 318.
+    EXPECT_EQ(moved.gray.at(80, 0), 77) << f.format;
   }
 }
 
