@@ -433,5 +433,154 @@ TEST(MidScale, ARegionPastTheFrameIsNotRead) {
   }
 }
 
+// The fine geometry that creation gives a frame whose zoom target is 160.
+void set_fine(Rig& rig, int32_t mode, int32_t quadrant = 0) {
+  const int32_t w = rig.engine.width, h = rig.engine.height;
+  const int32_t longer = std::max(w, h);
+  rig.engine.prepMode = mode;
+  rig.engine.detectQuadrant = quadrant;
+  if (longer <= 320) {
+    rig.engine.fineZoomQ10 = 1024;
+    rig.engine.fineUnzoomQ10 = 1024;
+    rig.engine.fineOriginX = (w + 1 - rig.gray.header.width) >> 1;
+    rig.engine.fineOriginY = (h + 1 - rig.gray.header.height) >> 1;
+  } else {
+    const float g = static_cast<float>((longer + 1) >> 1) / 160.0f;
+    rig.engine.fineZoomQ10 = static_cast<int32_t>(g * 1024 + 0.5f);
+    rig.engine.fineUnzoomQ10 = static_cast<int32_t>(1024 / g + 0.5f);
+    rig.engine.fineOriginX = (w + 1) >> 2;
+    rig.engine.fineOriginY = (h + 1) >> 2;
+  }
+}
+
+// A planar frame whose luma is (x + 3 y) mod 256, and whose chroma rows hold their row index.
+int pattern(int x, int y) { return (x + 3 * y) & 255; }
+struct PatternFrame {
+  PatternFrame(Rig& rig, int w, int h, bool semi_planar)
+      : luma(static_cast<size_t>(w) * h), chroma(static_cast<size_t>(w + 1) * ((h + 1) / 2 + 1)) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) luma[static_cast<size_t>(y) * w + x] = pattern(x, y);
+    }
+    const int pitch = semi_planar ? 2 * ((w + 1) / 2) : (w + 1) / 2;
+    for (size_t k = 0; k < chroma.size(); ++k) chroma[k] = static_cast<uint8_t>(k / pitch);
+    rig.descriptor.pitch0 = w;
+    rig.descriptor.pitch1OrData.pitch1 = pitch;
+    rig.descriptor.plane0 = luma.data();
+    rig.descriptor.plane1 = chroma.data();
+    rig.descriptor.plane2 = semi_planar ? nullptr : chroma.data();
+    rig.input.imageData = reinterpret_cast<uint8_t*>(&rig.descriptor);
+  }
+  std::vector<uint8_t> luma, chroma;
+};
+
+TEST(FineCrops, RegionsAndSteps) {
+  {
+    Rig rig(320, 240, 16);
+    set_fine(rig, kPrepFineCrop);
+    PatternFrame frame(rig, 320, 240, false);
+    CropFineSearchingRegion_YUV420(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.gray.at(0, 0), pattern(80, 60));  // The central block, 1:1.
+    EXPECT_EQ(rig.gray.at(7, 0), pattern(87, 60));
+    EXPECT_EQ(rig.gray.at(0, 1), pattern(80, 61));
+    EXPECT_EQ(rig.half_u.at(0, 0), 30);
+    set_fine(rig, kPrepQuadrant, 3);
+    CropFineSearchingSidesRegion(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.gray.at(0, 0), pattern(160, 120));
+    EXPECT_EQ(rig.gray.at(1, 1), pattern(161, 121));
+    EXPECT_EQ(rig.half_u.at(0, 0), 60);
+  }
+  {
+    // A frame under 320: the I420 quadrant block sits in the frame's corner.
+    Rig rig(300, 200, 16);
+    set_fine(rig, kPrepQuadrant, 3);
+    PatternFrame frame(rig, 300, 200, false);
+    CropFineSearchingSidesRegion(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.gray.at(0, 0), pattern(300 - 160, 200 - rig.gray.header.height));
+  }
+  {
+    Rig rig(640, 480, 16);
+    set_fine(rig, kPrepFineCrop);
+    ASSERT_EQ(rig.engine.fineZoomQ10, 2048);
+    PatternFrame frame(rig, 640, 480, false);
+    CropFineSearchingRegion_YUV420(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.gray.at(0, 0), pattern(160, 120));
+    EXPECT_EQ(rig.gray.at(5, 0), pattern(170, 120));
+    EXPECT_EQ(rig.gray.at(0, 1), pattern(160, 122));  // Row 120 + ((512 + 2048) >> 10).
+    set_fine(rig, kPrepQuadrant, 1);
+    CropFineSearchingSidesRegion(&rig.engine, &rig.tracks);
+    EXPECT_EQ(rig.gray.at(0, 0), pattern(0, 240));
+    EXPECT_EQ(rig.gray.at(3, 3), pattern(6, 246));
+  }
+}
+
+TEST(FineCrops, OddOriginsOfTheChromaAndPairs) {
+  // 643 x 483: fine origin (161, 121).
+  Rig planar(643, 483, 16);
+  set_fine(planar, kPrepFineCrop);
+  ASSERT_EQ(planar.engine.fineOriginY, 121);
+  PatternFrame i420(planar, 643, 483, false);
+  CropFineSearchingRegion_YUV420(&planar.engine, &planar.tracks);
+  EXPECT_EQ(planar.half_u.at(0, 0), 60);  // Chroma row 121 >> 1.
+  Rig semi(643, 483, 16);
+  set_fine(semi, kPrepFineCrop);
+  PatternFrame nv21(semi, 643, 483, true);
+  CropFineSearchingRegion_LPYUV420(&semi.engine, &semi.tracks);
+  EXPECT_EQ(semi.half_u.at(0, 0), 61);  // (121 + 1) >> 1.
+  // Packed pairs: the right quadrant of a 643-wide frame starts at pixel 2 * floor(643 / 4).
+  Rig packed(643, 483, 16);
+  set_fine(packed, kPrepQuadrant, 2);
+  std::vector<uint8_t> yuyv(static_cast<size_t>(4 * 322) * 483);
+  for (size_t k = 0; k < yuyv.size(); ++k) {
+    yuyv[k] = k % 2 == 0 ? static_cast<uint8_t>((k % (4 * 322)) / 2) : 128;
+  }
+  packed.input.imageData = yuyv.data();
+  packed.input.widthStep = 4 * 322;
+  CropFineSearchingRegionEx_YUV422(&packed.engine, &packed.tracks);
+  EXPECT_EQ(packed.gray.at(0, 0), 320 & 255);
+}
+
+TEST(FineCrops, EveryFormat) {
+  void (*const fine[])(TrackerEngine*, TrackBlock*) = {
+      CropFineSearchingRegion_R5G6B5,     CropFineSearchingRegion_B5G6R5,
+      CropFineSearchingRegion_B8G8R8,     CropFineSearchingRegion_R8G8B8,
+      CropFineSearchingRegion_B8G8R8A8,   CropFineSearchingRegion_YUV422,
+      CropFineSearchingRegion_UYV422,     CropFineSearchingRegion_NEGUYV422,
+      CropFineSearchingRegion_MONOUYV422, CropFineSearchingRegion_YUV420,
+      CropFineSearchingRegion_YUV422H,    CropFineSearchingRegion_LPYIUV420,
+      CropFineSearchingRegion_LPYUV420,   CropFineSearchingRegion_LPYIUV422};
+  void (*const quadrant[])(TrackerEngine*, TrackBlock*) = {
+      CropFineSearchingRegionEx_R5G6B5,     CropFineSearchingRegionEx_B5G6R5,
+      CropFineSearchingRegionEx_B8G8R8,     CropFineSearchingRegionEx_R8G8B8,
+      CropFineSearchingRegionEx_B8G8R8A8,   CropFineSearchingRegionEx_YUV422,
+      CropFineSearchingRegionEx_UYV422,     CropFineSearchingRegionEx_NEGUYV422,
+      CropFineSearchingRegionEx_MONOUYV422, CropFineSearchingSidesRegion,
+      CropFineSearchingRegionEx_YUV422H,    CropFineSearchingRegionEx_LPYIUV420,
+      CropFineSearchingRegionEx_LPYUV420,   CropFineSearchingRegionEx_LPYIUV422};
+  const struct { int w, h; } sizes[] = {{643, 483}, {320, 240}, {1280, 720}};
+  for (const Frame& f : kFrames) {
+    const size_t index = static_cast<size_t>(&f - kFrames);
+    for (const auto& size : sizes) {
+      for (int q = 0; q < 5; ++q) {
+        Rig rig(size.w, size.h, 16);
+        set_fine(rig, q == 4 ? kPrepFineCrop : kPrepQuadrant, q);
+        FramePlanes planes(f, size.w, size.h);
+        attach(rig, planes, f);
+        // A track at the region's centre in frame pixels.
+        int32_t cx, cy, side;
+        TransformDetectionCoordinatestoImageCoordinates(80, 60, 40, &rig.engine, &cx, &cy, &side);
+        rig.add_track({cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2});
+        (q == 4 ? fine : quadrant)[index](&rig.engine, &rig.tracks);
+        for (int y = 0; y < rig.gray.header.height; ++y) {
+          for (int x = 0; x < rig.gray.header.width; ++x) {
+            ASSERT_EQ(rig.gray.at(x, y), f.expected_gray) << f.format << " " << q << " " << x;
+          }
+        }
+        EXPECT_EQ(rig.labels.at(80 >> 1, 60 >> 1), 2) << f.format << " " << q;
+        EXPECT_GT(rig.count_labels(1), 0) << f.format << " " << q;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -14,6 +14,8 @@
 
 namespace quarnel {
 
+inline constexpr int32_t kQ10One = 1024;
+
 enum class SkinMask { kPlainOrFine, kMono, kGatedZoom };
 
 // Where the chroma of frame pixel (x, y) lies in a planar or semi-planar format's chroma planes.
@@ -38,6 +40,7 @@ template <auto kZoom, int32_t kBytesPerPixel, bool kPixelPairs = false,
           SkinMask kMask = SkinMask::kPlainOrFine>
 struct PackedFormat {
   static constexpr bool kPlanar = false;
+  static constexpr bool kPixelPairsOnly = kPixelPairs;
   static constexpr SkinMask kSkinMask = kMask;
   // The first byte read for frame pixel (x, y); pairs of 4:2:2 pixels start at the even one.
   static const uint8_t* at(const uint8_t* data, int32_t pitch, int32_t x, int32_t y) {
@@ -77,7 +80,7 @@ void zoom_bgr565_mid(uint8_t* luma, uint8_t* u, uint8_t* v, int32_t chroma_pitch
 
 using Rgb565Format = PackedFormat<zoom_rgb16<ZoomR5G6B5_YUV>, 2>;
 using Bgr565Format = PackedFormat<zoom_rgb16<ZoomB5G6R5_YUV>, 2>;
-using Bgr565MidFormat = PackedFormat<zoom_bgr565_mid, 2>;
+using Bgr565SwappedFormat = PackedFormat<zoom_bgr565_mid, 2>;
 using BgrFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8>, 3>;
 using RgbFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_R8G8B8>, 3>;
 using BgraFormat = PackedFormat<zoom_rgb_headers<ZoomYUV_B8G8R8A8>, 4>;
@@ -87,20 +90,19 @@ using NegUyvyFormat = PackedFormat<ZoomYUV_NEGUYV422, 2, true>;
 using MonoUyvyFormat = PackedFormat<ZoomYUV_MONOUYV422, 2, true, SkinMask::kMono>;
 
 // A planar (two chroma planes) or semi-planar (one interleaved plane) format.
-template <auto kLuma, auto kChroma, auto kChromaSkin, ChromaPlanes kLayout>
+template <auto kLuma, auto kChroma, auto kChromaSkin, ChromaPlanes kLayout,
+          SkinMask kMask = SkinMask::kGatedZoom>
 struct PlanarFormat {
   static constexpr bool kPlanar = true;
+  static constexpr ChromaPlanes kChromaPlanes = kLayout;
   static constexpr bool kTwoPlanes =
       kLayout == ChromaPlanes::kPlanar420 || kLayout == ChromaPlanes::kPlanar422;
-  static constexpr SkinMask kSkinMask = SkinMask::kGatedZoom;
-  // The chroma of frame pixel (x, y) in a chroma plane.
-  static const uint8_t* chroma_at(const uint8_t* plane, int32_t pitch, int32_t x, int32_t y) {
-    if (plane == nullptr) return nullptr;
-    const bool full_rows = kLayout == ChromaPlanes::kPlanar422 || kLayout == ChromaPlanes::kSemi422;
-    const int32_t row = full_rows ? y : y >> 1;
-    const int32_t byte = kTwoPlanes ? x >> 1 : x & ~1;
-    return plane + static_cast<ptrdiff_t>(row) * pitch + byte;
-  }
+  static constexpr SkinMask kSkinMask = kMask;
+  // Where the chroma of frame pixel (x, y) starts: row, and element (planar) or byte (semi-planar).
+  static constexpr bool kFullRows =
+      kLayout == ChromaPlanes::kPlanar422 || kLayout == ChromaPlanes::kSemi422;
+  static int32_t chroma_column(int32_t x) { return kTwoPlanes ? x >> 1 : x & ~1; }
+  static int32_t chroma_row(int32_t y) { return kFullRows ? y : y >> 1; }
   static void zoom_luma(const ZoomTarget& to, const uint8_t* src, int32_t src_pitch, int32_t step) {
     kLuma(to.luma, src_pitch, step, to.luma_pitch, src, to.width, to.height);
   }
@@ -135,6 +137,9 @@ using Nv12Format =
     PlanarFormat<ZoomLPYIUV420Y, ZoomLPYIUV420UV, ZoomLPYIUV420UV_WithSkin, ChromaPlanes::kSemi420>;
 using Nv21Format =
     PlanarFormat<ZoomLPYUV420Y, ZoomLPYUV420UV, ZoomLPYUV420UV_WithSkin, ChromaPlanes::kSemi420>;
+// The crops test I420 chroma with the chroma masks, after a plain zoom.
+using I420CropFormat = PlanarFormat<ZoomYUV420Y, ZoomYUV420UV, ZoomYUV420UV_WithSkin,
+                                    ChromaPlanes::kPlanar420, SkinMask::kPlainOrFine>;
 using Nv16Format =
     PlanarFormat<ZoomLPYIUV422Y, ZoomLPYIUV422UV, ZoomLPYIUV422UV_WithSkin, ChromaPlanes::kSemi422>;
 

@@ -7,7 +7,7 @@ namespace {
 
 template <typename Format>
 void build_full_frame(TrackerEngine& engine, const TrackBlock& tracks) {
-  build_search_set<Format>(engine, tracks, 0, 0, engine.zoomQ10);
+  build_search_set<Format>(engine, tracks, region_at<Format>(0, 0, engine.zoomQ10));
 }
 
 }  // namespace

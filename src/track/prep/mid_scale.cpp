@@ -34,7 +34,8 @@ namespace {
 
 template <typename Format>
 void build_mid_scale(TrackerEngine& engine, const TrackBlock& tracks) {
-  build_search_set<Format>(engine, tracks, engine.midOriginX, engine.midOriginY, engine.midZoomQ10);
+  build_search_set<Format>(
+      engine, tracks, region_at<Format>(engine.midOriginX, engine.midOriginY, engine.midZoomQ10));
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ extern "C" {
     build_mid_scale<format>(*engine, *tracks);           \
   }
 QUARNEL_MID_SCALE(ZoomMideScaleImage_R5G6B5, Rgb565Format)
-QUARNEL_MID_SCALE(ZoomMideScaleImage_B5G6R5, Bgr565MidFormat)
+QUARNEL_MID_SCALE(ZoomMideScaleImage_B5G6R5, Bgr565SwappedFormat)
 QUARNEL_MID_SCALE(ZoomMideScaleImiage_B8G8R8, BgrFormat)
 QUARNEL_MID_SCALE(ZoomMideScaleImiage_R8G8B8, RgbFormat)
 QUARNEL_MID_SCALE(ZoomMideScaleImiage_B8G8R8A8, BgraFormat)

@@ -29,17 +29,38 @@ void apply_skin_mask(TrackerEngine& engine) {
   }
 }
 
-// Fills the search set from the frame region whose top-left is (origin_x, origin_y), at `step`
-// frame pixels per search pixel (Q10). Only search pixels whose samples lie inside the frame are
-// written: a region that the frame cannot hold leaves the rest as it was.
+// A frame region: its top-left frame pixel, where its chroma starts in the chroma planes (row, and
+// element or byte), and its Q10 step.
+struct SearchRegion {
+  int32_t x;
+  int32_t y;
+  int32_t step;
+  int32_t chroma_column;
+  int32_t chroma_row;
+};
+
+// The region at (x, y) with the chroma of that pixel.
 template <typename Format>
-void build_search_set(TrackerEngine& engine, const TrackBlock& tracks, int32_t origin_x,
-                      int32_t origin_y, int32_t step) {
+SearchRegion region_at(int32_t x, int32_t y, int32_t step) {
+  if constexpr (Format::kPlanar) {
+    return {x, y, step, Format::chroma_column(x), Format::chroma_row(y)};
+  } else {
+    return {x, y, step, 0, 0};
+  }
+}
+
+// Fills the search set from a frame region, and on full-search frames rebuilds the label image.
+// Only search pixels whose samples lie inside the frame are written: a region that the frame
+// cannot hold leaves the rest as it was.
+template <typename Format>
+void build_search_set(TrackerEngine& engine, const TrackBlock& tracks, const SearchRegion& region) {
   const QfImage& gray = *engine.graySearch;
   const QfImage& frame = *engine.inputHeader;
+  const int32_t origin_x = region.x;
+  const int32_t origin_y = region.y;
+  const int32_t step = region.step;
   const int32_t width = fitting_extent(origin_x, step, gray.width, engine.width);
   const int32_t height = fitting_extent(origin_y, step, gray.height, engine.height);
-  (void)frame;
   const ZoomTarget to{
       gray.imageData,          gray.widthStep,         width, height, engine.halfU->imageData,
       engine.halfV->imageData, engine.halfU->widthStep};
@@ -52,19 +73,23 @@ void build_search_set(TrackerEngine& engine, const TrackBlock& tracks, int32_t o
                         image.plane0 + static_cast<ptrdiff_t>(origin_y) * image.pitch0 + origin_x,
                         image.pitch0, step);
     }
+    const bool gated = Format::kSkinMask == SkinMask::kGatedZoom;
     QfImage* label = nullptr;
     if (engine.fullSearch) {
       std::memset(engine.labelMask->imageData, fill,
                   static_cast<size_t>(engine.labelMask->widthStep) * engine.labelMask->height);
       stamp_track_labels(engine, tracks);
-      if (fill == 1) label = engine.labelMask;
+      if (fill == 1 && gated) label = engine.labelMask;
     }
     const int32_t pitch1 = image.pitch1OrData.pitch1;
+    const ptrdiff_t chroma_offset =
+        static_cast<ptrdiff_t>(region.chroma_row) * pitch1 + region.chroma_column;
     if (width > 0 && height > 0) {
-      Format::zoom_chroma(to, Format::chroma_at(image.plane1, pitch1, origin_x, origin_y),
-                          Format::chroma_at(image.plane2, pitch1, origin_x, origin_y), pitch1, step,
+      Format::zoom_chroma(to, image.plane1 + chroma_offset,
+                          image.plane2 ? image.plane2 + chroma_offset : nullptr, pitch1, step,
                           label);
     }
+    if (engine.fullSearch && fill == 1 && !gated) apply_skin_mask<Format>(engine);
   } else {
     if (width > 0 && height > 0) {
       Format::zoom(to, Format::at(frame.imageData, frame.widthStep, origin_x, origin_y),
