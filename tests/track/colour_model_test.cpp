@@ -219,7 +219,9 @@ struct ModelRig {
         u(40, 30, 40, 128),
         v(40, 30, 40, 128),
         log_y(80, 60, 80, 0),
+        skin(80, 60, 80, 0),
         scratch(81 * 61 * 4, 0) {
+    engine.skinMap = &skin.header;
     y.fill({20, 20, 39, 39}, 170);
     u.fill({10, 10, 19, 19}, 110);
     v.fill({10, 10, 19, 19}, 150);
@@ -236,7 +238,19 @@ struct ModelRig {
     engine.orientIndex = 1;
     engine.maxFaceNum = 4;
   }
-  Plane y, u, v, log_y;
+  // A textured skin face (luma 140 and 200 in a checker) at (left, top), 20 pixels square, with 5
+  // rows of chin below it.
+  void draw_face(int left, int top) {
+    y.fill({0, 0, 79, 59}, 128);
+    u.fill({0, 0, 39, 29}, 128);
+    v.fill({0, 0, 39, 29}, 128);
+    for (int yy = top; yy < top + 25; ++yy) {
+      for (int xx = left; xx < left + 20; ++xx) y.at(xx, yy) = ((xx + yy) & 1) ? 140 : 200;
+    }
+    u.fill({left >> 1, top >> 1, (left + 19) >> 1, (top + 24) >> 1}, 110);
+    v.fill({left >> 1, top >> 1, (left + 19) >> 1, (top + 24) >> 1}, 150);
+  }
+  Plane y, u, v, log_y, skin;
   std::vector<uint8_t> scratch;
   QfImage sq{};
   TrackerEngine engine{};
@@ -293,6 +307,62 @@ TEST(ColourModel, FaceBoxAndRing) {
   EXPECT_EQ(profile.box.bottom, 25);
   // A face over the whole plane leaves no ring: nothing is divided by 0.
   EXPECT_EQ(face_regions({0, 0, 1, 1}, 1024, 0, 1, 2, 2).ratio_q10 >= 0, true);
+}
+
+TEST(ColourVerification, FollowsTheFaceAndRejectsFlatOrForeignColour) {
+  ModelRig rig;
+  rig.draw_face(20, 20);
+  rig.tracks.add({20, 20, 39, 39});
+  ASSERT_EQ(HistogramMaintenance(&rig.engine, &rig.tracks.block), 0);
+  // Moved by 6 to the right: confirmed, and the rectangle follows.
+  rig.draw_face(26, 20);
+  Rect rect{20, 20, 39, 39};
+  EXPECT_EQ(verify_track_colour(&rig.tracks.block, &rect, 0, &rig.engine, 0, 0), 1);
+  EXPECT_GE(rect.left, 24);
+  EXPECT_LE(rect.left, 27);
+  EXPECT_EQ(rect.right - rect.left, 19);
+  // Moved by one pixel: confirmed in place.
+  rig.draw_face(21, 20);
+  rect = {20, 20, 39, 39};
+  EXPECT_EQ(verify_track_colour(&rig.tracks.block, &rect, 0, &rig.engine, 0, 0), 1);
+  EXPECT_EQ(rect.left, 20);
+  EXPECT_EQ(rect.top, 20);
+  // A flat patch, even of the face's colour, is rejected.
+  rig.draw_face(20, 20);
+  rig.y.fill({10, 10, 49, 54}, 140);
+  rect = {20, 20, 39, 39};
+  EXPECT_EQ(verify_track_colour(&rig.tracks.block, &rect, 0, &rig.engine, 0, 0), 0);
+  EXPECT_EQ(rect.left, 20);
+  // A textured background of another colour is rejected.
+  rig.draw_face(20, 20);
+  rig.u.fill({0, 0, 39, 29}, 128);
+  rig.v.fill({0, 0, 39, 29}, 128);
+  rect = {20, 20, 39, 39};
+  EXPECT_EQ(verify_track_colour(&rig.tracks.block, &rect, 0, &rig.engine, 0, 0), 0);
+}
+
+TEST(ColourVerification, ProfileAtTheRightEdge) {
+  ModelRig rig;
+  rig.draw_face(60, 20);
+  rig.tracks.add({60, 20, 79, 39});
+  rig.tracks.block.trackPose[0] = 1;
+  ASSERT_EQ(HistogramMaintenance(&rig.engine, &rig.tracks.block), 0);
+  Rect rect{60, 20, 79, 39};
+  EXPECT_EQ(verify_track_colour(&rig.tracks.block, &rect, 0, &rig.engine, 0, 1), 1);
+  EXPECT_LE(rect.right, 79);
+  EXPECT_EQ(rect.left, 60);
+}
+
+TEST(ColourVerification, Moments) {
+  Plane image(4, 3, 4, 0);
+  image.at(1, 1) = 10;
+  image.at(2, 2) = 5;
+  const Rect rect{1, 1, 3, 2};
+  int32_t m00, m10, m01;
+  qfMoments_00_10_01(&image.header, &rect, &m00, &m10, &m01);
+  EXPECT_EQ(m00, 15);
+  EXPECT_EQ(m10, 10 * 1 + 5 * 2);
+  EXPECT_EQ(m01, 10 * 1 + 5 * 2);
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ int32_t GetHistMode(const TrackerEngine* engine, int32_t x, int32_t y, int32_t n
 // After a dark-mode frame: drops tracks held by colour at the frame's edge and remeasures the rest.
 void fpqf_PostProcessDarkMode(TrackBlock* tracks, TrackerEngine* engine);
 
+// Every pixel of the inclusive rectangle gets the model's value for its colour, as a byte.
+void BackProjectHistogram(const Rect* rect, QfImage* out, const int32_t* model, const QfImage* u,
+                          const QfImage* v, const QfImage* y);
+void BackProjectHistogram_Darkmode(const Rect* rect, QfImage* out, const int32_t* model,
+                                   const QfImage* u, const QfImage* v, const QfImage* y);
+void BackProjectHistogram_MONOmode(const Rect* rect, QfImage* out, const int32_t* model,
+                                   const QfImage* u, const QfImage* v, const QfImage* y);
+// Sum of pixels, and sums weighted by the 1-based column and row, over the inclusive rectangle.
+void qfMoments_00_10_01(const QfImage* image, const Rect* rect, int32_t* m00, int32_t* m10,
+                        int32_t* m01);
+
 // Twelve arrays of cell sums; the tests read entry `index` of each.
 struct SixSegCells {
   const int32_t* cells[12];
@@ -59,6 +70,15 @@ int32_t qfSixSeg23_feature(const SixSegCells* record, int32_t index, int32_t kin
 int32_t qfSixSeg23_feature_Looser(const SixSegCells* record, int32_t index, int32_t kind);
 
 }  // extern "C"
+
+// Whether the colour model of `slot` still sees the face of track `track` near `rect` (search
+// pixels); on success the rectangle may have moved with the colour.
+int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
+                            int32_t track, int32_t pose);
+
+// The face box of a face (search pixels) for its pose and orientation: inset by an eighth of its
+// side and widened towards the chin, clamped to a plane of width x height.
+Rect face_box(const Rect& face, int32_t pose, int32_t orientation, int32_t width, int32_t height);
 
 // The face box and ring of a track in search pixels, clamped to a plane of width x height.
 struct FaceRegions {

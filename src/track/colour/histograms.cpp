@@ -40,9 +40,59 @@ void colour_histogram(const Rect& rect, int32_t* hist, const QfImage& y_plane, c
   }
 }
 
+template <typename Bins>
+void back_project(const Rect& rect, QfImage& out, const int32_t* model, const QfImage& u,
+                  const QfImage& v, const QfImage& y_plane) {
+  for (int32_t y = rect.top; y <= rect.bottom; ++y) {
+    const uint8_t* luma = row_of(y_plane, y);
+    const uint8_t* u_row = row_of(u, y >> 1) + (rect.left >> 1);
+    const uint8_t* v_row = row_of(v, y >> 1) + (rect.left >> 1);
+    uint8_t* dst = out.imageData + static_cast<ptrdiff_t>(y) * out.widthStep;
+    for (int32_t k = 0; rect.left + k <= rect.right; ++k) {
+      dst[rect.left + k] =
+          static_cast<uint8_t>(model[Bins::bin(luma[rect.left + k], u_row[k >> 1], v_row[k >> 1])]);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" {
+
+void BackProjectHistogram(const Rect* rect, QfImage* out, const int32_t* model, const QfImage* u,
+                          const QfImage* v, const QfImage* y) {
+  back_project<NormalBins>(*rect, *out, model, *u, *v, *y);
+}
+void BackProjectHistogram_Darkmode(const Rect* rect, QfImage* out, const int32_t* model,
+                                   const QfImage* u, const QfImage* v, const QfImage* y) {
+  back_project<DarkBins>(*rect, *out, model, *u, *v, *y);
+}
+void BackProjectHistogram_MONOmode(const Rect* rect, QfImage* out, const int32_t* model,
+                                   const QfImage*, const QfImage*, const QfImage* y) {
+  for (int32_t row = rect->top; row <= rect->bottom; ++row) {
+    const uint8_t* luma = row_of(*y, row);
+    uint8_t* dst = out->imageData + static_cast<ptrdiff_t>(row) * out->widthStep;
+    for (int32_t x = rect->left; x <= rect->right; ++x) {
+      dst[x] = static_cast<uint8_t>(model[luma[x] >> 2]);
+    }
+  }
+}
+
+void qfMoments_00_10_01(const QfImage* image, const Rect* rect, int32_t* m00, int32_t* m10,
+                        int32_t* m01) {
+  int32_t sum = 0, by_column = 0, by_row = 0;
+  for (int32_t y = rect->top; y <= rect->bottom; ++y) {
+    const uint8_t* row = row_of(*image, y);
+    for (int32_t x = rect->left; x <= rect->right; ++x) {
+      sum += row[x];
+      by_column += row[x] * (x - rect->left + 1);
+      by_row += row[x] * (y - rect->top + 1);
+    }
+  }
+  *m00 = sum;
+  *m10 = by_column;
+  *m01 = by_row;
+}
 
 void LogTransform(const QfImage* src, QfImage* dst, int32_t* table, int32_t log_level) {
   const int32_t width = src->width;

@@ -80,18 +80,23 @@ void new_model(int32_t bins, const int32_t* face, const int32_t* ring, int32_t* 
 
 }  // namespace
 
+Rect face_box(const Rect& face, int32_t pose, int32_t orientation, int32_t width, int32_t height) {
+  const int32_t d = (face.right + 1 - face.left) >> 3;
+  const int8_t* steps = kBoxSteps[pose >= 0 && pose <= 2 ? pose : 0]
+                                 [orientation >= 1 && orientation <= 4 ? orientation - 1 : 0];
+  return clamp_to({face.left + steps[0] * d, face.top + steps[1] * d, face.right + steps[2] * d,
+                   face.bottom + steps[3] * d},
+                  width, height);
+}
+
 FaceRegions face_regions(const Rect& measured, int32_t unzoom_q10, int32_t pose,
                          int32_t orientation, int32_t width, int32_t height) {
   const int32_t l = scale_q10(measured.left, unzoom_q10);
   const int32_t t = scale_q10(measured.top, unzoom_q10);
   const int32_t r = scale_q10(measured.right, unzoom_q10);
   const int32_t b = scale_q10(measured.bottom, unzoom_q10);
-  const int32_t d = (r + 1 - l) >> 3;
-  const int8_t* steps = kBoxSteps[pose >= 0 && pose <= 2 ? pose : 0]
-                                 [orientation >= 1 && orientation <= 4 ? orientation - 1 : 0];
   FaceRegions regions{};
-  regions.box = clamp_to({l + steps[0] * d, t + steps[1] * d, r + steps[2] * d, b + steps[3] * d},
-                         width, height);
+  regions.box = face_box({l, t, r, b}, pose, orientation, width, height);
   const int32_t h = (r + 1 - l) >> 1;
   regions.outer = clamp_to({l - h, t - h, r + h, b + h}, width, height);
   regions.face = clamp_to({l, t, r, b}, width, height);
