@@ -1,0 +1,126 @@
+// Detection pixels to frame pixels and back, for the four preparation modes, and the track-table
+// upkeep that works in frame pixels.
+#include <algorithm>
+
+#include "track/candidates.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int32_t scale_q10(int32_t value, int32_t factor_q10) {
+  return static_cast<int32_t>((int64_t{value} * factor_q10 + 512) >> 10);
+}
+
+// The frame offset of the search image, and its Q10 factors both ways.
+struct DetectionFrame {
+  int32_t origin_x;
+  int32_t origin_y;
+  int32_t zoom_q10;
+  int32_t unzoom_q10;
+};
+
+DetectionFrame detection_frame(const TrackerEngine& engine) {
+  switch (engine.prepMode) {
+    case kPrepMidScale:
+      return {engine.midOriginX, engine.midOriginY, engine.midZoomQ10, engine.midUnzoomQ10};
+    case kPrepFineCrop:
+      return {engine.fineOriginX, engine.fineOriginY, engine.fineZoomQ10, engine.fineUnzoomQ10};
+    case kPrepQuadrant: {
+      // Bit 1 of the quadrant picks the right half, bit 0 the lower half.
+      const int32_t quadrant = engine.fullSearch ? engine.detectQuadrant : engine.trackQuadrant;
+      return {quadrant & 2 ? (engine.width + 1) >> 1 : 0,
+              quadrant & 1 ? (engine.height + 1) >> 1 : 0, engine.fineZoomQ10,
+              engine.fineUnzoomQ10};
+    }
+    default:
+      return {0, 0, engine.zoomQ10, engine.unzoomQ10};
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void TransformDetectionCoordinatestoImageCoordinates(int32_t x, int32_t y, int32_t side,
+                                                     const TrackerEngine* engine, int32_t* image_x,
+                                                     int32_t* image_y, int32_t* image_side) {
+  const DetectionFrame frame = detection_frame(*engine);
+  *image_x = frame.origin_x + scale_q10(x, frame.zoom_q10);
+  *image_y = frame.origin_y + scale_q10(y, frame.zoom_q10);
+  *image_side = scale_q10(side, frame.zoom_q10);
+}
+
+void TransformImageCoordinatestoDetectionCoordinates(int32_t x, int32_t y, int32_t side,
+                                                     const TrackerEngine* engine, int32_t* detect_x,
+                                                     int32_t* detect_y, int32_t* detect_side) {
+  const DetectionFrame frame = detection_frame(*engine);
+  *detect_x = scale_q10(x - frame.origin_x, frame.unzoom_q10);
+  *detect_y = scale_q10(y - frame.origin_y, frame.unzoom_q10);
+  *detect_side = scale_q10(side, frame.unzoom_q10);
+}
+
+int32_t IsFreeOfTrackOverlap(const Rect* search_rect, const TrackBlock* tracks, int32_t skip,
+                             const TrackerEngine* engine) {
+  const int32_t zoom = engine->zoomQ10;
+  const int32_t left = scale_q10(search_rect->left, zoom);
+  const int32_t top = scale_q10(search_rect->top, zoom);
+  const int32_t right = scale_q10(search_rect->right, zoom);
+  const int32_t bottom = scale_q10(search_rect->bottom, zoom);
+  const int64_t own_area = int64_t{right - left + 1} * (bottom - top + 1);
+  for (int32_t i = 0; i < engine->maxFaceNum; ++i) {
+    if (i == skip || tracks->trackState[i] == kTrackFree) continue;
+    const Rect& other = tracks->measuredRect[i];
+    const int32_t shared_left = std::max(left, other.left);
+    const int32_t shared_right = std::min(right, other.right);
+    const int32_t shared_top = std::max(top, other.top);
+    const int32_t shared_bottom = std::min(bottom, other.bottom);
+    if (shared_left > shared_right || shared_bottom < shared_top) continue;
+    const int64_t shared =
+        int64_t{shared_right - shared_left + 1} * (shared_bottom - shared_top + 1);
+    if (own_area < 3 * shared) return 0;
+  }
+  return 1;
+}
+
+void CompactTracks(TrackBlock* tracks, const TrackerEngine* engine) {
+  const int32_t slots = engine->maxFaceNum;
+  TrackBlock& t = *tracks;
+  t.trackCount = 0;
+  for (int32_t i = 0; i < slots; ++i) {
+    if (t.trackState[i] != kTrackFree) {
+      ++t.trackCount;
+      continue;
+    }
+    int32_t from = slots - 1;
+    while (from > i && t.trackState[from] == kTrackFree) --from;
+    if (from <= i) continue;
+    t.trackState[i] = t.trackState[from];
+    t.measuredRect[i] = t.measuredRect[from];
+    t.smoothedSize[i] = t.smoothedSize[from];
+    t.sizeTrend[i] = t.sizeTrend[from];
+    t.centreX[i] = t.centreX[from];
+    t.centreXTrend[i] = t.centreXTrend[from];
+    t.centreY[i] = t.centreY[from];
+    t.centreYTrend[i] = t.centreYTrend[from];
+    std::copy(t.history[from], t.history[from] + 6, t.history[i]);
+    t.trackAge[i] = t.trackAge[from];
+    t.outputRect[i] = t.outputRect[from];
+    t.trackPose[i] = t.trackPose[from];
+    t.colourHold[i] = t.colourHold[from];
+    t.outputOn[i] = t.outputOn[from];
+    t.histSlot[i] = t.histSlot[from];
+    t.trackDark[i] = t.trackDark[from];
+    t.trackLogLevel[i] = t.trackLogLevel[from];
+    t.trackScore[i] = t.trackScore[from];
+    t.trackDark[from] = 0;
+    t.histSlot[from] = 0;
+    t.outputOn[from] = 0;
+    t.colourHold[from] = 0;
+    t.trackAge[from] = 0;
+    t.trackState[from] = kTrackFree;
+    ++t.trackCount;
+  }
+}
+
+}  // extern "C"
+}  // namespace quarnel
