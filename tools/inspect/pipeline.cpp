@@ -3,6 +3,14 @@
 // writes before and after sheets as PNG. In one process and one memory pool it runs every scene
 // with every effect twice, checks that both runs give the same bytes and that the pool's free
 // space does not shrink from call to call, and prints the sample portraits' checksums.
+//
+// Then the same through the host's processImage, with the real detector and the repository's
+// style (sheets host-EFFECT.png): every call must succeed (a failing call releases the engine),
+// give the same bytes twice, leave the backgrounds as they were, and leave the heap in use no
+// larger after the last pass than after the first. Last, the example's full style on the sample
+// portraits, with the engine's step log.
+#include <malloc.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +22,8 @@
 #include "common/photo_file.h"
 #include "common/portraits.h"
 #include "quarnel/engine.h"
+#include "quarnel/facade.h"
+#include "quarnel/host.h"
 #include "quarnel/memory.h"
 
 namespace quarnel {
@@ -35,6 +45,7 @@ void set_effect(ParamBlock& param, Effect effect) {
   set(param.eye_enlargement.status, param.eye_enlargement.level, effect == kEyes ? kLevel : 0);
   set(param.skin_bright.status, param.skin_bright.level, effect == kBrighten ? kLevel : 0);
   set(param.blush.status, param.blush.levels[0], effect == kBlush ? kLevel : 0);
+  param.blush.level_count = 1;
   param.blush.colours[0] = 0x00FFFFFF;
   param.blush.colours[1] = kBlushColour;
   param.blush.colour_count = 2;
@@ -115,6 +126,198 @@ void portraits(EngineHandle engine, const std::string& output) {
   write_png(output + "/portraits.png", contact_sheet(sheet, 3, 400));
 }
 
+// The photo with its last column and row repeated to even sides, as the host pads it.
+Photo padded(const Photo& photo) {
+  Photo even(photo.width + (photo.width & 1), photo.height + (photo.height & 1));
+  for (int y = 0; y < even.height; ++y) {
+    for (int x = 0; x < even.width; ++x) {
+      even.argb[static_cast<size_t>(y) * even.width + x] =
+          photo.at(std::min(x, photo.width - 1), std::min(y, photo.height - 1));
+    }
+  }
+  return even;
+}
+
+// One processImage call on the facade that `engine` holds, as the Java native makes it.
+struct HostResult {
+  Photo photo;
+  int32_t result;
+};
+HostResult host_retouch(const Photo& photo, Effect effect, int level = kLevel) {
+  Frame frame(padded(photo));
+  const int32_t width = frame.view().width, height = frame.view().height;
+  const auto at = [&](Effect wanted) { return effect == wanted ? level : 0; };
+  const int32_t result =
+      processImage(frame.bytes().data(), width, height, at(kSoften), at(kSlender), at(kEyes),
+                   at(kBrighten), at(kBlush), kBlushColour);
+  return {cropped(frame.to_photo(), {0, 0, photo.width, photo.height}), result};
+}
+
+Photo round_trip(const Photo& photo) {
+  return cropped(Frame(padded(photo)).to_photo(), {0, 0, photo.width, photo.height});
+}
+
+bool init_host(const std::string& style_path) {
+  const std::vector<uint8_t> style = read_file(style_path);
+  return engine.Init(kDataTypeStill) == kOk &&
+         engine.LoadStyle(style.data(), static_cast<int32_t>(style.size())) == kOk;
+}
+
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+double changed_share(const Photo& before, const Photo& after) {
+  size_t changed = 0;
+  for (size_t i = 0; i < before.argb.size(); ++i) changed += before.argb[i] != after.argb[i];
+  return 100.0 * static_cast<double>(changed) / static_cast<double>(before.argb.size());
+}
+
+// The changed pixels' bounding box, as a share of the photo's sides.
+std::string changed_box(const Photo& before, const Photo& after) {
+  int left = before.width, top = before.height, right = -1, bottom = -1;
+  for (int y = 0; y < before.height; ++y) {
+    for (int x = 0; x < before.width; ++x) {
+      if (before.at(x, y) == after.at(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return "nothing changed";
+  char text[96];
+  std::snprintf(text, sizeof text, "changed within x %.2f..%.2f, y %.2f..%.2f",
+                double(left) / before.width, double(right + 1) / before.width,
+                double(top) / before.height, double(bottom + 1) / before.height);
+  return text;
+}
+
+// Every effect through processImage on the corpus's scenes and backgrounds, in one process.
+int host_scenes(const std::vector<Scene>& scenes, const std::vector<Background>& backgrounds,
+                const std::string& output) {
+  if (!init_host(project_path("assets/visage_fx/style.cng"))) return 1;
+  int failures = 0, mismatches = 0, unchanged = 0, changed_backgrounds = 0;
+  size_t heap_after_first = 0, heap_after_last = 0;
+  for (int e = 0; e < kEffectCount; ++e) {
+    const auto effect = static_cast<Effect>(e);
+    std::vector<Photo> sheet;
+    for (const Scene& scene : scenes) {
+      const Photo photo = read_photo(scene.path);
+      const HostResult first = host_retouch(photo, effect);
+      const HostResult second = host_retouch(photo, effect);
+      failures += first.result != kOk || second.result != kOk;
+      mismatches += !(first.photo == second.photo);
+      unchanged += first.photo == round_trip(photo);
+      if (sheet.size() < 2 * 30) {
+        sheet.push_back(photo);
+        sheet.push_back(first.photo);
+      }
+    }
+    write_png(output + "/host-" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
+    for (const Background& background : backgrounds) {
+      const Photo photo = read_photo(background.path);
+      const HostResult result = host_retouch(photo, effect);
+      failures += result.result != kOk;
+      changed_backgrounds += !(result.photo == round_trip(photo));
+    }
+    (e == 0 ? heap_after_first : heap_after_last) = heap_in_use();
+  }
+  std::printf(
+      "host: %zu scenes and %zu backgrounds x %d effects: failed calls %d, runs that "
+      "differed %d, scene results with no change %d, changed backgrounds %d\n",
+      scenes.size(), backgrounds.size(), int{kEffectCount}, failures, mismatches, unchanged,
+      changed_backgrounds);
+  std::printf("host: heap in use after the first effect's pass %zu, after the last %zu\n",
+              heap_after_first, heap_after_last);
+  engine.Uninit();
+  return failures || mismatches || changed_backgrounds || heap_after_last > heap_after_first;
+}
+
+std::string* step_log = nullptr;
+void catch_step(const char* text) {
+  if (step_log) *step_log += text;
+}
+
+// The faces that the last reset logged: rectangle and roll.
+std::string logged_faces(const std::string& log) {
+  const size_t last = log.rfind("QNV_ResetFaceInImage");
+  std::string faces;
+  for (size_t at = log.find("----Face(", last); at != std::string::npos;
+       at = log.find("----Face(", at + 1)) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at + 4, end - at - 4);
+    if (line.find("FaceR") != std::string::npos) faces += " " + line;
+  }
+  return faces;
+}
+
+// Each effect through processImage on the sample portrait turned, framed at odd and at large
+// sizes, and at level 0 and as an unknown effect: where the pixels changed, and the call's time.
+void host_portraits(const std::string& output) {
+  if (!init_host(project_path("assets/visage_fx/style.cng"))) return;
+  std::vector<std::pair<std::string, Photo>> cases;
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    cases.emplace_back("turned " + std::to_string(90 * quarters),
+                       turned(astronaut(), quarters).photo);
+  }
+  cases.emplace_back("hopper", grace_hopper().photo);
+  cases.emplace_back("641 x 479", framed_portrait(641, 479).photo);
+  cases.emplace_back("333 x 517", framed_portrait(333, 517).photo);
+  cases.emplace_back("0.3 MP", framed_portrait(640, 480).photo);
+  cases.emplace_back("12 MP", framed_portrait(4000, 3000).photo);
+  cases.emplace_back("48 MP", framed_portrait(8000, 6000).photo);
+  std::vector<Photo> sheet;
+  for (const auto& [name, photo] : cases) {
+    const Photo before = round_trip(photo);
+    sheet.push_back(before);
+    std::string log;
+    step_log = &log;
+    QNV_SetPrintf(catch_step);
+    host_retouch(photo, kEyes);
+    QNV_SetPrintf(nullptr);
+    step_log = nullptr;
+    std::printf("host %-10s faces:%s\n", name.c_str(), logged_faces(log).c_str());
+    for (int e = 0; e < kEffectCount; ++e) {
+      const auto start = std::chrono::steady_clock::now();
+      const HostResult after = host_retouch(photo, static_cast<Effect>(e));
+      const std::chrono::duration<double, std::milli> took =
+          std::chrono::steady_clock::now() - start;
+      sheet.push_back(after.photo);
+      std::printf("host %-10s %-8s %8.1f ms, result %d, %5.2f%% of pixels %s\n", name.c_str(),
+                  kEffectNames[e], took.count(), after.result, changed_share(before, after.photo),
+                  changed_box(before, after.photo).c_str());
+    }
+    int same = 0;
+    for (int e = 0; e < kEffectCount; ++e) {
+      same += host_retouch(photo, static_cast<Effect>(e), 0).photo == before;
+    }
+    std::printf("host %-10s level 0: %d of %d effects give the round trip\n", name.c_str(), same,
+                int{kEffectCount});
+  }
+  write_png(output + "/host-portraits.png", contact_sheet(sheet, 1 + kEffectCount, 300));
+  engine.Uninit();
+}
+
+// The example's full style: what each portrait's call logs, and the before and after.
+void host_full_style(const std::string& output) {
+  if (!init_host(project_path("example/styles/full.cng"))) {
+    std::printf("full style: the facade did not initialise\n");
+    return;
+  }
+  std::string log;
+  step_log = &log;
+  QNV_SetPrintf(catch_step);
+  std::vector<Photo> sheet;
+  for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
+    log.clear();
+    const HostResult after = host_retouch(portrait->photo, kSoften);
+    std::printf("full style, soften %d, result %d, log:\n%s", kLevel, after.result, log.c_str());
+    sheet.push_back(round_trip(portrait->photo));
+    sheet.push_back(after.photo);
+  }
+  QNV_SetPrintf(nullptr);
+  step_log = nullptr;
+  write_png(output + "/host-full-style.png", contact_sheet(sheet, 2, 512));
+  engine.Uninit();
+}
+
 }  // namespace
 }  // namespace quarnel
 
@@ -136,8 +339,8 @@ int main(int argc, char** argv) {
   int changed_backgrounds = 0;
   std::vector<uint8_t> pool_bytes(256 << 20);
   MemHandle pool = MMemMgrCreate(pool_bytes.data(), static_cast<int32_t>(pool_bytes.size()));
-  EngineHandle engine = nullptr;
-  if (QNV_Create(pool, nullptr, &engine) != kOk) return 1;
+  EngineHandle integrated = nullptr;
+  if (QNV_Create(pool, nullptr, &integrated) != kOk) return 1;
 
   // The pool's largest free block after each scene's calls. It varies from scene to scene with
   // where the blocks fell, so growth shows as less free after a scene than at that scene before.
@@ -149,9 +352,9 @@ int main(int argc, char** argv) {
     for (size_t index = 0; index < scenes.size(); ++index) {
       const Scene& scene = scenes[index];
       const Photo photo = read_photo(scene.path);
-      const Photo first = retouch(engine, photo, scene.faces, effect);
+      const Photo first = retouch(integrated, photo, scene.faces, effect);
       const int32_t free_once = GetMaxAllocMemSize(pool);
-      const Photo second = retouch(engine, photo, scene.faces, effect);
+      const Photo second = retouch(integrated, photo, scene.faces, effect);
       mismatches += !(first == second);
       const int32_t free_now = GetMaxAllocMemSize(pool);
       if (free_after[index] < 0) free_after[index] = free_now;
@@ -164,10 +367,10 @@ int main(int argc, char** argv) {
     write_png(output + "/" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
     for (size_t index = 0; index < backgrounds.size(); ++index) {
       const Photo photo = read_photo(backgrounds[index].path);
-      changed_backgrounds += !(retouch(engine, photo, {}, effect) == Frame(photo).to_photo());
+      changed_backgrounds += !(retouch(integrated, photo, {}, effect) == Frame(photo).to_photo());
     }
     for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
-      const Photo result = retouch(engine, portrait->photo, {portrait->face}, effect);
+      const Photo result = retouch(integrated, portrait->photo, {portrait->face}, effect);
       std::printf("%-8s %s %016llx\n", kEffectNames[e],
                   portrait == &astronaut() ? "astronaut" : "hopper",
                   static_cast<unsigned long long>(checksum(result)));
@@ -176,12 +379,15 @@ int main(int argc, char** argv) {
       }
     }
   }
-  portraits(engine, output);
+  portraits(integrated, output);
   std::printf("scenes %zu, runs that differed %d, calls after which the pool had less free %d\n",
               scenes.size(), mismatches, growths);
   std::printf("backgrounds %zu, changed beyond the colour round trip %d\n", backgrounds.size(),
               changed_backgrounds);
-  QNV_Release(engine);
+  QNV_Release(integrated);
   MMemMgrDestroy(pool);
-  return mismatches || growths || changed_backgrounds;
+  host_full_style(output);
+  host_portraits(output);
+  const int host_faults = host_scenes(scenes, backgrounds, output);
+  return mismatches || growths || changed_backgrounds || host_faults;
 }
