@@ -1,8 +1,9 @@
 // inspect_pipeline CORPUS OUTPUT_FOLDER [SCENES]: runs the integrated engine, with the labelled
 // faces and landmarks of the corpus's scenes in place of detection, once per host effect, and
 // writes before and after sheets as PNG. In one process and one memory pool it runs every scene
-// with every effect twice, checks that both runs give the same bytes and that the pool's free
-// space does not shrink from call to call, and prints the sample portraits' checksums.
+// with every effect twice, in two rounds, checks that both runs give the same bytes and that the
+// pool's free space does not shrink from call to call or from round to round, and prints the sample
+// portraits' checksums.
 //
 // Then the same through the host's processImage, with the real detector and the repository's
 // style (sheets host-EFFECT.png): every call must succeed (a failing call releases the engine),
@@ -194,40 +195,46 @@ int host_scenes(const std::vector<Scene>& scenes, const std::vector<Background>&
                 const std::string& output) {
   if (!init_host(project_path("assets/visage_fx/style.cng"))) return 1;
   int failures = 0, mismatches = 0, unchanged = 0, changed_backgrounds = 0;
-  size_t heap_after_first = 0, heap_after_last = 0;
-  for (int e = 0; e < kEffectCount; ++e) {
-    const auto effect = static_cast<Effect>(e);
-    std::vector<Photo> sheet;
-    for (const Scene& scene : scenes) {
-      const Photo photo = read_photo(scene.path);
-      const HostResult first = host_retouch(photo, effect);
-      const HostResult second = host_retouch(photo, effect);
-      failures += first.result != kOk || second.result != kOk;
-      mismatches += !(first.photo == second.photo);
-      unchanged += first.photo == round_trip(photo);
-      if (sheet.size() < 2 * 30) {
-        sheet.push_back(photo);
-        sheet.push_back(first.photo);
+  size_t heap_after_round[2] = {};
+  for (int round = 0; round < 3; ++round) {
+    for (int e = 0; e < kEffectCount; ++e) {
+      const auto effect = static_cast<Effect>(e);
+      std::vector<Photo> sheet;
+      for (const Scene& scene : scenes) {
+        const Photo photo = read_photo(scene.path);
+        const HostResult first = host_retouch(photo, effect);
+        const HostResult second = host_retouch(photo, effect);
+        failures += first.result != kOk || second.result != kOk;
+        mismatches += !(first.photo == second.photo);
+        unchanged += first.photo == round_trip(photo);
+        if (sheet.size() < 2 * 30) {
+          sheet.push_back(photo);
+          sheet.push_back(first.photo);
+        }
+      }
+      if (round == 0) {
+        write_png(output + "/host-" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
+      }
+      for (const Background& background : backgrounds) {
+        const Photo photo = read_photo(background.path);
+        const HostResult result = host_retouch(photo, effect);
+        failures += result.result != kOk;
+        changed_backgrounds += !(result.photo == round_trip(photo));
       }
     }
-    write_png(output + "/host-" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
-    for (const Background& background : backgrounds) {
-      const Photo photo = read_photo(background.path);
-      const HostResult result = host_retouch(photo, effect);
-      failures += result.result != kOk;
-      changed_backgrounds += !(result.photo == round_trip(photo));
-    }
-    (e == 0 ? heap_after_first : heap_after_last) = heap_in_use();
+    heap_after_round[round] = heap_in_use();
   }
   std::printf(
       "host: %zu scenes and %zu backgrounds x %d effects: failed calls %d, runs that "
       "differed %d, scene results with no change %d, changed backgrounds %d\n",
       scenes.size(), backgrounds.size(), int{kEffectCount}, failures, mismatches, unchanged,
       changed_backgrounds);
-  std::printf("host: heap in use after the first effect's pass %zu, after the last %zu\n",
-              heap_after_first, heap_after_last);
+  std::printf(
+      "host: heap in use after the first round of the five effects %zu, after the second "
+      "%zu\n",
+      heap_after_round[0], heap_after_round[1]);
   engine.Uninit();
-  return failures || mismatches || changed_backgrounds || heap_after_last > heap_after_first;
+  return failures || mismatches || changed_backgrounds || heap_after_round[1] > heap_after_round[0];
 }
 
 std::string* step_log = nullptr;
@@ -250,7 +257,7 @@ std::string logged_faces(const std::string& log) {
 
 // Each effect through processImage on the sample portrait turned, framed at odd and at large
 // sizes, and at level 0 and as an unknown effect: where the pixels changed, and the call's time.
-void host_portraits(const std::string& output) {
+void host_portraits(const std::string& output, const Scene& group) {
   if (!init_host(project_path("assets/visage_fx/style.cng"))) return;
   std::vector<std::pair<std::string, Photo>> cases;
   for (int quarters = 0; quarters < 4; ++quarters) {
@@ -258,6 +265,9 @@ void host_portraits(const std::string& output) {
                        turned(astronaut(), quarters).photo);
   }
   cases.emplace_back("hopper", grace_hopper().photo);
+  if (!group.path.empty()) {
+    cases.emplace_back("group of " + std::to_string(group.faces.size()), read_photo(group.path));
+  }
   cases.emplace_back("641 x 479", framed_portrait(641, 479).photo);
   cases.emplace_back("333 x 517", framed_portrait(333, 517).photo);
   cases.emplace_back("0.3 MP", framed_portrait(640, 480).photo);
@@ -295,7 +305,8 @@ void host_portraits(const std::string& output) {
   engine.Uninit();
 }
 
-// The example's full style: what each portrait's call logs, and the before and after.
+// The example's full style: the steps that each effect's call on the portraits logs, and the
+// before and after.
 void host_full_style(const std::string& output) {
   if (!init_host(project_path("example/styles/full.cng"))) {
     std::printf("full style: the facade did not initialise\n");
@@ -306,15 +317,26 @@ void host_full_style(const std::string& output) {
   QNV_SetPrintf(catch_step);
   std::vector<Photo> sheet;
   for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
-    log.clear();
-    const HostResult after = host_retouch(portrait->photo, kSoften);
-    std::printf("full style, soften %d, result %d, log:\n%s", kLevel, after.result, log.c_str());
     sheet.push_back(round_trip(portrait->photo));
-    sheet.push_back(after.photo);
+    for (int e = 0; e < kEffectCount; ++e) {
+      log.clear();
+      const HostResult after = host_retouch(portrait->photo, static_cast<Effect>(e));
+      std::string steps;
+      for (size_t at = log.find("----Face("); at != std::string::npos;
+           at = log.find("----Face(", at + 1)) {
+        const size_t end = log.find(" OK!", at);
+        if (end != std::string::npos && end < log.find('\n', at) && at > 0 && log[at - 1] != '*') {
+          steps += " " + log.substr(at + 12, end - at - 12);
+        }
+      }
+      std::printf("full style, %s %d, result %d, steps:%s\n", kEffectNames[e], kLevel, after.result,
+                  steps.c_str());
+      sheet.push_back(after.photo);
+    }
   }
   QNV_SetPrintf(nullptr);
   step_log = nullptr;
-  write_png(output + "/host-full-style.png", contact_sheet(sheet, 2, 512));
+  write_png(output + "/host-full-style.png", contact_sheet(sheet, 1 + kEffectCount, 400));
   engine.Uninit();
 }
 
@@ -330,9 +352,10 @@ int main(int argc, char** argv) {
   const std::string output = argv[2];
   const size_t wanted = argc > 3 ? std::stoul(argv[3]) : 30;
   std::vector<Scene> scenes;
+  Scene group;  // The scene with the most labelled faces.
   for (Scene& scene : read_scenes(argv[1])) {
-    if (scenes.size() == wanted) break;
-    if (!scene.faces.empty()) scenes.push_back(std::move(scene));
+    if (scene.faces.size() > group.faces.size()) group = scene;
+    if (scenes.size() < wanted && !scene.faces.empty()) scenes.push_back(std::move(scene));
   }
   std::vector<Background> backgrounds = read_backgrounds(argv[1], Split::kCheck);
   if (backgrounds.size() > wanted) backgrounds.resize(wanted);
@@ -342,52 +365,64 @@ int main(int argc, char** argv) {
   EngineHandle integrated = nullptr;
   if (QNV_Create(pool, nullptr, &integrated) != kOk) return 1;
 
-  // The pool's largest free block after each scene's calls. It varies from scene to scene with
-  // where the blocks fell, so growth shows as less free after a scene than at that scene before.
+  // The pool's largest free block after each scene's calls. It varies with where the blocks
+  // fell, from scene to scene and from effect to effect, and the first round of all the effects
+  // leaves what some of them keep for later calls. So growth shows as less free after a scene's
+  // second call than after its first, or in the third round than at the same scene and effect
+  // in the second.
   int mismatches = 0, growths = 0;
-  std::vector<int32_t> free_after(scenes.size(), -1);
-  for (int e = 0; e < kEffectCount; ++e) {
-    const auto effect = static_cast<Effect>(e);
-    std::vector<Photo> sheet;
-    for (size_t index = 0; index < scenes.size(); ++index) {
-      const Scene& scene = scenes[index];
-      const Photo photo = read_photo(scene.path);
-      const Photo first = retouch(integrated, photo, scene.faces, effect);
-      const int32_t free_once = GetMaxAllocMemSize(pool);
-      const Photo second = retouch(integrated, photo, scene.faces, effect);
-      mismatches += !(first == second);
-      const int32_t free_now = GetMaxAllocMemSize(pool);
-      if (free_after[index] < 0) free_after[index] = free_now;
-      growths += free_now < free_once || free_now < free_after[index];
-      if (sheet.size() < 2 * 30) {
-        sheet.push_back(Frame(photo).to_photo());
-        sheet.push_back(first);
+  int effect_growths[kEffectCount] = {};
+  std::vector<int32_t> free_after[kEffectCount];
+  for (std::vector<int32_t>& free : free_after) free.resize(scenes.size());
+  for (int round = 0; round < 3; ++round) {
+    for (int e = 0; e < kEffectCount; ++e) {
+      const auto effect = static_cast<Effect>(e);
+      std::vector<Photo> sheet;
+      for (size_t index = 0; index < scenes.size(); ++index) {
+        const Scene& scene = scenes[index];
+        const Photo photo = read_photo(scene.path);
+        const Photo first = retouch(integrated, photo, scene.faces, effect);
+        const int32_t free_once = GetMaxAllocMemSize(pool);
+        const Photo second = retouch(integrated, photo, scene.faces, effect);
+        mismatches += !(first == second);
+        const int32_t free_now = GetMaxAllocMemSize(pool);
+        if (round < 2) free_after[e][index] = free_now;
+        const bool grew = free_now < free_once || free_now < free_after[e][index];
+        growths += grew;
+        effect_growths[e] += grew;
+        if (round == 0 && sheet.size() < 2 * 30) {
+          sheet.push_back(Frame(photo).to_photo());
+          sheet.push_back(first);
+        }
       }
-    }
-    write_png(output + "/" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
-    for (size_t index = 0; index < backgrounds.size(); ++index) {
-      const Photo photo = read_photo(backgrounds[index].path);
-      changed_backgrounds += !(retouch(integrated, photo, {}, effect) == Frame(photo).to_photo());
-    }
-    for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
-      const Photo result = retouch(integrated, portrait->photo, {portrait->face}, effect);
-      std::printf("%-8s %s %016llx\n", kEffectNames[e],
-                  portrait == &astronaut() ? "astronaut" : "hopper",
-                  static_cast<unsigned long long>(checksum(result)));
-      if (portrait == &astronaut()) {
-        write_png(output + "/astronaut-" + kEffectNames[e] + ".png", result);
+      for (size_t index = 0; index < backgrounds.size(); ++index) {
+        const Photo photo = read_photo(backgrounds[index].path);
+        changed_backgrounds += !(retouch(integrated, photo, {}, effect) == Frame(photo).to_photo());
+      }
+      if (round > 0) continue;
+      write_png(output + "/" + kEffectNames[e] + ".png", contact_sheet(sheet, 6, 300));
+      for (const Portrait* portrait : {&astronaut(), &grace_hopper()}) {
+        const Photo result = retouch(integrated, portrait->photo, {portrait->face}, effect);
+        std::printf("%-8s %s %016llx\n", kEffectNames[e],
+                    portrait == &astronaut() ? "astronaut" : "hopper",
+                    static_cast<unsigned long long>(checksum(result)));
+        if (portrait == &astronaut()) {
+          write_png(output + "/astronaut-" + kEffectNames[e] + ".png", result);
+        }
       }
     }
   }
   portraits(integrated, output);
-  std::printf("scenes %zu, runs that differed %d, calls after which the pool had less free %d\n",
+  std::printf("scenes %zu, runs that differed %d, calls after which the pool had less free %d (",
               scenes.size(), mismatches, growths);
+  for (int e = 0; e < kEffectCount; ++e) std::printf(" %s %d", kEffectNames[e], effect_growths[e]);
+  std::printf(" )\n");
   std::printf("backgrounds %zu, changed beyond the colour round trip %d\n", backgrounds.size(),
               changed_backgrounds);
   QNV_Release(integrated);
   MMemMgrDestroy(pool);
   host_full_style(output);
-  host_portraits(output);
+  host_portraits(output, group);
   const int host_faults = host_scenes(scenes, backgrounds, output);
   return mismatches || growths || changed_backgrounds || host_faults;
 }
