@@ -129,6 +129,7 @@ void portraits(EngineHandle engine, const std::string& output) {
 
 // The photo with its last column and row repeated to even sides, as the host pads it.
 Photo padded(const Photo& photo) {
+  if (photo.width % 2 == 0 && photo.height % 2 == 0) return photo;
   Photo even(photo.width + (photo.width & 1), photo.height + (photo.height & 1));
   for (int y = 0; y < even.height; ++y) {
     for (int x = 0; x < even.width; ++x) {
@@ -137,6 +138,12 @@ Photo padded(const Photo& photo) {
     }
   }
   return even;
+}
+
+// `photo` cut back to the sides of `original`.
+Photo unpadded(Photo photo, const Photo& original) {
+  if (photo.width == original.width && photo.height == original.height) return photo;
+  return cropped(photo, {0, 0, original.width, original.height});
 }
 
 // One processImage call on the facade that `engine` holds, as the Java native makes it.
@@ -151,12 +158,10 @@ HostResult host_retouch(const Photo& photo, Effect effect, int level = kLevel) {
   const int32_t result =
       processImage(frame.bytes().data(), width, height, at(kSoften), at(kSlender), at(kEyes),
                    at(kBrighten), at(kBlush), kBlushColour);
-  return {cropped(frame.to_photo(), {0, 0, photo.width, photo.height}), result};
+  return {unpadded(frame.to_photo(), photo), result};
 }
 
-Photo round_trip(const Photo& photo) {
-  return cropped(Frame(padded(photo)).to_photo(), {0, 0, photo.width, photo.height});
-}
+Photo round_trip(const Photo& photo) { return unpadded(Frame(padded(photo)).to_photo(), photo); }
 
 bool init_host(const std::string& style_path) {
   const std::vector<uint8_t> style = read_file(style_path);
