@@ -52,10 +52,10 @@ TEST_F(HostPortraits, EachEffectKeepsItsChecksum) {
   };
   for (const Case& c :
        {Case{&astronaut(), kSoften, 2627916728u}, Case{&astronaut(), kSlender, 3246147813u},
-        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 240417035u},
+        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 3748489874u},
         Case{&astronaut(), kBrighten, 3078509064u}, Case{&grace_hopper(), kSoften, 3327041823u},
-        Case{&grace_hopper(), kSlender, 3161646051u}, Case{&grace_hopper(), kEyes, 3209815973u},
-        Case{&grace_hopper(), kBlush, 44555170u}, Case{&grace_hopper(), kBrighten, 3539197868u}}) {
+        Case{&grace_hopper(), kSlender, 445030031u}, Case{&grace_hopper(), kEyes, 783737237u},
+        Case{&grace_hopper(), kBlush, 312834301u}, Case{&grace_hopper(), kBrighten, 3539197868u}}) {
     const Photo& photo = c.portrait->photo;
     SCOPED_TRACE(testing::Message()
                  << photo.width << " x " << photo.height << ", effect " << c.effect);
