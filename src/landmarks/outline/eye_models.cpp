@@ -85,8 +85,9 @@ GvsEyeModel* create_eye_model(MemHandle memory, const PointModelTables& tables) 
   auto* model = static_cast<GvsEyeModel*>(take_block(memory, sizeof(GvsEyeModel)));
   if (model == nullptr) return nullptr;
   std::memset(model, 0, sizeof(GvsEyeModel));
-  const PointModelSpec spec{kGvsEyePoints, kGvsEyeModes, kWindow, 1.2f, &kGvsEyeMasks.level[0][0]};
-  if (!build_point_model(&model->core, memory, spec, tables)) {
+  const PointModelLayout layout{kGvsEyePoints, kGvsEyeModes, kWindow, 1.2f,
+                                &kGvsEyeMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, layout, tables)) {
     give_block(memory, model);
     return nullptr;
   }
@@ -105,9 +106,9 @@ GvsSingleEyeModel* create_single_eye_model(MemHandle memory, const uint8_t* tabl
   PointModelTables own = tables;
   if (own.luts == nullptr)
     own.luts = table + (side == EyeSide::kLeft ? kGvsLeftEyeTableOffset : kGvsRightEyeTableOffset);
-  const PointModelSpec spec{kGvsSingleEyePoints, kGvsSingleEyeModes, kWindow, 1.5f,
-                            &kGvsSingleEyeMasks.level[0][0]};
-  if (!build_point_model(&model->core, memory, spec, own)) {
+  const PointModelLayout layout{kGvsSingleEyePoints, kGvsSingleEyeModes, kWindow, 1.5f,
+                                &kGvsSingleEyeMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, layout, own)) {
     give_block(memory, model);
     return nullptr;
   }

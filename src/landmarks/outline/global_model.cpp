@@ -35,9 +35,9 @@ GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
   std::memset(model, 0, sizeof(GvsGlobalModel));
   PointModelTables own = tables;
   if (own.luts == nullptr) own.luts = table + kGvsGlobalTableOffset;
-  const PointModelSpec spec{kGvsGlobalPoints, kGvsGlobalModes, kWindow, 1.2f,
-                            &kGvsGlobalMasks.level[0][0]};
-  if (!build_point_model(&model->core, memory, spec, own)) {
+  const PointModelLayout layout{kGvsGlobalPoints, kGvsGlobalModes, kWindow, 1.2f,
+                                &kGvsGlobalMasks.level[0][0]};
+  if (!build_point_model(&model->core, memory, layout, own)) {
     give_block(memory, model);
     return nullptr;
   }

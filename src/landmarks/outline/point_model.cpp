@@ -49,23 +49,23 @@ void release_point_model(PointModel* model, MemHandle memory) {
   for (Shape2D*& mean : model->means) freeShape2D(memory, &mean);
 }
 
-bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec& spec,
+bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
                        const PointModelTables& tables) {
   std::memset(model, 0, sizeof(PointModel));
-  model->points = spec.points;
-  model->window = spec.window;
+  model->points = layout.points;
+  model->window = layout.window;
   int32_t lists = 0;
-  for (int i = 0; i < kGvsLevels * spec.points; ++i) lists += spec.masks[i] != 0;
+  for (int i = 0; i < kGvsLevels * layout.points; ++i) lists += layout.masks[i] != 0;
   const size_t list_bytes = lut_list_bytes(kGvsWeakPerList, kGvsBins);
   auto* block = static_cast<uint8_t*>(take_block(memory, list_bytes * lists));
   model->list_block = block;
   bool ok = block != nullptr;
   int32_t weak = 0;
   for (int level = 0; ok && level < kGvsLevels; ++level) {
-    for (int j = 0; j < spec.points; ++j) {
-      if (spec.masks[level * spec.points + j] == 0) continue;
+    for (int j = 0; j < layout.points; ++j) {
+      if (layout.masks[level * layout.points + j] == 0) continue;
       LutListRT* list =
-          makeLutListRT_buff(block, kGvsWeakPerList, kGvsBins, spec.window, spec.window);
+          makeLutListRT_buff(block, kGvsWeakPerList, kGvsBins, layout.window, layout.window);
       block += list_bytes;
       for (int i = 0; i < kGvsWeakPerList; ++i, ++weak)
         build_weak_classifier(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
@@ -86,10 +86,10 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec
                                         makeImageInt_buff(blocks[2], n + 1, n + 1)};
   }
   if (ok) {
-    model->shape_model = makeShapeModel(memory, spec.points, spec.modes, 0.95f);
-    model->frame_shape = makeShape2D(memory, spec.points);
-    model->current = makeShape2D(memory, spec.points);
-    for (Shape2D*& mean : model->means) mean = makeShape2D(memory, spec.points);
+    model->shape_model = makeShapeModel(memory, layout.points, layout.modes, 0.95f);
+    model->frame_shape = makeShape2D(memory, layout.points);
+    model->current = makeShape2D(memory, layout.points);
+    for (Shape2D*& mean : model->means) mean = makeShape2D(memory, layout.points);
     ok = model->shape_model != nullptr && model->frame_shape != nullptr &&
          model->current != nullptr && model->means[0] != nullptr && model->means[1] != nullptr &&
          model->means[2] != nullptr;
@@ -99,15 +99,15 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec
     return false;
   }
   ShapeModel* shape = model->shape_model;
-  std::memcpy(shape->mean->points, tables.mean, sizeof(float) * 2 * spec.points);
-  for (int k = 0; k < spec.modes; ++k) {
+  std::memcpy(shape->mean->points, tables.mean, sizeof(float) * 2 * layout.points);
+  for (int k = 0; k < layout.modes; ++k) {
     shape->eigenvalues[k] = tables.eigenvalues[k];
-    shape->upper[k] = spec.limit * FastSqrt(tables.eigenvalues[k]);
+    shape->upper[k] = layout.limit * FastSqrt(tables.eigenvalues[k]);
     shape->lower[k] = -shape->upper[k];
   }
-  for (int r = 0; r < 2 * spec.points; ++r)
-    std::memcpy(shape->vectors[r], tables.eigenvectors + r * spec.modes,
-                sizeof(float) * spec.modes);
+  for (int r = 0; r < 2 * layout.points; ++r)
+    std::memcpy(shape->vectors[r], tables.eigenvectors + r * layout.modes,
+                sizeof(float) * layout.modes);
   for (int level = 0; level < kGvsLevels; ++level)
     scaleShape2D(shape->mean, model->means[level], 1.0f / static_cast<float>(1 << level));
   return true;

@@ -23,7 +23,9 @@ struct PointModelTables {
   const float* eigenvectors;  // 2P rows of m.
 };
 
-struct PointModelSpec {
+// What a point model is made of: its points, shape modes, window side, mode limit and, per pyramid
+// level, which points have a classifier list.
+struct PointModelLayout {
   int32_t points;
   int32_t modes;
   int32_t window;
@@ -50,7 +52,7 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
 
 // Lists, frames and shapes from the tables; false (with everything released) when memory runs
 // out.
-bool build_point_model(PointModel* model, MemHandle memory, const PointModelSpec& spec,
+bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
                        const PointModelTables& tables);
 void release_point_model(PointModel* model, MemHandle memory);
 
