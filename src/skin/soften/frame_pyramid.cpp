@@ -121,6 +121,22 @@ int32_t reduce(MemHandle memory, const uint8_t* source, uint8_t* destination, in
   return kOk;
 }
 
+// The vertical [1 2 1] / 16 of the horizontal sums of the rows round `centre`; the top row, which
+// has none above, takes (3 top + below) / 16.
+template <typename SumRow>
+void vertical_121(SumRow sum_row, int centre, uint8_t* out, int n) {
+  if (centre == 0) {
+    const uint16_t* a = sum_row(0, 0);
+    const uint16_t* b = sum_row(1, 1);
+    for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>((3 * a[x] + b[x]) >> 4);
+    return;
+  }
+  const uint16_t* a = sum_row(centre - 1, 0);
+  const uint16_t* b = sum_row(centre, 1);
+  const uint16_t* c = sum_row(centre + 1, 2);
+  for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>((a[x] + 2 * b[x] + c[x]) >> 4);
+}
+
 }  // namespace
 
 void detail_layers(Offscreen* inner, int32_t layer_count, bool read_margin) {
@@ -171,23 +187,10 @@ int32_t Reduce2DGray(MemHandle memory, const uint8_t* source, uint8_t* destinati
                      int32_t height, int32_t source_pitch, int32_t destination_pitch) {
   const int out_width = width / 2;
   const int out_height = height / 2;
-  return reduce(memory, source, destination, width, height, source_pitch, destination_pitch,
-                out_width, out_height, 3, Reduce1DGray,
-                [&](int y, auto sum_row, uint8_t* out, int n) {
-                  if (y == 0) {
-                    const uint16_t* a = sum_row(0, 0);
-                    const uint16_t* b = sum_row(1, 1);
-                    for (int x = 0; x < n; ++x)
-                      out[x] = static_cast<uint8_t>((3 * a[x] + b[x]) >> 4);
-                    return;
-                  }
-                  const uint16_t* a = sum_row(2 * y - 1, 0);
-                  const uint16_t* b = sum_row(2 * y, 1);
-                  const uint16_t* c = sum_row(2 * y + 1, 2);
-                  for (int x = 0; x < n; ++x) {
-                    out[x] = static_cast<uint8_t>((a[x] + 2 * b[x] + c[x]) >> 4);
-                  }
-                });
+  return reduce(
+      memory, source, destination, width, height, source_pitch, destination_pitch, out_width,
+      out_height, 3, Reduce1DGray,
+      [&](int y, auto sum_row, uint8_t* out, int n) { vertical_121(sum_row, 2 * y, out, n); });
 }
 
 int32_t Reduce2DGray2Times(MemHandle memory, const uint8_t* source, uint8_t* destination,
@@ -198,24 +201,12 @@ int32_t Reduce2DGray2Times(MemHandle memory, const uint8_t* source, uint8_t* des
   return reduce(memory, source, destination, width, height, source_pitch, destination_pitch,
                 out_width, out_height, 3, Reduce1DGray2Times,
                 [&](int y, auto sum_row, uint8_t* out, int n) {
-                  if (y == 0) {
-                    const uint16_t* a = sum_row(0, 0);
-                    const uint16_t* b = sum_row(1, 1);
-                    for (int x = 0; x < n; ++x)
-                      out[x] = static_cast<uint8_t>((3 * a[x] + b[x]) >> 4);
-                    return;
-                  }
-                  if (y == out_height - 1) {
+                  if (y != 0 && y == out_height - 1) {
                     const uint16_t* a = sum_row(4 * y, 0);
                     for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(a[x] >> 2);
                     return;
                   }
-                  const uint16_t* a = sum_row(4 * y - 1, 0);
-                  const uint16_t* b = sum_row(4 * y, 1);
-                  const uint16_t* c = sum_row(4 * y + 1, 2);
-                  for (int x = 0; x < n; ++x) {
-                    out[x] = static_cast<uint8_t>((a[x] + 2 * b[x] + c[x]) >> 4);
-                  }
+                  vertical_121(sum_row, 4 * y, out, n);
                 });
 }
 

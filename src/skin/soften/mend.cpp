@@ -109,6 +109,34 @@ int32_t check_images(const SkinEngine* engine, const SkinImage* source,
   return source->format != destination->format ? kErrUnsupportedFormat : kOk;
 }
 
+// A YUYV kernel over the mask cells of `rect`, writing in place at `data`.
+using CellKernel = int32_t (*)(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
+                               const Rect* rect, int32_t s, int32_t level);
+// An effect on images with a given mask, scale and level.
+using MaskedEffect = int32_t (*)(MemHandle memory, const SkinImage* source,
+                                 const SkinImage* destination, const Mask* mask, int32_t s,
+                                 int32_t level);
+
+// Runs the kernel over the cells of the mask's skin that lie in the image.
+int32_t on_skin_cells(MemHandle memory, const SkinImage* source, const SkinImage* destination,
+                      const Mask* mask, int32_t s, int32_t level, CellKernel kernel) {
+  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
+  WorkRect work;
+  const int32_t result = work_rect(*source, *destination, *mask, s, work);
+  if (result != kOk || work.data == nullptr) return result;
+  return kernel(memory, work.data, destination->pitch[0], mask, &work.cells, s, level);
+}
+
+// Runs the effect with the context's mask and scale.
+int32_t with_context_mask(SkinEngine* engine, const SkinImage* source, const SkinImage* destination,
+                          int32_t SkinLevels::*level, MaskedEffect effect) {
+  const int32_t result = check_images(engine, source, destination);
+  if (result != kOk) return result;
+  const Mask mask = engine->mask;
+  return effect(engine->memory, source, destination, &mask, engine->mask_scale,
+                engine->levels.*level);
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,21 +161,12 @@ int32_t _SkinMendByMask_YUYV(MemHandle memory, uint8_t* data, int32_t pitch, con
 int32_t PL31SkinMendByMaskEx(MemHandle memory, const SkinImage* source,
                              const SkinImage* destination, const Mask* mask, int32_t s,
                              int32_t level) {
-  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
-  WorkRect work;
-  const int32_t result = work_rect(*source, *destination, *mask, s, work);
-  if (result != kOk || work.data == nullptr) return result;
-  return _SkinMendByMask_YUYV(memory, work.data, destination->pitch[0], mask, &work.cells, s,
-                              level);
+  return on_skin_cells(memory, source, destination, mask, s, level, _SkinMendByMask_YUYV);
 }
 
 int32_t PL31SkinMendByMask(SkinEngine* engine, const SkinImage* source,
                            const SkinImage* destination) {
-  const int32_t result = check_images(engine, source, destination);
-  if (result != kOk) return result;
-  const Mask mask = engine->mask;
-  return PL31SkinMendByMaskEx(engine->memory, source, destination, &mask, engine->mask_scale,
-                              engine->levels.mend);
+  return with_context_mask(engine, source, destination, &SkinLevels::mend, PL31SkinMendByMaskEx);
 }
 
 int32_t QPL_SkinMend(SkinEngine* engine, const SkinImage* source, SkinImage* destination, void*) {
@@ -179,21 +198,13 @@ int32_t _ReflectorEffect_YUYV(MemHandle memory, uint8_t* data, int32_t pitch, co
 int32_t PL31ReflectorEffectEx(MemHandle memory, const SkinImage* source,
                               const SkinImage* destination, const Mask* mask, int32_t s,
                               int32_t level) {
-  if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
-  WorkRect work;
-  const int32_t result = work_rect(*source, *destination, *mask, s, work);
-  if (result != kOk || work.data == nullptr) return result;
-  return _ReflectorEffect_YUYV(memory, work.data, destination->pitch[0], mask, &work.cells, s,
-                               level);
+  return on_skin_cells(memory, source, destination, mask, s, level, _ReflectorEffect_YUYV);
 }
 
 int32_t PL31ReflectorEffect(SkinEngine* engine, const SkinImage* source,
                             const SkinImage* destination) {
-  const int32_t result = check_images(engine, source, destination);
-  if (result != kOk) return result;
-  const Mask mask = engine->mask;
-  return PL31ReflectorEffectEx(engine->memory, source, destination, &mask, engine->mask_scale,
-                               engine->levels.reflector);
+  return with_context_mask(engine, source, destination, &SkinLevels::reflector,
+                           PL31ReflectorEffectEx);
 }
 
 int32_t QPL_ReflectorEffect(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
