@@ -21,61 +21,34 @@
 namespace quarnel {
 namespace {
 
+// The taps of one axis of the reduce at output `index`: [1 1] at the first and the edge output,
+// [1 2 1] elsewhere.
+struct Taps {
+  int32_t at[3];
+  int32_t weight[3];
+  int32_t count;
+};
+
+inline Taps reduce_taps(int32_t index, int32_t size, bool edge) {
+  const int32_t centre = 2 * index;
+  if (index == 0) return {{0, std::min(1, size - 1), 0}, {1, 1, 0}, 2};
+  if (edge) return {{centre - 1, centre, 0}, {1, 1, 0}, 2};
+  return {{centre - 1, centre, centre + 1}, {1, 2, 1}, 3};
+}
+
 // One output of the reduce, with the edge taps.
 inline uint8_t reduce_sample(const uint8_t* source, int32_t pitch, int32_t width, int32_t height,
                              int32_t i, int32_t j, bool right_edge, bool bottom_edge) {
-  int32_t columns[3];
-  int32_t column_weights[3];
-  int32_t column_taps;
-  const int32_t x = 2 * i;
-  if (i == 0) {
-    columns[0] = 0;
-    columns[1] = std::min(1, width - 1);
-    column_weights[0] = column_weights[1] = 1;
-    column_taps = 2;
-  } else if (right_edge) {
-    columns[0] = x - 1;
-    columns[1] = x;
-    column_weights[0] = column_weights[1] = 1;
-    column_taps = 2;
-  } else {
-    columns[0] = x - 1;
-    columns[1] = x;
-    columns[2] = x + 1;
-    column_weights[0] = column_weights[2] = 1;
-    column_weights[1] = 2;
-    column_taps = 3;
-  }
-  int32_t rows[3];
-  int32_t row_weights[3];
-  int32_t row_taps;
-  const int32_t y = 2 * j;
-  if (j == 0) {
-    rows[0] = 0;
-    rows[1] = std::min(1, height - 1);
-    row_weights[0] = row_weights[1] = 1;
-    row_taps = 2;
-  } else if (bottom_edge) {
-    rows[0] = y - 1;
-    rows[1] = y;
-    row_weights[0] = row_weights[1] = 1;
-    row_taps = 2;
-  } else {
-    rows[0] = y - 1;
-    rows[1] = y;
-    rows[2] = y + 1;
-    row_weights[0] = row_weights[2] = 1;
-    row_weights[1] = 2;
-    row_taps = 3;
-  }
+  const Taps columns = reduce_taps(i, width, right_edge);
+  const Taps rows = reduce_taps(j, height, bottom_edge);
   int32_t sum = 0;
-  for (int32_t r = 0; r < row_taps; ++r) {
-    const uint8_t* line = source + ptrdiff_t{rows[r]} * pitch;
+  for (int32_t r = 0; r < rows.count; ++r) {
+    const uint8_t* line = source + ptrdiff_t{rows.at[r]} * pitch;
     int32_t row_sum = 0;
-    for (int32_t c = 0; c < column_taps; ++c) row_sum += column_weights[c] * line[columns[c]];
-    sum += row_weights[r] * row_sum;
+    for (int32_t c = 0; c < columns.count; ++c) row_sum += columns.weight[c] * line[columns.at[c]];
+    sum += rows.weight[r] * row_sum;
   }
-  const int32_t shift = (column_taps == 3 ? 2 : 1) + (row_taps == 3 ? 2 : 1);
+  const int32_t shift = (columns.count == 3 ? 2 : 1) + (rows.count == 3 ? 2 : 1);
   return static_cast<uint8_t>((sum + (1 << (shift - 1))) >> shift);
 }
 
