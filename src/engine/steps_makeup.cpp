@@ -7,28 +7,70 @@ namespace {
 
 const MakeupModel* model_of(const ImageRecord* record) { return record ? &record->model : nullptr; }
 
+// A line feature's calls, each with the name under which its failure is logged.
+struct LineCalls {
+  const char* intensity_name;
+  int32_t (*intensity)(MakeupEngine*, int32_t);
+  const char* colour_name;
+  int32_t (*colour)(MakeupEngine*, uint32_t);
+  const char* upper_name;
+  int32_t (*upper)(MakeupEngine*, const MakeupModel*);
+  const char* enable_lower_name;
+  int32_t (*enable_lower)(MakeupEngine*, int32_t);
+  const char* lower_name;
+  int32_t (*lower)(MakeupEngine*, const MakeupModel*);
+  const char* paint_name;
+  int32_t (*paint)(MakeupEngine*, const Offscreen*);
+};
+
+constexpr LineCalls kLinerCalls = {"QFM_SetEyeLineIntensity",
+                                   QFM_SetEyeLineIntensity,
+                                   "QFM_SetEyeLineColor",
+                                   QFM_SetEyeLineColor,
+                                   "QFM_SetUpperEyeLineModel",
+                                   QFM_SetUpperEyeLineModel,
+                                   "QFM_EnableLowerEyeLine",
+                                   QFM_EnableLowerEyeLine,
+                                   "QFM_SetLowerEyeLineModel",
+                                   QFM_SetLowerEyeLineModel,
+                                   "QFM_EyeLine",
+                                   QFM_EyeLine};
+constexpr LineCalls kLashCalls = {"eEyeLash",
+                                  QFM_SetLashIntensity,
+                                  "eEyeLash",
+                                  QFM_SetEyeLashColor,
+                                  "QFM_SetUpperEyeLashModel",
+                                  QFM_SetUpperEyeLashModel,
+                                  "QFM_EnableLowerEyeLash",
+                                  QFM_EnableLowerEyeLash,
+                                  "QFM_SetLowerEyeLashModel",
+                                  QFM_SetLowerEyeLashModel,
+                                  "QFM_EyeLash",
+                                  QFM_EyeLash};
+
+// The upper line with its model; the lower line when its status enables it. A lower line is
+// drawn only with a lower model, or with no model at all.
+void paint_line(Pipeline& p, int32_t face, const LineFeature& line, const LowerLineFeature& lower,
+                const LineCalls& calls) {
+  MakeupEngine* makeup = p.makeup(face);
+  log_failure(calls.intensity_name, calls.intensity(makeup, line.level));
+  log_failure(calls.colour_name, calls.colour(makeup, line.colour));
+  if (line.upper_model) {
+    log_failure(calls.upper_name, calls.upper(makeup, model_of(line.upper_model)));
+  }
+  log_failure(calls.enable_lower_name, calls.enable_lower(makeup, p.enabled(lower.status, face)));
+  if (lower.lower_model) {
+    log_failure(calls.lower_name, calls.lower(makeup, model_of(lower.lower_model)));
+  } else if (line.upper_model) {
+    log_failure(calls.enable_lower_name, calls.enable_lower(makeup, 0));
+  }
+  log_failure(calls.paint_name, calls.paint(makeup, &p.makeup_image));
+}
+
 }  // namespace
 
 void step_eye_liner(Pipeline& p, int32_t face) {
-  MakeupEngine* makeup = p.makeup(face);
-  const ParamBlock& params = p.params();
-  const LineFeature& liner = params.eye_liner;
-  const ImageRecord* lower = params.eye_lower_liner.lower_model;
-  log_failure("QFM_SetEyeLineIntensity", QFM_SetEyeLineIntensity(makeup, liner.level));
-  log_failure("QFM_SetEyeLineColor", QFM_SetEyeLineColor(makeup, liner.colour));
-  if (liner.upper_model) {
-    log_failure("QFM_SetUpperEyeLineModel",
-                QFM_SetUpperEyeLineModel(makeup, model_of(liner.upper_model)));
-  }
-  log_failure("QFM_EnableLowerEyeLine",
-              QFM_EnableLowerEyeLine(makeup, p.enabled(params.eye_lower_liner.status, face)));
-  // A lower line is drawn only with a lower model, or with no model at all.
-  if (lower) {
-    log_failure("QFM_SetLowerEyeLineModel", QFM_SetLowerEyeLineModel(makeup, model_of(lower)));
-  } else if (liner.upper_model) {
-    log_failure("QFM_EnableLowerEyeLine", QFM_EnableLowerEyeLine(makeup, 0));
-  }
-  log_failure("QFM_EyeLine", QFM_EyeLine(makeup, &p.makeup_image));
+  paint_line(p, face, p.params().eye_liner, p.params().eye_lower_liner, kLinerCalls);
 }
 
 void step_eye_shadow(Pipeline& p, int32_t face) {
@@ -58,24 +100,7 @@ void step_eye_shadow(Pipeline& p, int32_t face) {
 }
 
 void step_eye_lash(Pipeline& p, int32_t face) {
-  MakeupEngine* makeup = p.makeup(face);
-  const ParamBlock& params = p.params();
-  const LineFeature& lash = params.eye_lash;
-  const ImageRecord* lower = params.eye_lower_lash.lower_model;
-  log_failure("eEyeLash", QFM_SetLashIntensity(makeup, lash.level));
-  log_failure("eEyeLash", QFM_SetEyeLashColor(makeup, lash.colour));
-  if (lash.upper_model) {
-    log_failure("QFM_SetUpperEyeLashModel",
-                QFM_SetUpperEyeLashModel(makeup, model_of(lash.upper_model)));
-  }
-  log_failure("QFM_EnableLowerEyeLash",
-              QFM_EnableLowerEyeLash(makeup, p.enabled(params.eye_lower_lash.status, face)));
-  if (lower) {
-    log_failure("QFM_SetLowerEyeLashModel", QFM_SetLowerEyeLashModel(makeup, model_of(lower)));
-  } else if (lash.upper_model) {
-    log_failure("QFM_EnableLowerEyeLash", QFM_EnableLowerEyeLash(makeup, 0));
-  }
-  log_failure("QFM_EyeLash", QFM_EyeLash(makeup, &p.makeup_image));
+  paint_line(p, face, p.params().eye_lash, p.params().eye_lower_lash, kLashCalls);
 }
 
 void step_blush(Pipeline& p, int32_t face) {
