@@ -15,7 +15,8 @@ struct Pipeline;
 // softening's, a lower liner or lash by its upper's).
 enum class Phase : uint8_t { kNone, kSkin, kMakeup, kReshape };
 
-// One of the 23 features that have a pipeline step.
+// One of the 23 features that have a pipeline step. A feature served by another's step leaves the
+// step's members at their defaults.
 struct PipelineFeature {
   int32_t number;  // As the merge log counts: a lower liner or lash shares its upper's.
   const char* name;
@@ -26,19 +27,19 @@ struct PipelineFeature {
   int8_t default_status;
   void (*defaults)(ParamBlock& block);
   // Writes the feature's line of the final dump; null when it shares its upper's line.
-  void (*dump)(const ParamBlock& block);
+  void (*dump)(const ParamBlock& block) = nullptr;
   // The fewest landmarks the feature can work from: 0 for the six skin-wide features, which
   // are never marked invalid, else 4, 16 or 95.
   int32_t least_points;
-  Phase phase;
-  int32_t order;        // Among the pipeline's steps; phases run in turn.
-  const char* label;    // Of the step's Skip and OK messages.
-  const char* ok_tabs;  // Between "OK!" and "time=".
-  int32_t reports;      // Progress reports after the step.
+  Phase phase = Phase::kNone;
+  int32_t order = 0;              // Among the pipeline's steps; phases run in turn.
+  const char* label = nullptr;    // Of the step's Skip and OK messages.
+  const char* ok_tabs = nullptr;  // Between "OK!" and "time=".
+  int32_t reports = 0;            // Progress reports after the step.
   // The step's sub-engine calls for one face, once it is enabled; or, with `own_messages`, the
   // whole step with its Skip and OK messages.
-  void (*run)(Pipeline& pipeline, int32_t face);
-  bool own_messages;
+  void (*run)(Pipeline& pipeline, int32_t face) = nullptr;
+  bool own_messages = false;
 };
 
 std::span<const PipelineFeature> pipeline_features();
