@@ -56,6 +56,23 @@ constexpr T round_up(T value, int step) {
   return (value + static_cast<T>(step - 1)) & ~static_cast<T>(step - 1);
 }
 
+// The integer square root, rounded down, two bits of the operand at a time.
+constexpr uint32_t floor_sqrt(uint64_t value) {
+  uint64_t root = 0;
+  uint64_t bit = uint64_t{1} << 62;
+  while (bit > value) bit >>= 2;
+  while (bit != 0) {
+    if (value >= root + bit) {
+      value -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+    bit >>= 2;
+  }
+  return static_cast<uint32_t>(root);
+}
+
 // Little-endian access at any alignment.
 template <typename T>
 T load(const void* bytes) {

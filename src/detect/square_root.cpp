@@ -2,30 +2,15 @@
 
 #include <array>
 
+#include "base/numeric.h"
+
 namespace quarnel {
 namespace {
 
-// Entry i is the integer part of 16 sqrt(i), the integer root of 256 i. Generated at compile time
-// by the bit-pair method so that both targets hold the same bytes.
-constexpr uint32_t exact_root(uint64_t value) {
-  uint64_t root = 0;
-  uint64_t bit = uint64_t{1} << 62;
-  while (bit > value) bit >>= 2;
-  while (bit) {
-    if (value >= root + bit) {
-      value -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-    bit >>= 2;
-  }
-  return static_cast<uint32_t>(root);
-}
-
+// Entry i is the integer part of 16 sqrt(i), the integer root of 256 i.
 constexpr std::array<int32_t, 292> kSquareRootTable = [] {
   std::array<int32_t, 292> table{};
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(exact_root(256u * i));
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(floor_sqrt(256u * i));
   return table;
 }();
 
@@ -41,7 +26,7 @@ int32_t qfTableSqrt(int32_t value) {
   return m <= 4 ? root >> (4 - m) : root << (m - 4);
 }
 
-uint32_t qfIntSqrt64(uint32_t low, uint32_t high) { return exact_root(uint64_t{high} << 32 | low); }
+uint32_t qfIntSqrt64(uint32_t low, uint32_t high) { return floor_sqrt(uint64_t{high} << 32 | low); }
 
 }  // extern "C"
 

@@ -2,31 +2,11 @@
 #include <bit>
 #include <cstdlib>
 
+#include "base/numeric.h"
 #include "reshape/records.h"
 #include "reshape/tables.h"
 
 namespace quarnel {
-namespace {
-
-// The integer square root of a 64-bit value.
-uint32_t integer_sqrt(uint64_t value) {
-  uint64_t root = 0;
-  uint64_t bit = uint64_t{1} << 62;
-  while (bit > value) bit >>= 2;
-  while (bit != 0) {
-    if (value >= root + bit) {
-      value -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-    bit >>= 2;
-  }
-  return static_cast<uint32_t>(root);
-}
-
-}  // namespace
-
 extern "C" {
 
 // A seed from the three bits below the leading one, then two Newton steps s = s (2 - m s).
@@ -54,7 +34,7 @@ int32_t OZM_Divide(int32_t a, int32_t b) {
 int32_t OZM_SQRT(uint32_t high, uint32_t low) {
   if (high > 0x3FFFFFFF) return 0x7FFFFFFF;
   const uint64_t value = uint64_t{high} << 32 | low;
-  return static_cast<int32_t>(integer_sqrt(value >> 2));
+  return static_cast<int32_t>(floor_sqrt(value >> 2));
 }
 
 int32_t OZM_LENTH(int32_t dx, int32_t dy) {

@@ -24,19 +24,7 @@ float degrees_of(float radians) { return radians * 180.0f / kPi; }
 
 }  // namespace
 
-uint32_t integer_sqrt(uint32_t n) {
-  uint32_t root = 0;
-  uint32_t remainder = n;
-  for (uint32_t bit = 1u << 30; bit != 0; bit >>= 2) {
-    if (remainder >= root + bit) {
-      remainder -= root + bit;
-      root = (root >> 1) | bit;
-    } else {
-      root >>= 1;
-    }
-  }
-  return root;
-}
+uint32_t integer_sqrt(uint32_t n) { return floor_sqrt(n); }
 
 float fast_sqrt(float x, SqrtGuard guard) {
   if (guard == SqrtGuard::kTiny && static_cast<double>(x) < 1e-6) return 0.0f;

@@ -176,22 +176,8 @@ void STOLVO_ecl_qfIntegral(const void* src, void* sum, void* square_sum) {
   }
 }
 
-// Bitwise, two bits of the operand at a time.
-uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value) {
-  uint32_t root = 0;
-  uint32_t bit = 1u << 30;
-  while (bit > value) bit >>= 2;
-  while (bit) {
-    if (value >= root + bit) {
-      value -= root + bit;
-      root = (root >> 1) + bit;
-    } else {
-      root >>= 1;
-    }
-    bit >>= 2;
-  }
-  return root;
-}
+// The integer square root, rounded down.
+uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value) { return floor_sqrt(value); }
 
 }  // extern "C"
 }  // namespace quarnel
