@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.8, 0.053, 97.6, {82.1, 82.5, 80.7}, {94.4, 94.9, 93.5}, 65.2,
-                                3.2,  88.5, 0.1};
+constexpr Recorded kRecorded = {81.8, 0.04, 98.0, {82.1, 82.5, 79.7}, {95.3, 94.9, 93.8}, 62.9,
+                                3.2,  88.5, 0.065};
 
 struct Detection {
   Rect box;

@@ -96,7 +96,7 @@ bool negative_window(const NegativeSource& source, const Pose& pose, double scal
   const double ratio = side / source.face.side;
   const bool at_face = distance < 0.4 * source.face.side && ratio > 1 / 1.6 && ratio < 1.6;
   if (!at_face) return true;
-  return pose.rejects_upright && std::fabs(source.face.roll - pose.roll) > 22;
+  return pose.rejects_upright && std::fabs(source.face.roll - pose.roll) > 19;
 }
 
 // Windows of the given photos that pass the cascade so far, up to `quota`. `pass_rate` gets the
@@ -207,7 +207,13 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
       face.side = static_cast<float>(face.side * grow);
       jitter.log_scale = 0.03;
     }
-    const float quarter = 90.0f * static_cast<float>(1 + random() % 3);
+    float quarter = 90.0f * static_cast<float>(1 + random() % 3);
+    // For the roll models, a quarter of them are nearly upright faces, which are the frontal
+    // model's.
+    if (pose.rejects_upright && n % 4 == 2) {
+      quarter = -pose.roll;
+      jitter.roll = 10;
+    }
     made[n] = face_window(gray, face, pose.roll + quarter, jitter, fills, random,
                           patches.data() + static_cast<size_t>(n) * kPatchPixels);
   }
@@ -409,7 +415,9 @@ int train_haar(const Options& options) {
     const std::vector<uint8_t> sparse = read_file(options.sparse);
     std::vector<int> all;
     for (size_t i = 0; i < sources.size(); ++i) all.push_back(static_cast<int>(i));
-    const int stages_to_run = load<int32_t>(sparse.data() + 4) - 2;
+    // Four stages short of the table: a strong cascade lets too few windows through to fill the
+    // pool in a few passes, and the windows the whole cascade passes are among these.
+    const int stages_to_run = std::max(1, load<int32_t>(sparse.data() + 4) - 4);
     std::vector<StackedWindow> found;
     double rate = 0;
     for (int pass = 0; pass < 2; ++pass) {
