@@ -108,6 +108,32 @@ TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
   QFD_UninitialFaceEngine(nullptr, handle);
 }
 
+// The astronaut framed so that her face is a third of the width: at every size the upright face is
+// found, at its own size and upright, and no quarter-turned window at a coarse level takes it.
+TEST(Detector, FindsTheFramedPortraitUprightAtEverySizeSlow) {
+  for (const auto& [width, height] : {std::pair{640, 480}, {4000, 3000}, {8000, 6000}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    const Portrait portrait = framed_portrait(width, height);
+    QFD_HANDLE handle = nullptr;
+    ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);
+    Frame frame(portrait.photo, Layout::kNv21);
+    Offscreen image = frame.host();
+    Faces faces;
+    ASSERT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    QFD_UninitialFaceEngine(nullptr, handle);
+    ASSERT_EQ(faces.result.count, 1);
+    const Rect& r = faces.rects[0];
+    const float side = static_cast<float>(r.right + 1 - r.left);
+    const float cx = (r.left + r.right) / 2.0f, cy = (r.top + r.bottom) / 2.0f;
+    EXPECT_EQ(faces.orientation[0], QFD_OrientationUp);
+    EXPECT_LT(std::abs(cx - portrait.face.centre.x), 0.15f * portrait.face.side);
+    EXPECT_LT(std::abs(cy - portrait.face.centre.y), 0.15f * portrait.face.side);
+    EXPECT_GT(side, 0.8f * portrait.face.side);
+    EXPECT_LT(side, 1.3f * portrait.face.side);
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
 

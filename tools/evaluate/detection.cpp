@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.8, 0.04, 98.0, {82.1, 82.5, 79.7}, {95.3, 94.9, 93.8}, 62.9,
-                                3.2,  88.5, 0.065};
+constexpr Recorded kRecorded = {82.1, 0.045, 98.0, {82.5, 82.1, 80.0}, {95.3, 95.3, 93.4}, 62.9,
+                                3.2,  87.7,  0.058};
 
 struct Detection {
   Rect box;
