@@ -409,6 +409,8 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
   if (!handle) return fail(kResultOutOfMemory);
   *handle = {e.cascades[4], engine, tracks};
   *tracker = handle;
+  // A frame without faces leaves the code as it was: it starts as a valid one.
+  result->orientCode = e.orientIndex;
   return kOk;
 }
 
