@@ -286,9 +286,53 @@ void dedicated(const ImageView& view, const Offscreen& image, const Rect& region
   lip_colour_by_mask(image, mask, qfmBGR2YUV(colour), weight, mode);
 }
 
+// A blend of one layout called by its own name: nothing for an image of another layout.
+template <Layout L>
+void named_blend(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight,
+                 int32_t mode) {
+  if (!image || !mask || !mask->data) return;
+  const ImageView view = view_of_interior(*image);
+  if (view.layout != L || colour_space(image->format) != kSpaceYuv) return;
+  const Rect region = even_region(mask->rect, image->width, image->height);
+  if (region.empty()) return;
+  blend_rgb<L>(view, region, *mask, colour_of(colour), std::clamp(weight, 0, 256), mode);
+}
+
 }  // namespace
 
 extern "C" {
+
+// The shade and dodge kernels under their own names; qfmImgColorByMask picks the same bodies.
+void ImgDodgeByMask_YUYV(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                         int32_t weight) {
+  named_blend<Layout::kYuyv>(image, mask, colour, weight, kBlendDodge);
+}
+void ImgShadeByMask_YUV422LP(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                             int32_t weight) {
+  named_blend<Layout::kNv16>(image, mask, colour, weight, kBlendShade);
+}
+void ImgShadeByMask_YUV420(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                           int32_t weight) {
+  named_blend<Layout::kI420>(image, mask, colour, weight, kBlendShade);
+}
+void ImgShadeByMask_YUV420LP(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                             int32_t weight) {
+  named_blend<Layout::kNv12>(image, mask, colour, weight, kBlendShade);
+}
+void ImgShadeByMask_YUV420_VUVU(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                                int32_t weight) {
+  named_blend<Layout::kNv21>(image, mask, colour, weight, kBlendShade);
+}
+// The per-pixel shade, for any YUV or BGR image.
+void ImgShadeByMask(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight) {
+  if (!image || !mask || !mask->data) return;
+  const int32_t space = colour_space(image->format);
+  if (space != kSpaceYuv && space != kSpaceBgr) return;
+  const Rect region = even_region(mask->rect, image->width, image->height);
+  if (region.empty()) return;
+  blend_per_pixel(*image, space == kSpaceYuv, region, *mask, colour_of(colour),
+                  std::clamp(weight, 0, 256), kBlendShade);
+}
 
 void qfmImgColorByMask(const Offscreen* image, const AreaMask* mask, uint32_t colour,
                        int32_t weight, int32_t mode) {

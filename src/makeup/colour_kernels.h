@@ -13,4 +13,23 @@ namespace quarnel {
 void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t yuv, int32_t weight,
                         int32_t mode);
 
+extern "C" {
+
+// The members of the lip colour modes, one per dedicated layout; each does nothing for an image of
+// another layout or a weight of 0 or less.
+void qfmImgColorByMask_YUYV_Arm(const Offscreen* image, const AreaMask* mask, uint32_t yuv,
+                                int32_t weight, int32_t mode);
+decltype(qfmImgColorByMask_YUYV_Arm) qfmImgColorByMask_Y1VY0U_Arm, qfmImgColorByMask_YUV422_Arm,
+    qfmImgColorByMask_YUV422LP_Arm, qfmImgColorByMask_YUV420_Arm, qfmImgColorByMask_YUV420LP_Arm,
+    qfmImgColorByMask_YUV420_VUVU_Arm;
+
+// Shade (mode 48) and dodge (mode 80) of colour by mask under their kernels' names, for one layout
+// each, and the per-pixel shade of any YUV or BGR image.
+void ImgDodgeByMask_YUYV(const Offscreen* image, const AreaMask* mask, uint32_t colour,
+                         int32_t weight);
+decltype(ImgDodgeByMask_YUYV) ImgShadeByMask_YUV422LP, ImgShadeByMask_YUV420,
+    ImgShadeByMask_YUV420LP, ImgShadeByMask_YUV420_VUVU, ImgShadeByMask;
+
+}  // extern "C"
+
 }  // namespace quarnel

@@ -115,23 +115,73 @@ void lip_colour_per_pixel(const Offscreen& image, const Rect& region, const Area
   }
 }
 
+// The region of the lip colour modes: the mask rectangle inside the image, left and top raised
+// to 0 (the blend pass rounds them up to even itself).
+Rect lip_region(const Offscreen& image, const AreaMask& mask) {
+  return {std::max(mask.rect.left, 0), std::max(mask.rect.top, 0),
+          std::min(mask.rect.right, image.width), std::min(mask.rect.bottom, image.height)};
+}
+
+Target target_of(uint32_t yuv) {
+  return {static_cast<int32_t>((yuv >> 16) & 0xFF), static_cast<int32_t>((yuv >> 8) & 0xFF),
+          static_cast<int32_t>(yuv & 0xFF)};
+}
+
+// One member of the family: nothing unless the image has the member's own layout.
+template <Layout L>
+void lip_colour_member(const Offscreen* image, const AreaMask* mask, uint32_t yuv, int32_t weight,
+                       int32_t mode) {
+  if (!image || !mask || !mask->data || weight <= 0) return;
+  const ImageView view = view_of_interior(*image);
+  if (view.layout != L || ((image->format >> 20) & 15) != 2) return;
+  const Rect region = lip_region(*image, *mask);
+  if (region.empty()) return;
+  lip_colour<L>(view, region, *mask, target_of(yuv), weight, mode);
+}
+
 }  // namespace
 
 void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t yuv, int32_t weight,
                         int32_t mode) {
   if (weight <= 0 || !mask.data) return;
   if (((image.format >> 20) & 15) != 2) return;
-  const Rect region = {std::max(mask.rect.left, 0), std::max(mask.rect.top, 0),
-                       std::min(mask.rect.right, image.width),
-                       std::min(mask.rect.bottom, image.height)};
-  if (region.empty()) return;
-  const Target colour = {static_cast<int32_t>((yuv >> 16) & 0xFF),
-                         static_cast<int32_t>((yuv >> 8) & 0xFF), static_cast<int32_t>(yuv & 0xFF)};
-  const ImageView view = view_of_interior(image);
-  const bool handled = with_layout<Layout::kYuyv, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
-                                   Layout::kI420, Layout::kNv12, Layout::kNv21>(
-      view.layout, [&]<Layout L>() { lip_colour<L>(view, region, mask, colour, weight, mode); });
-  if (!handled) lip_colour_per_pixel(image, region, mask, colour, weight, mode);
+  switch (image.format) {
+    case kInteriorYuyv:
+      return qfmImgColorByMask_YUYV_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorY1vy0u:
+      return qfmImgColorByMask_Y1VY0U_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorI422:
+      return qfmImgColorByMask_YUV422_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorNv16:
+      return qfmImgColorByMask_YUV422LP_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorI420:
+      return qfmImgColorByMask_YUV420_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorNv12:
+      return qfmImgColorByMask_YUV420LP_Arm(&image, &mask, yuv, weight, mode);
+    case kInteriorNv21:
+      return qfmImgColorByMask_YUV420_VUVU_Arm(&image, &mask, yuv, weight, mode);
+    default:
+      break;
+  }
+  const Rect region = lip_region(image, mask);
+  if (!region.empty()) lip_colour_per_pixel(image, region, mask, target_of(yuv), weight, mode);
 }
 
+extern "C" {
+
+#define QUARNEL_LIP_MEMBER(name, layout)                                                \
+  void name(const Offscreen* image, const AreaMask* mask, uint32_t yuv, int32_t weight, \
+            int32_t mode) {                                                             \
+    lip_colour_member<layout>(image, mask, yuv, weight, mode);                          \
+  }
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUYV_Arm, Layout::kYuyv)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_Y1VY0U_Arm, Layout::kY1vy0u)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV422_Arm, Layout::kI422)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV422LP_Arm, Layout::kNv16)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420_Arm, Layout::kI420)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420LP_Arm, Layout::kNv12)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420_VUVU_Arm, Layout::kNv21)
+#undef QUARNEL_LIP_MEMBER
+
+}  // extern "C"
 }  // namespace quarnel
