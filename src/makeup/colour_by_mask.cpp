@@ -303,26 +303,17 @@ void named_blend(const Offscreen* image, const AreaMask* mask, uint32_t colour, 
 extern "C" {
 
 // The shade and dodge kernels under their own names; qfmImgColorByMask picks the same bodies.
-void ImgDodgeByMask_YUYV(const Offscreen* image, const AreaMask* mask, uint32_t colour,
-                         int32_t weight) {
-  named_blend<Layout::kYuyv>(image, mask, colour, weight, kBlendDodge);
-}
-void ImgShadeByMask_YUV422LP(const Offscreen* image, const AreaMask* mask, uint32_t colour,
-                             int32_t weight) {
-  named_blend<Layout::kNv16>(image, mask, colour, weight, kBlendShade);
-}
-void ImgShadeByMask_YUV420(const Offscreen* image, const AreaMask* mask, uint32_t colour,
-                           int32_t weight) {
-  named_blend<Layout::kI420>(image, mask, colour, weight, kBlendShade);
-}
-void ImgShadeByMask_YUV420LP(const Offscreen* image, const AreaMask* mask, uint32_t colour,
-                             int32_t weight) {
-  named_blend<Layout::kNv12>(image, mask, colour, weight, kBlendShade);
-}
-void ImgShadeByMask_YUV420_VUVU(const Offscreen* image, const AreaMask* mask, uint32_t colour,
-                                int32_t weight) {
-  named_blend<Layout::kNv21>(image, mask, colour, weight, kBlendShade);
-}
+#define QUARNEL_NAMED_BLEND(name, layout, mode)                                              \
+  void name(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight) { \
+    named_blend<layout>(image, mask, colour, weight, mode);                                  \
+  }
+QUARNEL_NAMED_BLEND(ImgDodgeByMask_YUYV, Layout::kYuyv, kBlendDodge)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV422LP, Layout::kNv16, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420, Layout::kI420, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420LP, Layout::kNv12, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420_VUVU, Layout::kNv21, kBlendShade)
+#undef QUARNEL_NAMED_BLEND
+
 // The per-pixel shade, for any YUV or BGR image.
 void ImgShadeByMask(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight) {
   if (!image || !mask || !mask->data) return;
