@@ -163,6 +163,41 @@ TEST(ColourByMask, EachLipMemberServesItsOwnLayoutOnly) {
   }
 }
 
+TEST(ColourByMask, LipMeanCountsFromAnOddLeftColumnWhereTheBlendStartsEven) {
+  for (const Layout layout : {Layout::kYuyv, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
+                              Layout::kI420, Layout::kNv12, Layout::kNv21}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    Photo photo(8, 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 8; ++x)
+        photo.at(x, y) =
+            x == 3 ? argb_of(20, 20, 20) : argb_of(50 + 20 * x, 50 + 20 * x, 50 + 20 * x);
+    }
+    const Frame original(photo, layout);
+    Frame frame = original;
+    OwnedMask mask({3, 0, 8, 2}, 255);
+    const uint32_t colour = qfmBGR2YUV(0xC8C8C8);
+    const Offscreen image = frame.interior();
+    qfmImgColorByMask(&image, &mask.mask, 0xC8C8C8, 256, kLipModeShift);
+    int64_t mask_sum = 0, weighted = 0;
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 3; x < 8; ++x) {
+        mask_sum += 255;
+        weighted += 255 * int64_t{pixel(original, x, y) >> 16};
+      }
+    }
+    const int64_t mean = (weighted + mask_sum / 2) / mask_sum;
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(pixel(frame, 3, y) >> 16, pixel(original, 3, y) >> 16);
+      for (int x = 4; x < 8; ++x) {
+        const int64_t d = 256 * int64_t{pixel(original, x, y) >> 16} +
+                          (static_cast<int64_t>(colour >> 16) - mean) * 255;
+        EXPECT_EQ(static_cast<int64_t>(pixel(frame, x, y) >> 16), (d + 128) / 256) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ColourByMask, NamedShadeAndDodgeAreTheBlendsOfTheirLayouts) {
   using Kernel = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t);
   const struct {
