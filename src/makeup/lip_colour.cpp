@@ -184,23 +184,19 @@ void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t y
                         int32_t mode) {
   if (weight <= 0 || !mask.data) return;
   if (((image.format >> 20) & 15) != 2) return;
-  switch (image.format) {
-    case kInteriorYuyv:
-      return qfmImgColorByMask_YUYV_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorY1vy0u:
-      return qfmImgColorByMask_Y1VY0U_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorI422:
-      return qfmImgColorByMask_YUV422_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorNv16:
-      return qfmImgColorByMask_YUV422LP_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorI420:
-      return qfmImgColorByMask_YUV420_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorNv12:
-      return qfmImgColorByMask_YUV420LP_Arm(&image, &mask, yuv, weight, mode);
-    case kInteriorNv21:
-      return qfmImgColorByMask_YUV420_VUVU_Arm(&image, &mask, yuv, weight, mode);
-    default:
-      break;
+  using Member = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t, int32_t);
+  static constexpr struct {
+    uint32_t code;
+    Member member;
+  } kMembers[] = {{kInteriorYuyv, qfmImgColorByMask_YUYV_Arm},
+                  {kInteriorY1vy0u, qfmImgColorByMask_Y1VY0U_Arm},
+                  {kInteriorI422, qfmImgColorByMask_YUV422_Arm},
+                  {kInteriorNv16, qfmImgColorByMask_YUV422LP_Arm},
+                  {kInteriorI420, qfmImgColorByMask_YUV420_Arm},
+                  {kInteriorNv12, qfmImgColorByMask_YUV420LP_Arm},
+                  {kInteriorNv21, qfmImgColorByMask_YUV420_VUVU_Arm}};
+  for (const auto& entry : kMembers) {
+    if (image.format == entry.code) return entry.member(&image, &mask, yuv, weight, mode);
   }
   const Rect region = lip_region(image, mask);
   if (!region.empty()) lip_colour_per_pixel(image, region, mask, target_of(yuv), weight, mode);
