@@ -274,6 +274,8 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
     e.needRun[e.nextFullMode & 3] = 0;
     e.prepMode = e.nextFullMode;
     if (e.prepMode == kPrepMidScale && longer < 240) e.prepMode = kPrepFullFrame;
+    // A quadrant of a frame under 320 is wider than the frame itself.
+    if (e.prepMode == kPrepQuadrant && longer < 320) e.prepMode = kPrepFullFrame;
     if (e.prepMode != kPrepFullFrame) return;
     e.poseCycle3 = e.poseCycle3 + 1 > 2 ? 0 : e.poseCycle3 + 1;
     e.poseCycle4 = e.poseCycle4 + 1 > 4 ? 1 : e.poseCycle4 + 1;
