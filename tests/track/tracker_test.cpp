@@ -381,3 +381,65 @@ TEST(TrackerSlow, TenThousandFramesWithinAPool) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(TrackerSchedule, FullSearchesLocalSearchesAndLogLevels) {
+  const Portrait portrait = framed_portrait(640, 480);
+  const Frame face(portrait.photo, Layout::kNv21);
+  Tracker tracker(face.host());
+  QFT_SetTrackingFrameNumber(tracker.handle(), 5);
+  const TrackerEngine& e = *tracker.handle()->engine;
+  std::vector<int32_t> full;
+  for (int f = 0; f < 13; ++f) {
+    ASSERT_EQ(tracker.track(face.host()), 0);
+    full.push_back(e.fullSearch);
+  }
+  // New tracks hold full searches for three frames more; then five local frames follow each.
+  EXPECT_EQ(full, (std::vector<int32_t>{1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+
+  // An empty scene: every frame is a full search, the modes turn 0, 1, 2, 3, and every third
+  // whole-frame search is tone-mapped, every sixth log-stretched.
+  const Frame empty = nv21_frame(640, 480, argb_of(140, 120, 110));
+  Tracker idle(empty.host());
+  const TrackerEngine& i = *idle.handle()->engine;
+  std::vector<int32_t> modes;
+  std::vector<int32_t> levels;
+  for (int f = 0; f < 24; ++f) {
+    ASSERT_EQ(idle.track(empty.host()), 0);
+    modes.push_back(i.prepMode);
+    if (i.prepMode == kPrepFullFrame) levels.push_back(i.logLevel);
+  }
+  EXPECT_EQ(std::vector<int32_t>(modes.begin(), modes.begin() + 8),
+            (std::vector<int32_t>{0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(levels, (std::vector<int32_t>{0, 0, 1, 0, 0, 2}));
+
+  // At scale 10 the full searches alternate between the whole frame and the fine crop.
+  Tracker coarse(empty.host(), 4, 10);
+  std::vector<int32_t> alternating;
+  for (int f = 0; f < 4; ++f) {
+    ASSERT_EQ(coarse.track(empty.host()), 0);
+    alternating.push_back(coarse.handle()->engine->prepMode);
+  }
+  EXPECT_EQ(alternating, (std::vector<int32_t>{0, 2, 0, 2}));
+}
+
+TEST(TrackerSchedule, DarkModeFollowsTheMeasuredGray) {
+  const Frame dark = nv21_frame(640, 480, argb_of(0, 0, 0));  // Luma 16.
+  const Frame bright = nv21_frame(640, 480, argb_of(150, 150, 150));
+  Tracker tracker(dark.host());
+  const TrackerEngine& e = *tracker.handle()->engine;
+  // The decision falls at the end of the quadrant searches, every fourth frame.
+  for (int f = 0; f < 4; ++f) ASSERT_EQ(tracker.track(dark.host()), 0);
+  EXPECT_EQ(e.darkMode, 1);
+  EXPECT_LE(e.meanLuma, 16);
+  for (int f = 0; f < 4; ++f) ASSERT_EQ(tracker.track(dark.host()), 0);
+  EXPECT_EQ(e.darkMode, 1);
+  EXPECT_EQ(e.logApplied, 1);
+  for (int f = 0; f < 4; ++f) ASSERT_EQ(tracker.track(bright.host()), 0);
+  EXPECT_EQ(e.darkMode, 0);
+}
+
+}  // namespace
+}  // namespace quarnel
