@@ -125,10 +125,25 @@ struct ClipResult {
   int false_boxes = 0;
   int frames = 0;
   bool failed = false;
+  Photo last;  // With pictures: the last frame with a face, its boxes drawn.
 };
 
+// Green for a box on a judged face, yellow on a face too small to judge, red for any other.
+void draw_boxes(Photo& picture, const Boxes& boxes, const std::vector<FaceLabel>& judged,
+                const std::vector<FaceLabel>& others) {
+  for (const Rect& box : boxes) {
+    uint32_t colour = argb_of(255, 40, 40);
+    for (const FaceLabel& f : others) colour = matches(box, f) ? argb_of(255, 220, 40) : colour;
+    for (const FaceLabel& f : judged) colour = matches(box, f) ? argb_of(40, 230, 40) : colour;
+    for (int grow = 0; grow < 2; ++grow) {
+      draw_box(picture, {box.left - grow, box.top - grow, box.right + grow, box.bottom + grow},
+               colour);
+    }
+  }
+}
+
 ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const Photo& background,
-                    uint32_t seed) {
+                    uint32_t seed, bool picture_wanted) {
   ClipResult result;
   result.motion = motion;
   std::mt19937 random(seed);
@@ -183,6 +198,10 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
         }
       }
       if (box) last_box[i] = *box;
+    }
+    if (picture_wanted) {
+      result.last = picture;
+      draw_boxes(result.last, boxes, judged, others);
     }
     for (const Rect& box : boxes) {
       bool known = false;
@@ -291,7 +310,8 @@ void run(Report& report) {
     for (size_t k = 0; k < clips.size(); ++k) {
       const size_t s = k / motions;
       clips[k] = run_clip(scenes[s], photos[s], kMotions[k % motions],
-                          backgrounds[s % backgrounds.size()], static_cast<uint32_t>(k));
+                          backgrounds[s % backgrounds.size()], static_cast<uint32_t>(k),
+                          report.wants_pictures() && kMotions[k % motions] == Motion::kPan);
       failures += clips[k].failed;
     }
 #pragma omp for schedule(dynamic, 1) nowait
@@ -311,6 +331,13 @@ void run(Report& report) {
     }
   }
 
+  if (report.wants_pictures()) {
+    std::vector<Photo> sheet;
+    for (const ClipResult& clip : clips) {
+      if (clip.motion == Motion::kPan && sheet.size() < 48) sheet.push_back(clip.last);
+    }
+    report.picture("video-pans-last-frame", contact_sheet(sheet, 8, 240));
+  }
   int faces = 0, acquired = 0, later = 0, held = 0, cuts = 0, cut_ended = 0;
   double cut_frames = 0;
   std::vector<double> moves;
