@@ -259,10 +259,21 @@ TEST_F(PortraitClip, EarlyResultsAndDrawnBoxes) {
     c->faces = result->count;
     return 0;
   };
-  for (int f = 0; f < 8; ++f) ASSERT_EQ(tracker.track(frame_.host(), early, &calls), 0);
+  // The abort is asked between the tracks verified in the frame on full searches; stopping ends
+  // the verification only.
+  int aborts = 0;
+  auto stop = [](int32_t, void* user) -> int32_t {
+    ++*static_cast<int*>(user);
+    return 1;
+  };
+  for (int f = 0; f < 8; ++f) {
+    ASSERT_EQ(tracker.track(frame_.host(), early, &calls, stop, &aborts), 0);
+    EXPECT_EQ(tracker.result().count, 1) << f;
+  }
   // Once, on the first full search, with the face already in the result.
   EXPECT_EQ(calls.count, 1);
   EXPECT_EQ(calls.faces, 1);
+  EXPECT_GE(aborts, 1);
 
   Frame nv12(portrait_.photo, Layout::kNv12);
   Tracker drawing(nv12.host());
