@@ -454,3 +454,26 @@ TEST(TrackerSchedule, DarkModeFollowsTheMeasuredGray) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Faces turned by quarter turns are found in their orientation, which the result reports.
+TEST(TrackerOrientations, QuarterTurnedPortraits) {
+  for (int quarters = 1; quarters < 4; ++quarters) {
+    const Portrait portrait = turned(framed_portrait(640, 480), quarters);
+    const Frame frame(portrait.photo, Layout::kNv21);
+    Tracker tracker(frame.host());
+    int acquired = -1;
+    for (int f = 0; f < 10 && acquired < 0; ++f) {
+      ASSERT_EQ(tracker.track(frame.host()), 0);
+      if (reports_face(tracker.result(), portrait.face)) acquired = f;
+    }
+    EXPECT_GE(acquired, 0) << quarters;
+    constexpr int32_t kCodes[4] = {kOrientUpright, kOrient90, kOrient180, kOrient270};
+    EXPECT_EQ(tracker.result().orientCode, kCodes[quarters]);
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
