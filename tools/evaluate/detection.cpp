@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.05, 97.5, {82.1, 82.1, 80.4}, {94.4, 94.8, 93.4}, 64.8,
-                                2.8,  85.0, 0.1};
+constexpr Recorded kRecorded = {81.8, 0.053, 97.6, {82.1, 82.5, 80.7}, {94.4, 94.9, 93.5}, 65.2,
+                                3.2,  88.5, 0.1};
 
 struct Detection {
   Rect box;
