@@ -32,7 +32,7 @@ struct Recorded {
   double background_false_faces;
 };
 constexpr Recorded kRecorded = {81.8, 0.053, 97.6, {82.1, 82.5, 80.7}, {94.4, 94.9, 93.5}, 65.2,
-                                3.2,  88.5, 0.1};
+                                3.2,  88.5,  0.1};
 
 struct Detection {
   Rect box;
