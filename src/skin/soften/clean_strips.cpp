@@ -166,6 +166,9 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
     if (result == kOk && (plane == 0 || k == top) && filters) {
       filter.coarse = k < top ? &levels.gauss[k + 1] : nullptr;
       result = PL31Flt_Block(memory, &levels.gauss[k], &weights.map, &filter, &levels.gauss[k]);
+      // The map reads the coarsest luma level, which has just been filtered: the finer levels
+      // weigh by what it has become.
+      if (&levels.gauss[k] == &coarse_luma) weights.gain = -1;
     }
     if (result != kOk) return result;
   }
