@@ -481,7 +481,9 @@ int32_t QPL_Antishine(SkinEngine* engine, const SkinImage* source, SkinImage* de
   if (result != kOk) return result;
   if ((result = PL31ImgChunky2Plannar(&images.source)) != kOk) return result;
   if ((result = PL31ImgChunky2Plannar(&images.destination)) != kOk) return result;
-  if ((result = QPL_SkinMaskDetect(engine, nullptr, nullptr, nullptr)) != kOk) return result;
+  if ((result = QPL_SkinMaskDetect(engine, nullptr, nullptr, nullptr)) != kOk) {
+    return api_result(result);
+  }
   if (engine->mask_scale < 1) return kSkinMaskTooCoarse;
   if ((result = PL31ImgCpy(&images.source, &images.destination)) != kOk) return result;
   MemHandle memory = engine->memory;
