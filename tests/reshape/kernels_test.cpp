@@ -105,6 +105,9 @@ TEST(ReshapePolygon, LightTablesShiftLuma) {
   CalcLightTable(0, 100, table);
   EXPECT_EQ(table[128], 128);
   EXPECT_EQ(table[100], 72);
+  // The contrast scales (i - 128) (contrast + 100) / 100: here 8 - 7.5 + 0.5, exactly 1.
+  CalcLightTable(-120, -85, table);
+  EXPECT_EQ(table[78], 1);
 }
 
 TEST(ReshapeBlur, WindowsShrinkAtTheBorder) {
