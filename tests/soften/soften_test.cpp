@@ -149,6 +149,27 @@ TEST(SkinSoften, OddEdgesAndLevelsOfZeroAreLeftAndTheCachedMaskStaysEven) {
   EXPECT_EQ(odd_values, 0);
 }
 
+// A photo 510 pixels wide (not a multiple of the strips' 8-pixel grid): the strips reach its last
+// columns.
+TEST(SkinSoften, StripsReachTheLastColumns) {
+  const Portrait& portrait = astronaut();
+  Photo narrow(510, 512);
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 510; ++x) narrow.at(x, y) = portrait.photo.at(x, y);
+  }
+  SkinFrame frame(narrow);
+  const SkinFrame before = frame;
+  SkinScene scene(frame, portrait);
+  QPL_SetSoftenModel(scene.engine, 0x102);
+  QPL_SetSoftenLevel(scene.engine, 100);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  int changed = 0;
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 504; x < 510; ++x) changed += frame.luma(x, y) != before.luma(x, y);
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(SkinSoften, SettersAndEntryChecks) {
   EXPECT_EQ(QPL_SetSoftenLevel(nullptr, 1), kErrInvalidParam);
   EXPECT_EQ(QPL_SetSkinBlackLevel(nullptr, 1), kErrInvalidParam);

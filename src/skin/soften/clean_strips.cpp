@@ -27,9 +27,10 @@ uint32_t mode_byte(uint32_t modes, int32_t level) {
 Rect image_rect(const SkinImage& source, const Rect& strip, int32_t scale, int32_t planes) {
   const int32_t align = planes > 1 || source.format == kY8u4v4 ? 8 : 4;
   const int64_t left = int64_t{strip.left} * scale;
-  const int64_t right = std::min<int64_t>(int64_t{strip.right} * scale, source.width);
+  const int64_t right = int64_t{strip.right} * scale;
+  // Aligned, then capped: a strip that passes the photo's edge ends at it.
   const int32_t x0 = static_cast<int32_t>((left + align - 1) / align * align);
-  const int32_t x1 = static_cast<int32_t>(right / align * align);
+  const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(right / align * align, source.width));
   const int32_t y0 = static_cast<int32_t>(int64_t{strip.top} * scale);
   const int32_t y1 =
       static_cast<int32_t>(std::min<int64_t>(int64_t{strip.bottom} * scale, source.height));
