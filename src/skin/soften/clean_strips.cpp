@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/memory/memory_names.h"
 #include "skin/nl_filter.h"
 #include "skin/pool.h"
@@ -10,8 +11,6 @@
 
 namespace quarnel {
 namespace {
-
-constexpr uint32_t kY8u4v4 = 0x22000013;
 
 int32_t levels_of(const PL31CleanParam& p) { return std::max(p.luma_levels, p.chroma_levels); }
 
@@ -25,7 +24,7 @@ uint32_t mode_byte(uint32_t modes, int32_t level) {
 
 // The strip's image rectangle, or an empty one.
 Rect image_rect(const SkinImage& source, const Rect& strip, int32_t scale, int32_t planes) {
-  const int32_t align = planes > 1 || source.format == kY8u4v4 ? 8 : 4;
+  const int32_t align = planes > 1 || source.format == kSkinY8u4v4 ? 8 : 4;
   const int64_t left = int64_t{strip.left} * scale;
   const int64_t right = int64_t{strip.right} * scale;
   // Aligned, then capped: a strip that passes the photo's edge ends at it.
