@@ -18,8 +18,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kOne = 32768;
-
 // What distinguishes one row kernel from another.
 struct Kernel {
   Family family;
