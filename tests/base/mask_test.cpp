@@ -190,6 +190,25 @@ TEST(MakeupMask, ClippedMorphologyReachesTheBorder) {
   EXPECT_TRUE(wide.padding_intact());
 }
 
+TEST(Mask, NegativeWindowsStayInsideTheMask) {
+  const Rows pixels{{9, 9, 9, 9}, {9, 0, 9, 9}, {9, 9, 9, 9}};
+  for (int size : {-1, -3, -8}) {
+    SCOPED_TRACE(size);
+    TestMask mask({"9999", "9099", "9999"}), out(4, 3);
+    PL31MaskErode(nullptr, mask.get(), mask.get(), size);
+    PL31MaskDilate(nullptr, mask.get(), out.get(), size);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_EQ(PL31MaskErod_Cross(nullptr, mask.get(), mask.get(), size), kOk);
+    EXPECT_EQ(mask.rows(), pixels);
+    const MakeupMask from = mask.makeup(), to = out.makeup();
+    EXPECT_EQ(qfmMaskErode(nullptr, &from, &to, size), kOk);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_EQ(qfmMaskDilate(nullptr, &from, &to, size), kOk);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_TRUE(mask.padding_intact() && out.padding_intact());
+  }
+}
+
 TEST(MakeupMask, ImagesAndMasksShareTheirPlane) {
   TestMask mask(6, 2);
   const MakeupMask makeup = mask.makeup();

@@ -127,7 +127,7 @@ void qnvImgResize(const Offscreen* source, const Offscreen* destination, int32_t
   if (from.view().bounds().empty() || to.view().bounds().empty()) return;
   if (to.view().width > from.view().width || to.view().height > from.view().height) {
     enlarge(from, to);
-  } else if (mode == 3 && source->format == destination->format) {
+  } else if (mode == 3 && source->format == kInteriorBgr && destination->format == kInteriorBgr) {
     reduce_box(from, to);
   } else if (mode == 0 && source->format == kInteriorYuyv && destination->format == kInteriorYuyv) {
     reduce_yuyv(from.view(), to.view());
