@@ -257,6 +257,18 @@ TEST(MakeupMask, SmoothEdgeFeathersRunsAlongRowsThenColumns) {
   }
   qfmSmoothEdge_U8(nullptr, tall_last->data, tall_last->pitch, 8, 8, 20, 3);
   EXPECT_EQ(tall_last.rows()[4], (std::vector<int>{0, 0, 140, 160, 180, 200, 200, 200}));
+
+  // The row pass goes on past the ramp it laid, so a run shorter than the length keeps its far
+  // end; the column pass takes every run.
+  TestMask short_run(9, 8);
+  for (int y = 0; y < 8; ++y) short_run.at(1, y) = short_run.at(2, y) = 200;
+  qfmSmoothEdge_U8(nullptr, short_run->data, short_run->pitch, 9, 8, 20, 3);
+  EXPECT_EQ(short_run.rows()[4], (std::vector<int>{0, 140, 160, 0, 0, 0, 0, 0, 0}));
+  // A length below 1 lowers nothing.
+  for (int length : {0, -2}) {
+    EXPECT_EQ(qfmSmoothEdge_U8(nullptr, short_run->data, short_run->pitch, 9, 8, 20, length), kOk);
+    EXPECT_EQ(short_run.rows()[4], (std::vector<int>{0, 140, 160, 0, 0, 0, 0, 0, 0}));
+  }
 }
 
 TEST(AreaMask, LivesInImageCoordinates) {
