@@ -6,17 +6,12 @@
 namespace quarnel {
 namespace {
 
-// Pixel words as the interior accessors give them: gray with neutral chroma, RGB565 not at all.
+// Pixel words as the interior accessors give them.
 struct Words {
   ImageView view;
 
-  uint32_t get(int x, int y) const {
-    if (view.layout == Layout::kRgb565) return 0;
-    return get_pixel(view, x, y) | (view.layout == Layout::kGray ? 0x8080u : 0u);
-  }
-  void set(int x, int y, uint32_t word) const {
-    if (view.layout != Layout::kRgb565) set_pixel(view, x, y, word);
-  }
+  uint32_t get(int x, int y) const { return get_interior_pixel(view, x, y); }
+  void set(int x, int y, uint32_t word) const { set_interior_pixel(view, x, y, word); }
 };
 
 // t / 256 rounded half away from zero in the asymmetric way of the blend: (t + 128) / 256 and
