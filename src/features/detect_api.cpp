@@ -14,6 +14,7 @@ extern const uint8_t qfMouthModel[];
 namespace {
 
 constexpr int32_t kPointSlots = 19;
+constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
 
@@ -49,7 +50,9 @@ bool extended(int32_t mode) {
 }
 
 // The colour stage on an upright copy of the face widened below the chin, capped near 40,000
-// pixels; the points go into the copy and back.
+// pixels; the points go into the copy and back. Only the chin and the cheeks, which the stage
+// places, come back through the copy's grid: the round trip floors twice and would move every other
+// point up and left by as much as a copy pixel.
 int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& face,
                      int32_t orientation, int32_t* points, ProgressCallback progress, void* user,
                      int32_t total) {
@@ -78,6 +81,8 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
       qfAlloc(static_cast<uint32_t>(sh) * static_cast<uint32_t>(pitch), memory));
   if (!copy) return kCopyFailed;
   MakeUprightScaledCopy(image, region, orientation, sw, sh, step, copy, pitch);
+  int32_t first_stage[2 * kPointSlots];
+  std::copy(points, points + 2 * kPointSlots, first_stage);
   for (int32_t i = 0; i < kPointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
@@ -105,6 +110,10 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
   for (int32_t i = 0; i < kPointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
+    if (i != kFirstCheek && i != kSecondCheek && i != kChin) {
+      x = first_stage[2 * i], y = first_stage[2 * i + 1];
+      continue;
+    }
     int32_t u = x, v = y;
     switch (orientation) {
       case kOrient90:
