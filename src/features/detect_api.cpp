@@ -6,11 +6,6 @@
 #include "features/upright_copy.h"
 
 namespace quarnel {
-extern "C" {
-extern const uint8_t qfNoseModel[];
-extern const uint8_t qfMouthModel[];
-}
-
 namespace {
 
 constexpr int32_t kPointSlots = 19;
@@ -179,6 +174,13 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
         second_stage(memory, *image, face, request->orientation, points, progress, user, total);
     if (result == kCopyFailed) return kResultOutOfMemory;
   }
+  write_points(*request, points);
+  return result;
+}
+
+}  // extern "C"
+
+void write_points(const FeatureRequest& request, const int32_t* points) {
   static constexpr int32_t kOrders[8][16] = {
       {0, 7, 8, 10},
       {0, 7, 8, 10, 15},
@@ -189,13 +191,10 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
   static constexpr int32_t kCounts[8] = {4, 5, 7, 8, 12, 13, 15, 16};
-  const int32_t* order = kOrders[request->mode - 1];
-  for (int32_t i = 0; i < kCounts[request->mode - 1]; ++i) {
-    request->points[2 * i] = points[2 * order[i]];
-    request->points[2 * i + 1] = points[2 * order[i] + 1];
+  const int32_t* order = kOrders[request.mode - 1];
+  for (int32_t i = 0; i < kCounts[request.mode - 1]; ++i) {
+    request.points[2 * i] = points[2 * order[i]];
+    request.points[2 * i + 1] = points[2 * order[i] + 1];
   }
-  return result;
 }
-
-}  // extern "C"
 }  // namespace quarnel
