@@ -217,7 +217,12 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   std::memset(mask->imageData, 1, size_t(mask->widthStep) * size_t(mask_height));
   fill_search_images({data, width, height, pitch, format}, step, search, mask);
 
-  HidCascade* cascade = qmfb_LoadHidCascade(memory, cascades->face);
+  // A face cascade that does not load for want of memory is a failure, not a photo without a face.
+  HidCascade* cascade = cascades->face ? qmfb_LoadHidCascade(memory, cascades->face) : nullptr;
+  if (cascades->face && !cascade) {
+    STOLVO_qfDestroyMemManager(&manager);
+    return kResultOutOfMemory;
+  }
   Rect box{};
   const int32_t found =
       cascade ? RunFeatureCascade(memory, search, mask, cascade, &box, 0, progress, user, total)
