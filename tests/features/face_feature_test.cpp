@@ -68,6 +68,29 @@ TEST(FaceFeature, FindsTheFaceAndItsPointsInEveryFormat) {
   const Offscreen host = nv12.host();
   ASSERT_EQ(host.ppu8Plane[1], host.ppu8Plane[0] + host.pi32Pitch[0] * 240);
   images.push_back({320, 240, kFormatNv12, host.pi32Pitch[0], host.ppu8Plane[0]});
+  // The same samples as two planes of 4:2:2 chroma, and as the two packed two-byte codes.
+  const uint8_t* luma = host.ppu8Plane[0];
+  const uint8_t* pairs = host.ppu8Plane[1];
+  const int32_t stride = host.pi32Pitch[0];
+  std::vector<uint8_t> planar(size_t(320) * 240 * 2), yuv(planar.size()), yuv_alt(planar.size());
+  for (int32_t y = 0; y < 240; ++y)
+    for (int32_t x = 0; x < 320; ++x) {
+      const uint8_t* pair = pairs + (y / 2) * stride + (x & ~1);
+      const size_t at = size_t(y) * 320 + size_t(x);
+      planar[at] = luma[y * stride + x];
+      if (x % 2 == 0) {
+        planar[320 * 240 + at / 2] = pair[0];
+        planar[320 * 240 * 3 / 2 + at / 2] = pair[1];
+      }
+      yuv[2 * at] = luma[y * stride + x];
+      yuv[2 * at + 1] = pair[x & 1];
+      // Y1 V Y0 U: each pair's luma exchanged, V before U.
+      yuv_alt[2 * (at ^ 1)] = luma[y * stride + x];
+      yuv_alt[2 * at + 1] = pair[(x & 1) ^ 1];
+    }
+  images.push_back({320, 240, kFormatI422Alt, 320, planar.data()});
+  images.push_back({320, 240, kFormatYuv, 640, yuv.data()});
+  images.push_back({320, 240, kFormatYuvAlt, 640, yuv_alt.data()});
   const Found reference = detect(images[0], kFeaturePoints16);
   ASSERT_EQ(reference.result, kOk);
   // The box is the face's, the eye corners and mouth corners lie on hers.

@@ -276,7 +276,7 @@ void evaluate_points(Report& report) {
     report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
   }
   report.note("faces judged", double(samples.size()));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 8);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 6);
   report.note("  fixed in the box, %", median(fixed_corners));
 }
 
@@ -303,10 +303,6 @@ void evaluate_face_search(Report& report) {
     ++judged;
     if (QMFB_FaceFeatureDetect(nullptr, &image, &request, nullptr, nullptr) != kOk) continue;
     const double side = request.right - request.left;
-    if (getenv("DBG_FACE") && judged < 20)
-      std::printf("DEBUG %dx%d label %.0f %.0f %.0f box %d %d %d %d\n", photo.width, photo.height,
-                  face.centre.x, face.centre.y, face.side, request.left, request.top, request.right,
-                  request.bottom);
     const double cx = (request.left + request.right) / 2.0,
                  cy = (request.top + request.bottom) / 2.0;
     if (std::hypot(cx - face.centre.x, cy - face.centre.y) > 0.25 * face.side ||
