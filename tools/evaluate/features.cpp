@@ -280,15 +280,18 @@ void evaluate_points(Report& report) {
   report.note("  fixed in the box, %", median(fixed_corners));
 }
 
-// The face-and-feature search on `check` crops turned less than 20 degrees, from their B, G, R
-// bytes: how often it finds the face, and how far its points lie from the labels.
+// The face-and-feature search on the scenes that show one face, turned less than 20 degrees and at
+// least a quarter of the photo's longer side, from their B, G, R bytes: how often it finds the
+// face, and how far its points lie from the labels.
 void evaluate_face_search(Report& report) {
   int judged = 0, found = 0, pictures = 0;
-  std::vector<double> corners, fixed_corners, points_by_index[16];
-  for (const FaceCrop& crop : read_face_crops(report.corpus(), Split::kCheck)) {
-    const FaceLabel& face = crop.face;
-    if (std::fabs(face.yaw) >= 20 || std::fabs(face.roll) >= 20 || judged >= 400) continue;
-    Photo photo = read_photo(crop.path);
+  std::vector<double> corners, points_by_index[16];
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    if (scene.faces.size() != 1 || !scene.ignored.empty()) continue;
+    const FaceLabel& face = scene.faces[0];
+    if (std::fabs(face.yaw) >= 20 || std::fabs(face.roll) >= 20) continue;
+    Photo photo = read_photo(scene.path);
+    if (face.side < 0.25 * std::max(photo.width, photo.height)) continue;
     const int32_t pitch = (photo.width * 3 + 3) & ~3;
     std::vector<uint8_t> bgr(size_t(pitch) * size_t(photo.height));
     for (int y = 0; y < photo.height; ++y)
@@ -327,11 +330,11 @@ void evaluate_face_search(Report& report) {
       report.picture("face_search_" + std::to_string(pictures++), photo);
     }
   }
-  report.note("crops judged", judged);
-  report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 0);
+  report.note("scenes judged", judged);
+  report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 55);
   for (int i = 0; i < 16; ++i)
     report.note(std::string("median error, ") + kPointNames[i] + ", %", median(points_by_index[i]));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 100);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 16);
 }
 
 const Evaluation registered("features", evaluate_eyes);

@@ -43,7 +43,7 @@ struct Kind {
   int first_run_stage;      // The first stage the search evaluates.
 };
 const Kind kPartKind = {18, 13, {6, 10, 14, 20, 26, 32, 40, 48}, 0};
-const Kind kFaceKind = {20, 20, {4, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96}, 2};
+const Kind kFaceKind = {20, 20, {4, 8, 10, 14, 18, 24, 30, 36, 42, 48, 56, 64}, 2};
 int window_width = 18, window_height = 13;  // Of the kind being trained.
 constexpr int kNegatives = 12000;
 constexpr double kQ40 = 1099511627776.0;
@@ -334,12 +334,9 @@ int run(int argc, char** argv) {
           const float reach = face ? 2.0f : 1.2f;
           const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
           const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
-          // Windows near the target are left out; the face search must tell the face box from
-          // boxes a little smaller, larger or off it, so its margin is narrower.
-          const float shift = face ? 0.12f : 0.25f, size = face ? 0.2f : 0.4f;
-          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < shift * targets[i].width &&
-              std::fabs(y - targets[i].y) < shift * targets[i].width &&
-              std::fabs(width / targets[i].width - 1) < size) {
+          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < 0.25f * targets[i].width &&
+              std::fabs(y - targets[i].y) < 0.25f * targets[i].width &&
+              std::fabs(width / targets[i].width - 1) < 0.4f) {
             window.clear();
             continue;
           }
