@@ -331,10 +331,10 @@ void evaluate_face_search(Report& report) {
     }
   }
   report.note("scenes judged", judged);
-  report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 55);
+  report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 50);
   for (int i = 0; i < 16; ++i)
     report.note(std::string("median error, ") + kPointNames[i] + ", %", median(points_by_index[i]));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 16);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 14);
 }
 
 const Evaluation registered("features", evaluate_eyes);

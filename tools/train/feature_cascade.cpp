@@ -43,7 +43,7 @@ struct Kind {
   int first_run_stage;      // The first stage the search evaluates.
 };
 const Kind kPartKind = {18, 13, {6, 10, 14, 20, 26, 32, 40, 48}, 0};
-const Kind kFaceKind = {20, 20, {4, 8, 10, 14, 18, 24, 30, 36, 42, 48, 56, 64}, 2};
+const Kind kFaceKind = {20, 20, {4, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96}, 2};
 int window_width = 18, window_height = 13;  // Of the kind being trained.
 constexpr int kNegatives = 12000;
 constexpr double kQ40 = 1099511627776.0;
@@ -238,6 +238,13 @@ void cut(const Pyramid& pyramid, float cx, float cy, float width, bool mirror,
     }
 }
 
+// A square window of `width` centred on (cx, cy) within the photo, give or take 2 % of it.
+bool inside(const Gray& g, float cx, float cy, float width) {
+  const float half = width / 2, slack = 0.02f * width;
+  return cx - half >= -slack && cy - half >= -slack && cx + half <= float(g.width) + slack &&
+         cy + half <= float(g.height) + slack;
+}
+
 int run(int argc, char** argv) {
   const std::string name = argv[1], corpus = argv[2], path = argv[3];
   uint64_t seed = 1;
@@ -288,8 +295,17 @@ int run(int argc, char** argv) {
       const float width = targets[i].width * (0.9f + 0.2f * unit(random));
       const float pixel = width / window_width;
       std::vector<uint8_t> window;
-      cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
-          targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+      if (face) {
+        // Only face windows inside the photo: most crops end about at the face box, and a window
+        // filled past the edge would teach the fill.
+        const float x = targets[i].x + (unit(random) * 2 - 1) * pixel;
+        const float y = targets[i].y + (unit(random) * 2 - 1) * pixel;
+        if (!inside(photos[i][0], x, y, width)) continue;
+        cut(photos[i], x, y, width, copy == 1, window);
+      } else {
+        cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
+            targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+      }
       positives.push_back(window);
     }
   }
@@ -334,12 +350,16 @@ int run(int argc, char** argv) {
           const float reach = face ? 2.0f : 1.2f;
           const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
           const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
-          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < 0.25f * targets[i].width &&
-              std::fabs(y - targets[i].y) < 0.25f * targets[i].width &&
-              std::fabs(width / targets[i].width - 1) < 0.4f) {
+          // Windows near the target are left out; the face search must tell the face box from
+          // boxes a little smaller, larger or off it, so its margin is narrower.
+          const float shift = face ? 0.12f : 0.25f, size = face ? 0.2f : 0.4f;
+          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < shift * targets[i].width &&
+              std::fabs(y - targets[i].y) < shift * targets[i].width &&
+              std::fabs(width / targets[i].width - 1) < size) {
             window.clear();
             continue;
           }
+          if (face && !inside(photos[i][0], x, y, width)) continue;
           defer(photos[i], x, y, width, false, window);
         } else {
           const Pyramid& g = scenery[local() % scenery.size()];
@@ -386,7 +406,7 @@ int run(int argc, char** argv) {
     StageData stage;
     std::mt19937_64 stage_random(seed * 31 + uint64_t(s));
     for (int round = 0; round < kind.stumps[size_t(s)]; ++round) {
-      std::vector<Stump> candidates(600);
+      std::vector<Stump> candidates(face ? 1500 : 600);
       for (auto& c : candidates) c = random_stump(stage_random);
       std::vector<double> errors(candidates.size(), 1e9);
       std::vector<int32_t> thresholds(candidates.size());
