@@ -157,7 +157,7 @@ inline Yuv whiten(const WhitenTables& t, int32_t y, const ChromaTerms& chroma, i
            std::clamp((luma + chroma.green) >> 15, 0, 255),
            std::clamp((luma + chroma.blue) >> 15, 0, 255)};
   const int32_t k = (m * t.ruddy) >> 8;
-  const int32_t rosy = (k > 0) & (c.r > c.g) & (c.r > c.b) & (c.b > 20) ? k : 0;
+  const int32_t rosy = ((k > 0) & (c.r > c.g) & (c.r > c.b) & (c.b > 20)) ? k : 0;
   const int32_t red_weight = (20 * rosy) >> 8;
   const int32_t blue_weight = (std::clamp(((c.g - c.b) * 715) >> 8, 0, 200) * rosy) >> 8;
   c.r = (c.r * (256 - red_weight) + t.t0[c.r] * red_weight) >> 8;
