@@ -1,0 +1,616 @@
+// train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] [--faces N] [--seed S]
+//
+// Trains the outline search's tables from the corpus's `train` faces and writes them into
+// DIRECTORY (src/models in the project): each model's compiled-in file (outline_global.bin,
+// outline_eyes.bin, outline_left_eye.bin, outline_right_eye.bin, outline_mouth.bin, laid out as
+// src/models/outline.h describes) and its sections of the classifier table
+// outline_classifiers.bin, which a run reads back so that models can be trained one run at a
+// time. The shape models come from every fit face's labels and their mirror images; the
+// classifiers from N faces placed in scenes (2,500 by default), two warps of each at every level.
+// Every random choice follows from the seed. Threads: OMP_NUM_THREADS.
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/photo.h"
+#include "train/outline/lists.h"
+#include "train/outline/shapes.h"
+
+namespace quarnel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Outline = std::array<PointF, kLandmarkCount>;
+
+constexpr size_t kTableBytes = 1268480;
+constexpr int kWeak = 50;
+
+struct Options {
+  std::string corpus;
+  std::string directory;
+  std::set<std::string> models = {"global", "eyes", "left", "right", "mouth"};
+  int faces = 2500;
+  uint64_t seed = 20261229;
+};
+
+// Little-endian writer of the model files.
+struct Bytes {
+  std::vector<uint8_t> data;
+  void tag(const char* magic) {
+    data.insert(data.end(), magic, magic + 4);
+    u32(1);
+  }
+  void u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void f32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    u32(bits);
+  }
+  void floats(const std::vector<float>& v) {
+    for (float f : v) f32(f);
+  }
+  void points(const Points& p) {
+    for (const PointF& q : p) f32(q.x), f32(q.y);
+  }
+};
+
+void put_lut(uint8_t* at, const OutlineLookup& lookup) {
+  for (int b = 0; b < 32; ++b) {
+    at[2 * b] = static_cast<uint8_t>(lookup.values[b] & 0xFF);
+    at[2 * b + 1] = static_cast<uint8_t>((lookup.values[b] >> 8) & 0xFF);
+  }
+}
+
+// Configurations, ranges and lookup tables of a run of lists, in build order.
+struct Built {
+  std::vector<uint8_t> configs;
+  std::vector<float> ranges;
+  std::vector<uint8_t> luts;
+  void add(const std::vector<OutlineWeak>& list) {
+    for (const OutlineWeak& w : list) {
+      const OutlineFeature& f = w.feature;
+      configs.insert(configs.end(), {f.kind, f.dx, f.dy, f.width, f.height});
+      ranges.push_back(w.lookup.min);
+      ranges.push_back(w.lookup.max);
+      luts.resize(luts.size() + 64);
+      put_lut(luts.data() + luts.size() - 64, w.lookup);
+    }
+  }
+};
+
+std::vector<Outline> label_outlines(const SceneSource& source) {
+  std::vector<Outline> outlines;
+  for (const FaceCrop& crop : source.crops) {
+    for (const FaceLabel& face : {crop.face, crop.face.mirrored(0)}) {
+      Outline o;
+      for (int i = 0; i < kLandmarkCount; ++i) o[i] = {face.landmarks[i].x, face.landmarks[i].y};
+      outlines.push_back(o);
+    }
+  }
+  return outlines;
+}
+
+TrainedShape shape_of(ShapeKind kind, const std::vector<Outline>& outlines) {
+  std::vector<Points> shapes;
+  std::vector<std::pair<double, const Outline*>> openness;
+  for (const Outline& o : outlines) {
+    const double width = o[81].x - o[75].x;
+    openness.push_back({(o[84].y - (o[75].y + o[81].y) / 2) / std::max(1.0, width), &o});
+  }
+  if (kind == ShapeKind::kOpenLip) {
+    // Wide-open mouths are rare: the most open tenth stands in for them.
+    std::sort(openness.begin(), openness.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < openness.size() / 10; ++i)
+      shapes.push_back(model_points(kind, *openness[i].second));
+  } else {
+    for (const Outline& o : outlines) {
+      if (kind == ShapeKind::kLowerLip && mouth_open(o)) continue;
+      shapes.push_back(model_points(kind, o));
+    }
+  }
+  TrainedShape trained = train_shape(kind, shapes);
+  std::printf("shape %d: %zu shapes, eigenvalues %.2f %.2f %.2f ... %.3f\n", static_cast<int>(kind),
+              shapes.size(), trained.eigenvalues[0], trained.eigenvalues[1], trained.eigenvalues[2],
+              trained.eigenvalues.back());
+  return trained;
+}
+
+Shape2D* shape2d(const Points& points, float scale) {
+  Shape2D* s = makeShape2D(nullptr, static_cast<int32_t>(points.size()));
+  for (size_t i = 0; i < points.size(); ++i) {
+    s->points[2 * i] = points[i].x * scale;
+    s->points[2 * i + 1] = points[i].y * scale;
+  }
+  return s;
+}
+
+Jitter level_jitter(int level, double shift_scale) {
+  constexpr Jitter kJitter[3] = {{0.03, 2.5, 0.025}, {0.04, 3.5, 0.04}, {0.06, 5, 0.06}};
+  Jitter j = kJitter[level];
+  j.shift *= shift_scale;
+  return j;
+}
+
+// How one model's classifiers see their points.
+struct PointTask {
+  ShapeKind kind;
+  int level;
+  int side;                  // Frame side.
+  int width, height;         // Window.
+  float offset_x, offset_y;  // The point lies at the window's corner plus these.
+  std::vector<int> points;   // Model points with a classifier on this level.
+  std::vector<int> reach;    // Per model point: how far the negatives may lie.
+  bool vote;                 // Positives one pixel around, negatives at least three off.
+  double shift_scale;
+  int context = 0;       // Mouth sets B and C: the window shifted by this on x.
+  float offset_13 = -1;  // Mouth point stage: point 13's own y offset.
+};
+
+// Positives and negatives of every point of a task, over all faces.
+std::vector<WindowSet> collect(const PointTask& task, const std::vector<WorkFace>& faces,
+                               const Points& mean, uint64_t seed) {
+  const int n = shape_points(task.kind);
+  std::vector<std::vector<std::vector<Window>>> positive(faces.size()), negative(faces.size());
+  Shape2D* level_mean = shape2d(mean, 1.0f / static_cast<float>(1 << task.level));
+#pragma omp parallel
+  {
+    OwnedFrame owned(task.side);
+    std::vector<uint8_t> gray_block;
+#pragma omp for schedule(dynamic, 8)
+    for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
+      positive[f].resize(n);
+      negative[f].resize(n);
+      const WorkFace& face = faces[f];
+      if (face.width == 0) continue;
+      std::mt19937_64 random(seed ^ (static_cast<uint64_t>(f) * 0x9E3779B97F4A7C15ull));
+      const ImageChar* gray = face.image(gray_block);
+      const Points truth = model_points(task.kind, face.truth);
+      for (int copy = 0; copy < 2; ++copy) {
+        const Points in_frame =
+            warp_near(gray, truth, level_mean, level_jitter(task.level, task.shift_scale), random,
+                      owned.frame);
+        for (int j : task.points) {
+          const float oy = j == 13 && task.offset_13 >= 0 ? task.offset_13 : task.offset_y;
+          const int px = static_cast<int>(std::lround(in_frame[j].x - task.offset_x));
+          const int py = static_cast<int>(std::lround(in_frame[j].y - oy));
+          const int jitter = task.vote ? 1 : 0;
+          const int qx = px + static_cast<int>(random() % (2 * jitter + 1)) - jitter + task.context;
+          const int qy = py + static_cast<int>(random() % (2 * jitter + 1)) - jitter;
+          if (window_inside(owned.frame, qx, qy, task.width, task.height))
+            positive[f][j].push_back(read_window(owned.frame, qx, qy, task.width, task.height));
+          const int reach = task.reach[j], near = task.vote ? 2 : 1;
+          for (int k = 0, tries = 0; k < 4 && tries < 40; ++tries) {
+            const int dx = static_cast<int>(random() % (2 * reach + 1)) - reach;
+            const int dy = static_cast<int>(random() % (2 * reach + 1)) - reach;
+            if (std::abs(dx) <= near && std::abs(dy) <= near) continue;
+            const int x = px + dx + task.context, y = py + dy;
+            if (!window_inside(owned.frame, x, y, task.width, task.height)) continue;
+            negative[f][j].push_back(read_window(owned.frame, x, y, task.width, task.height));
+            ++k;
+          }
+        }
+      }
+    }
+  }
+  freeShape2D(nullptr, &level_mean);
+  std::vector<WindowSet> sets(n);
+  for (int j : task.points) {
+    WindowSet& set = sets[j];
+    set.width = task.width;
+    set.height = task.height;
+    for (auto& face : positive)
+      for (Window& w : face[j]) set.windows.push_back(std::move(w));
+    set.positives = static_cast<int>(set.windows.size());
+    for (auto& face : negative)
+      for (Window& w : face[j]) set.windows.push_back(std::move(w));
+  }
+  return sets;
+}
+
+uint64_t list_seed(uint64_t seed, int model, int level, int point, int set = 0) {
+  return seed * 1000003 + model * 100000 + level * 1000 + point * 10 + set;
+}
+
+// Checks on a few windows that the library scores a list as the trainer does.
+void check_library(const WindowSet& set, const std::vector<OutlineWeak>& list) {
+  const std::vector<int32_t> sums = running_sums(set, list, static_cast<int>(list.size()));
+  for (size_t i = 0; i < set.windows.size(); i += std::max<size_t>(1, set.windows.size() / 7)) {
+    int32_t library = 0;
+    for (const OutlineWeak& w : list)
+      library += library_score(w, set.windows[i], set.width, set.height);
+    if (library != sums[i]) {
+      std::fprintf(stderr, "the library scores a window %d, the trainer %d\n", library, sums[i]);
+      std::exit(1);
+    }
+  }
+}
+
+// How well a list ranks its positive above its negatives: the share of negatives that score
+// below the median positive.
+double separation(const WindowSet& set, const std::vector<OutlineWeak>& list) {
+  std::vector<int32_t> sums = running_sums(set, list, static_cast<int>(list.size()));
+  std::vector<int32_t> positives(sums.begin(), sums.begin() + set.positives);
+  if (positives.empty()) return 0;
+  std::nth_element(positives.begin(), positives.begin() + positives.size() / 2, positives.end());
+  const int32_t median = positives[positives.size() / 2];
+  size_t below = 0;
+  for (size_t i = set.positives; i < sums.size(); ++i) below += sums[i] < median;
+  return static_cast<double>(below) / std::max<size_t>(1, sums.size() - set.positives);
+}
+
+// Trains the lists of one point model, level 0 first, points ascending.
+Built train_point_model(ShapeKind kind, int model_id, const TrainedShape& shape,
+                        const std::vector<WorkFace>& faces, const Options& options, int window,
+                        float offset_x, float offset_y, bool vote,
+                        const std::vector<std::vector<int>>& active,
+                        const std::vector<std::vector<int>>& reach, double shift_scale) {
+  Built built;
+  for (int level = 0; level < 3; ++level) {
+    const auto start = Clock::now();
+    PointTask task{kind,     level,         200 >> level, window, window,     offset_x,
+                   offset_y, active[level], reach[level], vote,   shift_scale};
+    std::vector<WindowSet> sets =
+        collect(task, faces, shape.mean, list_seed(options.seed, model_id, level, 99));
+    double separated = 0;
+    for (int j : task.points) {
+      std::mt19937_64 random(list_seed(options.seed, model_id, level, j));
+      const std::vector<OutlineWeak> list = train_list(sets[j], kWeak, random);
+      check_library(sets[j], list);
+      separated += separation(sets[j], list);
+      built.add(list);
+      sets[j] = WindowSet{};
+    }
+    std::printf(
+        "model %d level %d: %zu lists, %.1f %% of negatives below the median positive, "
+        "%.0f s\n",
+        model_id, level, task.points.size(), 100 * separated / task.points.size(),
+        std::chrono::duration<double>(Clock::now() - start).count());
+    std::fflush(stdout);
+  }
+  return built;
+}
+
+void write_shape(Bytes& out, const TrainedShape& shape) {
+  out.points(shape.mean);
+  out.floats(shape.eigenvalues);
+  out.floats(shape.eigenvectors);
+}
+
+void save(const std::string& path, const std::vector<uint8_t>& data) {
+  write_file(path, data.data(), data.size());
+  std::printf("wrote %s (%zu bytes)\n", path.c_str(), data.size());
+}
+
+std::vector<std::vector<int>> masks_of(int points, int model) {
+  std::vector<std::vector<int>> active(3);
+  for (int j = 0; j < points; ++j) {
+    if (model == 0) {
+      active[0].push_back(j);
+      if ((j <= 61 && j % 2 == 1) || j == 66 || j == 68 || j == 69 || j == 71 || j == 75 ||
+          j == 78 || j == 81 || j == 84)
+        active[1].push_back(j);
+      for (int k : {39, 42, 45, 48, 51, 54, 57, 60, 66, 71, 75, 78, 81, 84})
+        if (j == k) active[2].push_back(j);
+    } else {
+      active[0].push_back(j);
+      if (j % 2 == 1) active[1].push_back(j);
+      if (j % 3 == 0) active[2].push_back(j);
+    }
+  }
+  return active;
+}
+
+int global_half(int point) {
+  if (point <= 18) return 6;
+  if (point <= 38) return 4;
+  if (point <= 74) return 6;
+  return 8;
+}
+
+void train_global(const TrainedShape& shape, const std::vector<WorkFace>& faces,
+                  const Options& options, std::vector<uint8_t>& table) {
+  std::vector<std::vector<int>> reach(3, std::vector<int>(95));
+  for (int level = 0; level < 3; ++level)
+    for (int j = 0; j < 95; ++j) reach[level][j] = global_half(j) + 3;
+  const Built built = train_point_model(ShapeKind::kGlobal, 0, shape, faces, options, 8, 4, 4,
+                                        false, masks_of(95, 0), reach, 1.0);
+  std::copy(built.luts.begin(), built.luts.end(), table.begin());
+  Bytes out;
+  out.tag("QOGL");
+  out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+  out.floats(built.ranges);
+  write_shape(out, shape);
+  save(options.directory + "/outline_global.bin", out.data);
+}
+
+void train_eyes(const TrainedShape& shape, const std::vector<WorkFace>& faces,
+                const Options& options) {
+  std::vector<std::vector<int>> reach(3, std::vector<int>(24, 8));
+  const Built built = train_point_model(ShapeKind::kEyes, 1, shape, faces, options, 10, 5, 5.5f,
+                                        false, masks_of(24, 1), reach, 2.0);
+  Bytes out;
+  out.tag("QOEY");
+  out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+  out.floats(built.ranges);
+  out.data.insert(out.data.end(), built.luts.begin(), built.luts.end());
+  write_shape(out, shape);
+  save(options.directory + "/outline_eyes.bin", out.data);
+}
+
+void train_single_eye(ShapeKind kind, const TrainedShape& shape, const std::vector<WorkFace>& faces,
+                      const Options& options, std::vector<uint8_t>& table) {
+  const bool left = kind == ShapeKind::kLeftEye;
+  std::vector<std::vector<int>> reach(3, std::vector<int>(12, 8));
+  const Built built = train_point_model(kind, left ? 2 : 3, shape, faces, options, 10, 6, 7, true,
+                                        masks_of(12, 1), reach, 3.0);
+  std::copy(built.luts.begin(), built.luts.end(), table.begin() + (left ? 473600 : 544000));
+  Bytes out;
+  out.tag(left ? "QOLE" : "QORE");
+  out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+  out.floats(built.ranges);
+  write_shape(out, shape);
+  save(options.directory + (left ? "/outline_left_eye.bin" : "/outline_right_eye.bin"), out.data);
+}
+
+// Thresholds, as the search compares them (running sum against threshold x 8,192), that keep
+// `hit` of the positives still passing at each stage.
+std::vector<float> cascade_thresholds(const WindowSet& set, const std::vector<OutlineWeak>& list,
+                                      const std::vector<int>& sizes, double hit) {
+  std::vector<float> thresholds;
+  std::vector<bool> alive(set.positives, true);
+  int weak = 0;
+  for (int size : sizes) {
+    weak += size;
+    const std::vector<int32_t> sums = running_sums(set, list, weak);
+    std::vector<int32_t> passing;
+    for (int i = 0; i < set.positives; ++i)
+      if (alive[i]) passing.push_back(sums[i]);
+    std::sort(passing.begin(), passing.end());
+    const int32_t limit =
+        passing.empty() ? 0 : passing[static_cast<size_t>((1 - hit) * passing.size())];
+    const float threshold = static_cast<float>(limit) / 8192.0f;
+    for (int i = 0; i < set.positives; ++i)
+      alive[i] = alive[i] && !(static_cast<float>(sums[i]) < threshold * 8192.0f);
+    thresholds.push_back(threshold);
+  }
+  return thresholds;
+}
+
+void train_mouth(const std::map<ShapeKind, TrainedShape>& shapes,
+                 const std::vector<WorkFace>& faces, const Options& options,
+                 std::vector<uint8_t>& table) {
+  const TrainedShape& level_model = shapes.at(ShapeKind::kMouth);
+  const TrainedShape& refine_model = shapes.at(ShapeKind::kRefine);
+  Bytes out;
+  out.tag("QOMO");
+  // The point stage's three sets: the window on the point (A) and beside it (B left, C right).
+  const std::vector<int> stage_sizes = {5, 15, 30};
+  constexpr size_t kSetOffsets[3] = {692480, 884480, 1076480};
+  std::vector<float> set_ranges[3], set_thresholds[3];
+  for (int set = 0; set < 3; ++set) {
+    Built built;
+    for (int level = 0; level < 3; ++level) {
+      const auto start = Clock::now();
+      std::vector<int> all(20);
+      for (int j = 0; j < 20; ++j) all[j] = j;
+      PointTask task{ShapeKind::kMouth,
+                     level,
+                     200 >> level,
+                     16,
+                     16,
+                     8,
+                     8,
+                     all,
+                     std::vector<int>(20, 10),
+                     true,
+                     2.0,
+                     set == 0 ? 0 : (set == 1 ? -8 : 8),
+                     4};
+      std::vector<WindowSet> sets =
+          collect(task, faces, level_model.mean, list_seed(options.seed, 4, level, 99, set));
+      for (int j = 0; j < 20; ++j) {
+        std::mt19937_64 random(list_seed(options.seed, 4, level, j, set));
+        const std::vector<OutlineWeak> list = train_list(sets[j], kWeak, random);
+        check_library(sets[j], list);
+        built.add(list);
+        for (float t : cascade_thresholds(sets[j], list, stage_sizes, 0.995))
+          set_thresholds[set].push_back(t);
+        sets[j] = WindowSet{};
+      }
+      std::printf("mouth set %d level %d: %.0f s\n", set, level,
+                  std::chrono::duration<double>(Clock::now() - start).count());
+      std::fflush(stdout);
+    }
+    out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+    set_ranges[set] = built.ranges;
+    std::copy(built.luts.begin(), built.luts.end(), table.begin() + kSetOffsets[set]);
+  }
+  for (int set = 0; set < 3; ++set) out.floats(set_ranges[set]);
+  for (int set = 0; set < 3; ++set) out.floats(set_thresholds[set]);
+
+  // The box check: the mouth's 24 x 16 box in the 40 x 40 reduction of the level-0 frame.
+  {
+    const auto start = Clock::now();
+    std::vector<std::vector<Window>> positive(faces.size()), negative(faces.size());
+    Shape2D* mean = shape2d(level_model.mean, 1.0f);
+#pragma omp parallel
+    {
+      OwnedFrame owned(200), box(40);
+      std::vector<uint8_t> gray_block;
+#pragma omp for schedule(dynamic, 8)
+      for (int f = 0; f < static_cast<int>(faces.size()); ++f) {
+        const WorkFace& face = faces[f];
+        if (face.width == 0) continue;
+        std::mt19937_64 random(list_seed(options.seed, 5, 0, 0) ^ (f * 0x9E3779B97F4A7C15ull));
+        const ImageChar* gray = face.image(gray_block);
+        const Points truth = model_points(ShapeKind::kMouth, face.truth);
+        for (int copy = 0; copy < 2; ++copy) {
+          const Points p = warp_near(gray, truth, mean, level_jitter(0, 2.0), random, owned.frame);
+          ResampleImage(nullptr, 200, 200, 200, 40, 40, 40, owned.frame.image->rows[0],
+                        box.frame.image->rows[0], 1, 1);
+          IntegImage(box.frame.image, box.frame.integral, box.frame.squared);
+          const int cx = static_cast<int>((p[0].x + p[6].x) / 2 / 5.0f - 12);
+          const int cy = static_cast<int>((p[3].y + p[17].y) / 2 / 5.0f - 8);
+          const int x = cx + static_cast<int>(random() % 3) - 1;
+          const int y = cy + static_cast<int>(random() % 3) - 1;
+          if (window_inside(box.frame, x, y, 24, 16))
+            positive[f].push_back(read_window(box.frame, x, y, 24, 16));
+          for (int k = 0, tries = 0; k < 8 && tries < 80; ++tries) {
+            const int nx = static_cast<int>(random() % 17), ny = static_cast<int>(random() % 25);
+            if (std::abs(nx - cx) < 4 && std::abs(ny - cy) < 3) continue;
+            if (!window_inside(box.frame, nx, ny, 24, 16)) continue;
+            negative[f].push_back(read_window(box.frame, nx, ny, 24, 16));
+            ++k;
+          }
+        }
+      }
+    }
+    freeShape2D(nullptr, &mean);
+    WindowSet set;
+    set.width = 24;
+    set.height = 16;
+    for (auto& face : positive)
+      for (Window& w : face) set.windows.push_back(std::move(w));
+    set.positives = static_cast<int>(set.windows.size());
+    for (auto& face : negative)
+      for (Window& w : face) set.windows.push_back(std::move(w));
+    std::mt19937_64 random(list_seed(options.seed, 5, 0, 1));
+    const std::vector<OutlineWeak> list = train_list(set, 220, random);
+    check_library(set, list);
+    Built built;
+    built.add(list);
+    const std::vector<float> thresholds =
+        cascade_thresholds(set, list, {5, 15, 30, 40, 60, 70}, 0.995);
+    out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+    out.floats(built.ranges);
+    out.floats(thresholds);
+    std::copy(built.luts.begin(), built.luts.end(), table.begin() + 614400);
+    std::printf("mouth box: %d positives, %zu negatives, thresholds", set.positives,
+                set.windows.size() - set.positives);
+    for (float t : thresholds) std::printf(" %.3f", t);
+    std::printf(", %.0f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+  }
+
+  // The refinement: one 12 x 12 list a point, in the refinement model's frame.
+  {
+    std::vector<int> all(20);
+    for (int j = 0; j < 20; ++j) all[j] = j;
+    PointTask task{ShapeKind::kRefine,       0,    200, 12, 12, 6, 7, all,
+                   std::vector<int>(20, 11), true, 2.0};
+    std::vector<WindowSet> sets =
+        collect(task, faces, refine_model.mean, list_seed(options.seed, 6, 0, 99));
+    Built built;
+    for (int j = 0; j < 20; ++j) {
+      std::mt19937_64 random(list_seed(options.seed, 6, 0, j));
+      const std::vector<OutlineWeak> list = train_list(sets[j], kWeak, random);
+      check_library(sets[j], list);
+      built.add(list);
+      sets[j] = WindowSet{};
+    }
+    out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
+    out.floats(built.ranges);
+    std::copy(built.luts.begin(), built.luts.end(), table.begin() + 628480);
+    std::printf("mouth refinement trained\n");
+  }
+  for (ShapeKind kind : {ShapeKind::kMouth, ShapeKind::kUpperLip, ShapeKind::kLowerLip,
+                         ShapeKind::kOpenLip, ShapeKind::kRefine})
+    out.points(shapes.at(kind).mean);
+  for (ShapeKind kind : {ShapeKind::kMouth, ShapeKind::kUpperLip, ShapeKind::kLowerLip,
+                         ShapeKind::kOpenLip, ShapeKind::kRefine})
+    out.floats(shapes.at(kind).eigenvalues);
+  for (ShapeKind kind : {ShapeKind::kMouth, ShapeKind::kUpperLip, ShapeKind::kLowerLip,
+                         ShapeKind::kOpenLip, ShapeKind::kRefine})
+    out.floats(shapes.at(kind).eigenvectors);
+  save(options.directory + "/outline_mouth.bin", out.data);
+}
+
+int run(const Options& options) {
+  const auto start = Clock::now();
+  const SceneSource source = read_scene_source(options.corpus, 300, options.seed);
+  const std::vector<Outline> outlines = label_outlines(source);
+  std::map<ShapeKind, TrainedShape> shapes;
+  for (int k = 0; k < 9; ++k)
+    shapes[static_cast<ShapeKind>(k)] = shape_of(static_cast<ShapeKind>(k), outlines);
+
+  const std::string table_path = options.directory + "/outline_classifiers.bin";
+  std::vector<uint8_t> table(kTableBytes, 0);
+  if (std::filesystem::exists(table_path)) {
+    table = read_file(table_path);
+    table.resize(kTableBytes, 0);
+  }
+  std::vector<WorkFace> faces(std::min<size_t>(options.faces, source.crops.size()));
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < static_cast<int>(faces.size()); ++i)
+    faces[i] = make_work_face(source, i, options.seed);
+  std::printf("%zu faces in work images, %.0f s\n", faces.size(),
+              std::chrono::duration<double>(Clock::now() - start).count());
+  std::fflush(stdout);
+  if (options.models.contains("global")) {
+    train_global(shapes[ShapeKind::kGlobal], faces, options, table);
+    save(table_path, table);
+  }
+  if (options.models.contains("eyes")) train_eyes(shapes[ShapeKind::kEyes], faces, options);
+  if (options.models.contains("left")) {
+    train_single_eye(ShapeKind::kLeftEye, shapes[ShapeKind::kLeftEye], faces, options, table);
+    save(table_path, table);
+  }
+  if (options.models.contains("right")) {
+    train_single_eye(ShapeKind::kRightEye, shapes[ShapeKind::kRightEye], faces, options, table);
+    save(table_path, table);
+  }
+  if (options.models.contains("mouth")) {
+    train_mouth(shapes, faces, options, table);
+    save(table_path, table);
+  }
+  std::printf("done in %.0f s\n", std::chrono::duration<double>(Clock::now() - start).count());
+  return 0;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+int main(int argc, char** argv) {
+  quarnel::Options options;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--models" && i + 1 < argc) {
+      options.models.clear();
+      std::stringstream list(argv[++i]);
+      for (std::string model; std::getline(list, model, ',');) options.models.insert(model);
+    } else if (argument == "--faces" && i + 1 < argc) {
+      options.faces = std::atoi(argv[++i]);
+    } else if (argument == "--seed" && i + 1 < argc) {
+      options.seed = std::strtoull(argv[++i], nullptr, 10);
+    } else {
+      positional.push_back(argument);
+    }
+  }
+  if (positional.size() != 2) {
+    std::fprintf(stderr,
+                 "usage: train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] "
+                 "[--faces N] [--seed S]\n");
+    return 2;
+  }
+  options.corpus = positional[0];
+  options.directory = positional[1];
+  try {
+    return quarnel::run(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "train_outline: %s\n", error.what());
+    return 1;
+  }
+}
