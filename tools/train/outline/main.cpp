@@ -34,6 +34,7 @@ using Outline = std::array<PointF, kLandmarkCount>;
 
 constexpr size_t kTableBytes = 1268480;
 constexpr int kWeak = 50;
+constexpr float kContourMargin = 0.12f;
 
 struct Options {
   std::string corpus;
@@ -157,6 +158,8 @@ struct PointTask {
   double shift_scale;
   int context = 0;       // Mouth sets B and C: the window shifted by this on x.
   float offset_13 = -1;  // Mouth point stage: point 13's own y offset.
+  int contour = -1;      // Points up to this learn only from faces whose crop reaches well
+                         // beyond the contour.
 };
 
 // Positives and negatives of every point of a task, over all faces.
@@ -183,6 +186,7 @@ std::vector<WindowSet> collect(const PointTask& task, const std::vector<WorkFace
             warp_near(gray, truth, level_mean, level_jitter(task.level, task.shift_scale), random,
                       owned.frame);
         for (int j : task.points) {
+          if (j <= task.contour && face.contour_margin < kContourMargin) continue;
           const float oy = j == 13 && task.offset_13 >= 0 ? task.offset_13 : task.offset_y;
           const int px = static_cast<int>(std::lround(in_frame[j].x - task.offset_x));
           const int py = static_cast<int>(std::lround(in_frame[j].y - oy));
@@ -262,6 +266,7 @@ Built train_point_model(ShapeKind kind, int model_id, const TrainedShape& shape,
     const auto start = Clock::now();
     PointTask task{kind,     level,         200 >> level, window, window,     offset_x,
                    offset_y, active[level], reach[level], vote,   shift_scale};
+    if (kind == ShapeKind::kGlobal) task.contour = 18;
     std::vector<WindowSet> sets =
         collect(task, faces, shape.mean, list_seed(options.seed, model_id, level, 99));
     double separated = 0;

@@ -24,6 +24,9 @@ SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64
   }
   std::mt19937_64 random(seed);
   std::shuffle(source.crops.begin(), source.crops.end(), random);
+  std::stable_partition(source.crops.begin(), source.crops.end(), [](const FaceCrop& crop) {
+    return crop.path.find("/fairface/") == std::string::npos;
+  });
   auto fillers = read_backgrounds(corpus, Split::kTrain);
   std::shuffle(fillers.begin(), fillers.end(), random);
   fillers.resize(std::min<size_t>(fillers.size(), backgrounds));
@@ -40,6 +43,11 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) 
   std::normal_distribution<double> normal(0, 1);
   const FaceCrop& crop = source.crops[index % source.crops.size()];
   const Photo photo = read_photo(crop.path);
+  float margin = 1e9f;
+  for (int i = 0; i <= 18; ++i) {
+    const Position p = crop.face.landmarks[i];
+    margin = std::min({margin, p.x, p.y, photo.width - 1 - p.x, photo.height - 1 - p.y});
+  }
   Placement placement;
   // Mostly faces that the search zooms to a 400-pixel work image, some to the 800-pixel one.
   placement.side = unit(random) < 0.85 ? 90 + 170 * unit(random) : 420 + 100 * unit(random);
@@ -77,6 +85,7 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) 
   GvsImage packed{};
   packed.data = work.data();
   WorkFace face;
+  face.contour_margin = margin / crop.face.side;
   GvsRotation rotation{};
   GvsCrop window{};
   if (GVS_RotResize(nullptr, &image, &packed, kOrientUpright, left, top, width, width, &face.rect,

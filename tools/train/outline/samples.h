@@ -26,6 +26,9 @@ struct WorkFace {
   std::vector<uint8_t> gray;
   std::array<PointF, kLandmarkCount> truth{};
   GvsRect rect{};
+  // How far the contour lies inside the crop, in face sides: windows over a contour close to
+  // the crop's edge would show the fill.
+  float contour_margin = 0;
 
   ImageChar* image(std::vector<uint8_t>& block) const;
 };
@@ -35,7 +38,8 @@ struct SceneSource {
   std::vector<Photo> backgrounds;
 };
 
-// The `train` faces fit for landmarks (doubt under 2.5, |yaw| within 42) and some backgrounds.
+// The `train` faces fit for landmarks (doubt under 2.5, |yaw| within 42), those from sources
+// other than the tight FairFace crops first, and some backgrounds.
 SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64_t seed);
 
 // One work face per crop, of a varied size, light and fill; every choice follows from `seed` and
