@@ -105,22 +105,12 @@ std::vector<Outline> label_outlines(const SceneSource& source) {
 
 TrainedShape shape_of(ShapeKind kind, const std::vector<Outline>& outlines) {
   std::vector<Points> shapes;
-  std::vector<std::pair<double, const Outline*>> openness;
   for (const Outline& o : outlines) {
-    const double width = o[81].x - o[75].x;
-    openness.push_back({(o[84].y - (o[75].y + o[81].y) / 2) / std::max(1.0, width), &o});
-  }
-  if (kind == ShapeKind::kOpenLip) {
-    // Wide-open mouths are rare: the most open tenth stands in for them.
-    std::sort(openness.begin(), openness.end(),
-              [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < openness.size() / 10; ++i)
-      shapes.push_back(model_points(kind, *openness[i].second));
-  } else {
-    for (const Outline& o : outlines) {
-      if (kind == ShapeKind::kLowerLip && mouth_open(o)) continue;
-      shapes.push_back(model_points(kind, o));
-    }
+    // The lower-lip model learns the mouths that are not wide open as the search tells them,
+    // the open-mouth model the others.
+    if (kind == ShapeKind::kLowerLip && mouth_open(o)) continue;
+    if (kind == ShapeKind::kOpenLip && !mouth_open(o)) continue;
+    shapes.push_back(model_points(kind, o));
   }
   TrainedShape trained = train_shape(kind, shapes);
   std::printf("shape %d: %zu shapes, eigenvalues %.2f %.2f %.2f ... %.3f\n", static_cast<int>(kind),
