@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/photo.h"
+#include "landmarks/outline/global_model.h"
 #include "train/outline/lists.h"
 #include "train/outline/shapes.h"
 
@@ -34,7 +35,9 @@ using Outline = std::array<PointF, kLandmarkCount>;
 
 constexpr size_t kTableBytes = 1268480;
 constexpr int kWeak = 50;
-constexpr float kContourMargin = 0.12f;
+// How far beyond a contour point the crop must reach on each level, in face sides: half a window
+// and some of the warp's shift.
+constexpr float kContourMargin[3] = {0.06f, 0.10f, 0.17f};
 
 struct Options {
   std::string corpus;
@@ -176,7 +179,7 @@ std::vector<WindowSet> collect(const PointTask& task, const std::vector<WorkFace
             warp_near(gray, truth, level_mean, level_jitter(task.level, task.shift_scale), random,
                       owned.frame);
         for (int j : task.points) {
-          if (j <= task.contour && face.contour_margin < kContourMargin) continue;
+          if (j <= task.contour && face.contour_margin[j] < kContourMargin[task.level]) continue;
           const float oy = j == 13 && task.offset_13 >= 0 ? task.offset_13 : task.offset_y;
           const int px = static_cast<int>(std::lround(in_frame[j].x - task.offset_x));
           const int py = static_cast<int>(std::lround(in_frame[j].y - oy));
@@ -315,14 +318,71 @@ int global_half(int point) {
   return 8;
 }
 
-void train_global(const TrainedShape& shape, const std::vector<WorkFace>& faces,
-                  const Options& options, std::vector<uint8_t>& table) {
+// Median errors of the global search (inner points, contour) on the held-out faces turned less
+// than 20 degrees, in % of the outer-eye-corner distance, with the modes' eigenvalues scaled by
+// `stiffness`.
+std::pair<double, double> judge_global(const Built& built, const TrainedShape& shape,
+                                       float stiffness, const std::vector<WorkFace>& held) {
+  std::vector<float> eigenvalues = shape.eigenvalues;
+  for (float& e : eigenvalues) e *= stiffness;
+  const PointModelTables tables{built.configs.data(), built.ranges.data(),
+                                built.luts.data(),    &shape.mean[0].x,
+                                eigenvalues.data(),   shape.eigenvectors.data()};
+  std::vector<double> inner(held.size(), -1), contour(held.size(), -1);
+#pragma omp parallel
+  {
+    GvsGlobalModel* model = create_global_model(nullptr, nullptr, tables);
+#pragma omp for schedule(dynamic, 4)
+    for (int f = 0; f < static_cast<int>(held.size()); ++f) {
+      const WorkFace& face = held[f];
+      if (face.packed.empty() || model == nullptr || std::fabs(face.yaw) >= 20) continue;
+      std::vector<uint8_t> pixels = face.packed;
+      GvsImage image{kGvsFormatYuyv, pixels.data(), face.width, face.height, 2 * face.width};
+      Point outline[kLandmarkCount], sheet[kLandmarkCount] = {};
+      if (gvs_search_global(model, nullptr, &image, face.rect.x, face.rect.y, face.rect.width,
+                            face.rect.height, outline, nullptr, 1, sheet, kGvsSearchFull) != 0)
+        continue;
+      const double span =
+          std::hypot(face.truth[57].x - face.truth[39].x, face.truth[57].y - face.truth[39].y);
+      double in = 0, out = 0;
+      for (int i = 0; i < kLandmarkCount; ++i) {
+        const double d = std::hypot(outline[i].x - face.truth[i].x, outline[i].y - face.truth[i].y);
+        (i < 19 ? out : in) += d;
+      }
+      inner[f] = 100 * in / 76 / span;
+      contour[f] = 100 * out / 19 / span;
+    }
+    gvs_release_global(&model, nullptr);
+  }
+  auto median = [](std::vector<double> v) {
+    v.erase(std::remove(v.begin(), v.end(), -1.0), v.end());
+    if (v.empty()) return 100.0;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  return {median(inner), median(contour)};
+}
+
+void train_global(TrainedShape shape, const std::vector<WorkFace>& faces,
+                  const std::vector<WorkFace>& held, const Options& options,
+                  std::vector<uint8_t>& table) {
   std::vector<std::vector<int>> reach(3, std::vector<int>(95));
   for (int level = 0; level < 3; ++level)
     for (int j = 0; j < 95; ++j) reach[level][j] = global_half(j) + 3;
   const Built built = train_point_model(ShapeKind::kGlobal, 0, shape, faces, options, 8, 4, 4,
                                         false, masks_of(95, 0), reach, 1.0);
   std::copy(built.luts.begin(), built.luts.end(), table.begin());
+  // The classifiers alone mislead the contour more than the shape model's limits allow for: the
+  // stiffness that serves the held-out faces best scales the eigenvalues, and so the limits.
+  float best = 1;
+  double best_error = 1e9;
+  for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
+    const auto [inner, contour] = judge_global(built, shape, stiffness, held);
+    std::printf("global model, eigenvalues x %.3f: held-out faces %.2f %% inner, %.2f %% contour\n",
+                stiffness, inner, contour);
+    if (inner + contour < best_error) best_error = inner + contour, best = stiffness;
+  }
+  for (float& e : shape.eigenvalues) e *= best;
   Bytes out;
   out.tag("QOGL");
   out.data.insert(out.data.end(), built.configs.begin(), built.configs.end());
@@ -546,15 +606,20 @@ int run(const Options& options) {
     table = read_file(table_path);
     table.resize(kTableBytes, 0);
   }
-  std::vector<WorkFace> faces(std::min<size_t>(options.faces, source.crops.size()));
+  // Every ninth face is held out, to judge the global model's stiffness on.
+  const size_t total = std::min<size_t>(options.faces * 9 / 8, source.crops.size());
+  std::vector<WorkFace> all(total);
 #pragma omp parallel for schedule(dynamic, 8)
-  for (int i = 0; i < static_cast<int>(faces.size()); ++i)
-    faces[i] = make_work_face(source, i, options.seed);
+  for (int i = 0; i < static_cast<int>(total); ++i)
+    all[i] = make_work_face(source, i, options.seed, i % 9 == 8);
+  std::vector<WorkFace> faces, held;
+  for (size_t i = 0; i < total; ++i) (i % 9 == 8 ? held : faces).push_back(std::move(all[i]));
+  all.clear();
   std::printf("%zu faces in work images, %.0f s\n", faces.size(),
               std::chrono::duration<double>(Clock::now() - start).count());
   std::fflush(stdout);
   if (options.models.contains("global")) {
-    train_global(shapes[ShapeKind::kGlobal], faces, options, table);
+    train_global(shapes[ShapeKind::kGlobal], faces, held, options, table);
     save(table_path, table);
   }
   if (options.models.contains("eyes")) train_eyes(shapes[ShapeKind::kEyes], faces, options);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "common/frame.h"
 #include "common/photo_file.h"
 #include "quarnel/outline.h"
 #include "train/descent/scene.h"
@@ -37,16 +39,17 @@ SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64
   return source;
 }
 
-WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) {
+WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed) {
   std::mt19937_64 random(seed * 1000003 + index);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> normal(0, 1);
   const FaceCrop& crop = source.crops[index % source.crops.size()];
   const Photo photo = read_photo(crop.path);
-  float margin = 1e9f;
+  std::array<float, 19> margins;
   for (int i = 0; i <= 18; ++i) {
     const Position p = crop.face.landmarks[i];
-    margin = std::min({margin, p.x, p.y, photo.width - 1 - p.x, photo.height - 1 - p.y});
+    margins[i] =
+        std::min({p.x, p.y, photo.width - 1 - p.x, photo.height - 1 - p.y}) / crop.face.side;
   }
   Placement placement;
   // Mostly faces that the search zooms to a 400-pixel work image, some to the 800-pixel one.
@@ -64,6 +67,24 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) 
   std::mt19937 grain(static_cast<uint32_t>(random()));
   GrayScene scene = place_face(photo, crop.face, fill, placement, grain);
 
+  // A face that judges a model is searched whole, feature detector included, which wants its
+  // colours: it keeps the crop's colours, its edges repeated beyond it.
+  std::vector<uint8_t> nv21(static_cast<size_t>(scene.width) * scene.height * 3 / 2 + 2, 128);
+  std::copy(scene.luma.begin(), scene.luma.end(), nv21.begin());
+  Offscreen image{kFormatNv21,
+                  scene.width,
+                  scene.height,
+                  {nv21.data(), nv21.data() + static_cast<size_t>(scene.width) * scene.height},
+                  {scene.width, scene.width}};
+  std::unique_ptr<Frame> colour;
+  if (keep_packed) {
+    const int canvas = scene.width;
+    const Mapping mapping = Mapping::similarity(crop.face.centre, {canvas / 2.0f, canvas / 2.0f},
+                                                scene.face.side / crop.face.side, 0);
+    colour = std::make_unique<Frame>(warped(photo, mapping, canvas, canvas), Layout::kNv21);
+    image = colour->host();
+    scene.face = crop.face.mapped(mapping);
+  }
   // A box like the detector's: a little larger than the label's and off its centre.
   const float side = scene.face.side * static_cast<float>(1.0 + 0.25 * unit(random));
   const float cx =
@@ -74,18 +95,12 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) 
   const int top = static_cast<int>(std::lround(cy - side / 2));
   const int width = static_cast<int>(std::lround(side));
 
-  std::vector<uint8_t> nv21(static_cast<size_t>(scene.width) * scene.height * 3 / 2 + 2, 128);
-  std::copy(scene.luma.begin(), scene.luma.end(), nv21.begin());
-  Offscreen image{kFormatNv21,
-                  scene.width,
-                  scene.height,
-                  {nv21.data(), nv21.data() + static_cast<size_t>(scene.width) * scene.height},
-                  {scene.width, scene.width}};
   std::vector<uint8_t> work(kGvsWorkImageBytes);
   GvsImage packed{};
   packed.data = work.data();
   WorkFace face;
-  face.contour_margin = margin / crop.face.side;
+  face.yaw = crop.face.yaw;
+  for (int i = 0; i <= 18; ++i) face.contour_margin[i] = margins[placement.mirror ? 18 - i : i];
   GvsRotation rotation{};
   GvsCrop window{};
   if (GVS_RotResize(nullptr, &image, &packed, kOrientUpright, left, top, width, width, &face.rect,
@@ -94,6 +109,7 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed) 
     return face;
   face.width = packed.width;
   face.height = packed.height;
+  if (keep_packed) face.packed.assign(work.begin(), work.begin() + 2 * face.width * face.height);
   face.gray.resize(static_cast<size_t>(face.width) * face.height);
   std::vector<uint8_t> block(image_bytes(face.width, face.height, 1));
   ImageChar* gray = makeImageChar_buff(block.data(), face.width, face.height);

@@ -26,9 +26,12 @@ struct WorkFace {
   std::vector<uint8_t> gray;
   std::array<PointF, kLandmarkCount> truth{};
   GvsRect rect{};
-  // How far the contour lies inside the crop, in face sides: windows over a contour close to
-  // the crop's edge would show the fill.
-  float contour_margin = 0;
+  float yaw = 0;
+  // How far each contour point lies inside the crop, in face sides: windows over a contour close
+  // to the crop's edge would show the fill.
+  std::array<float, 19> contour_margin{};
+  // The packed work image, kept for the faces that judge a model rather than train it.
+  std::vector<uint8_t> packed;
 
   ImageChar* image(std::vector<uint8_t>& block) const;
 };
@@ -44,7 +47,7 @@ SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64
 
 // One work face per crop, of a varied size, light and fill; every choice follows from `seed` and
 // the crop's index.
-WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed);
+WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed);
 
 // A level frame with storage of its own.
 struct OwnedFrame {
