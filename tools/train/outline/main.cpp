@@ -45,6 +45,8 @@ struct Options {
   std::set<std::string> models = {"global", "eyes", "left", "right", "mouth"};
   int faces = 2500;
   uint64_t seed = 20261229;
+  int judge_from = -1;  // Only choose the stiffness of the global model in DIRECTORY, on faces
+                        // from this index of the shuffled list on, which its training did not use.
 };
 
 // Little-endian writer of the model files.
@@ -363,6 +365,20 @@ std::pair<double, double> judge_global(const Built& built, const TrainedShape& s
   return {median(inner), median(contour)};
 }
 
+// The stiffness that serves the held-out faces best, among a few.
+float choose_stiffness(const Built& built, const TrainedShape& shape,
+                       const std::vector<WorkFace>& held) {
+  float best = 1;
+  double best_error = 1e9;
+  for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
+    const auto [inner, contour] = judge_global(built, shape, stiffness, held);
+    std::printf("global model, eigenvalues x %.3f: held-out faces %.2f %% inner, %.2f %% contour\n",
+                stiffness, inner, contour);
+    if (inner + contour < best_error) best_error = inner + contour, best = stiffness;
+  }
+  return best;
+}
+
 void train_global(TrainedShape shape, const std::vector<WorkFace>& faces,
                   const std::vector<WorkFace>& held, const Options& options,
                   std::vector<uint8_t>& table) {
@@ -374,14 +390,7 @@ void train_global(TrainedShape shape, const std::vector<WorkFace>& faces,
   std::copy(built.luts.begin(), built.luts.end(), table.begin());
   // The classifiers alone mislead the contour more than the shape model's limits allow for: the
   // stiffness that serves the held-out faces best scales the eigenvalues, and so the limits.
-  float best = 1;
-  double best_error = 1e9;
-  for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
-    const auto [inner, contour] = judge_global(built, shape, stiffness, held);
-    std::printf("global model, eigenvalues x %.3f: held-out faces %.2f %% inner, %.2f %% contour\n",
-                stiffness, inner, contour);
-    if (inner + contour < best_error) best_error = inner + contour, best = stiffness;
-  }
+  const float best = choose_stiffness(built, shape, held);
   for (float& e : shape.eigenvalues) e *= best;
   Bytes out;
   out.tag("QOGL");
@@ -592,9 +601,47 @@ void train_mouth(const std::map<ShapeKind, TrainedShape>& shapes,
   save(options.directory + "/outline_mouth.bin", out.data);
 }
 
+// Reads the global model back from DIRECTORY and rescales its eigenvalues by the stiffness that
+// serves faces it was not trained on best.
+int judge_only(const Options& options, const SceneSource& source) {
+  const std::string path = options.directory + "/outline_global.bin";
+  std::vector<uint8_t> file = read_file(path);
+  const std::vector<uint8_t> table = read_file(options.directory + "/outline_classifiers.bin");
+  constexpr size_t kLists = 7400, kConfigs = 8, kRanges = kConfigs + 5 * kLists;
+  constexpr size_t kMean = kRanges + 8 * kLists, kValues = kMean + 4 * 190,
+                   kVectors = kValues + 4 * 30;
+  if (file.size() != kVectors + 4 * 190 * 30 || table.size() != kTableBytes) return 1;
+  auto floats = [&](size_t at, size_t count) {
+    std::vector<float> v(count);
+    std::memcpy(v.data(), file.data() + at, 4 * count);
+    return v;
+  };
+  Built built;
+  built.configs.assign(file.begin() + kConfigs, file.begin() + kRanges);
+  built.ranges = floats(kRanges, 2 * kLists);
+  built.luts.assign(table.begin(), table.begin() + 64 * kLists);
+  TrainedShape shape;
+  const std::vector<float> mean = floats(kMean, 190);
+  for (int i = 0; i < 95; ++i) shape.mean.push_back({mean[2 * i], mean[2 * i + 1]});
+  shape.eigenvalues = floats(kValues, 30);
+  shape.eigenvectors = floats(kVectors, 190 * 30);
+  std::vector<WorkFace> held(options.faces / 8);
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < static_cast<int>(held.size()); ++i)
+    held[i] = make_work_face(source, options.judge_from + i, options.seed, true);
+  const float best = choose_stiffness(built, shape, held);
+  for (size_t k = 0; k < 30; ++k) {
+    const float value = shape.eigenvalues[k] * best;
+    std::memcpy(file.data() + kValues + 4 * k, &value, 4);
+  }
+  save(path, file);
+  return 0;
+}
+
 int run(const Options& options) {
   const auto start = Clock::now();
   const SceneSource source = read_scene_source(options.corpus, 300, options.seed);
+  if (options.judge_from >= 0) return judge_only(options, source);
   const std::vector<Outline> outlines = label_outlines(source);
   std::map<ShapeKind, TrainedShape> shapes;
   for (int k = 0; k < 9; ++k)
@@ -653,6 +700,8 @@ int main(int argc, char** argv) {
       for (std::string model; std::getline(list, model, ',');) options.models.insert(model);
     } else if (argument == "--faces" && i + 1 < argc) {
       options.faces = std::atoi(argv[++i]);
+    } else if (argument == "--judge-global" && i + 1 < argc) {
+      options.judge_from = std::atoi(argv[++i]);
     } else if (argument == "--seed" && i + 1 < argc) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
