@@ -28,13 +28,14 @@ namespace {
 
 using Outline = std::array<Point, kLandmarkCount>;
 
-// What the committed tables score.
+// What the committed tables score. The aims are 4 % for the inner points and 8 % for the
+// contour at every orientation, each at most half the starting shape's, in 10 MB.
 constexpr struct {
   double inner, contour;
   double turned_inner[3], turned_contour[3];
   double start_inner, start_contour;
   double pool_bytes;
-} kRecorded = {100, 100, {100, 100, 100}, {100, 100, 100}, 100, 100, 10 << 20};
+} kRecorded = {3.66, 8.62, {3.70, 3.48, 3.57}, {9.10, 8.48, 9.18}, 9.84, 21.13, 5.6e6};
 
 // The stages as the key-sheet outline runs them: the starting shape, then after the global, the
 // two-eye, the left-eye, the right-eye and the mouth model.
