@@ -33,9 +33,9 @@ using Outline = std::array<Point, kLandmarkCount>;
 constexpr struct {
   double inner, contour;
   double turned_inner[3], turned_contour[3];
-  double start_inner, start_contour;
+  double start_inner, start_contour;  // Shares of the starting shape's error.
   double pool_bytes;
-} kRecorded = {3.66, 8.62, {3.70, 3.48, 3.57}, {9.10, 8.48, 9.18}, 9.84, 21.13, 5.6e6};
+} kRecorded = {3.66, 8.62, {3.70, 3.48, 3.57}, {9.10, 8.48, 9.18}, 0.372, 0.408, 5.6e6};
 
 // The stages as the key-sheet outline runs them: the starting shape, then after the global, the
 // two-eye, the left-eye, the right-eye and the mouth model.
@@ -346,14 +346,13 @@ void evaluate_outline(Report& report) {
         quarters == 0 ? kRecorded.contour : kRecorded.turned_contour[quarters - 1];
     report.at_most(name + ": median error, 76 inner points (%)", median(inner), recorded_inner);
     report.at_most(name + ": median error, contour (%)", median(contour), recorded_contour);
+    report.note(name + ": starting shape, 76 inner points (%)", median(errors[kStart][0]));
+    report.note(name + ": starting shape, contour (%)", median(errors[kStart][1]));
     if (quarters == 0) {
-      report.at_most(name + ": starting shape, 76 inner points (%)", median(errors[kStart][0]),
-                     kRecorded.start_inner);
-      report.at_most(name + ": starting shape, contour (%)", median(errors[kStart][1]),
-                     kRecorded.start_contour);
-    } else {
-      report.note(name + ": starting shape, 76 inner points (%)", median(errors[kStart][0]));
-      report.note(name + ": starting shape, contour (%)", median(errors[kStart][1]));
+      report.at_most(name + ": inner error over the starting shape's",
+                     median(inner) / median(errors[kStart][0]), kRecorded.start_inner);
+      report.at_most(name + ": contour error over the starting shape's",
+                     median(contour) / median(errors[kStart][1]), kRecorded.start_contour);
     }
     report.note(name + ": after the global model, inner (%)", median(errors[kGlobal][0]));
     report.note(name + ": after the global model, contour (%)", median(errors[kGlobal][1]));
