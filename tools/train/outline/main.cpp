@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/photo.h"
+#include "landmarks/outline/eye_models.h"
 #include "landmarks/outline/global_model.h"
 #include "train/outline/lists.h"
 #include "train/outline/shapes.h"
@@ -45,8 +46,9 @@ struct Options {
   std::set<std::string> models = {"global", "eyes", "left", "right", "mouth"};
   int faces = 2500;
   uint64_t seed = 20261229;
-  int judge_from = -1;  // Only choose the stiffness of the global model in DIRECTORY, on faces
-                        // from this index of the shuffled list on, which its training did not use.
+  int judge_from = -1;  // Only choose the stiffness of the global model (--models global) or of
+                        // the single-eye models (--models left) in DIRECTORY, on faces from this
+                        // index of the shuffled list on, which their training did not use.
 };
 
 // Little-endian writer of the model files.
@@ -155,6 +157,7 @@ struct PointTask {
   float offset_13 = -1;  // Mouth point stage: point 13's own y offset.
   int contour = -1;      // Points up to this learn only from faces whose crop reaches well
                          // beyond the contour.
+  int copies = 2;        // Warps of each face.
 };
 
 // Positives and negatives of every point of a task, over all faces.
@@ -176,7 +179,7 @@ std::vector<WindowSet> collect(const PointTask& task, const std::vector<WorkFace
       std::mt19937_64 random(seed ^ (static_cast<uint64_t>(f) * 0x9E3779B97F4A7C15ull));
       const ImageChar* gray = face.image(gray_block);
       const Points truth = model_points(task.kind, face.truth);
-      for (int copy = 0; copy < 2; ++copy) {
+      for (int copy = 0; copy < task.copies; ++copy) {
         const Points in_frame =
             warp_near(gray, truth, level_mean, level_jitter(task.level, task.shift_scale), random,
                       owned.frame);
@@ -262,6 +265,8 @@ Built train_point_model(ShapeKind kind, int model_id, const TrainedShape& shape,
     PointTask task{kind,     level,         200 >> level, window, window,     offset_x,
                    offset_y, active[level], reach[level], vote,   shift_scale};
     if (kind == ShapeKind::kGlobal) task.contour = 18;
+    // The global and single-eye models learn from four warps of each face, the others from two.
+    if (kind != ShapeKind::kEyes) task.copies = 4;
     std::vector<WindowSet> sets =
         collect(task, faces, shape.mean, list_seed(options.seed, model_id, level, 99));
     double separated = 0;
@@ -638,10 +643,122 @@ int judge_only(const Options& options, const SceneSource& source) {
   return 0;
 }
 
+// Reads the single-eye models back from DIRECTORY and rescales their eigenvalues by the
+// stiffness that serves faces they were not trained on best, after the library's own global and
+// two-eye search (its built-in models, which must be those in DIRECTORY).
+int judge_eyes(const Options& options, const SceneSource& source) {
+  const std::vector<uint8_t> table = read_file(options.directory + "/outline_classifiers.bin");
+  std::vector<WorkFace> held(options.faces / 8);
+#pragma omp parallel for schedule(dynamic, 8)
+  for (int i = 0; i < static_cast<int>(held.size()); ++i)
+    held[i] = make_work_face(source, options.judge_from + i, options.seed, true);
+  // The outlines the single-eye models start from.
+  std::vector<std::vector<Point>> starts(held.size());
+#pragma omp parallel for schedule(dynamic, 4)
+  for (int f = 0; f < static_cast<int>(held.size()); ++f) {
+    const WorkFace& face = held[f];
+    if (face.packed.empty() || std::fabs(face.yaw) >= 20) continue;
+    std::vector<uint8_t> pixels = face.packed;
+    GvsImage image{kGvsFormatYuyv, pixels.data(), face.width, face.height, 2 * face.width};
+    std::vector<Point> outline(kLandmarkCount);
+    Point sheet[kLandmarkCount] = {};
+    GvsGlobalModel* global = gvs_create_global(nullptr, table.data());
+    GvsEyeModel* eyes = gvs_create_eye(nullptr, table.data());
+    const GvsRect& r = face.rect;
+    if (gvs_search_global(global, nullptr, &image, r.x, r.y, r.width, r.height, outline.data(),
+                          nullptr, 1, sheet, kGvsSearchFull) == 0 &&
+        gvs_search_eye(eyes, nullptr, &image, r.x, r.y, r.width, r.height, outline.data(), nullptr,
+                       1, kGvsSearchFull) == 0)
+      starts[f] = outline;
+    gvs_release_global(&global, nullptr);
+    gvs_release_eye(&eyes, nullptr);
+  }
+  for (const bool left : {true, false}) {
+    const std::string path =
+        options.directory + (left ? "/outline_left_eye.bin" : "/outline_right_eye.bin");
+    std::vector<uint8_t> file = read_file(path);
+    constexpr size_t kWeakCount = 1100, kRanges = 8 + 5 * kWeakCount;
+    constexpr size_t kMean = kRanges + 8 * kWeakCount, kValues = kMean + 4 * 24,
+                     kVectors = kValues + 4 * 15;
+    if (file.size() != kVectors + 4 * 24 * 15) return 1;
+    std::vector<float> values(15);
+    std::memcpy(values.data(), file.data() + kValues, 4 * 15);
+    const int first = left ? 39 : 51;
+    auto own_error = [&](const std::vector<Point>& outline, const WorkFace& face) {
+      const double span =
+          std::hypot(face.truth[57].x - face.truth[39].x, face.truth[57].y - face.truth[39].y);
+      double sum = 0;
+      for (int i = first; i < first + 12; ++i)
+        sum += std::hypot(outline[i].x - face.truth[i].x, outline[i].y - face.truth[i].y);
+      return 100 * sum / 12 / span;
+    };
+    auto median = [](std::vector<double> v) {
+      if (v.empty()) return 100.0;
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    std::vector<double> before;
+    for (size_t f = 0; f < held.size(); ++f)
+      if (!starts[f].empty()) before.push_back(own_error(starts[f], held[f]));
+    float best = 1;
+    double best_error = 1e9;
+    for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
+      std::vector<float> scaled = values;
+      for (float& v : scaled) v *= stiffness;
+      const PointModelTables tables{
+          file.data() + 8, reinterpret_cast<const float*>(file.data() + kRanges),
+          nullptr,         reinterpret_cast<const float*>(file.data() + kMean),
+          scaled.data(),   reinterpret_cast<const float*>(file.data() + kVectors)};
+      std::vector<double> after(held.size(), -1);
+#pragma omp parallel
+      {
+        GvsSingleEyeModel* model = create_single_eye_model(
+            nullptr, table.data(), left ? EyeSide::kLeft : EyeSide::kRight, tables);
+#pragma omp for schedule(dynamic, 4)
+        for (int f = 0; f < static_cast<int>(held.size()); ++f) {
+          if (starts[f].empty() || model == nullptr) continue;
+          const WorkFace& face = held[f];
+          std::vector<uint8_t> pixels = face.packed;
+          GvsImage image{kGvsFormatYuyv, pixels.data(), face.width, face.height, 2 * face.width};
+          std::vector<Point> outline = starts[f];
+          const GvsRect& r = face.rect;
+          const int32_t result =
+              left ? gvs_search_lefteye(model, nullptr, &image, r.x, r.y, r.width, r.height,
+                                        outline.data(), nullptr, 1, kGvsSearchFull)
+                   : gvs_search_righteye(model, nullptr, &image, r.x, r.y, r.width, r.height,
+                                         outline.data(), nullptr, 1, kGvsSearchFull);
+          if (result == 0) after[f] = own_error(outline, face);
+        }
+        if (left)
+          gvs_release_lefteye(&model, nullptr);
+        else
+          gvs_release_righteye(&model, nullptr);
+      }
+      after.erase(std::remove(after.begin(), after.end(), -1.0), after.end());
+      const double error = median(after);
+      std::printf(
+          "%s eye model, eigenvalues x %.3f: held-out faces %.2f %% before, %.2f %% after\n",
+          left ? "left" : "right", stiffness, median(before), error);
+      if (error < best_error) best_error = error, best = stiffness;
+    }
+    for (size_t k = 0; k < 15; ++k) {
+      const float value = values[k] * best;
+      std::memcpy(file.data() + kValues + 4 * k, &value, 4);
+    }
+    save(path, file);
+  }
+  return 0;
+}
+
 int run(const Options& options) {
   const auto start = Clock::now();
   const SceneSource source = read_scene_source(options.corpus, 300, options.seed);
-  if (options.judge_from >= 0) return judge_only(options, source);
+  if (options.judge_from >= 0 && options.models.contains("global")) {
+    if (const int failed = judge_only(options, source); failed != 0) return failed;
+  }
+  if (options.judge_from >= 0 && options.models.contains("left"))
+    return judge_eyes(options, source);
+  if (options.judge_from >= 0) return 0;
   const std::vector<Outline> outlines = label_outlines(source);
   std::map<ShapeKind, TrainedShape> shapes;
   for (int k = 0; k < 9; ++k)
