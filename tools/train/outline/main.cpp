@@ -1,4 +1,5 @@
 // train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] [--faces N] [--seed S]
+// train_outline CORPUS DIRECTORY --judge-global FIRST [--models global|left] [--faces N]
 //
 // Trains the outline search's tables from the corpus's `train` faces and writes them into
 // DIRECTORY (src/models in the project): each model's compiled-in file (outline_global.bin,
@@ -6,7 +7,11 @@
 // src/models/outline.h describes) and its sections of the classifier table
 // outline_classifiers.bin, which a run reads back so that models can be trained one run at a
 // time. The shape models come from every fit face's labels and their mirror images; the
-// classifiers from N faces placed in scenes (2,500 by default), two warps of each at every level.
+// classifiers from N faces placed in scenes (2,500 by default), warped two or four times each at
+// every level.
+// The global model's stiffness (a factor on its eigenvalues, and so on its limits) is chosen on
+// the held-out faces. --judge-global chooses it again for the models in DIRECTORY without
+// training, on faces from index FIRST of the list on (--models left: the single-eye models).
 // Every random choice follows from the seed. Threads: OMP_NUM_THREADS.
 #include <omp.h>
 
@@ -828,7 +833,7 @@ int main(int argc, char** argv) {
   if (positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] "
-                 "[--faces N] [--seed S]\n");
+                 "[--faces N] [--seed S] [--judge-global FIRST]\n");
     return 2;
   }
   options.corpus = positional[0];
