@@ -287,7 +287,7 @@ void scenes(Report& report) {
 // face takes the detection nearest its centre, if one lies within 0.3 of its side and is reported
 // upright or turned by a right angle.
 void scenes_from_detector(Report& report) {
-  std::vector<Result> results;
+  std::vector<Result> results, upright;
   int faces_seen = 0;
   double side_ratio = 0;
   Handle handle;
@@ -327,9 +327,12 @@ void scenes_from_detector(Report& report) {
       results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
                          point_error(points.data(), truth, face.eye_span(), 0, 3),
                          cheek_luma(photo, face)});
+      // The scenes' faces are upright: a box reported turned by a right angle cannot be searched.
+      if (orientation[best] == kOrientUpright) upright.push_back(results.back());
     }
   }
   const Summary summary = summarise(results);
+  const Summary upright_summary = summarise(upright);
   report.note("scenes from the detector's boxes: faces found upright or at a right angle, %",
               100.0 * results.size() / std::max(1, faces_seen));
   report.note("scenes from the detector's boxes: their side over the labelled side",
@@ -339,6 +342,12 @@ void scenes_from_detector(Report& report) {
   report.at_most("scenes from the detector's boxes, faces above 10 %, %", summary.above_ten,
                  kRecorded.detected_above_ten);
   report.note("scenes from the detector's boxes, contour points, %", summary.contour);
+  report.note("scenes from the detector's boxes: reported turned by a right angle, % of found",
+              100.0 * static_cast<double>(results.size() - upright.size()) /
+                  std::max<size_t>(1, results.size()));
+  report.note("scenes from the detector's upright boxes, inner points, %", upright_summary.inner);
+  report.note("scenes from the detector's upright boxes, faces above 10 %, %",
+              upright_summary.above_ten);
 }
 
 GrayScene gray_of(const Photo& photo, double noise, std::mt19937& random) {

@@ -1,4 +1,4 @@
-// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]
+// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N] [--detector-like N]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -7,7 +7,8 @@
 // offsets, each quantised before the next is trained; then the cheek predictor and the
 // confidence weights. Frames, descriptors and point updates all run through the library's own
 // code. With --detected N, the first N of the mode 0 frames of a face start from the face
-// detector's box where it finds the face upright or at a right angle.
+// detector's box where it finds the face upright or at a right angle; with --detector-like N, the
+// first N start from boxes drawn as the detector gives them.
 #include <omp.h>
 
 #include <Eigen/Dense>
@@ -57,6 +58,9 @@ struct Options {
   uint32_t seed = 20261228;
   int faces = 0;            // 0: all.
   int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
+  int detector_like = 0;    // Mode 0 frames a face from boxes drawn as the detector gives them.
+  bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
+  int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -117,7 +121,7 @@ double uniform(std::mt19937& random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
 }
 
-Placement random_placement(std::mt19937& random, bool may_turn) {
+Placement random_placement(std::mt19937& random, bool may_turn, bool light) {
   Placement placement;
   placement.side = uniform(random, 90, 260);
   placement.degrees = std::normal_distribution<double>(0, 9)(random);
@@ -128,6 +132,11 @@ Placement random_placement(std::mt19937& random, bool may_turn) {
   placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
   placement.offset = {static_cast<float>(uniform(random, -0.15, 0.15)),
                       static_cast<float>(uniform(random, -0.15, 0.15))};
+  if (light && random() % 2 == 0) {
+    placement.gamma = std::exp(uniform(random, -0.35, 0.6));
+    placement.ramp = uniform(random, -0.5, 0.5);
+    placement.ramp_degrees = uniform(random, 0, 360);
+  }
   return placement;
 }
 
@@ -164,6 +173,19 @@ void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
   box[2] = box[3] = static_cast<int32_t>(std::lround(side));
 }
 
+// A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
+// every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
+// spread 0.13), with centres off by about 4 % of the side; mode 0 has to start from them too.
+void detector_like_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
+  std::normal_distribution<double> normal(0, 1);
+  const double side = face.side * std::exp(std::clamp(0.13 + 0.14 * normal(random), -0.3, 0.55));
+  const double cx = face.centre.x + face.side * 0.04 * normal(random);
+  const double cy = face.centre.y + face.side * (0.005 + 0.042 * normal(random));
+  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
+  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
+  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
+}
+
 // The labelled points, disturbed as a first search leaves them.
 std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span, double spread,
                                             double shift, std::mt19937& random) {
@@ -186,11 +208,12 @@ std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span,
 }
 
 void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>& backgrounds,
-                  int face, int detected_rounds, std::mt19937& random, std::vector<Sample>& out) {
+                  int face, const Options& options, std::mt19937& random,
+                  std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
   for (int round = 0; round < kRounds; ++round) {
     const bool refine = round >= kFreshRounds;
-    const Placement placement = random_placement(random, true);
+    const Placement placement = random_placement(random, true, options.light);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -200,8 +223,11 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     if (!refine) {
       int32_t box[4];
       int32_t code = orientation_of(placement.quarters);
-      // The first rounds may take the detector's boxes; the others jitter the labelled ones.
-      if (round >= detected_rounds || !detected_box(worker, scene, box, &code)) {
+      // The first rounds may take the detector's boxes, or boxes drawn as it gives them; the
+      // others jitter the labelled ones.
+      if (round < options.detector_like) {
+        detector_like_box(scene.face, random, box);
+      } else if (round >= options.detected_rounds || !detected_box(worker, scene, box, &code)) {
         jittered_box(scene.face, random, box);
       }
       std::array<Point, kSdmPointCount> unused{};
@@ -210,7 +236,8 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
         capture(worker, image, pass, truth, face, false, out);
       }
     } else {
-      auto input = disturbed(truth, span, 0.02, 0.015, random);
+      const bool wide = round >= kRounds - options.wide_refine;
+      auto input = disturbed(truth, span, wide ? 0.03 : 0.02, wide ? 0.03 : 0.015, random);
       if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                         input.data(), &pass) == kSdmFound) {
         capture(worker, image, pass, truth, face, false, out);
@@ -226,7 +253,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   for (int round = 0; round < kFollowRounds; ++round) {
-    const Placement placement = random_placement(random, false);
+    const Placement placement = random_placement(random, false, options.light);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -257,7 +284,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
   // The mean face laid over a background, where no face is.
   {
     const Photo& background = backgrounds[random() % backgrounds.size()];
-    Placement placement = random_placement(random, false);
+    Placement placement = random_placement(random, false, options.light);
     GrayScene scene = place_face(background,
                                  FaceLabel{{background.width / 2.0f, background.height / 2.0f},
                                            static_cast<float>(background.height) / 2},
@@ -376,7 +403,7 @@ int train(const Options& options) {
     for (int face = 0; face < static_cast<int>(crops.size()); ++face) {
       std::mt19937 random(options.seed * 7919u + static_cast<uint32_t>(face));
       try {
-        face_samples(worker, crops[face], backgrounds, face, options.detected_rounds, random, mine);
+        face_samples(worker, crops[face], backgrounds, face, options, random, mine);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "skipping %s: %s\n", crops[face].path.c_str(), error.what());
       }
@@ -611,6 +638,12 @@ int main(int argc, char** argv) try {
       options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
     } else if (argument == "--detected" && i + 1 < argc) {
       options.detected_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--detector-like" && i + 1 < argc) {
+      options.detector_like = std::stoi(argv[++i]);
+    } else if (argument == "--light") {
+      options.light = true;
+    } else if (argument == "--wide-refine" && i + 1 < argc) {
+      options.wide_refine = std::stoi(argv[++i]);
     } else if (argument == "--faces" && i + 1 < argc) {
       options.faces = std::stoi(argv[++i]);
     } else {
@@ -619,7 +652,8 @@ int main(int argc, char** argv) try {
   }
   if (positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]\n");
+                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N] "
+                 "[--detector-like N]\n");
     return 2;
   }
   options.corpus = positional[0];
