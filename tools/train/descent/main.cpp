@@ -1,4 +1,5 @@
-// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N] [--detector-like N]
+// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--shared N] [--detected N]
+//                [--detector-like N] [--wide-refine N] [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -36,11 +37,9 @@ using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMa
 using MatrixD = Eigen::MatrixXd;
 
 constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
-// Frames a face: mode 0 from jittered boxes first, then mode 2 from disturbed points.
-constexpr int kRounds = 10;
-constexpr int kFreshRounds = 4;
+// Frames a face: mode 0 from jittered boxes first, then six in mode 2 from disturbed points.
+constexpr int kRefineRounds = 6;
 constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
-constexpr int kSharedStages = 2;  // Stages that mode 0 frames train too.
 
 struct Sample {
   std::vector<uint8_t> frame;
@@ -59,6 +58,8 @@ struct Options {
   int faces = 0;            // 0: all.
   int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
   int detector_like = 0;    // Mode 0 frames a face from boxes drawn as the detector gives them.
+  int fresh_rounds = 4;     // Mode 0 frames a face.
+  int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
   bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
   int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
 };
@@ -211,8 +212,9 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
                   int face, const Options& options, std::mt19937& random,
                   std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
-  for (int round = 0; round < kRounds; ++round) {
-    const bool refine = round >= kFreshRounds;
+  const int rounds = options.fresh_rounds + kRefineRounds;
+  for (int round = 0; round < rounds; ++round) {
+    const bool refine = round >= options.fresh_rounds;
     const Placement placement = random_placement(random, true, options.light);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
@@ -236,14 +238,14 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
         capture(worker, image, pass, truth, face, false, out);
       }
     } else {
-      const bool wide = round >= kRounds - options.wide_refine;
+      const bool wide = round >= rounds - options.wide_refine;
       auto input = disturbed(truth, span, wide ? 0.03 : 0.02, wide ? 0.03 : 0.015, random);
       if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                         input.data(), &pass) == kSdmFound) {
         capture(worker, image, pass, truth, face, false, out);
       }
       // A window far off the face, for the confidence to reject.
-      if (round >= kRounds - 2) {
+      if (round >= rounds - 2) {
         input = disturbed(truth, span, 0.05, 0.9, random);
         if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                           input.data(), &pass) == kSdmFound) {
@@ -447,7 +449,7 @@ int train(const Options& options) {
     // of its frames there.
     std::vector<int> used;
     for (int i : positives) {
-      if (stage < kSharedStages || samples[i].pass.mode != kSdmModeFresh ||
+      if (stage < options.shared_stages || samples[i].pass.mode != kSdmModeFresh ||
           samples[i].face % 4 == 0) {
         used.push_back(i);
       }
@@ -640,6 +642,10 @@ int main(int argc, char** argv) try {
       options.detected_rounds = std::stoi(argv[++i]);
     } else if (argument == "--detector-like" && i + 1 < argc) {
       options.detector_like = std::stoi(argv[++i]);
+    } else if (argument == "--fresh" && i + 1 < argc) {
+      options.fresh_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--shared" && i + 1 < argc) {
+      options.shared_stages = std::stoi(argv[++i]);
     } else if (argument == "--light") {
       options.light = true;
     } else if (argument == "--wide-refine" && i + 1 < argc) {
@@ -652,8 +658,8 @@ int main(int argc, char** argv) try {
   }
   if (positional.size() != 2) {
     std::fprintf(stderr,
-                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N] "
-                 "[--detector-like N]\n");
+                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] "
+                 "[--shared N] [--detected N] [--detector-like N] [--wide-refine N] [--light]\n");
     return 2;
   }
   options.corpus = positional[0];
