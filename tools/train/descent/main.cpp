@@ -1,5 +1,5 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--shared N] [--detected N]
-//                [--detector-like N] [--wide-refine N] [--light]
+//                [--detector-like N] [--wide-refine N] [--empty N] [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -62,6 +62,7 @@ struct Options {
   int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
   bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
   int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
+  int empty_rounds = 1;     // Mean shapes laid over a background, for the confidence, a face.
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -176,12 +177,15 @@ void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
 
 // A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
 // every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
-// spread 0.13), with centres off by about 4 % of the side; mode 0 has to start from them too.
+// spread 0.13), with centres off by about 4 % of the side; a third of them are drawn from a
+// spread twice as wide, for the detector's worse boxes.
 void detector_like_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
   std::normal_distribution<double> normal(0, 1);
-  const double side = face.side * std::exp(std::clamp(0.13 + 0.14 * normal(random), -0.3, 0.55));
-  const double cx = face.centre.x + face.side * 0.04 * normal(random);
-  const double cy = face.centre.y + face.side * (0.005 + 0.042 * normal(random));
+  const double wide = random() % 3 == 0 ? 2 : 1;
+  const double side =
+      face.side * std::exp(std::clamp(0.13 + 0.14 * wide * normal(random), -0.45, 0.7));
+  const double cx = face.centre.x + face.side * 0.04 * wide * normal(random);
+  const double cy = face.centre.y + face.side * (0.005 + 0.042 * wide * normal(random));
   box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
   box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
   box[2] = box[3] = static_cast<int32_t>(std::lround(side));
@@ -284,7 +288,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   // The mean face laid over a background, where no face is.
-  {
+  for (int round = 0; round < options.empty_rounds; ++round) {
     const Photo& background = backgrounds[random() % backgrounds.size()];
     Placement placement = random_placement(random, false, options.light);
     GrayScene scene = place_face(background,
@@ -600,7 +604,7 @@ int train(const Options& options) {
       }
       faces[r] = samples[used[r]].face;
     }
-    const MatrixD w = ridge(x, y, faces, {1, 3, 10, 30, 100}, "confidence");
+    const MatrixD w = ridge(x, y, faces, {3, 10, 30, 100, 300, 1000, 3000}, "confidence");
     auto* weights =
         reinterpret_cast<int32_t*>(model.data() + 8 + kSdmStageCount * kSdmStageValues * 2);
     int clipped = 0;
@@ -646,6 +650,8 @@ int main(int argc, char** argv) try {
       options.fresh_rounds = std::stoi(argv[++i]);
     } else if (argument == "--shared" && i + 1 < argc) {
       options.shared_stages = std::stoi(argv[++i]);
+    } else if (argument == "--empty" && i + 1 < argc) {
+      options.empty_rounds = std::stoi(argv[++i]);
     } else if (argument == "--light") {
       options.light = true;
     } else if (argument == "--wide-refine" && i + 1 < argc) {
@@ -659,7 +665,8 @@ int main(int argc, char** argv) try {
   if (positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] "
-                 "[--shared N] [--detected N] [--detector-like N] [--wide-refine N] [--light]\n");
+                 "[--shared N] [--detected N] [--detector-like N] [--wide-refine N] [--empty N] "
+                 "[--light]\n");
     return 2;
   }
   options.corpus = positional[0];
