@@ -1,5 +1,5 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--shared N] [--detected N]
-//                [--detector-like N] [--wide-refine N] [--empty N] [--light]
+//                [--detector-like N] [--tails N] [--wide-refine N] [--empty N] [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -62,6 +62,7 @@ struct Options {
   int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
   bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
   int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
+  int tails = 0;            // One detector-like box in N from a spread twice as wide.
   int empty_rounds = 1;     // Mean shapes laid over a background, for the confidence, a face.
 };
 
@@ -177,11 +178,11 @@ void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
 
 // A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
 // every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
-// spread 0.13), with centres off by about 4 % of the side; a third of them are drawn from a
-// spread twice as wide, for the detector's worse boxes.
-void detector_like_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
+// spread 0.13), with centres off by about 4 % of the side. With `tails` N, one box in N is drawn
+// from a spread twice as wide, for the detector's worse boxes.
+void detector_like_box(const FaceLabel& face, int tails, std::mt19937& random, int32_t box[4]) {
   std::normal_distribution<double> normal(0, 1);
-  const double wide = random() % 3 == 0 ? 2 : 1;
+  const double wide = tails > 0 && random() % tails == 0 ? 2 : 1;
   const double side =
       face.side * std::exp(std::clamp(0.13 + 0.14 * wide * normal(random), -0.45, 0.7));
   const double cx = face.centre.x + face.side * 0.04 * wide * normal(random);
@@ -232,7 +233,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
       // The first rounds may take the detector's boxes, or boxes drawn as it gives them; the
       // others jitter the labelled ones.
       if (round < options.detector_like) {
-        detector_like_box(scene.face, random, box);
+        detector_like_box(scene.face, options.tails, random, box);
       } else if (round >= options.detected_rounds || !detected_box(worker, scene, box, &code)) {
         jittered_box(scene.face, random, box);
       }
@@ -650,6 +651,8 @@ int main(int argc, char** argv) try {
       options.fresh_rounds = std::stoi(argv[++i]);
     } else if (argument == "--shared" && i + 1 < argc) {
       options.shared_stages = std::stoi(argv[++i]);
+    } else if (argument == "--tails" && i + 1 < argc) {
+      options.tails = std::stoi(argv[++i]);
     } else if (argument == "--empty" && i + 1 < argc) {
       options.empty_rounds = std::stoi(argv[++i]);
     } else if (argument == "--light") {
@@ -665,7 +668,8 @@ int main(int argc, char** argv) try {
   if (positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] "
-                 "[--shared N] [--detected N] [--detector-like N] [--wide-refine N] [--empty N] "
+                 "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
+                 "[--empty N] "
                  "[--light]\n");
     return 2;
   }
