@@ -1,4 +1,5 @@
-// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--shared N] [--detected N]
+// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
+//                [--detected N]
 //                [--detector-like N] [--tails N] [--wide-refine N] [--empty N] [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
@@ -37,8 +38,6 @@ using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMa
 using MatrixD = Eigen::MatrixXd;
 
 constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
-// Frames a face: mode 0 from jittered boxes first, then six in mode 2 from disturbed points.
-constexpr int kRefineRounds = 6;
 constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
 
 struct Sample {
@@ -58,7 +57,8 @@ struct Options {
   int faces = 0;            // 0: all.
   int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
   int detector_like = 0;    // Mode 0 frames a face from boxes drawn as the detector gives them.
-  int fresh_rounds = 4;     // Mode 0 frames a face.
+  int fresh_rounds = 4;     // Mode 0 frames a face, from jittered boxes; then, in mode 2 from
+  int refine_rounds = 6;    // disturbed points.
   int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
   bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
   int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
@@ -217,7 +217,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
                   int face, const Options& options, std::mt19937& random,
                   std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
-  const int rounds = options.fresh_rounds + kRefineRounds;
+  const int rounds = options.fresh_rounds + options.refine_rounds;
   for (int round = 0; round < rounds; ++round) {
     const bool refine = round >= options.fresh_rounds;
     const Placement placement = random_placement(random, true, options.light);
@@ -649,6 +649,8 @@ int main(int argc, char** argv) try {
       options.detector_like = std::stoi(argv[++i]);
     } else if (argument == "--fresh" && i + 1 < argc) {
       options.fresh_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--refine" && i + 1 < argc) {
+      options.refine_rounds = std::stoi(argv[++i]);
     } else if (argument == "--shared" && i + 1 < argc) {
       options.shared_stages = std::stoi(argv[++i]);
     } else if (argument == "--tails" && i + 1 < argc) {
@@ -666,11 +668,12 @@ int main(int argc, char** argv) try {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] "
-                 "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
-                 "[--empty N] "
-                 "[--light]\n");
+    std::fprintf(
+        stderr,
+        "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
+        "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
+        "[--empty N] "
+        "[--light]\n");
     return 2;
   }
   options.corpus = positional[0];
