@@ -1,6 +1,6 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
-//                [--detected N]
-//                [--detector-like N] [--tails N] [--wide-refine N] [--empty N] [--light]
+//                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
+//                [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
