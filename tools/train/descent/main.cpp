@@ -605,7 +605,7 @@ int train(const Options& options) {
       }
       faces[r] = samples[used[r]].face;
     }
-    const MatrixD w = ridge(x, y, faces, {3, 10, 30, 100, 300, 1000, 3000}, "confidence");
+    const MatrixD w = ridge(x, y, faces, {1, 3, 10, 30, 100}, "confidence");
     auto* weights =
         reinterpret_cast<int32_t*>(model.data() + 8 + kSdmStageCount * kSdmStageValues * 2);
     int clipped = 0;
