@@ -106,6 +106,19 @@ TEST(Lips, TattoosNeedTheirTemplate) {
   EXPECT_EQ(change_at(painted, astronaut().face.points()[67]), 0);
 }
 
+// Without a lip template the lip mask is empty, and a missing tattoo is still reported.
+TEST(Lips, MissingTattooIsReportedOverAnEmptyLipMask) {
+  const Painted painted =
+      paint_portrait(Layout::kNv21, true, [](MakeupEngine* e, const Offscreen* image) {
+        const MakeupModel none{};
+        QFM_SetLipModel(e, &none);
+        QFM_SetLipTattoosIntensity(e, 60);
+        return QFM_LipTattoos(e, image);
+      });
+  EXPECT_EQ(painted.result, kMakeupNoTemplate);
+  EXPECT_EQ(painted.after, painted.before);
+}
+
 TEST(Eyes, LinerAndLashesFollowTheLidsAndShadowSparesTheEye) {
   const auto& style = full_style();
   const Painted lined =
@@ -272,6 +285,37 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
       EXPECT_NE(frame, before);
     }
   }
+}
+
+TEST(Eyes, ShadowAreaMapsATwoPointTemplateOntoEachEye) {
+  std::vector<uint8_t> plane(40 * 20, 100);
+  Point corners[2] = {{4, 15}, {36, 15}};
+  MakeupModel model{};
+  model.image = {kInteriorGray, 40, 20, {plane.data()}, {40}};
+  model.points = corners;
+  model.count = 2;
+  // Left eye: outer corner, top, inner corner, bottom; right eye: inner corner first.
+  const Point left_eye[4] = {{100, 100}, {120, 90}, {140, 100}, {120, 108}};
+  const Point right_eye[4] = {{200, 100}, {220, 90}, {240, 100}, {220, 108}};
+  Rect left{}, right{};
+  ASSERT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kOk);
+  // A similarity of scale 40 / 32: the corners land on the eye's corners.
+  const struct {
+    Rect got, expected;
+  } cases[] = {{left, {95, 81, 145, 106}}, {right, {196, 81, 246, 106}}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(c.got.left, c.expected.left, 1);
+    EXPECT_NEAR(c.got.top, c.expected.top, 1);
+    EXPECT_NEAR(c.got.right, c.expected.right, 1);
+    EXPECT_NEAR(c.got.bottom, c.expected.bottom, 1);
+  }
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, nullptr, &left, &right), kMakeupNoTemplate);
+  Point four[4] = {{4, 15}, {20, 2}, {36, 15}, {20, 18}};
+  model.points = four;
+  model.count = 4;
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupBadPointCount);
+  model.image.format = 0;
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupNoTemplate);
 }
 
 }  // namespace
