@@ -32,7 +32,7 @@ void set_level(ParamBlock& block, LevelFeature ParamBlock::*feature, int32_t lev
 
 void run(const uint8_t* data, size_t size) {
   const Header header(data, size);
-  const int width = header.side(0, 640), height = header.side(2, 640);
+  const int width = header.side(0, 400), height = header.side(2, 400);
   const Layout layout = header.pick(4, kLayouts);
   const int padding = header.byte(5) % 16;
   const uint32_t mode = header.pick(6, kModes);

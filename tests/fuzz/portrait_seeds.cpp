@@ -26,7 +26,7 @@ void append_pixels(std::vector<uint8_t>& bytes, const Photo& photo) {
 }
 
 // The host fuzzer's 12-byte header: sides less one, effect, level / 2, colour, flags.
-std::vector<uint8_t> host_seed(const Photo& photo, int effect) {
+std::vector<uint8_t> host_seed(const Photo& photo, int effect, uint8_t flags = 0) {
   const int width = photo.width - 1, height = photo.height - 1;
   std::vector<uint8_t> bytes = {static_cast<uint8_t>(width),
                                 static_cast<uint8_t>(width >> 8),
@@ -39,7 +39,7 @@ std::vector<uint8_t> host_seed(const Photo& photo, int effect) {
                                 0x30,
                                 0,
                                 0,
-                                0};
+                                flags};
   append_pixels(bytes, photo);
   return bytes;
 }
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     for (int x = 0; x < odd.width; ++x) odd.at(x, y) = host_photo.at(x % 160, y + 20);
   }
   written &= write(root / "host_fuzzer/odd", host_seed(odd, 4));
+  written &= write(root / "host_fuzzer/full-style", host_seed(host_photo, 1, 8));
   // Settings: 4 layout, 6 mode or parts, 7 face count, 8 landmark kind.
   const std::vector<std::vector<uint8_t>> seeds = {engine_seed({}),
                                                    engine_seed({{6, 1}}),
