@@ -156,8 +156,13 @@ TEST_F(HostSizes, SlowAThousandRoundsStayFlat) {
     ASSERT_EQ(fail_points::heap_blocks(), heap) << "round " << index;
     ASSERT_EQ(status_field("Threads"), threads) << "round " << index;
   }
-  // kB: the allocator's own caches may move a little, a leak of one block a round may not.
+  // kB: the allocator's own caches may move a little, a leak of one block a round may not. The
+  // address sanitizer holds freed memory back in quarantine, so there the heap count alone tells.
+#ifndef __SANITIZE_ADDRESS__
   EXPECT_LT(status_field("VmRSS"), resident + 4096);
+#else
+  (void)resident;
+#endif
   EXPECT_TRUE(init());
 }
 
