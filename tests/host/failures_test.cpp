@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/frame.h"
@@ -17,6 +16,7 @@
 #include "oracle.h"
 #include "quarnel/host.h"
 #include "support/fail_points.h"
+#include "support/process_status.h"
 
 namespace quarnel {
 namespace {
@@ -62,16 +62,6 @@ std::vector<uint32_t> host_round(FakeJni& jni, const std::string& assets, const 
   if (!result) return {};
   const std::vector<jint>& values = jni.values(result);
   return {values.begin(), values.end()};
-}
-
-// The threads of this process, from the kernel's account of it.
-int thread_count() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
-  }
-  return -1;
 }
 
 class HostFailures : public testing::TestWithParam<int> {
@@ -124,7 +114,7 @@ TEST_P(HostFailures, RefusedThreadsEndInASkippedStep) {
   const std::vector<uint32_t> retouched = host_round(jni, assets_.path(), photo, effect);
   const int64_t starts = fail_points::thread_starts();
   const int64_t held = fail_points::heap_blocks();
-  const int threads = thread_count();
+  const int64_t threads = status_field("Threads");
   ASSERT_GT(starts, 0);
   for (int64_t first = 1; first <= starts + 1; ++first) {
     for (int64_t count : {1, 2, 1000}) {
@@ -137,7 +127,7 @@ TEST_P(HostFailures, RefusedThreadsEndInASkippedStep) {
         EXPECT_EQ(result, retouched);
       }
       EXPECT_EQ(fail_points::heap_blocks(), held);
-      EXPECT_EQ(thread_count(), threads);
+      EXPECT_EQ(settled_thread_count(threads), threads);
     }
   }
 }

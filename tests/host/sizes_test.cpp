@@ -1,10 +1,10 @@
 // Photos of awkward sizes, many faces and faces cut by the photo's edges, through every effect of
 // the host; and many rounds of the host, which must leave memory and threads as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "common/portraits.h"
@@ -12,6 +12,7 @@
 #include "quarnel/host.h"
 #include "support/bytes.h"
 #include "support/fail_points.h"
+#include "support/process_status.h"
 
 namespace quarnel {
 namespace {
@@ -27,16 +28,6 @@ Photo pasted(const Photo& inset, int width, int height, int left, int top) {
     }
   }
   return photo;
-}
-
-int64_t status_field(const char* name) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(name) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::stoll(line.substr(prefix.size()));
-  }
-  return -1;
 }
 
 class HostSizes : public testing::Test {
@@ -154,7 +145,7 @@ TEST_F(HostSizes, SlowAThousandRoundsStayFlat) {
   for (int index = 0; index < 1000; ++index) {
     round(index);
     ASSERT_EQ(fail_points::heap_blocks(), heap) << "round " << index;
-    ASSERT_EQ(status_field("Threads"), threads) << "round " << index;
+    ASSERT_EQ(settled_thread_count(threads), threads) << "round " << index;
   }
   // kB: the allocator's own caches may move a little, a leak of one block a round may not. The
   // address sanitizer holds freed memory back in quarantine, so there the heap count alone tells.
