@@ -106,5 +106,26 @@ TEST_F(HardFaces, FacesCutByEachEdge) {
   }
 }
 
+// A format that no sub-engine reads reaches the skin engine as an image without pixels: every step
+// refuses it, and the photo stays as it was.
+TEST_F(HardFaces, AFormatNoEngineReadsIsLeftAlone) {
+  const Portrait portrait = framed_portrait(128, 128);
+  CallerFaces faces;
+  add_face(faces, portrait.face, 0, 0);
+  for (uint32_t mode : {kModeHostStill, kModeHostVideo}) {
+    Frame frame(portrait.photo);
+    const Frame before = frame;
+    Offscreen image = frame.host();
+    image.format = 0xFF0053;
+    ParamBlock out{};
+    FaceListEx info{};
+    // The descent search refuses it too.
+    EXPECT_LE(QNV_ResetFaceInImage(engine_, &image, &faces.faces, faces.table, &out, &info, mode),
+              kResultInvalidParam);
+    EXPECT_EQ(QNV_Process(engine_, &image, &style_, nullptr, &image, nullptr, nullptr), kOk);
+    EXPECT_TRUE(frame == before);
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
