@@ -87,5 +87,16 @@ int main(int argc, char** argv) {
       written &= write(root / fuzzer / ("portrait-" + std::to_string(i)), seeds[i]);
     }
   }
+  // The makeup fuzzer's: 95 points of the portrait's face on its 96 x 80 image, as signed offsets
+  // from the centre, for each of its layouts, and no template blob after them.
+  const auto face = framed_portrait(96, 80).face.points();
+  for (const uint8_t layout : {0, 4, 8}) {
+    std::vector<uint8_t> bytes = {layout, 100, 60, 0};
+    for (const Point& point : face) {
+      bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(point.x - 48)));
+      bytes.push_back(static_cast<uint8_t>(static_cast<int8_t>(point.y - 40)));
+    }
+    written &= write(root / "makeup_fuzzer" / ("face-" + std::to_string(layout)), bytes);
+  }
   return written ? 0 : 1;
 }
