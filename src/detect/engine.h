@@ -94,6 +94,16 @@ struct DetectorEngine {
   int32_t list_capacity;  // Entries of all four position lists together.
 };
 
+// A 32-bit integral image and the two line-response maps made from it, each with its own integral
+// (8-bit map, 32-bit integral one larger each way).
+struct QfEdgeSumMaps {
+  const QfImage* integral;
+  QfImage* vertical_map;  // Dark vertical lines: one pixel per 3 columns and 2 rows.
+  QfImage* vertical_integral;
+  QfImage* horizontal_map;  // Dark horizontal lines: one pixel per 2 columns and 3 rows.
+  QfImage* horizontal_integral;
+};
+
 struct DetectorHandle {
   DetectorEngine* engine;
   CandidateList* list;
@@ -112,6 +122,22 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
                                  int32_t centre_x, int32_t centre_y);
 void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,
                            const uint8_t* source, int32_t source_pitch, int32_t step);
+// Nearest-neighbour zoom (Q10 step) of packed Y0 U Y1 V into planar Y, U and V; the chroma planes
+// have half the width and half the pitch and get every other row.
+void ZoomFDYUV_YUV422(uint8_t* y_plane, uint8_t* u_plane, uint8_t* v_plane, int32_t source_pitch,
+                      int32_t step, int32_t output_step, const uint8_t* source, int32_t width,
+                      int32_t height);
+// Area-averaging zooms of an 8-bit image through its 32-bit integral ((w + 1) x (h + 1), row step
+// in bytes): each output pixel is the mean of the source area it covers, edges weighted in 1/128
+// of a pixel. Where the source is not larger than the output (zoom below 1.00001) the rows are
+// copied instead. Return 0, or 2 for a null pointer, an empty size or a region outside the source.
+int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch, int32_t source_width,
+                           int32_t source_height, const uint32_t* integral, int32_t integral_step,
+                           Rect region, uint8_t* output, int32_t output_pitch, int32_t width,
+                           int32_t height);
+int32_t qfResize_area(const uint8_t* source, int32_t source_pitch, int32_t source_width,
+                      int32_t source_height, const uint32_t* integral, int32_t integral_step,
+                      uint8_t* output, int32_t output_pitch, int32_t width, int32_t height);
 }
 bool format_supported(uint32_t format);
 
@@ -145,6 +171,21 @@ void FDPushHit(MemHandle memory, const SparsePosition* position, SparseCascade* 
 void fpqf_qfFDExpSmooth(QFD_FaceResult* result, CandidateList* list, DetectorEngine* engine);
 Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32_t bottom,
                       float factor);
+// Pairs the newest element of `seq` with an earlier window of the same face; a pair (its frontal
+// code 16o made 16o - 1) joins the orientation sequence and is merged into the list at once.
+// Returns 1 for a pair, else 0.
+int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* orientation,
+                                        QfSeq* spare, DetectorEngine* engine, CandidateList* list,
+                                        QFD_FaceResult* result, QFD_FaceCallback callback,
+                                        void* user);
+// Drops the paired elements (height -1) of `seq`, resetting the others' height to their size;
+// `temporary` is left holding the same elements.
+void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary);
+// Working-image coordinates to the current level's: v * 1024 / zoom, in Q10.
+void TransformImageCoordinatestoDetectionCoordinatesFD(int32_t x, int32_t y, int32_t size,
+                                                       const DetectorEngine* engine, int32_t* out_x,
+                                                       int32_t* out_y, int32_t* out_size);
+int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode);
 }
 
 // The detection orientation code of a level code.

@@ -291,10 +291,11 @@ void fpqf_InitialSparseCascade(SparseCascade* cascade, const QfImage* first, con
     cascade->image_set1[k] = set1[k];
     cascade->image_set2[k] = set2[k];
   }
+  // Offsets are kept in 32 bits each: a level stack of a nearly square search image passes 65535.
   QfImage* const* const sets[2] = {set1, set2};
   bind_offsets(*cascade, 0, kVariants, sets, [](int32_t* entries, int32_t i, int32_t a, int32_t b) {
-    entries[i] =
-        static_cast<int32_t>((static_cast<uint32_t>(a) & 0xFFFF) | static_cast<uint32_t>(b) << 16);
+    entries[2 * i] = a;
+    entries[2 * i + 1] = b;
   });
 }
 
@@ -363,7 +364,7 @@ int32_t fpqf_runSparseClassifier(const SparseCascade* cascade, const SparsePosit
   const int32_t variant = (rotation - 1) & 3;
   return run_stages(
       *cascade, first_stage, cascade->stage_count, score, [&](const SparseStage& stage) {
-        return packed_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
+        return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
       });
 }
 
@@ -396,7 +397,7 @@ int32_t complete_test(const SparseCascade* cascade, int32_t x, int32_t y, int32_
   const uint8_t* origin = level->imageData + y * level->widthStep + x;
   const int32_t variant = 4 + ((rotation - 1) & 3);
   return run_stages(*cascade, 0, cascade->stage_count, score, [&](const SparseStage& stage) {
-    return packed_stage_sum(stage, stage.offsets[variant], inv_deviation, origin);
+    return wide_stage_sum(stage, stage.offsets[variant], inv_deviation, origin);
   });
 }
 

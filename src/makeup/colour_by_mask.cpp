@@ -286,9 +286,44 @@ void dedicated(const ImageView& view, const Offscreen& image, const Rect& region
   lip_colour_by_mask(image, mask, qfmBGR2YUV(colour), weight, mode);
 }
 
+// A blend of one layout called by its own name: nothing for an image of another layout.
+template <Layout L>
+void named_blend(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight,
+                 int32_t mode) {
+  if (!image || !mask || !mask->data) return;
+  const ImageView view = view_of_interior(*image);
+  if (view.layout != L || colour_space(image->format) != kSpaceYuv) return;
+  const Rect region = even_region(mask->rect, image->width, image->height);
+  if (region.empty()) return;
+  blend_rgb<L>(view, region, *mask, colour_of(colour), std::clamp(weight, 0, 256), mode);
+}
+
 }  // namespace
 
 extern "C" {
+
+// The shade and dodge kernels under their own names; qfmImgColorByMask picks the same bodies.
+#define QUARNEL_NAMED_BLEND(name, layout, mode)                                              \
+  void name(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight) { \
+    named_blend<layout>(image, mask, colour, weight, mode);                                  \
+  }
+QUARNEL_NAMED_BLEND(ImgDodgeByMask_YUYV, Layout::kYuyv, kBlendDodge)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV422LP, Layout::kNv16, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420, Layout::kI420, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420LP, Layout::kNv12, kBlendShade)
+QUARNEL_NAMED_BLEND(ImgShadeByMask_YUV420_VUVU, Layout::kNv21, kBlendShade)
+#undef QUARNEL_NAMED_BLEND
+
+// The per-pixel shade, for any YUV or BGR image.
+void ImgShadeByMask(const Offscreen* image, const AreaMask* mask, uint32_t colour, int32_t weight) {
+  if (!image || !mask || !mask->data) return;
+  const int32_t space = colour_space(image->format);
+  if (space != kSpaceYuv && space != kSpaceBgr) return;
+  const Rect region = even_region(mask->rect, image->width, image->height);
+  if (region.empty()) return;
+  blend_per_pixel(*image, space == kSpaceYuv, region, *mask, colour_of(colour),
+                  std::clamp(weight, 0, 256), kBlendShade);
+}
 
 void qfmImgColorByMask(const Offscreen* image, const AreaMask* mask, uint32_t colour,
                        int32_t weight, int32_t mode) {

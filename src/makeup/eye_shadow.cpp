@@ -488,25 +488,29 @@ int32_t QFM_EyeShadow(MakeupEngine* engine, const Offscreen* image) {
                        engine->rightEyePts, &glitter, engine->glitterIntensity);
 }
 
-int32_t QFM_GetEyeShadowArea(MakeupEngine* engine, Rect* left, Rect* right) {
-  if (!engine || !left || !right) return kErrInvalidParam;
-  if (!engine->bEyePts) return kMakeupNoPoints;
-  const MakeupModel& model = engine->shadowModel;
-  if (model.image.format == 0) return kMakeupNoTemplate;
-  if (model.count != 2 || !model.points) return kMakeupBadPointCount;
-  const int32_t w = model.image.width;
-  const Rect whole = {0, 0, w, model.image.height};
-  const Point g0 = model.points[0], g1 = model.points[1];
+int32_t qfmEyeShadowArea(const Point* left_eye, const Point* right_eye, const MakeupModel* model,
+                         Rect* left, Rect* right) {
+  if (!left_eye || !right_eye || !left || !right) return kErrInvalidParam;
+  if (!model || model->image.format == 0) return kMakeupNoTemplate;
+  if (model->count != 2 || !model->points) return kMakeupBadPointCount;
+  const int32_t w = model->image.width;
+  const Rect whole = {0, 0, w, model->image.height};
+  const Point g0 = model->points[0], g1 = model->points[1];
   const Point left_t[3] = {g0, apex(g0, g1), g1};
-  const Point* p = engine->leftEyePts;
-  const Point left_face[3] = {p[0], apex(p[0], p[2]), p[2]};
+  const Point left_face[3] = {left_eye[0], apex(left_eye[0], left_eye[2]), left_eye[2]};
   const Point m0 = mirrored_point(g0, w), m1 = mirrored_point(g1, w);
   const Point right_t[3] = {m0, apex(m0, m1), m1};
-  const Point* q = engine->rightEyePts;
-  const Point right_face[3] = {q[2], apex(q[2], q[0]), q[0]};
+  const Point right_face[3] = {right_eye[2], apex(right_eye[2], right_eye[0]), right_eye[0]};
   *left = qfmDeformRectByThreePts(whole, left_t, left_face);
   *right = qfmDeformRectByThreePts(whole, right_t, right_face);
   return kOk;
+}
+
+int32_t QFM_GetEyeShadowArea(MakeupEngine* engine, Rect* left, Rect* right) {
+  if (!engine || !left || !right) return kErrInvalidParam;
+  if (!engine->bEyePts) return kMakeupNoPoints;
+  return qfmEyeShadowArea(engine->leftEyePts, engine->rightEyePts, &engine->shadowModel, left,
+                          right);
 }
 
 }  // extern "C"

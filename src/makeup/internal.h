@@ -138,6 +138,9 @@ int32_t qfmBlush_MultiColor(MemHandle memory, const Offscreen* image, const Poin
                             const MakeupMask* face_mask);
 int32_t qfmBlushArea(const Point* left, const Point* right, const MakeupModel* templ,
                      Rect* out_left, Rect* out_right);
+// The rectangles a two-point shadow template covers on each eye.
+int32_t qfmEyeShadowArea(const Point* left_eye, const Point* right_eye, const MakeupModel* model,
+                         Rect* left, Rect* right);
 int32_t qfmMixBGRbyMultiMask(const Offscreen* templ, const uint32_t* colours, const Offscreen* out);
 
 }  // extern "C"

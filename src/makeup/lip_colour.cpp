@@ -36,38 +36,55 @@ uint8_t new_luma(int32_t luma, int32_t strength, const Target& colour, int64_t m
   return clamp_u8((luma * (256 - strength) + colour.y * strength + 128) >> 8);
 }
 
+Target target_of(uint32_t yuv) {
+  return {static_cast<int32_t>((yuv >> 16) & 0xFF), static_cast<int32_t>((yuv >> 8) & 0xFF),
+          static_cast<int32_t>(yuv & 0xFF)};
+}
+
 inline uint8_t toward(int32_t value, int32_t key, int32_t strength) {
   return static_cast<uint8_t>((value * (256 - strength) + key * strength + 128) >> 8);
 }
 
+// The mean pass over width x height pixels: returns the sum of the mask values of 2 or more and
+// adds their products with the luma to `weighted`. `luma` is the first pixel's luma; that pixel
+// lies at an even image column unless the width is 1.
 template <Layout L>
-void lip_colour(const ImageView& image, const Rect& region, const AreaMask& mask,
-                const Target& colour, int32_t weight, int32_t mode) {
+int64_t mean_pass(const uint8_t* mask, int32_t mask_pitch, const uint8_t* luma, int32_t luma_pitch,
+                  int32_t width, int32_t height, int64_t* weighted) {
   constexpr LayoutInfo kInfo = describe(L);
-  int64_t mean = 0;
-  if (mode & (kLipModeAdaptive | kLipModeShift)) {
-    int64_t mask_sum = 0, weighted = 0;
-    for (int32_t y = region.top; y < region.bottom; ++y) {
-      const PixelRow row = image.row(kInfo, y);
-      for (int32_t x = region.left; x < region.right; ++x) {
-        const int32_t m = mask_at(mask, x, y);
-        if (m < 2) continue;
-        mask_sum += m;
-        weighted += int64_t{m} * row.y[kInfo.y_at(x)];
-      }
+  int64_t mask_sum = 0, sum = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* mask_row = mask + ptrdiff_t{y} * mask_pitch;
+    const uint8_t* luma_row = luma + ptrdiff_t{y} * luma_pitch;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t m = mask_row[x];
+      if (m < 2) continue;
+      mask_sum += m;
+      sum += int64_t{m} * luma_row[kInfo.y_at(x) - kInfo.y_at(0)];
     }
-    if (mask_sum == 0) return;
-    mean = (weighted + mask_sum / 2) / mask_sum;
   }
-  if (mode & kLipModeAdaptive) weight = adaptive_weight(mean, colour.y, weight);
+  if (weighted) *weighted += sum;
+  return mask_sum;
+}
+
+// The blend pass over the region from (left, top), both even; `mask` is the mask value there.
+template <Layout L>
+void blend_pass(const uint8_t* mask, int32_t mask_pitch, const Offscreen* image, int32_t top,
+                int32_t left, int32_t width, int32_t height, uint32_t yuv, int32_t mode,
+                int32_t weight, int64_t mean) {
+  constexpr LayoutInfo kInfo = describe(L);
+  if (!mask || !image) return;
+  const ImageView view = view_of_interior(*image);
+  if (view.layout != L) return;
+  const Target colour = target_of(yuv);
   const bool packed = kInfo.plane_count == 1;
-  for (int32_t y = round_up(region.top, 2); y < region.bottom; ++y) {
-    const PixelRow row = image.row(kInfo, y);
+  for (int32_t y = top; y < top + height; ++y) {
+    const PixelRow row = view.row(kInfo, y);
+    const uint8_t* mask_row = mask + ptrdiff_t{y - top} * mask_pitch;
     const bool chroma_row = kInfo.chroma_shift_y == 0 || (y & 1) == 1;
-    for (int32_t x = round_up(region.left, 2); x < region.right; ++x) {
-      const int32_t m = mask_at(mask, x, y);
+    for (int32_t x = left; x < left + width; ++x) {
       uint8_t& luma = row.y[kInfo.y_at(x)];
-      int64_t strength = int64_t{weight} * m / 256;
+      int64_t strength = int64_t{weight} * mask_row[x - left] / 256;
       if (mode & kLipModeByLuma) strength = luma * strength / 256;
       if (strength < 1) continue;
       const int32_t s = static_cast<int32_t>(std::min<int64_t>(strength, 256));
@@ -115,23 +132,112 @@ void lip_colour_per_pixel(const Offscreen& image, const Rect& region, const Area
   }
 }
 
+// The region of the lip colour modes: the mask rectangle inside the image, left and top raised
+// to 0 (the blend pass rounds them up to even itself).
+Rect lip_region(const Offscreen& image, const AreaMask& mask) {
+  return {std::max(mask.rect.left, 0), std::max(mask.rect.top, 0),
+          std::min(mask.rect.right, image.width), std::min(mask.rect.bottom, image.height)};
+}
+
+// One member of the family: nothing unless the image has the member's own layout. The mean
+// counts from the region's own left column, the blend from the next even one.
+template <Layout L>
+void lip_colour_member(const Offscreen* image, const AreaMask* mask, uint32_t yuv, int32_t weight,
+                       int32_t mode) {
+  constexpr LayoutInfo kInfo = describe(L);
+  if (!image || !mask || !mask->data || weight <= 0) return;
+  const ImageView view = view_of_interior(*image);
+  if (view.layout != L || ((image->format >> 20) & 15) != 2) return;
+  const Rect region = lip_region(*image, *mask);
+  if (region.empty()) return;
+  auto mask_ptr = [&](int32_t x, int32_t y) {
+    return mask->data + ptrdiff_t{y - mask->rect.top} * mask->pitch + (x - mask->rect.left);
+  };
+  auto luma_ptr = [&](int32_t x, int32_t y) { return view.row(kInfo, y).y + kInfo.y_at(x); };
+  int64_t mean = 0;
+  if (mode & (kLipModeAdaptive | kLipModeShift)) {
+    int64_t weighted = 0, mask_sum = 0;
+    int32_t left = region.left;
+    const int32_t height = region.height();
+    if ((left & 1) != 0) {
+      mask_sum += mean_pass<L>(mask_ptr(left, region.top), mask->pitch, luma_ptr(left, region.top),
+                               view.pitch[0], 1, height, &weighted);
+      ++left;
+    }
+    if (left < region.right) {
+      mask_sum += mean_pass<L>(mask_ptr(left, region.top), mask->pitch, luma_ptr(left, region.top),
+                               view.pitch[0], region.right - left, height, &weighted);
+    }
+    if (mask_sum == 0) return;
+    mean = (weighted + mask_sum / 2) / mask_sum;
+  }
+  if (mode & kLipModeAdaptive) weight = adaptive_weight(mean, target_of(yuv).y, weight);
+  const int32_t left = round_up(region.left, 2), top = round_up(region.top, 2);
+  if (left >= region.right || top >= region.bottom) return;
+  blend_pass<L>(mask_ptr(left, top), mask->pitch, image, top, left, region.right - left,
+                region.bottom - top, yuv, mode, weight, mean);
+}
+
 }  // namespace
 
 void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t yuv, int32_t weight,
                         int32_t mode) {
   if (weight <= 0 || !mask.data) return;
   if (((image.format >> 20) & 15) != 2) return;
-  const Rect region = {std::max(mask.rect.left, 0), std::max(mask.rect.top, 0),
-                       std::min(mask.rect.right, image.width),
-                       std::min(mask.rect.bottom, image.height)};
-  if (region.empty()) return;
-  const Target colour = {static_cast<int32_t>((yuv >> 16) & 0xFF),
-                         static_cast<int32_t>((yuv >> 8) & 0xFF), static_cast<int32_t>(yuv & 0xFF)};
-  const ImageView view = view_of_interior(image);
-  const bool handled = with_layout<Layout::kYuyv, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
-                                   Layout::kI420, Layout::kNv12, Layout::kNv21>(
-      view.layout, [&]<Layout L>() { lip_colour<L>(view, region, mask, colour, weight, mode); });
-  if (!handled) lip_colour_per_pixel(image, region, mask, colour, weight, mode);
+  using Member = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t, int32_t);
+  static constexpr struct {
+    uint32_t code;
+    Member member;
+  } kMembers[] = {{kInteriorYuyv, qfmImgColorByMask_YUYV_Arm},
+                  {kInteriorY1vy0u, qfmImgColorByMask_Y1VY0U_Arm},
+                  {kInteriorI422, qfmImgColorByMask_YUV422_Arm},
+                  {kInteriorNv16, qfmImgColorByMask_YUV422LP_Arm},
+                  {kInteriorI420, qfmImgColorByMask_YUV420_Arm},
+                  {kInteriorNv12, qfmImgColorByMask_YUV420LP_Arm},
+                  {kInteriorNv21, qfmImgColorByMask_YUV420_VUVU_Arm}};
+  for (const auto& entry : kMembers) {
+    if (image.format == entry.code) return entry.member(&image, &mask, yuv, weight, mode);
+  }
+  const Rect region = lip_region(image, mask);
+  if (!region.empty()) lip_colour_per_pixel(image, region, mask, target_of(yuv), weight, mode);
 }
 
+extern "C" {
+
+#define QUARNEL_LIP_MEMBER(name, layout)                                                \
+  void name(const Offscreen* image, const AreaMask* mask, uint32_t yuv, int32_t weight, \
+            int32_t mode) {                                                             \
+    lip_colour_member<layout>(image, mask, yuv, weight, mode);                          \
+  }
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUYV_Arm, Layout::kYuyv)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_Y1VY0U_Arm, Layout::kY1vy0u)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV422_Arm, Layout::kI422)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV422LP_Arm, Layout::kNv16)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420_Arm, Layout::kI420)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420LP_Arm, Layout::kNv12)
+QUARNEL_LIP_MEMBER(qfmImgColorByMask_YUV420_VUVU_Arm, Layout::kNv21)
+#undef QUARNEL_LIP_MEMBER
+
+#define QUARNEL_LIP_PASSES(suffix, layout)                                                        \
+  int64_t ImgColorByMask_##suffix##_Arm_1(const uint8_t* mask, int32_t mask_pitch,                \
+                                          const uint8_t* luma, int32_t luma_pitch, int32_t width, \
+                                          int32_t height, int64_t* weighted) {                    \
+    return mean_pass<layout>(mask, mask_pitch, luma, luma_pitch, width, height, weighted);        \
+  }                                                                                               \
+  void ImgColorByMask_##suffix##_Arm_2(                                                           \
+      const uint8_t* mask, int32_t mask_pitch, const Offscreen* image, int32_t top, int32_t left, \
+      int32_t width, int32_t height, uint32_t yuv, int32_t mode, int32_t weight, int64_t mean) {  \
+    blend_pass<layout>(mask, mask_pitch, image, top, left, width, height, yuv, mode, weight,      \
+                       mean);                                                                     \
+  }
+QUARNEL_LIP_PASSES(YUYV, Layout::kYuyv)
+QUARNEL_LIP_PASSES(Y1VY0U, Layout::kY1vy0u)
+QUARNEL_LIP_PASSES(YUV422, Layout::kI422)
+QUARNEL_LIP_PASSES(YUV422LP, Layout::kNv16)
+QUARNEL_LIP_PASSES(YUV420, Layout::kI420)
+QUARNEL_LIP_PASSES(YUV420LP, Layout::kNv12)
+QUARNEL_LIP_PASSES(YUV420_VUVU, Layout::kNv21)
+#undef QUARNEL_LIP_PASSES
+
+}  // extern "C"
 }  // namespace quarnel

@@ -10,10 +10,6 @@
 namespace quarnel {
 namespace {
 
-const uint8_t* pixel(const PlainImage& image, int32_t x, int32_t y) {
-  return image.rows[y] + x * image.channels;
-}
-
 bool same_size(const PlainImage* a, const PlainImage* b) {
   return a && b && a->width == b->width && a->height == b->height;
 }
@@ -30,6 +26,29 @@ int32_t combine(const PlainImage* a, const PlainImage* b, PlainImage* out, Combi
   return kOk;
 }
 
+// For every pixel at least r from each border that `select` takes, per channel the sum of
+// |window pixel - centre pixel| over the (2r + 1)^2 window, through `scale`, into the 32-bit
+// three-channel output. A negative radius selects nothing.
+template <typename Select, typename Scale>
+void window_deviations(const PlainImage& window, const PlainImage& centre, PlainImage& out,
+                       int32_t r, Select select, Scale scale) {
+  if (r < 0) return;
+  for (int32_t y = r; y < window.height - r; ++y) {
+    for (int32_t x = r; x < window.width - r; ++x) {
+      if (!select(x, y)) continue;
+      const uint8_t* c = pixel_at(centre, x, y);
+      int64_t sums[3] = {};
+      for (int32_t v = -r; v <= r; ++v)
+        for (int32_t u = -r; u <= r; ++u) {
+          const uint8_t* p = pixel_at(window, x + u, y + v);
+          for (int ch = 0; ch < 3; ++ch) sums[ch] += std::abs(p[ch] - c[ch]);
+        }
+      int32_t* o = reinterpret_cast<int32_t*>(out.rows[y]) + 3 * x;
+      for (int ch = 0; ch < 3; ++ch) o[ch] = scale(sums[ch]);
+    }
+  }
+}
+
 int32_t grey_histogram(MemHandle memory, const PlainImage* image, const PlainImage* mask,
                        int32_t* counters) {
   PlainOwner grey(memory, create_bytes(memory, image->width, image->height));
@@ -37,8 +56,7 @@ int32_t grey_histogram(MemHandle memory, const PlainImage* image, const PlainIma
   if (image->channels == 3) {
     qfvideomskd_RGB2Grey(image, grey.get());
   } else if (image->channels == 1) {
-    for (int32_t y = 0; y < image->height; ++y)
-      std::memcpy(grey->rows[y], image->rows[y], image->width);
+    copy_rows(*image, *grey);
   } else {
     return kSkinExtractInvalid;
   }
@@ -59,7 +77,7 @@ int32_t qfvideomskd_RGB2Grey(const PlainImage* colour, PlainImage* grey) {
   if (!same_size(colour, grey)) return kSkinExtractInvalid;
   for (int32_t y = 0; y < colour->height; ++y) {
     for (int32_t x = 0; x < colour->width; ++x) {
-      const uint8_t* p = pixel(*colour, x, y);
+      const uint8_t* p = pixel_at(*colour, x, y);
       byte_at(*grey, x, y) =
           static_cast<uint8_t>((19595 * p[2] + 38469 * p[1] + 7471 * p[0]) >> 16);
     }
@@ -124,10 +142,10 @@ int32_t qfvideomskd_Get_Gradient(const PlainImage* colour, PlainImage* weights) 
   const int32_t offsets[4][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}};
   for (int32_t y = 1; y < colour->height; ++y) {
     for (int32_t x = 1; x < colour->width - 1; ++x) {
-      const uint8_t* p = pixel(*colour, x, y);
+      const uint8_t* p = pixel_at(*colour, x, y);
       int32_t* out = reinterpret_cast<int32_t*>(weights->rows[y]) + 4 * x;
       for (int k = 0; k < 4; ++k) {
-        const uint8_t* q = pixel(*colour, x + offsets[k][0], y + offsets[k][1]);
+        const uint8_t* q = pixel_at(*colour, x + offsets[k][0], y + offsets[k][1]);
         int32_t d2 = 0;
         for (int c = 0; c < 3; ++c) d2 += (p[c] - q[c]) * (p[c] - q[c]);
         out[k] = 2040 / (d2 + 1);
@@ -140,41 +158,20 @@ int32_t qfvideomskd_Get_Gradient(const PlainImage* colour, PlainImage* weights) 
 int32_t qfvideomskd_Get_variance(const PlainImage* window, const PlainImage* centre,
                                  PlainImage* out, int32_t r) {
   if (!window || !centre || !out) return kSkinExtractInvalid;
-  const int32_t side = 2 * r + 1;
+  const int64_t side = 2 * int64_t{r} + 1;
   const int64_t k = 65536 / (side * side);
-  for (int32_t y = r; y < window->height - r; ++y) {
-    for (int32_t x = r; x < window->width - r; ++x) {
-      const uint8_t* c = pixel(*centre, x, y);
-      int64_t sums[3] = {};
-      for (int32_t v = -r; v <= r; ++v)
-        for (int32_t u = -r; u <= r; ++u) {
-          const uint8_t* p = pixel(*window, x + u, y + v);
-          for (int ch = 0; ch < 3; ++ch) sums[ch] += std::abs(p[ch] - c[ch]);
-        }
-      int32_t* o = reinterpret_cast<int32_t*>(out->rows[y]) + 3 * x;
-      for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<int32_t>(sums[ch] * k >> 16);
-    }
-  }
+  window_deviations(
+      *window, *centre, *out, r, [](int32_t, int32_t) { return true; },
+      [k](int64_t sum) { return static_cast<int32_t>(sum * k >> 16); });
   return kOk;
 }
 
 int32_t qfvideomskd_Get_local_variance(const PlainImage* window, const PlainImage* centre,
                                        const PlainImage* mask, PlainImage* out, int32_t r) {
   if (!window || !centre || !mask || !out) return kSkinExtractInvalid;
-  for (int32_t y = r; y < window->height - r; ++y) {
-    for (int32_t x = r; x < window->width - r; ++x) {
-      if (byte_at(*mask, x, y) != 255) continue;
-      const uint8_t* c = pixel(*centre, x, y);
-      int64_t sums[3] = {};
-      for (int32_t v = -r; v <= r; ++v)
-        for (int32_t u = -r; u <= r; ++u) {
-          const uint8_t* p = pixel(*window, x + u, y + v);
-          for (int ch = 0; ch < 3; ++ch) sums[ch] += std::abs(p[ch] - c[ch]);
-        }
-      int32_t* o = reinterpret_cast<int32_t*>(out->rows[y]) + 3 * x;
-      for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<int32_t>(sums[ch]);
-    }
-  }
+  window_deviations(
+      *window, *centre, *out, r, [&](int32_t x, int32_t y) { return byte_at(*mask, x, y) == 255; },
+      [](int64_t sum) { return static_cast<int32_t>(sum); });
   return kOk;
 }
 
@@ -193,16 +190,11 @@ int32_t qfvideomskd_ImgIntersect(const PlainImage* a, const PlainImage* b, Plain
 int32_t qfvideomskd_Line_Erase_X(PlainImage* image, const Rect* rect, int32_t length) {
   if (!image || !rect) return kSkinExtractNull;
   for (int32_t y = 0; y < image->height; ++y) {
-    for (int32_t x = 0; x < image->width;) {
-      if (byte_at(*image, x, y) != 255) {
-        ++x;
-        continue;
-      }
-      int32_t end = x;
-      while (end < image->width && byte_at(*image, end, y) == 255) ++end;
-      if (end - x < length) std::memset(image->rows[y] + x, 0, end - x);
-      x = end;
-    }
+    for_each_run(
+        image->width, [&](int32_t x) { return byte_at(*image, x, y); },
+        [&](int32_t start, int32_t end) {
+          if (end - start < length) std::memset(image->rows[y] + start, 0, end - start);
+        });
   }
   return kOk;
 }
@@ -241,7 +233,7 @@ int32_t qfvideomskd_Histgram_RBG(const PlainImage* image, int32_t step, int32_t*
   std::fill_n(counters, n * n * n, 0);
   for (int32_t y = 0; y < image->height; ++y) {
     for (int32_t x = 0; x < image->width; ++x) {
-      const uint8_t* p = pixel(*image, x, y);
+      const uint8_t* p = pixel_at(*image, x, y);
       ++counters[((n * p[2]) >> 8) * n * n + ((n * p[1]) >> 8) * n + ((n * p[0]) >> 8)];
     }
   }

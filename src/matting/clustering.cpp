@@ -16,10 +16,6 @@ namespace {
 
 constexpr int32_t kMaxPasses = 100;
 
-const uint8_t* pixel(const PlainImage& image, int32_t x, int32_t y) {
-  return image.rows[y] + x * image.channels;
-}
-
 int64_t squared_distance(const uint8_t* p, const int64_t* mean) {
   int64_t d = 0;
   for (int c = 0; c < 3; ++c) d += (p[c] - mean[c]) * (p[c] - mean[c]);
@@ -42,7 +38,7 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
     for (int32_t x = 0; x < image.width; ++x) {
       byte_at(labels, x, y) = 0;
       if (!member(x, y)) continue;
-      const uint8_t* p = pixel(image, x, y);
+      const uint8_t* p = pixel_at(image, x, y);
       ++n;
       for (int c = 0; c < 3; ++c) total[c] += p[c];
       if (in_centre(image, x, y)) {
@@ -68,7 +64,7 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
     for (int32_t y = 0; y < image.height; ++y) {
       for (int32_t x = 0; x < image.width; ++x) {
         if (!member(x, y)) continue;
-        const uint8_t* p = pixel(image, x, y);
+        const uint8_t* p = pixel_at(image, x, y);
         const int64_t e = squared_distance(p, a) - squared_distance(p, b);
         uint8_t& label = byte_at(labels, x, y);
         if (label == 0 && e < 0) {
@@ -129,7 +125,7 @@ int32_t quantile_seeds(MemHandle memory, const PlainImage& image, const PlainIma
       const int32_t g = byte_at(*grey, x, y);
       int32_t cls = 0;
       for (int32_t j = 0; j < k - 1; ++j) cls += thresholds[j] <= g;
-      const uint8_t* p = pixel(image, x, y);
+      const uint8_t* p = pixel_at(image, x, y);
       ++sums[4 * cls + 3];
       for (int c = 0; c < 3; ++c) sums[4 * cls + c] += p[c];
     }
@@ -161,7 +157,7 @@ int32_t k_class(MemHandle memory, const PlainImage* image, const PlainImage* reg
     for (int32_t y = 0; y < image->height; ++y) {
       for (int32_t x = 0; x < image->width; ++x) {
         if (!member(x, y)) continue;
-        const uint8_t* p = pixel(*image, x, y);
+        const uint8_t* p = pixel_at(*image, x, y);
         int64_t best = 10000000;
         int32_t cls = 0;
         for (int32_t c = 0; c < k; ++c) {
@@ -184,7 +180,7 @@ int32_t k_class(MemHandle memory, const PlainImage* image, const PlainImage* reg
     for (int32_t y = 0; y < image->height; ++y)
       for (int32_t x = 0; x < image->width; ++x)
         if (member(x, y))
-          total += squared_distance(pixel(*image, x, y), &centres[3 * byte_at(*labels, x, y)]);
+          total += squared_distance(pixel_at(*image, x, y), &centres[3 * byte_at(*labels, x, y)]);
     if (std::llabs(total - previous) <= 99) break;
     previous = total;
   }
@@ -212,7 +208,6 @@ Split otsu(const PlainImage& grey, Admit admit, Rect area) {
       }
   if (split.count == 0) return split;
   int64_t count = 0, partial = 0, low_mean = 0, high_mean = 0;
-  float best = 0;
   for (int32_t l = 1; l <= 255; ++l) {
     count += histogram[l - 1];
     partial += histogram[l - 1] * (l - 1);
@@ -221,8 +216,8 @@ Split otsu(const PlainImage& grey, Admit admit, Rect area) {
     if (split.count - count > 0) high_mean = (sum - partial) / (split.count - count);
     const float d = static_cast<float>(low_mean - high_mean);
     const float sigma = d * omega * (1 - omega) * d;
-    if (sigma > best) {
-      best = sigma;
+    // Against the best score as kept, truncated to an integer.
+    if (sigma > static_cast<float>(split.score)) {
       split.score = static_cast<int32_t>(sigma);
       if (std::fabs(d) > 5) split.threshold = l;
     }
@@ -280,7 +275,7 @@ int32_t qfvideomskd_Kmeans3(const PlainImage* image, PlainImage* labels) {
       for (int32_t x = 0; x < w; ++x) {
         const int32_t label = byte_at(*labels, x, y);
         const int cls = label == 255 ? 0 : label == 128 ? 1 : 2;
-        const uint8_t* p = pixel(*image, x, y);
+        const uint8_t* p = pixel_at(*image, x, y);
         ++sums[cls][3];
         for (int c = 0; c < 3; ++c) sums[cls][c] += p[c];
       }
@@ -291,7 +286,7 @@ int32_t qfvideomskd_Kmeans3(const PlainImage* image, PlainImage* labels) {
     int64_t changes = 0;
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
-        const uint8_t* p = pixel(*image, x, y);
+        const uint8_t* p = pixel_at(*image, x, y);
         uint32_t d[3];
         for (int cls = 0; cls < 3; ++cls) {
           d[cls] = LSQRT(static_cast<uint32_t>(squared_distance(p, means[cls])));

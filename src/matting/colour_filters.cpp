@@ -12,10 +12,6 @@
 namespace quarnel {
 namespace {
 
-const uint8_t* pixel(const PlainImage& image, int32_t x, int32_t y) {
-  return image.rows[y] + x * image.channels;
-}
-
 int32_t colour_bin(const uint8_t* p) { return (p[2] >> 3) * 1024 + (p[1] >> 3) * 32 + (p[0] >> 3); }
 
 // Applies change(x, y, frequency) to every pixel, with its colour's share of the region.
@@ -29,7 +25,7 @@ int32_t by_frequency(MemHandle memory, const PlainImage* image, PlainImage* mask
   const double count = std::max(histogram.count, 1);
   for (int32_t y = 0; y < image->height; ++y)
     for (int32_t x = 0; x < image->width; ++x) {
-      change(x, y, histogram.cells[colour_bin(pixel(*image, x, y))] / count);
+      change(x, y, histogram.cells[colour_bin(pixel_at(*image, x, y))] / count);
     }
   free_records(memory, histogram.cells);
   return kOk;
@@ -45,7 +41,7 @@ int32_t remove_by_gauss(const PlainImage* image, PlainImage* mask, Fails fails) 
     for (int32_t x = 0; x < image->width; ++x) {
       uint8_t& m = byte_at(*mask, x, y);
       if (!m) continue;
-      const uint8_t* p = pixel(*image, x, y);
+      const uint8_t* p = pixel_at(*image, x, y);
       int64_t d2[3];
       for (int c = 0; c < 3; ++c) d2[c] = int64_t{p[c] - g.mean[c]} * (p[c] - g.mean[c]);
       if (fails(d2, g)) m = 0;
@@ -81,10 +77,6 @@ void clear_removed(const Components& c, const uint8_t* removed, PlainImage& out)
       const int32_t number = word_at(*c.labels, x, y);
       if (number >= 1 && number <= c.count && removed[number - 1]) byte_at(out, x, y) = 0;
     }
-}
-
-void copy_mask(const PlainImage& from, PlainImage& to) {
-  for (int32_t y = 0; y < from.height; ++y) std::memcpy(to.rows[y], from.rows[y], from.width);
 }
 
 }  // namespace
@@ -164,7 +156,7 @@ int32_t qfvideomskd_ExtendRegionLocal_ByGauss(const PlainImage* image, PlainImag
                 x1 = std::min(face->right - w / 4, image->width);
   for (int32_t y = std::max(face->bottom, 0); y < y1; ++y)
     for (int32_t x = x0; x < x1; ++x) {
-      const uint8_t* p = pixel(*image, x, y);
+      const uint8_t* p = pixel_at(*image, x, y);
       float sum = 0;
       for (int c = 0; c < 3; ++c) {
         const float d = static_cast<float>(p[c] - g.mean[c]);
@@ -180,7 +172,7 @@ int32_t qfvideomskd_ExtendRegionLocal_ByGauss(const PlainImage* image, PlainImag
 int32_t qfvideomskd_Head_Region_Filter(MemHandle memory, PlainImage* mask, const Rect* face,
                                        PlainImage* out, int32_t* out_left, int32_t* out_right) {
   if (!mask || !face || !out || !out_left || !out_right) return kSkinExtractNull;
-  copy_mask(*mask, *out);
+  copy_rows(*mask, *out);
   Components c(memory, mask->width, mask->height);
   if (const int32_t result = label_components(c, mask, face)) return result;
   Buffer<uint8_t> removed = Buffer<uint8_t>::zeroed(memory, c.count);
@@ -238,14 +230,14 @@ int32_t qfvideomskd_Face_Region_Filter(MemHandle memory, PlainImage* mask, const
       qfvideomskd_Otsu_Local_Rect(memory, grey, mask, &box, centred, mask, &score);
     }
   }
-  copy_mask(*mask, *out);
+  copy_rows(*mask, *out);
   clear_removed(c, removed.data(), *out);
   return kOk;
 }
 
 int32_t qfvideomskd_Shape_filter(const PlainImage* mask, const Rect* face, PlainImage* out) {
   if (!mask || !face || !out) return kSkinExtractInvalid;
-  copy_mask(*mask, *out);
+  copy_rows(*mask, *out);
   const int32_t w = face->right - face->left, h = face->bottom - face->top;
   const auto span = [&](int32_t y) {
     int32_t first = -1, last = -1;
@@ -271,17 +263,13 @@ int32_t qfvideomskd_Shape_filter(const PlainImage* mask, const Rect* face, Plain
   }
   for (int32_t row = 0; row < y; ++row) std::memset(out->rows[row], 0, out->width);
   const int32_t shortest = w / 6;
-  for (int32_t row = 0; row <= std::min(face->top + h / 10, mask->height - 1); ++row)
-    for (int32_t x = 0; x < mask->width;) {
-      if (byte_at(*mask, x, row) != 255) {
-        ++x;
-        continue;
-      }
-      int32_t end = x;
-      while (end < mask->width && byte_at(*mask, end, row) == 255) ++end;
-      if (end - x < shortest) std::memset(out->rows[row] + x, 0, end - x);
-      x = end;
-    }
+  for (int32_t row = 0; row <= std::min(face->top + h / 10, mask->height - 1); ++row) {
+    for_each_run(
+        mask->width, [&](int32_t x) { return byte_at(*mask, x, row); },
+        [&](int32_t start, int32_t end) {
+          if (end - start < shortest) std::memset(out->rows[row] + start, 0, end - start);
+        });
+  }
   return kOk;
 }
 

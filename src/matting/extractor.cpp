@@ -16,11 +16,6 @@ namespace {
 // Masks of more pixels than this are reduced by a whole factor first.
 constexpr int64_t kMaxMaskPixels = 1 << 18;
 
-bool is_accepted(uint32_t format) {
-  return format == kMattingYuyv || format == kMattingNv21 || format == kMattingNv12 ||
-         format == kMattingI420 || format == kMattingNv16;
-}
-
 // A caller's mask fits when its pitch is the usual one and both sides of the image divide into
 // it by one factor: either the two ratios agree, or the image divided by the one ratio gives the
 // mask, as it does for the skin engine's own mask of a panorama.
@@ -177,7 +172,7 @@ int32_t _DealFace_Thread(DealFaceArgs* args) {
 int32_t QSE_Image_AllSkinExtract(SkinExtractor* extractor, const Offscreen* image,
                                  MattingMask* mask) {
   if (!extractor || !image || !mask) return kSkinExtractNull;
-  if (!is_accepted(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
   int32_t result = prepare_mask(*extractor, *image, *mask);
   if (result != kOk) return result;
   fill_plane(ByteView{mask->data, mask->pitch, mask->height, mask->pitch}, 0);
@@ -187,7 +182,7 @@ int32_t QSE_Image_AllSkinExtract(SkinExtractor* extractor, const Offscreen* imag
 int32_t QSE_Video_AllSkinExtract(SkinExtractor* extractor, const Offscreen* image,
                                  MattingMask* mask) {
   if (!extractor || !image || !mask) return kSkinExtractNull;
-  if (!is_accepted(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
   int32_t result = QSE_Image_AllSkinExtract(extractor, image, mask);
   if (result != kOk) return result;
   const MemHandle memory = extractor->memory;

@@ -64,13 +64,23 @@ namespace quarnel {
 
 struct PlainImage;
 
+// A face of this many mask pixels across sets the scale of a mask that the extractor makes.
+inline constexpr float kFacesPerMaskWidth = 70.0f;
+
+// The matting formats that every extraction entry point accepts.
+inline bool is_extractor_format(uint32_t format) {
+  return format == kMattingYuyv || format == kMattingNv21 || format == kMattingNv12 ||
+         format == kMattingI420 || format == kMattingNv16;
+}
+
 // The side of a face rectangle that sets its size: the width when the face is upright or
 // upside down, else the height.
 int32_t face_size_of(const Rect& rect, int32_t roll);
-// Pastes a matte over a crop rectangle of mask coordinates, keeping the larger value: a 10-bit
-// step of matte pixels per mask pixel, the same on both axes.
-void paste_matte(const PlainImage& matte, const Rect& crop, uint8_t* mask, int32_t pitch,
-                 int32_t width, int32_t height);
+// Pastes a matte over a crop rectangle of the image, divided by `scale` (image pixels per mask
+// pixel) into mask coordinates, keeping the larger value: a 10-bit step of matte pixels per mask
+// pixel, the same on both axes.
+void paste_matte(const PlainImage& matte, const Rect& crop, float scale, uint8_t* mask,
+                 int32_t pitch, int32_t width, int32_t height);
 // Whether a caller's mask fits the image for the per-face modes.
 bool per_face_mask_fits(const MattingMask& mask, const Offscreen& image);
 

@@ -16,12 +16,6 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 constexpr int32_t kPhotoTolerance = 15;
-constexpr float kFacesPerMaskWidth = 70.0f;
-
-bool is_per_face_format(uint32_t format) {
-  return format == kMattingYuyv || format == kMattingNv21 || format == kMattingNv12 ||
-         format == kMattingI420 || format == kMattingNv16;
-}
 
 // Margins of the axis-aligned crop, as fractions of the face's width and height.
 struct Margins {
@@ -92,11 +86,8 @@ int32_t extract_face(SkinExtractor& extractor, const Offscreen& image, const Ski
     result = qfvideomskd_Facematting_Img(memory, &cropped, &face, matte.get(), 0);
   }
   if (result == kOk) {
-    const float scale = static_cast<float>(image.width) / mask.width;
-    const Rect in_mask = {
-        static_cast<int32_t>(crop.left / scale), static_cast<int32_t>(crop.top / scale),
-        static_cast<int32_t>(crop.right / scale), static_cast<int32_t>(crop.bottom / scale)};
-    paste_matte(*matte.get(), in_mask, mask.data, mask.pitch, mask.width, mask.height);
+    paste_matte(*matte.get(), crop, static_cast<float>(image.width) / mask.width, mask.data,
+                mask.pitch, mask.width, mask.height);
   }
   qfvideomskd_ImgRelease(memory, &cropped);
   return result;
@@ -109,8 +100,11 @@ int32_t face_size_of(const Rect& rect, int32_t roll) {
   return upright ? rect.right - rect.left : rect.bottom - rect.top;
 }
 
-void paste_matte(const PlainImage& matte, const Rect& crop, uint8_t* mask, int32_t pitch,
-                 int32_t width, int32_t height) {
+void paste_matte(const PlainImage& matte, const Rect& source, float scale, uint8_t* mask,
+                 int32_t pitch, int32_t width, int32_t height) {
+  const Rect crop = {
+      static_cast<int32_t>(source.left / scale), static_cast<int32_t>(source.top / scale),
+      static_cast<int32_t>(source.right / scale), static_cast<int32_t>(source.bottom / scale)};
   const int32_t c0 = std::clamp(crop.left, 0, width - 1), c1 = std::clamp(crop.right, 0, width);
   const int32_t r0 = std::clamp(crop.top, 0, height - 1), r1 = std::clamp(crop.bottom, 0, height);
   if (r1 - r0 <= 0 || crop.right <= crop.left || matte.width < 1) return;
@@ -238,7 +232,7 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
                               const SkinFaceInfo* faces, MattingMask* mask) {
   if (!extractor || !image || !faces || !mask || !faces->rects) return kSkinExtractNull;
   if (faces->count == 0) return kSkinExtractNoFaces;
-  if (!is_per_face_format(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
   const MemHandle memory = extractor->memory;
   bool made = false;
   if (mask->data) {

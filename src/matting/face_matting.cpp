@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/colour/colour.h"
+#include "base/geometry.h"
 #include "base/maths/maths.h"
 #include "matting/pixels.h"
 
@@ -33,19 +34,9 @@ Kind kind_of(const SkinOneFace& face) {
   }
 }
 
-Point mid(Point a, Point b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
-
 float length_of(Point a, Point b) {
   const float dx = static_cast<float>(a.x - b.x), dy = static_cast<float>(a.y - b.y);
   return FSQRT(dx * dx + dy * dy);
-}
-
-ThreePointEllipse four_point_ellipse(const Point* p) {
-  const Point e0 = p[0], e1 = p[1], m = mid(p[2], p[3]), ec = mid(e0, e1);
-  const Point d = {m.x - ec.x, m.y - ec.y};
-  return {{e0.x + (e0.x - e1.x) / 3 + d.x / 4, e0.y + (e0.y - e1.y) / 3 + d.y / 4},
-          {m.x + static_cast<int32_t>(1.2 * d.x), m.y + static_cast<int32_t>(1.2 * d.y)},
-          {e1.x + (e1.x - e0.x) / 3 + d.x / 4, e1.y + (e1.y - e0.y) / 3 + d.y / 4}};
 }
 
 bool is_upright_or_down(int32_t roll) {
@@ -152,7 +143,7 @@ Box landmark_region(PlainImage& mask, const SkinOneFace& face, Kind kind) {
   const Point* p = face.points;
   ThreePointEllipse e;
   if (kind == Kind::kFour) {
-    const Point e0 = p[0], e1 = p[1], m = mid(p[2], p[3]), ec = mid(e0, e1);
+    const Point e0 = p[0], e1 = p[1], m = midpoint(p[2], p[3]), ec = midpoint(e0, e1);
     e = {{e0.x + (e0.x - e1.x) / 6, e0.y + (e0.y - e1.y) / 6},
          {m.x + 2 * (m.x - ec.x) / 5, m.y + 2 * (m.y - ec.y) / 5},
          {e1.x + (e1.x - e0.x) / 6, e1.y + (e1.y - e0.y) / 6}};
@@ -285,7 +276,7 @@ int32_t extend_head_top(MemHandle memory, const Offscreen& image, const SkinOneF
       radius = static_cast<int32_t>(0.65 * length_of(p[13], p[12]));
       break;
     case Kind::kFour:
-      centre = mid(p[0], p[1]);
+      centre = midpoint(p[0], p[1]);
       radius = static_cast<int32_t>(0.8 * length_of(p[1], p[0]));
       break;
     case Kind::kRect:
@@ -357,6 +348,15 @@ int32_t extend_head_top(MemHandle memory, const Offscreen& image, const SkinOneF
 
 }  // namespace
 
+ThreePointEllipse four_point_ellipse(const Point* p) {
+  const Point e0 = p[0], e1 = p[1], m = midpoint(p[2], p[3]), ec = midpoint(e0, e1);
+  const Point d = {m.x - ec.x, m.y - ec.y};
+  // C = M + 1.2 D, the whole sum in double, truncated.
+  return {{e0.x + (e0.x - e1.x) / 3 + d.x / 4, e0.y + (e0.y - e1.y) / 3 + d.y / 4},
+          {static_cast<int32_t>(m.x + 1.2 * d.x), static_cast<int32_t>(m.y + 1.2 * d.y)},
+          {e1.x + (e1.x - e0.x) / 3 + d.x / 4, e1.y + (e1.y - e0.y) / 3 + d.y / 4}};
+}
+
 extern "C" {
 
 int32_t qfvideomskd_GetChinCircle(const Point* p, int32_t* centre, int32_t* radius) {
@@ -379,19 +379,23 @@ int32_t qfvideomskd_GetFaceEllipse(const Point* p, ThreePointEllipse* e, float a
   const Point k = {p[13].x - p[12].x, p[13].y - p[12].y};
   const int32_t u = static_cast<int32_t>(LSQRT(static_cast<uint32_t>(k.x * k.x + k.y * k.y)));
   if (u == 0) return kSkinExtractInvalid;
-  const Point km = mid(p[12], p[13]);
+  const Point km = midpoint(p[12], p[13]);
   const int32_t v = (k.x * (o.x - km.x) + k.y * (o.y - km.y)) / u;
   o = {o.x - k.x * v / u, o.y - k.y * v / u};
-  e->a = {o.x + static_cast<int32_t>((a + 1) * static_cast<float>(k.x) / 2),
-          o.y + static_cast<int32_t>((a + 1) * static_cast<float>(k.y) / 2)};
-  e->b = {o.x - static_cast<int32_t>((a + 1) * static_cast<float>(k.x) / 2),
-          o.y - static_cast<int32_t>((a + 1) * static_cast<float>(k.y) / 2)};
+  // Each end is the whole sum in float, truncated: O + (a + 1) K / 2, O - (a + 1) K / 2 and
+  // O + (b + 1) G (-Ky, Kx) / u.
+  const auto at = [](int32_t origin, float offset) {
+    return static_cast<int32_t>(static_cast<float>(origin) + offset);
+  };
+  const float half_x = (a + 1) * static_cast<float>(k.x) / 2;
+  const float half_y = (a + 1) * static_cast<float>(k.y) / 2;
+  e->a = {at(o.x, half_x), at(o.y, half_y)};
+  e->b = {at(o.x, -half_x), at(o.y, -half_y)};
   const Point chin = p[14];
   const float g = static_cast<float>(LSQRT(
       static_cast<uint32_t>((o.x - chin.x) * (o.x - chin.x) + (o.y - chin.y) * (o.y - chin.y))));
-  e->c = {
-      o.x + static_cast<int32_t>((b + 1) * g * static_cast<float>(-k.y) / static_cast<float>(u)),
-      o.y + static_cast<int32_t>((b + 1) * g * static_cast<float>(k.x) / static_cast<float>(u))};
+  e->c = {at(o.x, (b + 1) * g * static_cast<float>(-k.y) / static_cast<float>(u)),
+          at(o.y, (b + 1) * g * static_cast<float>(k.x) / static_cast<float>(u))};
   return kOk;
 }
 

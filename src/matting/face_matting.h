@@ -104,6 +104,10 @@ inline constexpr int32_t kFlowTerminal = -2;
 inline constexpr int32_t kFlowOrphan = -3;
 inline constexpr int32_t kFlowMaxNodes = 81920;
 
+// The prior ellipse of a face given by its eyes and mouth corners (left eye, right eye, left
+// and right mouth corner): A and B beyond the eyes, C below the mouth.
+ThreePointEllipse four_point_ellipse(const Point* points4);
+
 extern "C" {
 
 // Histograms.

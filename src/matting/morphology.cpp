@@ -11,10 +11,6 @@
 namespace quarnel {
 namespace {
 
-void copy_bytes(const PlainImage& from, PlainImage& to) {
-  for (int32_t y = 0; y < from.height; ++y) std::memcpy(to.rows[y], from.rows[y], from.width);
-}
-
 // Maximum (dilate) or minimum over the window clipped to the image, stopping at the extreme.
 void square_pass(const PlainImage& from, PlainImage& to, int32_t r, bool dilate) {
   for (int32_t y = 0; y < from.height; ++y) {
@@ -110,7 +106,7 @@ int32_t qfvideomskd_SmoothBinaryImg(MemHandle memory, PlainImage* mask, int32_t 
   PlainOwner work(memory, create_bytes(memory, mask->width, mask->height));
   if (!work) return kErrOutOfMemory;
   for (int32_t pass = 0; pass < passes; ++pass) {
-    copy_bytes(*mask, *work.get());
+    copy_rows(*mask, *work.get());
     if (const int32_t result = qfvideomskd_AverageFilter_Fast(memory, work.get(), r)) return result;
     for (int32_t y = 0; y < mask->height; ++y) {
       for (int32_t x = 0; x < mask->width; ++x) {
@@ -154,6 +150,11 @@ int32_t cross_extreme(const PlainImage& from, int32_t x, int32_t y, int32_t r, b
     extreme = dilate ? std::max(extreme, value) : std::min(extreme, value);
   }
   return extreme;
+}
+
+// A cross of arm r and its window must fit inside the mask: 1 <= r and 2r + 1 < both sides.
+bool band_fits(const MattingMask& mask, int32_t r) {
+  return r >= 1 && 2 * int64_t{r} + 1 < mask.width && 2 * int64_t{r} + 1 < mask.height;
 }
 
 void band_crosses(const MattingMask& source, MattingMask& destination, Rect area, int32_t r,
@@ -234,7 +235,7 @@ int32_t qfvideomskd_Dilate(MemHandle memory, PlainImage* image, int32_t r, int32
   PlainOwner work(memory, create_bytes(memory, image->width, image->height));
   if (!work) return kErrOutOfMemory;
   for (int32_t pass = 0; pass < passes; ++pass) {
-    copy_bytes(*image, *work.get());
+    copy_rows(*image, *work.get());
     for (int32_t y = r; y < image->height - r; ++y)
       for (int32_t x = r; x < image->width - r; ++x) {
         if (byte_at(*image, x, y) >= threshold) continue;
@@ -244,7 +245,7 @@ int32_t qfvideomskd_Dilate(MemHandle memory, PlainImage* image, int32_t r, int32
             most = std::max<int32_t>(most, byte_at(*image, u, v));
         byte_at(*work, x, y) = static_cast<uint8_t>(most * 204 >> 8);
       }
-    copy_bytes(*work.get(), *image);
+    copy_rows(*work.get(), *image);
   }
   return kOk;
 }
@@ -318,7 +319,7 @@ int32_t qfvideomskd_TranformMsk(MemHandle memory, PlainImage* mask, const int32_
         byte_at(*work, x, y) = byte_at(*mask, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
     }
   }
-  copy_bytes(*work.get(), *mask);
+  copy_rows(*work.get(), *mask);
   return kOk;
 }
 
@@ -335,30 +336,29 @@ int32_t qfvideomskd_TranslateMsk(MemHandle memory, PlainImage* mask, int32_t dx,
       if (sx >= 0 && sx < mask->width) byte_at(*work, x, y) = byte_at(*mask, sx, sy);
     }
   }
-  copy_bytes(*work.get(), *mask);
+  copy_rows(*work.get(), *mask);
   return kOk;
 }
 
 int32_t qfvideomskd_MskBandRegion(const MattingMask* source, MattingMask* destination, int32_t r,
                                   int32_t value, int32_t mark) {
   if (!source || !destination) return kSkinExtractNull;
+  if (!band_fits(*source, r)) return kSkinExtractInvalid;
   std::memset(destination->data, 0, static_cast<size_t>(destination->pitch) * destination->height);
-  band_crosses(*source, *destination,
-               {std::max(r, 1), std::max(r, 1), source->width - std::max(r, 1),
-                source->height - std::max(r, 1)},
-               r, value, mark);
+  band_crosses(*source, *destination, {r, r, source->width - r, source->height - r}, r, value,
+               mark);
   return kOk;
 }
 
 int32_t qfvideomskd_MskBandRegion_loc(const MattingMask* source, MattingMask* destination,
                                       const Rect* rect, int32_t r, int32_t value, int32_t mark) {
   if (!source || !destination || !rect) return kSkinExtractNull;
-  const int32_t margin = std::max(r, 1);
-  band_crosses(*source, *destination,
-               {std::max(rect->left, margin), std::max(rect->top, margin),
-                std::min(rect->right, source->width - margin),
-                std::min(rect->bottom, source->height - margin)},
-               r, value, mark);
+  if (!band_fits(*source, r)) return kSkinExtractInvalid;
+  band_crosses(
+      *source, *destination,
+      {std::max(rect->left, r), std::max(rect->top, r), std::min(rect->right, source->width - r),
+       std::min(rect->bottom, source->height - r)},
+      r, value, mark);
   return kOk;
 }
 

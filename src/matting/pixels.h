@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "matting/face_matting.h"
 
@@ -41,6 +42,32 @@ bool visit_pixels(const Offscreen& image, Visit&& visit) {
 
 inline uint8_t& byte_at(const PlainImage& image, int32_t x, int32_t y) {
   return image.data[static_cast<ptrdiff_t>(y) * image.step + x];
+}
+
+// The first byte of pixel (x, y) of an 8-bit image of any channel count.
+inline const uint8_t* pixel_at(const PlainImage& image, int32_t x, int32_t y) {
+  return image.rows[y] + x * image.channels;
+}
+
+// Copies the width bytes of every row of an 8-bit one-channel image into one of its size.
+inline void copy_rows(const PlainImage& from, PlainImage& to) {
+  for (int32_t y = 0; y < from.height; ++y) std::memcpy(to.rows[y], from.rows[y], from.width);
+}
+
+// Calls run(start, end) for every maximal stretch of 255 along a line of `length` samples
+// (end exclusive), at(i) reading sample i; run may clear what it is given.
+template <typename At, typename Run>
+void for_each_run(int32_t length, At at, Run run) {
+  for (int32_t i = 0; i < length;) {
+    if (at(i) != 255) {
+      ++i;
+      continue;
+    }
+    int32_t end = i;
+    while (end < length && at(end) == 255) ++end;
+    run(i, end);
+    i = end;
+  }
 }
 
 inline int32_t& word_at(const PlainImage& image, int32_t x, int32_t y) {
@@ -95,6 +122,11 @@ struct LabelEntry {
   int32_t parent;
   int32_t min_x, min_y, max_x, max_y;
 };
+
+// Sets to 255 every connected set of pixels other than 255 - value whose box keeps off the
+// two-pixel border (the holes of a 255 area for value 0), where the reference is 255 if given.
+int32_t fill_enclosed(MemHandle memory, PlainImage& image, int32_t value,
+                      const PlainImage* reference);
 
 // Joins the trees of two labels under the smaller root, which takes both boxes.
 int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b);

@@ -15,10 +15,6 @@ constexpr uint8_t kBand = 128;
 
 void clear(PlainImage& image) { std::memset(image.data, 0, image.size); }
 
-const uint8_t* pixel(const PlainImage& image, int32_t x, int32_t y) {
-  return image.rows[y] + x * image.channels;
-}
-
 // Sets to 255 the pixels of an area whose colour fits the box strictly.
 void grow_box(const PlainImage& image, PlainImage& mask, Rect area, const ColourGaussian& g,
               const int32_t* factors) {
@@ -26,7 +22,7 @@ void grow_box(const PlainImage& image, PlainImage& mask, Rect area, const Colour
           std::min(area.bottom, image.height)};
   for (int32_t y = area.top; y < area.bottom; ++y)
     for (int32_t x = area.left; x < area.right; ++x) {
-      const uint8_t* p = pixel(image, x, y);
+      const uint8_t* p = pixel_at(image, x, y);
       bool fits = true;
       for (int c = 0; c < 3 && fits; ++c) {
         const int64_t d = p[c] - g.mean[c];

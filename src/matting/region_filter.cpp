@@ -139,6 +139,39 @@ void keep_by_landmarks(const MattingRegion* regions, int32_t count, int32_t face
 
 }  // namespace
 
+int32_t fill_enclosed(MemHandle memory, PlainImage& image, int32_t value,
+                      const PlainImage* reference) {
+  const int32_t w = image.width, h = image.height;
+  const int32_t key = 255 - value;
+  PlainOwner labels(memory, create_words(memory, w, h));
+  if (!labels) return kErrOutOfMemory;
+  MattingRegion* regions = nullptr;
+  const int32_t count =
+      qfvideomskd_Connectivity_labeling2(memory, &image, key, labels.get(), &regions);
+  if (count < 0) return count;
+  if (count == 0) return kOk;
+  Buffer<uint8_t> fill = Buffer<uint8_t>::zeroed(memory, count + 1);
+  if (!fill) {
+    free_records(memory, regions);
+    return kErrOutOfMemory;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const MattingRegion& g = regions[i];
+    fill[g.number] = g.min_x > 1 && g.min_y > 1 && g.max_x < w - 2 && g.max_y < h - 2;
+  }
+  free_records(memory, regions);
+  // A region is told by the input, not by its number, which may equal the key.
+  for (int32_t y = 1; y < h; ++y) {
+    for (int32_t x = 1; x < w; ++x) {
+      if (word_at(image, x, y) == key) continue;
+      if (reference && byte_at(*reference, x, y) != 255) continue;
+      const int32_t number = word_at(*labels, x, y);
+      if (number >= 1 && number <= count && fill[number]) word_at(image, x, y) = 255;
+    }
+  }
+  return kOk;
+}
+
 extern "C" {
 
 void qfvideomskd_RotateRectPt(int32_t roll, int32_t w, int32_t h, Rect* rect, Point* point) {
@@ -162,35 +195,25 @@ int32_t qfvideomskd_Line_Erase(PlainImage* mask, const Rect* protect, int32_t n)
   if (!mask || !protect) return kSkinExtractInvalid;
   const int32_t w = mask->width, h = mask->height;
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w;) {
-      if (byte_at(*mask, x, y) != 255) {
-        ++x;
-        continue;
-      }
-      int32_t end = x;
-      while (end < w && byte_at(*mask, end, y) == 255) ++end;
-      const int32_t length = end - x;
-      if (end < w && (length == 1 || (length < n && is_run_outside_row(x, end, y, *protect)))) {
-        std::memset(mask->rows[y] + x, 0, length);
-      }
-      x = end;
-    }
+    for_each_run(
+        w, [&](int32_t x) { return byte_at(*mask, x, y); },
+        [&](int32_t start, int32_t end) {
+          const int32_t length = end - start;
+          if (end < w &&
+              (length == 1 || (length < n && is_run_outside_row(start, end, y, *protect)))) {
+            std::memset(mask->rows[y] + start, 0, length);
+          }
+        });
   }
   for (int32_t x = 0; x < w; ++x) {
     const bool outside = x > protect->right || x < protect->left;
-    for (int32_t y = 0; y < h;) {
-      if (byte_at(*mask, x, y) != 255) {
-        ++y;
-        continue;
-      }
-      int32_t end = y;
-      while (end < h && byte_at(*mask, x, end) == 255) ++end;
-      const int32_t length = end - y;
-      if (end < h && (length == 1 || (length < n && outside))) {
-        for (int32_t k = y; k < end; ++k) byte_at(*mask, x, k) = 0;
-      }
-      y = end;
-    }
+    for_each_run(
+        h, [&](int32_t y) { return byte_at(*mask, x, y); },
+        [&](int32_t start, int32_t end) {
+          const int32_t length = end - start;
+          if (end < h && (length == 1 || (length < n && outside)))
+            for (int32_t y = start; y < end; ++y) byte_at(*mask, x, y) = 0;
+        });
   }
   return kOk;
 }
@@ -203,8 +226,7 @@ int32_t qfvideomskd_LineFilterByFeaturePts(const PlainImage* mask, const Rect* r
   }
   if ((landmark_type == 1 || landmark_type == 2) && !p) return kSkinExtractInvalid;
   if (mask != output) {
-    for (int32_t y = 0; y < mask->height; ++y)
-      std::memcpy(output->rows[y], mask->rows[y], mask->width);
+    copy_rows(*mask, *output);
   }
   Rect protect;
   int32_t length = 5;
@@ -269,34 +291,7 @@ int32_t qfvideomskd_Region_Filter(MemHandle memory, PlainImage* mask, int32_t mo
 
 int32_t qfvideomskd_Region_Filling(MemHandle memory, PlainImage* image, int32_t value) {
   if (!image) return kSkinExtractNull;
-  const int32_t w = image->width, h = image->height;
-  const int32_t key = 255 - value;
-  PlainOwner labels(memory, create_words(memory, w, h));
-  if (!labels) return kErrOutOfMemory;
-  MattingRegion* regions = nullptr;
-  const int32_t count =
-      qfvideomskd_Connectivity_labeling2(memory, image, key, labels.get(), &regions);
-  if (count < 0) return count;
-  if (count == 0) return kOk;
-  Buffer<uint8_t> fill = Buffer<uint8_t>::zeroed(memory, count + 1);
-  if (!fill) {
-    free_records(memory, regions);
-    return kErrOutOfMemory;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const MattingRegion& g = regions[i];
-    fill[g.number] = g.min_x > 1 && g.min_y > 1 && g.max_x < w - 2 && g.max_y < h - 2;
-  }
-  free_records(memory, regions);
-  // A region is told by the input, not by its number, which may equal the key.
-  for (int32_t y = 1; y < h; ++y) {
-    for (int32_t x = 1; x < w; ++x) {
-      if (word_at(*image, x, y) == key) continue;
-      const int32_t number = word_at(*labels, x, y);
-      if (number >= 1 && number <= count && fill[number]) word_at(*image, x, y) = 255;
-    }
-  }
-  return kOk;
+  return fill_enclosed(memory, *image, value, nullptr);
 }
 
 }  // extern "C"

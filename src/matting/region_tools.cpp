@@ -8,10 +8,6 @@
 namespace quarnel {
 namespace {
 
-const uint8_t* pixel(const PlainImage& image, int32_t x, int32_t y) {
-  return image.rows[y] + x * image.channels;
-}
-
 struct Moments {
   int64_t n = 0;
   int64_t sum[3] = {};
@@ -25,7 +21,7 @@ Moments moments(const PlainImage& image, Rect area, Select select) {
   for (int32_t y = area.top; y < area.bottom; ++y)
     for (int32_t x = area.left; x < area.right; ++x)
       if (select(x, y)) {
-        const uint8_t* p = pixel(image, x, y);
+        const uint8_t* p = pixel_at(image, x, y);
         ++m.n;
         for (int c = 0; c < 3; ++c) m.sum[c] += p[c];
       }
@@ -33,7 +29,7 @@ Moments moments(const PlainImage& image, Rect area, Select select) {
   for (int32_t y = area.top; y < area.bottom; ++y)
     for (int32_t x = area.left; x < area.right; ++x)
       if (select(x, y)) {
-        const uint8_t* p = pixel(image, x, y);
+        const uint8_t* p = pixel_at(image, x, y);
         for (int c = 0; c < 3; ++c) {
           const int64_t d = p[c] - m.sum[c] / m.n;
           m.squares[c] += d * d;
@@ -84,36 +80,6 @@ int32_t keep_one_region(MemHandle memory, PlainImage* image, int32_t key, int32_
   return kept_pixels;
 }
 
-int32_t fill_regions(MemHandle memory, PlainImage* image, int32_t value,
-                     const PlainImage* reference) {
-  if (!image) return kSkinExtractNull;
-  if (!reference) return qfvideomskd_Region_Filling(memory, image, value);
-  const int32_t w = image->width, h = image->height, key = 255 - value;
-  PlainOwner labels(memory, create_words(memory, w, h));
-  if (!labels) return kErrOutOfMemory;
-  MattingRegion* regions = nullptr;
-  const int32_t count =
-      qfvideomskd_Connectivity_labeling2(memory, image, key, labels.get(), &regions);
-  if (count <= 0) return count;
-  Buffer<uint8_t> fill = Buffer<uint8_t>::zeroed(memory, count + 1);
-  if (!fill) {
-    free_records(memory, regions);
-    return kErrOutOfMemory;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    const MattingRegion& g = regions[i];
-    fill[g.number] = g.min_x > 1 && g.min_y > 1 && g.max_x < w - 2 && g.max_y < h - 2;
-  }
-  free_records(memory, regions);
-  for (int32_t y = 1; y < h; ++y)
-    for (int32_t x = 1; x < w; ++x) {
-      if (word_at(*image, x, y) == key || byte_at(*reference, x, y) != 255) continue;
-      const int32_t number = word_at(*labels, x, y);
-      if (number >= 1 && number <= count && fill[number]) word_at(*image, x, y) = 255;
-    }
-  return kOk;
-}
-
 }  // namespace
 
 extern "C" {
@@ -123,7 +89,7 @@ int32_t qfvideomskd_Region_Gaussian_BGR(const PlainImage* image, const PlainImag
   if (!image || !mask || !out) return kSkinExtractNull;
   if (image->height <= 2) return kSkinExtractNoExtent;
   const Moments m = moments(*image, {1, 1, image->width - 1, image->height - 1},
-                            [&](int32_t x, int32_t y) { return *pixel(*mask, x, y) == key; });
+                            [&](int32_t x, int32_t y) { return *pixel_at(*mask, x, y) == key; });
   if (m.n == 0) return kSkinExtractNoExtent;
   // In 16.16 as 65536 / n; beyond 65,536 pixels that reciprocal would be 0, so divide instead.
   const auto divide = [&](int64_t total) {
@@ -134,8 +100,8 @@ int32_t qfvideomskd_Region_Gaussian_BGR(const PlainImage* image, const PlainImag
   for (int c = 0; c < 3; ++c) around.squares[c] = 0;
   for (int32_t y = 1; y < image->height - 1; ++y)
     for (int32_t x = 1; x < image->width - 1; ++x)
-      if (*pixel(*mask, x, y) == key) {
-        const uint8_t* p = pixel(*image, x, y);
+      if (*pixel_at(*mask, x, y) == key) {
+        const uint8_t* p = pixel_at(*image, x, y);
         for (int c = 0; c < 3; ++c) {
           const int64_t d = p[c] - out->mean[c];
           around.squares[c] += d * d;
@@ -187,29 +153,21 @@ int32_t qfvideomskd_Maxregion_labeling2(MemHandle memory, PlainImage* image, int
 int32_t qfvideomskd_Line_Erase2(PlainImage* mask, int32_t n) {
   if (!mask) return kSkinExtractNull;
   const int32_t w = mask->width, h = mask->height;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w;) {
-      if (byte_at(*mask, x, y) != 255) {
-        ++x;
-        continue;
-      }
-      int32_t end = x;
-      while (end < w && byte_at(*mask, end, y) == 255) ++end;
-      if (end < w && end - x <= n) std::memset(mask->rows[y] + x, 0, end - x);
-      x = end;
-    }
-  for (int32_t x = 0; x < w; ++x)
-    for (int32_t y = 0; y < h;) {
-      if (byte_at(*mask, x, y) != 255) {
-        ++y;
-        continue;
-      }
-      int32_t end = y;
-      while (end < h && byte_at(*mask, x, end) == 255) ++end;
-      if (end < h && end - y <= n)
-        for (int32_t k = y; k < end; ++k) byte_at(*mask, x, k) = 0;
-      y = end;
-    }
+  for (int32_t y = 0; y < h; ++y) {
+    for_each_run(
+        w, [&](int32_t x) { return byte_at(*mask, x, y); },
+        [&](int32_t start, int32_t end) {
+          if (end < w && end - start <= n) std::memset(mask->rows[y] + start, 0, end - start);
+        });
+  }
+  for (int32_t x = 0; x < w; ++x) {
+    for_each_run(
+        h, [&](int32_t y) { return byte_at(*mask, x, y); },
+        [&](int32_t start, int32_t end) {
+          if (end < h && end - start <= n)
+            for (int32_t y = start; y < end; ++y) byte_at(*mask, x, y) = 0;
+        });
+  }
   return kOk;
 }
 
@@ -223,8 +181,8 @@ int32_t qfvideomskd_RotatePts(int32_t roll, int32_t width, int32_t height, Point
 
 int32_t qfvideomskd_Fill_FaceRegion(MemHandle memory, PlainImage* image, int32_t value,
                                     const PlainImage* reference) {
-  if (!reference) return kSkinExtractNull;
-  return fill_regions(memory, image, value, reference);
+  if (!image || !reference) return kSkinExtractNull;
+  return fill_enclosed(memory, *image, value, reference);
 }
 
 int32_t qfvideomskd_Region_Contact(MemHandle memory, PlainImage* image, int32_t value) {
@@ -268,7 +226,7 @@ int32_t qfvideomskd_Region_Histgram(MemHandle memory, const PlainImage* image,
   for (int32_t y = 0; y < image->height; ++y)
     for (int32_t x = 0; x < image->width; ++x) {
       if (byte_at(*mask, x, y) != value) continue;
-      const uint8_t* p = pixel(*image, x, y);
+      const uint8_t* p = pixel_at(*image, x, y);
       ++histogram->cells[(p[2] / s) * k * k + (p[1] / s) * k + p[0] / s];
       ++histogram->count;
     }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/geometry.h"
 #include "base/maths/maths.h"
 #include "matting/pixels.h"
 
@@ -18,8 +19,6 @@ namespace quarnel {
 namespace {
 
 int32_t squared(int32_t x, int32_t y) { return x * x + y * y; }
-
-Point centre_of(const ThreePointEllipse& e) { return {(e.a.x + e.b.x) / 2, (e.a.y + e.b.y) / 2}; }
 
 // Pixels strictly on C's side of AB: same sign as C and a different value.
 struct HalfPlane {
@@ -46,7 +45,7 @@ void scan_square(PlainImage& mask, Point centre, int32_t radius, int32_t value, 
 
 int32_t fill_ellipse(PlainImage* mask, const ThreePointEllipse* e, int32_t value, bool half) {
   if (!mask || !e) return kSkinExtractNull;
-  const Point o = centre_of(*e);
+  const Point o = midpoint(e->a, e->b);
   const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
   const int32_t m = static_cast<int32_t>(LSQRT(squared(e->c.x - o.x, e->c.y - o.y)));
   if (g == 0 || m == 0) return kOk;
@@ -169,7 +168,8 @@ int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* outp
   // Resolve the provisional labels into region numbers in raster order of first pixels; the
   // table's parent field then holds the region number.
   Buffer<MattingRegion> found = Buffer<MattingRegion>::zeroed(memory, labels + 1);
-  Buffer<double> centroid = Buffer<double>::zeroed(memory, 2 * (labels + 1));
+  // The second labelling sums x / area and y / area per pixel in single precision.
+  Buffer<float> centroid = Buffer<float>::zeroed(memory, 2 * (labels + 1));
   if (!found || !centroid) {
     restore();
     return kErrOutOfMemory;
@@ -223,8 +223,8 @@ int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* outp
   for (int32_t n = 1; n <= count; ++n) {
     MattingRegion r = found[n];
     if (rules.float_centroid) {
-      r.centre_x = static_cast<int32_t>(static_cast<float>(centroid[2 * n]));
-      r.centre_y = static_cast<int32_t>(static_cast<float>(centroid[2 * n + 1]));
+      r.centre_x = static_cast<int32_t>(centroid[2 * n]);
+      r.centre_y = static_cast<int32_t>(centroid[2 * n + 1]);
     } else {
       r.centre_x = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n]) / r.area);
       r.centre_y = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n + 1]) / r.area);
@@ -253,7 +253,7 @@ int32_t qfvideomskd_FillCircle(PlainImage* mask, int32_t x, int32_t y, int32_t r
 
 int32_t qfvideomskd_FillCircleHalf(PlainImage* mask, const ThreePointEllipse* e, int32_t value) {
   if (!mask || !e) return kSkinExtractNull;
-  const Point o = centre_of(*e);
+  const Point o = midpoint(e->a, e->b);
   const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
   const HalfPlane plane(*e);
   scan_square(*mask, o, g, value, [&](int32_t x, int32_t y) {

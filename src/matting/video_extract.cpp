@@ -20,12 +20,6 @@ namespace {
 
 constexpr int64_t kMaxReducedPixels = 307200;
 constexpr int32_t kVideoTolerance = 20;
-constexpr float kFacesPerMaskWidth = 70.0f;
-
-bool is_per_face_format(uint32_t format) {
-  return format == kMattingYuyv || format == kMattingNv21 || format == kMattingNv12 ||
-         format == kMattingI420 || format == kMattingNv16;
-}
 
 UtilityMask* create_utility(MemHandle memory, int32_t width, int32_t height) {
   auto* mask = allocate_records<UtilityMask>(memory, 1);
@@ -281,10 +275,7 @@ int32_t matte_face(MemHandle memory, SkinExtractor& extractor, const SkinFaceInf
     }
   }
   if (result == kOk) {
-    const Rect in_mask = {
-        static_cast<int32_t>(crop.left / to_mask), static_cast<int32_t>(crop.top / to_mask),
-        static_cast<int32_t>(crop.right / to_mask), static_cast<int32_t>(crop.bottom / to_mask)};
-    paste_matte(*matte.get(), in_mask, mask.data, mask.pitch, mask.width, mask.height);
+    paste_matte(*matte.get(), crop, to_mask, mask.data, mask.pitch, mask.width, mask.height);
   }
   qfvideomskd_ImgRelease(memory, &cropped);
   return result;
@@ -487,7 +478,7 @@ int32_t QSE_Video_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
     return kSkinExtractNoFaces;
   }
   if (!image || !faces->rects || !mask) return kSkinExtractNull;
-  if (!is_per_face_format(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
   if (faces->count > kSkinExtractSlots) return kSkinExtractTooManyFaces;
   Offscreen reduced{};
   SkinFaceInfo small{}, in_mask{};

@@ -280,9 +280,32 @@ int32_t PL31ExpandBlockByMask(uint8_t* fine, int32_t fine_pitch, int32_t x0, int
                               int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
                               int32_t coarse_width, int32_t coarse_height, const uint8_t* mask,
                               int32_t mask_pitch, int32_t cell_width, int32_t cell_height);
+decltype(PL31ExpandBlockByMask) PL31ExpandBlockByMask_U8;
 int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* image);
 int32_t PL31ExpandYBlock(const SkinImage* image, const PL31CB* coarse, int32_t cell_width,
                          int32_t cell_height, const PL31B* mask);
+// The luma of a packed 4:2:2 image reduced into outputs [x0, x1) x [y0, y1), output (i, j) around
+// image pixel (2i, 2j); the row kernel makes one output row from three image rows (the centre row
+// again for a row outside the image).
+void PL31ReduceYBlock_YUYV(const uint8_t* image, int32_t pitch, int32_t width, int32_t height,
+                           int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint8_t* out,
+                           int32_t out_pitch);
+decltype(PL31ReduceYBlock_YUYV) PL31ReduceYBlock_UYVY, PL31ReduceYBlock_Y1VY0U;
+void PL31ReduceYRow_YUYV(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
+                         int32_t width, int32_t x0, int32_t x1, uint8_t* out);
+decltype(PL31ReduceYRow_YUYV) PL31ReduceYRow_UYVY, PL31ReduceYRow_Y1VY0U;
+// A coarse block expanded into the luma of a packed 4:2:2 image at twice its position, blended by
+// one mask weight per cell_width x cell_height pixels. The row kernel does fine columns [x0, x1)
+// of one row from the coarse row and the one below it (the same row for an even fine row), both
+// indexed by coarse image column, with the column past `last` repeating `last`.
+int32_t PL31ExpandYBlock_YUYV(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
+                              const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
+                              const PL31B* mask);
+decltype(PL31ExpandYBlock_YUYV) PL31ExpandYBlock_UYVY, PL31ExpandYBlock_Y1VY0U;
+void PL31ExpandYRow_YUYV(uint8_t* image_row, int32_t x0, int32_t x1, const uint8_t* coarse,
+                         const uint8_t* next, int32_t last, const uint8_t* mask_row,
+                         int32_t mask_width, int32_t cell_width);
+decltype(PL31ExpandYRow_YUYV) PL31ExpandYRow_UYVY, PL31ExpandYRow_Y1VY0U;
 
 }  // extern "C"
 }  // namespace quarnel

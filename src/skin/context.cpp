@@ -98,7 +98,8 @@ int32_t QPL_Init(MemHandle memory, uint32_t flags, SkinEngine** out) {
   engine->memory = memory;
   engine->flags = flags;
   for (int c = 0; c < 3; ++c) {
-    std::memcpy(engine->reference[c], kReferenceHistograms[c].data(), sizeof(engine->reference[c]));
+    std::memcpy(engine->reference[c], kReferenceHistograms[c]->data(),
+                sizeof(engine->reference[c]));
   }
   *out = engine.release();
   if ((flags & kSkinOwnExtractor) != 0) {

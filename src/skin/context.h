@@ -20,8 +20,10 @@ inline constexpr int kHistogramBins = 256;
 // Indices of SkinEngine::reference and of each face's block of SkinEngine::face_histograms.
 enum HistogramChannel : int { kHistogramRed = 0, kHistogramGreen = 1, kHistogramBlue = 2 };
 
-// The reference cumulative histograms that the skin-colour features match a face against.
-extern const std::array<std::array<int32_t, kHistogramBins>, 3> kReferenceHistograms;
+// The reference cumulative histograms that the skin-colour features match a face against, red,
+// green and blue, in the order of HistogramChannel.
+extern "C" const std::array<int32_t, kHistogramBins> g_pHistoR_1, g_pHistoG_1, g_pHistoB_1;
+extern const std::array<int32_t, kHistogramBins>* const kReferenceHistograms[3];
 
 struct SkinLevels {
   int32_t depouch = 100;

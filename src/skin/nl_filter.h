@@ -90,7 +90,8 @@ int32_t PL31DiffAbsSum(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int3
                        uint32_t format);
 int32_t PL31DiffAbsSum_B8_U8_Arm(const uint8_t* a, int32_t pitch_a, const uint8_t* b,
                                  int32_t pitch_b);
-decltype(PL31DiffAbsSum_B8_U8_Arm) PL31DiffAbsSum_B8_I8_Arm;
+decltype(PL31DiffAbsSum_B8_U8_Arm) PL31DiffAbsSum_B8_I8_Arm, PL31DiffAbsSum_U8_C,
+    PL31DiffAbsSum_I8_C;
 // Both offsets of a direction: H (-1, 0) and (1, 0); V (0, -1) and (0, 1), squared >> 6. DL
 // (-1, -1) and (1, 1); DR (1, -1) and (-1, 1), as plain sums.
 void PL31DiffAbsSum_H8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences);
@@ -105,6 +106,12 @@ void PL31OneWeightSum_I8_I16(int16_t* sums, const uint8_t* cell, int32_t pitch, 
                              int32_t weight);
 void PL31OneWeightSum_I8_I32(int32_t* sums, const uint8_t* cell, int32_t pitch, int32_t size,
                              int32_t weight);
+// Fixed cell sizes of the candidate sums: B8 is 8 x 8, B4 is 4 x 4.
+void PL31OneWeightSum_B8_U8_Arm_16(uint16_t* sums, const uint8_t* cell, int32_t pitch,
+                                   int32_t weight);
+decltype(PL31OneWeightSum_B8_U8_Arm_16) PL31OneWeightSum_B4_U8_Arm_16;
+void PL31OneWeightSum_B8_U8_Arm_32(uint32_t* sums, const uint8_t* cell, int32_t pitch,
+                                   int32_t weight);
 void PL31OneWeightSum_B8_I8_Arm_16(int16_t* sums, const uint8_t* cell, int32_t pitch,
                                    int32_t weight);
 void PL31OneWeightSum_B8_I8_Arm_32(int32_t* sums, const uint8_t* cell, int32_t pitch,
@@ -113,6 +120,7 @@ void PL31TwoWeightSum_U8_U16(uint16_t* sums, const uint8_t* a, const uint8_t* b,
                              int32_t size, int32_t weight_a, int32_t weight_b);
 void PL31TwoWeightSum_B8_U8_Arm_16(uint16_t* sums, const uint8_t* a, const uint8_t* b,
                                    int32_t pitch, int32_t weight_a, int32_t weight_b);
+decltype(PL31TwoWeightSum_B8_U8_Arm_16) PL31TwoWeightSum_B4_U8_Arm_16;
 // out = clamp((level (s - m) + 256 m + 128) >> 8) with m the weighted mean (Sum + T / 2) / T; the
 // U16 forms use the Q16 reciprocal (65535 / T), which can give one below.
 void PL31ImgFromSum_U8_U32(uint8_t* output, int32_t output_pitch, const uint8_t* source,
@@ -130,6 +138,10 @@ void PL31ImgFromSum_I8_I16(uint8_t* output, int32_t output_pitch, const uint8_t*
 void PL31ImgFromSum_B8_I8_I16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                                   int32_t source_pitch, const int16_t* sums, int32_t total,
                                   int32_t level);
+void PL31ImgFromSum_B8_U8_U16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
+                                  int32_t source_pitch, const uint16_t* sums, int32_t total,
+                                  int32_t level);
+decltype(PL31ImgFromSum_B8_U8_U16_Arm) PL31ImgFromSum_B4_U8_U16_Arm;
 // The sum and 64 x the sum of squares less its square.
 void PL31GetMeanAndVar_B8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* sum,
                                  int32_t* variance);

@@ -71,6 +71,21 @@ void one_weight(Sum* sums, const uint8_t* cell, int32_t pitch, int32_t size, int
   }
 }
 
+// Two candidates at once, both in 16-bit sums.
+template <int32_t kSize>
+void two_weight_fixed(uint16_t* __restrict sums, const uint8_t* __restrict a,
+                      const uint8_t* __restrict b, int32_t pitch, int32_t weight_a,
+                      int32_t weight_b) {
+  for (int32_t y = 0; y < kSize; ++y) {
+    const uint8_t* row_a = a + ptrdiff_t{y} * pitch;
+    const uint8_t* row_b = b + ptrdiff_t{y} * pitch;
+    uint16_t* out = sums + y * kSize;
+    for (int32_t x = 0; x < kSize; ++x) {
+      out[x] = static_cast<uint16_t>(out[x] + weight_a * row_a[x] + weight_b * row_b[x]);
+    }
+  }
+}
+
 template <typename T, typename Sum, int32_t kSize>
 void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                     int32_t source_pitch, const Sum* sums, int32_t total, int32_t level,
@@ -193,6 +208,13 @@ int32_t PL31DiffAbsSum_B8_I8_Arm(const uint8_t* a, int32_t pitch_a, const uint8_
   return squared(abs_sum<int8_t>(a, pitch_a, b, pitch_b));
 }
 
+int32_t PL31DiffAbsSum_U8_C(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int32_t pitch_b) {
+  return squared(abs_sum<uint8_t>(a, pitch_a, b, pitch_b));
+}
+int32_t PL31DiffAbsSum_I8_C(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int32_t pitch_b) {
+  return squared(abs_sum<int8_t>(a, pitch_a, b, pitch_b));
+}
+
 void PL31DiffAbsSum_H8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
   two_offsets<uint8_t>(block, pitch, 1, 0, true, differences);
 }
@@ -235,6 +257,18 @@ void PL31OneWeightSum_I8_I32(int32_t* sums, const uint8_t* cell, int32_t pitch, 
                              int32_t weight) {
   one_weight<int8_t>(sums, cell, pitch, size, weight);
 }
+void PL31OneWeightSum_B8_U8_Arm_16(uint16_t* sums, const uint8_t* cell, int32_t pitch,
+                                   int32_t weight) {
+  one_weight_fixed<uint8_t, uint16_t, 8>(sums, cell, pitch, weight);
+}
+void PL31OneWeightSum_B4_U8_Arm_16(uint16_t* sums, const uint8_t* cell, int32_t pitch,
+                                   int32_t weight) {
+  one_weight_fixed<uint8_t, uint16_t, 4>(sums, cell, pitch, weight);
+}
+void PL31OneWeightSum_B8_U8_Arm_32(uint32_t* sums, const uint8_t* cell, int32_t pitch,
+                                   int32_t weight) {
+  one_weight_fixed<uint8_t, uint32_t, 8>(sums, cell, pitch, weight);
+}
 void PL31OneWeightSum_B8_I8_Arm_16(int16_t* sums, const uint8_t* cell, int32_t pitch,
                                    int32_t weight) {
   one_weight<int8_t>(sums, cell, pitch, 8, weight);
@@ -246,19 +280,16 @@ void PL31OneWeightSum_B8_I8_Arm_32(int32_t* sums, const uint8_t* cell, int32_t p
 
 void PL31TwoWeightSum_U8_U16(uint16_t* sums, const uint8_t* a, const uint8_t* b, int32_t pitch,
                              int32_t size, int32_t weight_a, int32_t weight_b) {
-  if (size != 4 && size != 8) return;
-  for (int32_t y = 0; y < size; ++y) {
-    const uint8_t* row_a = a + ptrdiff_t{y} * pitch;
-    const uint8_t* row_b = b + ptrdiff_t{y} * pitch;
-    uint16_t* out = sums + y * size;
-    for (int32_t x = 0; x < size; ++x) {
-      out[x] = static_cast<uint16_t>(out[x] + weight_a * row_a[x] + weight_b * row_b[x]);
-    }
-  }
+  if (size == 8) return two_weight_fixed<8>(sums, a, b, pitch, weight_a, weight_b);
+  if (size == 4) return two_weight_fixed<4>(sums, a, b, pitch, weight_a, weight_b);
 }
 void PL31TwoWeightSum_B8_U8_Arm_16(uint16_t* sums, const uint8_t* a, const uint8_t* b,
                                    int32_t pitch, int32_t weight_a, int32_t weight_b) {
-  PL31TwoWeightSum_U8_U16(sums, a, b, pitch, 8, weight_a, weight_b);
+  two_weight_fixed<8>(sums, a, b, pitch, weight_a, weight_b);
+}
+void PL31TwoWeightSum_B4_U8_Arm_16(uint16_t* sums, const uint8_t* a, const uint8_t* b,
+                                   int32_t pitch, int32_t weight_a, int32_t weight_b) {
+  two_weight_fixed<4>(sums, a, b, pitch, weight_a, weight_b);
 }
 
 void PL31ImgFromSum_U8_U32(uint8_t* output, int32_t output_pitch, const uint8_t* source,
@@ -280,6 +311,16 @@ void PL31ImgFromSum_I8_I16(uint8_t* output, int32_t output_pitch, const uint8_t*
                            int32_t source_pitch, const int16_t* sums, int32_t size, int32_t total,
                            int32_t level) {
   from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, size, total, level, false);
+}
+void PL31ImgFromSum_B8_U8_U16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
+                                  int32_t source_pitch, const uint16_t* sums, int32_t total,
+                                  int32_t level) {
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 8, total, level, true);
+}
+void PL31ImgFromSum_B4_U8_U16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
+                                  int32_t source_pitch, const uint16_t* sums, int32_t total,
+                                  int32_t level) {
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 4, total, level, true);
 }
 void PL31ImgFromSum_B8_I8_I16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                                   int32_t source_pitch, const int16_t* sums, int32_t total,

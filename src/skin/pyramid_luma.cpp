@@ -41,21 +41,97 @@ inline uint8_t blend(int32_t fine, int32_t expanded, int32_t weight) {
   return clamp_u8((expanded * 256 + (256 - weight) * (fine - expanded) + 128) >> 8);
 }
 
-// Where the luma of pixel x lies in a row of a packed layout, or -1 for a layout without one.
-int32_t luma_offset(uint32_t format, int32_t x) {
-  switch (format) {
-    case kSkinYuyv:
-      return 2 * x;
-    case kSkinUyvy:
-      return 2 * x + 1;
-    case kSkinY1vy0u:
-      return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
-    default:
-      return -1;
+// Where the luma of pixel x lies in a row of each layout: a plane of its own, or two pixels of a
+// packed 4:2:2 group of four bytes.
+enum class LumaLayout { kPlane, kYuyv, kUyvy, kY1vy0u };
+
+template <LumaLayout L>
+constexpr int32_t luma_offset(int32_t x) {
+  if constexpr (L == LumaLayout::kPlane) return x;
+  if constexpr (L == LumaLayout::kYuyv) return 2 * x;
+  if constexpr (L == LumaLayout::kUyvy) return 2 * x + 1;
+  return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
+}
+
+// Outputs [x0, x1) of one row: the [1 2 1] x [1 2 1] sum (+8) >> 4 over the luma of three image
+// rows. The caller passes the centre row again for a row outside the image; a column outside it
+// is replaced by the nearest one, which gives the weights 3 and 1 at the first column.
+template <LumaLayout L>
+void reduce_luma_row(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
+                     int32_t width, int32_t x0, int32_t x1, uint8_t* out) {
+  auto column = [&](int32_t x) {
+    const int32_t at = luma_offset<L>(std::clamp(x, 0, width - 1));
+    return above[at] + 2 * centre[at] + below[at];
+  };
+  for (int32_t i = x0; i < x1; ++i) {
+    out[i] =
+        static_cast<uint8_t>((column(2 * i - 1) + 2 * column(2 * i) + column(2 * i + 1) + 8) >> 4);
   }
 }
 
-bool is_packed_luma(uint32_t format) { return luma_offset(format, 0) >= 0; }
+template <LumaLayout L>
+void reduce_luma(const uint8_t* image, int32_t pitch, int32_t width, int32_t height, int32_t x0,
+                 int32_t x1, int32_t y0, int32_t y1, uint8_t* out, int32_t out_pitch) {
+  if (image == nullptr || out == nullptr || width <= 0 || height <= 0) return;
+  auto row = [&](int32_t y) { return image + ptrdiff_t{std::clamp(y, 0, height - 1)} * pitch; };
+  for (int32_t j = std::max(y0, 0); j < y1; ++j) {
+    reduce_luma_row<L>(row(2 * j - 1), row(2 * j), row(2 * j + 1), width, std::max(x0, 0), x1,
+                       out + ptrdiff_t{j} * out_pitch);
+  }
+}
+
+// Fine columns [x0, x1) of one image row, in 2 x 2 groups from an even x0. The coarse rows are
+// indexed by coarse image column; `next` is the row below, or `coarse` again for an even fine row
+// and past the block's last row, and the column past `last` repeats column `last`. With both rows
+// the same the rounded four-sample mean is the rounded two-sample one, so E comes out as its rule
+// says. The group's weight is the mask value at its top-left pixel.
+template <LumaLayout L>
+void expand_luma_row(uint8_t* image_row, int32_t x0, int32_t x1, const uint8_t* coarse,
+                     const uint8_t* next, int32_t last, const uint8_t* mask_row, int32_t mask_width,
+                     int32_t cell_width) {
+  for (int32_t x = x0; x < x1; x += 2) {
+    const int32_t weight = mask_row[std::min((x + cell_width / 2) / cell_width, mask_width - 1)];
+    if (weight <= 1) continue;
+    for (int32_t fx = x; fx < std::min(x + 2, x1); ++fx) {
+      const int32_t q = fx >> 1;
+      const int32_t right = std::min(q + 1, last);
+      const int32_t e = (fx & 1) == 0
+                            ? (coarse[q] + next[q] + 1) >> 1
+                            : (coarse[q] + coarse[right] + next[q] + next[right] + 2) >> 2;
+      uint8_t& luma = image_row[luma_offset<L>(fx)];
+      luma = clamp_u8(((luma - e) * (256 - weight) + e * 256 + 128) >> 8);
+    }
+  }
+}
+
+template <LumaLayout L>
+int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
+                    const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
+                    const PL31B* mask) {
+  if (image == nullptr || coarse == nullptr || coarse->data == nullptr || mask == nullptr ||
+      mask->data == nullptr || mask->width <= 0 || mask->height <= 0 || cell_width <= 0 ||
+      cell_height <= 0) {
+    return kErrInvalidParam;
+  }
+  const int32_t valid_w = coarse->width - coarse->left - coarse->right;
+  const int32_t valid_h = coarse->height - coarse->top - coarse->bottom;
+  // Coarse samples by coarse image position, the margins included.
+  const uint8_t* origin = coarse->data + (coarse->left - coarse->x) +
+                          ptrdiff_t{coarse->top - coarse->y} * coarse->pitch;
+  const int32_t last_column = coarse->x - coarse->left + coarse->width - 1;
+  const int32_t last_row = coarse->y - coarse->top + coarse->height - 1;
+  const int32_t x_end = std::min(2 * (coarse->x + valid_w), width);
+  const int32_t y_end = std::min(2 * (coarse->y + valid_h), height);
+  for (int32_t y = 2 * coarse->y; y < y_end; ++y) {
+    const int32_t k = y >> 1;
+    const uint8_t* row = origin + ptrdiff_t{k} * coarse->pitch;
+    const uint8_t* next = (y & 1) != 0 && k + 1 <= last_row ? row + coarse->pitch : row;
+    const int32_t mask_y = std::min(((y & ~1) + cell_height / 2) / cell_height, mask->height - 1);
+    expand_luma_row<L>(image + ptrdiff_t{y} * pitch, 2 * coarse->x, x_end, row, next, last_column,
+                       mask->data + ptrdiff_t{mask_y} * mask->pitch, mask->width, cell_width);
+  }
+  return kOk;
+}
 
 }  // namespace
 
@@ -65,6 +141,16 @@ int32_t PL31ExpandBlockByMask(uint8_t* fine, int32_t fine_pitch, int32_t x0, int
                               int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
                               int32_t coarse_width, int32_t coarse_height, const uint8_t* mask,
                               int32_t mask_pitch, int32_t cell_width, int32_t cell_height) {
+  return PL31ExpandBlockByMask_U8(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch,
+                                  coarse_width, coarse_height, mask, mask_pitch, cell_width,
+                                  cell_height);
+}
+
+int32_t PL31ExpandBlockByMask_U8(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1,
+                                 int32_t y0, int32_t y1, const uint8_t* coarse,
+                                 int32_t coarse_pitch, int32_t coarse_width, int32_t coarse_height,
+                                 const uint8_t* mask, int32_t mask_pitch, int32_t cell_width,
+                                 int32_t cell_height) {
   if (fine == nullptr || coarse == nullptr || mask == nullptr || cell_width <= 0 ||
       cell_height <= 0) {
     return kErrInvalidParam;
@@ -102,27 +188,20 @@ int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* sourc
   // The block sample of coarse image column 0, row 0.
   uint8_t* origin =
       block->data + (block->left - block->x) + ptrdiff_t{block->top - block->y} * block->pitch;
+  const uint8_t* luma = image.plane[0];
+  const int32_t pitch = image.pitch[0];
   if (is_planar(image.format)) {
-    PL31ReduceBlock(memory, image.plane[0], image.pitch[0], image.width, image.height, x0, x1, y0,
-                    y1, origin, block->pitch, kBlockU8);
-  } else if (is_packed_luma(image.format)) {
-    auto luma = [&](int32_t x, int32_t y) {
-      x = std::clamp(x, 0, image.width - 1);
-      y = std::clamp(y, 0, image.height - 1);
-      return int32_t{image.plane[0][ptrdiff_t{y} * image.pitch[0] + luma_offset(image.format, x)]};
-    };
-    for (int32_t j = y0; j < y1; ++j) {
-      for (int32_t i = x0; i < x1; ++i) {
-        int32_t sum = 0;
-        for (int32_t dy = -1; dy <= 1; ++dy) {
-          const int32_t wy = dy == 0 ? 2 : 1;
-          for (int32_t dx = -1; dx <= 1; ++dx) {
-            sum += wy * (dx == 0 ? 2 : 1) * luma(2 * i + dx, 2 * j + dy);
-          }
-        }
-        origin[ptrdiff_t{j} * block->pitch + i] = static_cast<uint8_t>((sum + 8) >> 4);
-      }
-    }
+    PL31ReduceBlock(memory, luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                    block->pitch, kBlockU8);
+  } else if (image.format == kSkinYuyv) {
+    PL31ReduceYBlock_YUYV(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                          block->pitch);
+  } else if (image.format == kSkinUyvy) {
+    PL31ReduceYBlock_UYVY(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                          block->pitch);
+  } else if (image.format == kSkinY1vy0u) {
+    PL31ReduceYBlock_Y1VY0U(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                            block->pitch);
   } else {
     return kErrUnsupportedFormat;
   }
@@ -135,48 +214,57 @@ int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* sourc
 
 int32_t PL31ExpandYBlock(const SkinImage* source, const PL31CB* coarse, int32_t cell_width,
                          int32_t cell_height, const PL31B* mask) {
-  if (source == nullptr || coarse == nullptr || mask == nullptr || mask->data == nullptr ||
-      cell_width <= 0 || cell_height <= 0) {
-    return kErrInvalidParam;
-  }
+  if (source == nullptr) return kErrInvalidParam;
   SkinImage image = *source;
   PL31ImgChunky2Plannar(&image);
-  const bool planar = is_planar(image.format);
-  if (!planar && !is_packed_luma(image.format)) return kErrUnsupportedFormat;
-  const int32_t valid_w = coarse->width - coarse->left - coarse->right;
-  const int32_t valid_h = coarse->height - coarse->top - coarse->bottom;
-  // Coarse samples by coarse image position, the margins included.
-  const Coarse samples = {coarse->data + (coarse->left - coarse->x) +
-                              ptrdiff_t{coarse->top - coarse->y} * coarse->pitch,
-                          coarse->pitch, 0, 0};
-  const int32_t right_limit = coarse->x - coarse->left + coarse->width - 1;
-  const int32_t bottom_limit = coarse->y - coarse->top + coarse->height - 1;
-  const int32_t x_end = std::min(2 * (coarse->x + valid_w), image.width);
-  const int32_t y_end = std::min(2 * (coarse->y + valid_h), image.height);
-  for (int32_t y = 2 * coarse->y; y < y_end; y += 2) {
-    for (int32_t x = 2 * coarse->x; x < x_end; x += 2) {
-      const int32_t weight =
-          mask->data[ptrdiff_t{(y + cell_height / 2) / cell_height} * mask->pitch +
-                     (x + cell_width / 2) / cell_width];
-      if (weight <= 1) continue;
-      for (int32_t dy = 0; dy < 2 && y + dy < y_end; ++dy) {
-        for (int32_t dx = 0; dx < 2 && x + dx < x_end; ++dx) {
-          const int32_t fx = x + dx;
-          const int32_t fy = y + dy;
-          // Past the block's last sample the expansion repeats the edge.
-          const int32_t ex = (fx >> 1) + 1 > right_limit ? fx & ~1 : fx;
-          const int32_t ey = (fy >> 1) + 1 > bottom_limit ? fy & ~1 : fy;
-          const int32_t e = samples.expanded(ex, ey);
-          uint8_t* luma = planar ? image.plane[0] + ptrdiff_t{fy} * image.pitch[0] + fx
-                                 : image.plane[0] + ptrdiff_t{fy} * image.pitch[0] +
-                                       luma_offset(image.format, fx);
-          *luma = clamp_u8(((*luma - e) * (256 - weight) + e * 256 + 128) >> 8);
-        }
-      }
-    }
+  uint8_t* luma = image.plane[0];
+  const int32_t pitch = image.pitch[0];
+  if (is_planar(image.format)) {
+    return expand_luma<LumaLayout::kPlane>(luma, pitch, image.width, image.height, coarse,
+                                           cell_width, cell_height, mask);
   }
-  return kOk;
+  switch (image.format) {
+    case kSkinYuyv:
+      return PL31ExpandYBlock_YUYV(luma, pitch, image.width, image.height, coarse, cell_width,
+                                   cell_height, mask);
+    case kSkinUyvy:
+      return PL31ExpandYBlock_UYVY(luma, pitch, image.width, image.height, coarse, cell_width,
+                                   cell_height, mask);
+    case kSkinY1vy0u:
+      return PL31ExpandYBlock_Y1VY0U(luma, pitch, image.width, image.height, coarse, cell_width,
+                                     cell_height, mask);
+    default:
+      return kErrUnsupportedFormat;
+  }
 }
+
+// The packed layouts' names of the luma kernels, one body each.
+#define QUARNEL_PACKED_LUMA(suffix, layout)                                                        \
+  void PL31ReduceYBlock_##suffix(const uint8_t* image, int32_t pitch, int32_t width,               \
+                                 int32_t height, int32_t x0, int32_t x1, int32_t y0, int32_t y1,   \
+                                 uint8_t* out, int32_t out_pitch) {                                \
+    reduce_luma<layout>(image, pitch, width, height, x0, x1, y0, y1, out, out_pitch);              \
+  }                                                                                                \
+  void PL31ReduceYRow_##suffix(const uint8_t* above, const uint8_t* centre, const uint8_t* below,  \
+                               int32_t width, int32_t x0, int32_t x1, uint8_t* out) {              \
+    reduce_luma_row<layout>(above, centre, below, width, x0, x1, out);                             \
+  }                                                                                                \
+  int32_t PL31ExpandYBlock_##suffix(uint8_t* image, int32_t pitch, int32_t width, int32_t height,  \
+                                    const PL31CB* coarse, int32_t cell_width, int32_t cell_height, \
+                                    const PL31B* mask) {                                           \
+    return expand_luma<layout>(image, pitch, width, height, coarse, cell_width, cell_height,       \
+                               mask);                                                              \
+  }                                                                                                \
+  void PL31ExpandYRow_##suffix(uint8_t* image_row, int32_t x0, int32_t x1, const uint8_t* coarse,  \
+                               const uint8_t* next, int32_t last, const uint8_t* mask_row,         \
+                               int32_t mask_width, int32_t cell_width) {                           \
+    expand_luma_row<layout>(image_row, x0, x1, coarse, next, last, mask_row, mask_width,           \
+                            cell_width);                                                           \
+  }
+QUARNEL_PACKED_LUMA(YUYV, LumaLayout::kYuyv)
+QUARNEL_PACKED_LUMA(UYVY, LumaLayout::kUyvy)
+QUARNEL_PACKED_LUMA(Y1VY0U, LumaLayout::kY1vy0u)
+#undef QUARNEL_PACKED_LUMA
 
 }  // extern "C"
 }  // namespace quarnel

@@ -90,7 +90,13 @@ static_assert(kRedTable[64] == 3467 && kGreenTable[192] == 85726 && kBlueTable[2
 
 }  // namespace
 
-constinit const std::array<std::array<int32_t, kHistogramBins>, 3> kReferenceHistograms = {
-    kRedTable, kGreenTable, kBlueTable};
+extern "C" {
+constinit const std::array<int32_t, kHistogramBins> g_pHistoR_1 = kRedTable;
+constinit const std::array<int32_t, kHistogramBins> g_pHistoG_1 = kGreenTable;
+constinit const std::array<int32_t, kHistogramBins> g_pHistoB_1 = kBlueTable;
+}
+
+const std::array<int32_t, kHistogramBins>* const kReferenceHistograms[3] = {
+    &g_pHistoR_1, &g_pHistoG_1, &g_pHistoB_1};
 
 }  // namespace quarnel

@@ -19,6 +19,16 @@ inline constexpr int32_t kPoseCount = 5;
 inline constexpr int32_t kOrientCount = 4;
 inline constexpr int32_t kResultWords = 14;  // Words of one frame result or scale carry entry.
 
+// Poses: the cascade that fired, and its index in `cascades` (pose 0 sits last there).
+inline constexpr int32_t kPoseFrontal = 0;
+inline constexpr int32_t kPoseYaw = 1;
+inline constexpr int32_t kPoseYawMirror = 2;
+inline constexpr int32_t kPoseRoll = 3;
+inline constexpr int32_t kPoseRollMirror = 4;
+constexpr int32_t cascade_index(int32_t pose) {
+  return pose == kPoseFrontal ? 4 : (pose >= 1 && pose <= 3 ? pose - 1 : 3);
+}
+
 // Preparation modes: which search image a frame is searched in.
 inline constexpr int32_t kPrepFullFrame = 0;
 inline constexpr int32_t kPrepMidScale = 1;
@@ -162,7 +172,15 @@ struct TrackerEngine {
   int32_t workloadSum;
   int32_t logYValid;
   int32_t trackingLevel;
-  // The local search's own state follows here, with the local search.
+  int32_t rotationStart;  // The first track the next reduced local search visits.
+  int32_t writeFaceRes;
+};
+
+// What the creator hands out.
+struct FaceTracker {
+  SparseCascade* frontalCascade;  // The same object as `engine->cascades[4]`.
+  TrackerEngine* engine;
+  TrackBlock* trackBlock;
 };
 
 }  // namespace quarnel

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/colour/colour.h"
+#include "makeup/colour_kernels.h"
 #include "makeup_fixture.h"
 
 namespace quarnel {
@@ -121,6 +123,114 @@ TEST(ColourByMask, AColourTemplateThatIsAllWhiteChangesNothing) {
   white[0] = 128;
   qfmImgColorByMaskEx(&image, &templ, 0, 0, 256, 0, kBlendMultiply);
   EXPECT_NE(frame, original);
+}
+
+TEST(ColourByMask, EachLipMemberServesItsOwnLayoutOnly) {
+  using Member = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t, int32_t);
+  const struct {
+    Layout layout;
+    Member member;
+  } members[] = {{Layout::kYuyv, qfmImgColorByMask_YUYV_Arm},
+                 {Layout::kY1vy0u, qfmImgColorByMask_Y1VY0U_Arm},
+                 {Layout::kI422, qfmImgColorByMask_YUV422_Arm},
+                 {Layout::kNv16, qfmImgColorByMask_YUV422LP_Arm},
+                 {Layout::kI420, qfmImgColorByMask_YUV420_Arm},
+                 {Layout::kNv12, qfmImgColorByMask_YUV420LP_Arm},
+                 {Layout::kNv21, qfmImgColorByMask_YUV420_VUVU_Arm}};
+  OwnedMask mask({0, 0, 8, 4}, 255);
+  const uint32_t white = qfmBGR2YUV(0xFFFFFF);
+  for (const auto& own : members) {
+    SCOPED_TRACE(static_cast<int>(own.layout));
+    for (const auto& other : members) {
+      const Frame original = flat(other.layout, 8, 4, kSkin);
+      Frame frame = original;
+      const Offscreen image = frame.interior();
+      own.member(&image, &mask.mask, white, 0, 0);
+      EXPECT_EQ(frame, original);
+      own.member(&image, &mask.mask, white, 256, 0);
+      if (other.layout != own.layout) {
+        EXPECT_EQ(frame, original);
+        continue;
+      }
+      // The plain blend at full weight takes every pixel to the colour, chroma included.
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          EXPECT_GE(pixel(frame, x, y) >> 16, 254u) << x << "," << y;
+          EXPECT_NEAR(static_cast<int>(pixel(frame, x, y) & 0xFF), 128, 1) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(ColourByMask, LipMeanCountsFromAnOddLeftColumnWhereTheBlendStartsEven) {
+  for (const Layout layout : {Layout::kYuyv, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
+                              Layout::kI420, Layout::kNv12, Layout::kNv21}) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    Photo photo(8, 2);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 8; ++x)
+        photo.at(x, y) =
+            x == 3 ? argb_of(20, 20, 20) : argb_of(50 + 20 * x, 50 + 20 * x, 50 + 20 * x);
+    }
+    const Frame original(photo, layout);
+    Frame frame = original;
+    OwnedMask mask({3, 0, 8, 2}, 255);
+    const uint32_t colour = qfmBGR2YUV(0xC8C8C8);
+    const Offscreen image = frame.interior();
+    qfmImgColorByMask(&image, &mask.mask, 0xC8C8C8, 256, kLipModeShift);
+    int64_t mask_sum = 0, weighted = 0;
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 3; x < 8; ++x) {
+        mask_sum += 255;
+        weighted += 255 * int64_t{pixel(original, x, y) >> 16};
+      }
+    }
+    const int64_t mean = (weighted + mask_sum / 2) / mask_sum;
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(pixel(frame, 3, y) >> 16, pixel(original, 3, y) >> 16);
+      for (int x = 4; x < 8; ++x) {
+        const int64_t d = 256 * int64_t{pixel(original, x, y) >> 16} +
+                          (static_cast<int64_t>(colour >> 16) - mean) * 255;
+        EXPECT_EQ(static_cast<int64_t>(pixel(frame, x, y) >> 16), (d + 128) / 256) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(ColourByMask, NamedShadeAndDodgeAreTheBlendsOfTheirLayouts) {
+  using Kernel = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t);
+  const struct {
+    Layout layout;
+    int32_t mode;
+    Kernel kernel;
+  } kernels[] = {{Layout::kYuyv, kBlendDodge, ImgDodgeByMask_YUYV},
+                 {Layout::kNv16, kBlendShade, ImgShadeByMask_YUV422LP},
+                 {Layout::kI420, kBlendShade, ImgShadeByMask_YUV420},
+                 {Layout::kNv12, kBlendShade, ImgShadeByMask_YUV420LP},
+                 {Layout::kNv21, kBlendShade, ImgShadeByMask_YUV420_VUVU},
+                 {Layout::kI444, kBlendShade, ImgShadeByMask}};
+  constexpr uint32_t kBrown = 0x203060;
+  for (const auto& k : kernels) {
+    SCOPED_TRACE(static_cast<int>(k.layout));
+    const Frame original = flat(k.layout, 8, 4, kSkin);
+    OwnedMask mask({0, 0, 8, 4}, 200);
+    Frame named = original, picked = original;
+    const Offscreen a = named.interior(), b = picked.interior();
+    k.kernel(&a, &mask.mask, kBrown, 200);
+    qfmImgColorByMask(&b, &mask.mask, kBrown, 200, k.mode);
+    EXPECT_NE(named, original);
+    EXPECT_EQ(named, picked);
+    if (k.mode == kBlendShade) {
+      EXPECT_LT(pixel(named, 3, 3) >> 16, pixel(original, 3, 3) >> 16);
+    }
+    if (k.kernel == ImgShadeByMask) continue;
+    Frame wrong = flat(Layout::kY1vy0u, 8, 4, kSkin);
+    const Frame kept = wrong;
+    const Offscreen c = wrong.interior();
+    k.kernel(&c, &mask.mask, kBrown, 200);
+    EXPECT_EQ(wrong, kept);
+  }
 }
 
 }  // namespace

@@ -274,5 +274,36 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
   }
 }
 
+TEST(Eyes, ShadowAreaMapsATwoPointTemplateOntoEachEye) {
+  std::vector<uint8_t> plane(40 * 20, 100);
+  Point corners[2] = {{4, 15}, {36, 15}};
+  MakeupModel model{};
+  model.image = {kInteriorGray, 40, 20, {plane.data()}, {40}};
+  model.points = corners;
+  model.count = 2;
+  // Left eye: outer corner, top, inner corner, bottom; right eye: inner corner first.
+  const Point left_eye[4] = {{100, 100}, {120, 90}, {140, 100}, {120, 108}};
+  const Point right_eye[4] = {{200, 100}, {220, 90}, {240, 100}, {220, 108}};
+  Rect left{}, right{};
+  ASSERT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kOk);
+  // A similarity of scale 40 / 32: the corners land on the eye's corners.
+  const struct {
+    Rect got, expected;
+  } cases[] = {{left, {95, 81, 145, 106}}, {right, {196, 81, 246, 106}}};
+  for (const auto& c : cases) {
+    EXPECT_NEAR(c.got.left, c.expected.left, 1);
+    EXPECT_NEAR(c.got.top, c.expected.top, 1);
+    EXPECT_NEAR(c.got.right, c.expected.right, 1);
+    EXPECT_NEAR(c.got.bottom, c.expected.bottom, 1);
+  }
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, nullptr, &left, &right), kMakeupNoTemplate);
+  Point four[4] = {{4, 15}, {20, 2}, {36, 15}, {20, 18}};
+  model.points = four;
+  model.count = 4;
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupBadPointCount);
+  model.image.format = 0;
+  EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupNoTemplate);
+}
+
 }  // namespace
 }  // namespace quarnel

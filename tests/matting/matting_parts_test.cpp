@@ -118,6 +118,21 @@ TEST(MattingParts, LabellingJoinsAU_AndSkipsTheFirstRowAndColumn) {
   EXPECT_EQ(regions, nullptr);
 }
 
+TEST(MattingParts, TheFirstLabellingSumsItsCentroidsInSinglePrecision) {
+  // A run of 29 pixels from column 1: its mean column is 15, but 29 float shares of x / 29 add
+  // up to just under 15.
+  Plain input(32, 3, 32), output(32, 3, 32);
+  for (int x = 1; x <= 29; ++x) input.word(x, 1) = 1;
+  MattingRegion* regions = nullptr;
+  ASSERT_EQ(qfvideomskd_Connectivity_labeling2(nullptr, input.image, 0, output.image, &regions), 1);
+  EXPECT_EQ(regions[0].centre_x, 15);
+  free_records(nullptr, regions);
+  ASSERT_EQ(qfvideomskd_Connectivity_labeling(nullptr, input.image, 0, output.image, &regions), 1);
+  EXPECT_EQ(regions[0].centre_x, 14);
+  EXPECT_EQ(regions[0].centre_y, 1);
+  free_records(nullptr, regions);
+}
+
 TEST(MattingParts, HoleFillingFillsEveryInnerHoleWhateverItsNumber) {
   // 300 single-pixel holes in a field of 255: hole 255 must not pass for background.
   Plain field(64, 64, 32);
@@ -173,6 +188,45 @@ TEST(MattingParts, SmoothingClosingAndBands) {
   for (int x = 2; x < 10; ++x) EXPECT_EQ(line.at(x, 6), 128);
   EXPECT_EQ(line.at(5, 2), 128);  // The arm of a cross.
   EXPECT_EQ(line.at(5, 1), 0);
+}
+
+TEST(MattingParts, BandRegionsRefuseArmsThatDoNotFit) {
+  std::vector<uint8_t> source(8 * 8, 0), destination(8 * 8, 7);
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) source[y * 8 + x] = 255;
+  MattingMask from = {source.data(), 8, 8, 8}, to = {destination.data(), 8, 8, 8};
+  const Rect everywhere = {0, 0, 8, 8};
+  for (int32_t arm : {0, -1, 4}) {  // 2 * 4 + 1 is not below 8.
+    EXPECT_EQ(qfvideomskd_MskBandRegion(&from, &to, arm, 255, 128), kSkinExtractInvalid) << arm;
+    EXPECT_EQ(qfvideomskd_MskBandRegion_loc(&from, &to, &everywhere, arm, 255, 128),
+              kSkinExtractInvalid)
+        << arm;
+  }
+  EXPECT_EQ(destination, std::vector<uint8_t>(8 * 8, 7));
+  ASSERT_EQ(qfvideomskd_MskBandRegion(&from, &to, 1, 255, 128), kOk);
+  EXPECT_EQ(destination[2 * 8 + 1], 128);  // The arm of the cross at (2, 2).
+  EXPECT_EQ(destination[3 * 8 + 3], 128);  // (3, 3) lies on the arms of (3, 2) and (2, 3).
+  EXPECT_EQ(destination[0], 0);
+}
+
+TEST(MattingParts, EllipseEndsTruncateTheWholeSum) {
+  // A tilted face: the ends that lie towards smaller coordinates take the floor of the sum,
+  // not the origin less the truncated offset.
+  Point p[16] = {};
+  p[12] = {50, 90};
+  p[13] = {150, 110};
+  p[3] = {80, 70};
+  p[4] = {120, 74};
+  p[15] = {101, 100};
+  p[14] = {95, 170};
+  ThreePointEllipse e{};
+  ASSERT_EQ(qfvideomskd_GetFaceEllipse(p, &e, 0.2f, 0.2f), kOk);
+  EXPECT_EQ(e.a, (Point{162, 93}));
+  EXPECT_EQ(e.b, (Point{41, 69}));
+  EXPECT_EQ(e.c, (Point{80, 186}));
+  // Eyes (40, 60) and (80, 60), mouth centre (59, 101): C = M + 1.2 D = (57.8, 150.2).
+  const Point four[4] = {{40, 60}, {80, 60}, {44, 101}, {75, 101}};
+  EXPECT_EQ(four_point_ellipse(four).c, (Point{57, 150}));
 }
 
 TEST(MattingParts, VideoCutWithoutBandKeepsTheSureFace) {

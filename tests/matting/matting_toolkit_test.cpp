@@ -29,6 +29,14 @@ TEST(MattingToolkit, OtsuSplitsTwoLevelsAtTheFirstBestThreshold) {
   EXPECT_EQ(qfvideomskd_Otsu_Local(nullptr, grey.image, region.image, out.image, &score), 41);
   EXPECT_EQ(out.at(7, 3), 255);
   EXPECT_EQ(out.at(2, 3), 0);
+  // A later split whose score lies between the best so far and its integer part does not win.
+  const std::pair<int, int> levels[] = {{235, 5}, {72, 4}, {137, 2}, {133, 5}};
+  int at = 0;
+  for (const auto& [level, count] : levels)
+    for (int k = 0; k < count; ++k, ++at) grey.at(at % 10, at / 10) = static_cast<uint8_t>(level);
+  Plain few(10, 10);
+  for (int k = 0; k < at; ++k) few.at(k % 10, k / 10) = 255;
+  EXPECT_EQ(qfvideomskd_Otsu_Local(nullptr, grey.image, few.image, out.image, &score), 235);
   grey.fill(90);
   EXPECT_EQ(qfvideomskd_Otsu_Local(nullptr, grey.image, region.image, out.image, &score), -1);
   const Rect touching = {0, 0, 9, 5};
@@ -120,6 +128,31 @@ TEST(MattingToolkit, ColourAndPositionFilters) {
   EXPECT_EQ(kept.at(28, 4), 0);
   EXPECT_EQ(kept.at(45, 41), 255);
   EXPECT_EQ(std::vector<int32_t>({left, right}), std::vector<int32_t>({20, 39}));
+}
+
+TEST(MattingToolkit, LocalDeviationsOfTheInteriorOnly) {
+  Plain window(5, 5, 8, 3), centre(5, 5, 8, 3), mask(5, 5), out(5, 5, 32, 3);
+  window.fill(10);
+  centre.fill(10);
+  window.at(2, 2) = 100;
+  mask.at(1, 1) = 255;
+  const auto word = [&](int x, int y) {
+    return reinterpret_cast<int32_t*>(out.image->rows[y])[3 * x];
+  };
+  ASSERT_EQ(qfvideomskd_Get_variance(window.image, centre.image, out.image, 1), kOk);
+  EXPECT_EQ(word(1, 1), 9);  // 90 * (65536 / 9) >> 16.
+  EXPECT_EQ(word(0, 0), 0);  // The border is left alone.
+  out.fill(0);
+  ASSERT_EQ(qfvideomskd_Get_local_variance(window.image, centre.image, mask.image, out.image, 1),
+            kOk);
+  EXPECT_EQ(word(1, 1), 90);
+  EXPECT_EQ(word(3, 3), 0);  // Outside the mask.
+  // A negative radius has no interior: nothing is read or written.
+  out.fill(7);
+  EXPECT_EQ(qfvideomskd_Get_variance(window.image, centre.image, out.image, -1), kOk);
+  EXPECT_EQ(qfvideomskd_Get_local_variance(window.image, centre.image, mask.image, out.image, -2),
+            kOk);
+  EXPECT_EQ(out.at(0, 0), 7);
 }
 
 TEST(MattingToolkit, BandsRunsAndCentres) {

@@ -63,6 +63,95 @@ TEST(CloneSolver, SinglePixelAndRunsFollowTheWorkedCases) {
   }
 }
 
+// Run lists, their lengths and the line structure of an irregular mask, against a walk over the
+// mask: the five-point product of the line structure is 4 x minus the free 4-neighbours.
+TEST(CloneSolver, RunListsAndTheFivePointOperatorFollowTheMask) {
+  const char* rows_text[] = {"##.###", ".###.#", "######", "......", "#....#"};
+  const int w = 6, h = 5;
+  std::vector<uint8_t> data(w * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) data[y * w + x] = rows_text[y][x] == '#' ? 128 : 255;
+  }
+  const Mask mask{data.data(), w, w, h, {0, 0, w, h}};
+  auto is_free = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h && rows_text[y][x] == '#';
+  };
+  // Runs by walking the mask: {line, start, end}.
+  auto walk = [&](bool by_rows) {
+    std::vector<std::array<int, 3>> runs;
+    for (int line = 0; line < (by_rows ? h : w); ++line) {
+      for (int i = 0; i < (by_rows ? w : h);) {
+        auto at = [&](int k) { return by_rows ? is_free(k, line) : is_free(line, k); };
+        if (!at(i)) {
+          ++i;
+          continue;
+        }
+        const int start = i;
+        while (i < (by_rows ? w : h) && at(i)) ++i;
+        runs.push_back({line, start, i});
+      }
+    }
+    return runs;
+  };
+  for (const bool by_rows : {true, false}) {
+    const auto expected = walk(by_rows);
+    const int32_t count = by_rows ? PL31RowSectNum(&mask) : PL31ColSectNum(&mask);
+    ASSERT_EQ(count, static_cast<int32_t>(expected.size()));
+    CloneRunList list{};
+    ASSERT_EQ(PL31CreateMskAnalyse(nullptr, &list, count), 0);
+    ASSERT_EQ(by_rows ? PL31AnalyseMsk_Row(&mask, &list) : PL31AnalyseMsk_Col(&mask, &list), count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(list.lines[i], expected[i][0]) << by_rows << i;
+      EXPECT_EQ(list.runs[i].start, expected[i][1]) << by_rows << i;
+      EXPECT_EQ(list.runs[i].end, expected[i][2]) << by_rows << i;
+    }
+    // A list with room for fewer runs takes the first ones and no more.
+    list.count = 3;
+    EXPECT_EQ(by_rows ? PL31AnalyseMsk_Row(&mask, &list) : PL31AnalyseMsk_Col(&mask, &list), 3);
+    EXPECT_EQ(PL31SumLength(list.runs, 3), expected[0][2] - expected[0][1] + expected[1][2] -
+                                               expected[1][1] + expected[2][2] - expected[2][1]);
+    MMemFree(nullptr, list.runs);
+    MMemFree(nullptr, list.lines);
+  }
+  CloneSolver solver{};
+  ASSERT_EQ(PL31CreateCGThomasMsk(nullptr, &solver, &mask), 0);
+  int32_t lengths[5] = {};
+  PL31SumLengthbyLine(&solver.row_runs, 0, 5, lengths);
+  EXPECT_EQ(std::vector<int32_t>(lengths, lengths + 5), (std::vector<int32_t>{5, 4, 6, 0, 2}));
+  EXPECT_EQ(solver.lines.rows, 5);
+  EXPECT_EQ(solver.lines.several[0].count, 2);
+  EXPECT_EQ(solver.lines.several[2].count, 0);
+  EXPECT_EQ(solver.lines.below[0].length, 3);  // Columns 1, 3 and 5 of rows 0 and 1.
+  EXPECT_EQ(solver.lines.above[4].count, 0);   // Row 3 has no runs.
+  std::vector<std::array<int, 2>> order;
+  for (const auto& run : walk(true)) {
+    for (int x = run[1]; x < run[2]; ++x) order.push_back({x, run[0]});
+  }
+  std::vector<int32_t> in(order.size()), out(order.size(), -99);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<int32_t>(i * 7 % 13 + 1);
+  PL31Matrix_Multi_Vector(&solver, in.data(), out.data());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto [x, y] = order[i];
+    int32_t expected = 4 * in[i];
+    for (size_t j = 0; j < order.size(); ++j) {
+      if (std::abs(order[j][0] - x) + std::abs(order[j][1] - y) == 1) expected -= in[j];
+    }
+    EXPECT_EQ(out[i], expected) << x << "," << y;
+  }
+  PL31ReleaseCGThomasMsk(nullptr, &solver);
+}
+
+TEST(CloneEngine, BlockMarginsKeepSubsampledChromaAligned) {
+  const std::pair<uint32_t, Point> cases[] = {
+      {0x10000011, {1, 1}}, {0x13, {1, 1}},       {0x10000013, {1, 1}}, {0x20000013, {2, 1}},
+      {0x24000013, {2, 1}}, {0x30000013, {2, 1}}, {0x35000013, {2, 1}}, {0x50000013, {2, 2}},
+      {0x51000013, {2, 2}}, {0x52800013, {2, 2}}};
+  for (const auto& [format, margins] : cases) {
+    Point out{};
+    EXPECT_EQ(*PL31BlkExt(&out, format), margins) << std::hex << format;
+  }
+}
+
 // Dense Gaussian elimination with partial pivoting: the direct solution.
 std::vector<double> solve_dense(std::vector<std::vector<double>> a, std::vector<double> b) {
   const size_t n = b.size();

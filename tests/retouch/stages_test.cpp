@@ -104,6 +104,33 @@ TEST(BlobFilters, SpotsBySizeAndShape) {
   EXPECT_EQ(edges.at(31, 11), 255);
 }
 
+// A 3-pixel bar within a size limit of 5 survives outside the core rectangle and is erased
+// inside it, where the limit is halved; the core turns with the face.
+TEST(BlobFilters, CoreRectangleFollowsTheOrientation) {
+  struct Case {
+    decltype(PL31BlobCoreRect_Lower)* core;
+    int32_t orientation;
+    Rect expected;
+  };
+  const Case cases[] = {{PL31BlobCoreRect_Lower, kOrientUpright, {10, 20, 30, 30}},
+                        {PL31BlobCoreRect_Lower, 7, {10, 20, 30, 30}},
+                        {PL31BlobCoreRect_Right, kOrient90, {20, 10, 30, 30}},
+                        {PL31BlobCoreRect_Left, kOrient270, {10, 10, 20, 30}},
+                        {PL31BlobCoreRect_Upper, kOrient180, {10, 10, 30, 20}}};
+  std::vector<BlobPoint> stack(256);
+  for (const Case& c : cases) {
+    Rect core{};
+    EXPECT_EQ(*c.core(&core, 40, 40), c.expected) << c.orientation;
+    Map map(40, 40, 255);
+    const int cx = (core.left + core.right) / 2;
+    const int cy = (core.top + core.bottom) / 2;
+    for (int x = 0; x < 3; ++x) map.at(cx + x, cy) = map.at(2 + x, 2) = 0;
+    PL31FilterBlob(map.data.data(), 40, 40, 40, stack.data(), 256, 0, 90, 5, 50, c.orientation);
+    EXPECT_EQ(map.at(cx, cy), 255) << c.orientation;
+    EXPECT_EQ(map.at(2, 2), 90) << c.orientation;
+  }
+}
+
 TEST(BlobFilters, AStackTooSmallCutsABlobShort) {
   Map map(30, 1, 0);
   std::vector<BlobPoint> stack(12);

@@ -193,12 +193,14 @@ TEST(PyramidKernels, MaskBlendedExpandLeavesCopiesOrBlends) {
   const uint8_t coarse[4 * 4] = {100, 100, 100, 100, 100, 100, 100, 100,
                                  100, 100, 100, 100, 100, 100, 100, 100};
   const uint8_t mask[4] = {5, 250, 128, 0};
-  std::vector<uint8_t> fine(8 * 4, 200);
-  ASSERT_EQ(PL31ExpandBlockByMask(fine.data(), 8, 0, 8, 0, 2, coarse, 4, 4, 4, mask, 4, 2, 2), kOk);
-  EXPECT_EQ(fine[0], 200);  // 5: untouched.
-  EXPECT_EQ(fine[2], 100);  // 250: the expansion.
-  EXPECT_EQ(fine[4], (100 * 256 + 128 * 100 + 128) >> 8);
-  EXPECT_EQ(fine[6], 200);
+  for (const auto expand : {PL31ExpandBlockByMask, PL31ExpandBlockByMask_U8}) {
+    std::vector<uint8_t> fine(8 * 4, 200);
+    ASSERT_EQ(expand(fine.data(), 8, 0, 8, 0, 2, coarse, 4, 4, 4, mask, 4, 2, 2), kOk);
+    EXPECT_EQ(fine[0], 200);  // 5: untouched.
+    EXPECT_EQ(fine[2], 100);  // 250: the expansion.
+    EXPECT_EQ(fine[4], (100 * 256 + 128 * 100 + 128) >> 8);
+    EXPECT_EQ(fine[6], 200);
+  }
 }
 
 TEST(PyramidKernels, PackedLumaReduceMatchesThePlanarOne) {

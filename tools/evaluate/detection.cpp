@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.05, 97.5, {80.7, 82.1, 80.4}, {94.3, 94.8, 93.4}, 27.0,
-                                3.6,  50.8, 0.1};
+constexpr Recorded kRecorded = {81.8, 0.053, 97.6, {82.1, 82.5, 80.7}, {94.4, 94.9, 93.5}, 65.2,
+                                3.2,  88.5,  0.1};
 
 struct Detection {
   Rect box;
@@ -158,7 +158,7 @@ std::vector<FaceLabel> mapped_all(const std::vector<FaceLabel>& faces, const Map
 Photo rolled(const Photo& photo, double degrees, Mapping* mapping) {
   const Position centre{(photo.width - 1) / 2.0f, (photo.height - 1) / 2.0f};
   *mapping = Mapping::similarity(centre, centre, 1.0, degrees);
-  return warped(photo, mapping->inverse(), photo.width, photo.height);
+  return warped(photo, *mapping, photo.width, photo.height);
 }
 
 void run(Report& report) {

@@ -36,6 +36,9 @@ constexpr int kWeakPerStage[] = {3,  10, 15,  20,  30,  40,  52,  65,  75,
 constexpr int kNegatives = 40000;
 constexpr int kCopies = 2;
 
+// Turned faces are fewer: each is cut more often.
+int copies_of(const Pose& pose) { return pose.min_yaw > 0 ? 3 * kCopies : kCopies; }
+
 struct Options {
   std::string corpus;
   std::string table;
@@ -170,16 +173,21 @@ Photo tile(const StackedWindow& window) {
   return photo_of(gray);
 }
 
-// Faces turned by a quarter, a half or three quarters, at their own scale: one false face locks
-// the scan's orientation, so these must fail in every stage.
-std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops, const Pose& pose,
+// Faces turned by a quarter, a half or three quarters: one false face locks the scan's
+// orientation, so these must fail in every stage. Half are at their own scale; the other half fill
+// a window 1.15 to 1.75 times their size, off centre, since a coarse level meets a face so. Those
+// come from crops with room around the face, as the scan of tight crops cannot cut them.
+std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
+                                         const std::vector<int>& roomy, const Pose& pose,
                                          const std::vector<Gray>& fills, uint64_t seed, int count) {
   std::vector<uint8_t> patches(static_cast<size_t>(count) * kPatchPixels);
   std::vector<char> made(count, 0);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int n = 0; n < count; ++n) {
     std::mt19937_64 random(seed ^ static_cast<uint64_t>(n) << 20);
-    const FaceCrop& crop = crops[random() % crops.size()];
+    const bool larger = n % 2 == 1 && !roomy.empty();
+    const FaceCrop& crop =
+        larger ? crops[roomy[random() % roomy.size()]] : crops[random() % crops.size()];
     const bool mirror = random() % 2;
     Gray gray = luma_of(read_photo(crop.path));
     FaceLabel face = crop.face;
@@ -187,8 +195,20 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops, con
       face = crop.face.mirrored(gray.width);
       gray = mirrored(gray);
     }
+    Jitter jitter;
+    if (larger) {
+      const double grow =
+          std::exp(std::uniform_real_distribution<double>(std::log(1.15), std::log(1.75))(random));
+      const double reach = 0.5 * (grow - 1) * face.side;
+      face.centre.x +=
+          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
+      face.centre.y +=
+          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
+      face.side = static_cast<float>(face.side * grow);
+      jitter.log_scale = 0.03;
+    }
     const float quarter = 90.0f * static_cast<float>(1 + random() % 3);
-    made[n] = face_window(gray, face, pose.roll + quarter, Jitter{}, fills, random,
+    made[n] = face_window(gray, face, pose.roll + quarter, jitter, fills, random,
                           patches.data() + static_cast<size_t>(n) * kPatchPixels);
   }
   std::vector<uint8_t> kept;
@@ -197,6 +217,20 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops, con
       kept.insert(kept.end(), patches.begin() + static_cast<ptrdiff_t>(n) * kPatchPixels,
                   patches.begin() + static_cast<ptrdiff_t>(n + 1) * kPatchPixels);
   return kept;
+}
+
+// The crops whose face fills at most 0.7 of the shorter side.
+std::vector<int> roomy_crops(const std::vector<FaceCrop>& crops) {
+  std::vector<char> roomy(crops.size(), 0);
+#pragma omp parallel for schedule(dynamic, 16)
+  for (int i = 0; i < static_cast<int>(crops.size()); ++i) {
+    const Photo photo = read_photo(crops[i].path);
+    roomy[i] = crops[i].face.side < 0.7 * std::min(photo.width, photo.height);
+  }
+  std::vector<int> indices;
+  for (size_t i = 0; i < crops.size(); ++i)
+    if (roomy[i]) indices.push_back(static_cast<int>(i));
+  return indices;
 }
 
 void write_table(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -223,8 +257,9 @@ int train_sparse(const Options& options) {
   for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
     if (!sources[i].has_face) fills.push_back(sources[i].gray);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
+  const std::vector<int> roomy = roomy_crops(crops);
   std::vector<StackedWindow> positives =
-      face_windows(crops, *options.pose, kCopies, fills, options.seed * 7919);
+      face_windows(crops, *options.pose, copies_of(*options.pose), fills, options.seed * 7919);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -241,7 +276,7 @@ int train_sparse(const Options& options) {
                           &background_rate, &crop_rate);
     // Turned faces that still pass take up to an eighth of the negatives.
     const auto turned =
-        turned_face_patches(crops, *options.pose, fills, options.seed * 7777 + index, 8000);
+        turned_face_patches(crops, roomy, *options.pose, fills, options.seed * 7777 + index, 8000);
     size_t turned_kept = 0;
     for (size_t at = 0; at < turned.size() && turned_kept < kNegatives / 8; at += kPatchPixels) {
       const StackedWindow window = stack_window(turned.data() + at);
@@ -350,7 +385,7 @@ int train_haar(const Options& options) {
         if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
         const Gray image = mirror ? mirrored(gray) : gray;
         const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-        for (int copy = 0; copy < kCopies; ++copy) {
+        for (int copy = 0; copy < copies_of(*options.pose); ++copy) {
           std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
                                  mirror << 10 ^ copy);
           uint8_t patch[kPatchPixels];
@@ -365,8 +400,8 @@ int train_haar(const Options& options) {
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
   {
-    const auto turned =
-        turned_face_patches(crops, *options.pose, fills, options.seed * 7777, 20000);
+    const auto turned = turned_face_patches(crops, roomy_crops(crops), *options.pose, fills,
+                                            options.seed * 7777, 20000);
     for (size_t at = 0; at < turned.size(); at += kPatchPixels)
       pool.push_back(integral_window(turned.data() + at));
   }

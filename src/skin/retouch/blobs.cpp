@@ -17,15 +17,16 @@ constexpr int32_t kShape[21] = {0,     4171,  8321,  12430, 16480, 20452, 24332,
 
 // Spot filters are stricter in the middle of the face, on the side of the mouth.
 Rect core_rect(int32_t width, int32_t height, int32_t orientation) {
+  Rect core;
   switch (orientation) {
     case kOrient90:
-      return {width / 2, height / 4, 3 * width / 4, 3 * height / 4};
+      return *PL31BlobCoreRect_Right(&core, width, height);
     case kOrient270:
-      return {width / 4, height / 4, width / 2, 3 * height / 4};
+      return *PL31BlobCoreRect_Left(&core, width, height);
     case kOrient180:
-      return {width / 4, height / 4, 3 * width / 4, height / 2};
+      return *PL31BlobCoreRect_Upper(&core, width, height);
     default:
-      return {width / 4, height / 2, 3 * width / 4, 3 * height / 4};
+      return *PL31BlobCoreRect_Lower(&core, width, height);
   }
 }
 
@@ -76,6 +77,26 @@ void scan_blobs(uint8_t* map, int32_t pitch, int32_t width, int32_t height, Blob
 }  // namespace
 
 extern "C" {
+
+Rect* PL31BlobCoreRect_Lower(Rect* out, int32_t width, int32_t height) {
+  *out = {width / 4, height / 2, 3 * width / 4, 3 * height / 4};
+  return out;
+}
+
+Rect* PL31BlobCoreRect_Right(Rect* out, int32_t width, int32_t height) {
+  *out = {width / 2, height / 4, 3 * width / 4, 3 * height / 4};
+  return out;
+}
+
+Rect* PL31BlobCoreRect_Left(Rect* out, int32_t width, int32_t height) {
+  *out = {width / 4, height / 4, width / 2, 3 * height / 4};
+  return out;
+}
+
+Rect* PL31BlobCoreRect_Upper(Rect* out, int32_t width, int32_t height) {
+  *out = {width / 4, height / 4, 3 * width / 4, height / 2};
+  return out;
+}
 
 int32_t PL31ExtractBlob_4Con(uint8_t* start, int32_t pitch, int32_t width, int32_t height,
                              BlobPoint* stack, int32_t capacity, int32_t* count, int32_t key,

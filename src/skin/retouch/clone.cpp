@@ -23,14 +23,10 @@ uint32_t interior_clone_code(uint32_t external) {
   return external < std::size(kInteriorOfClone) ? kInteriorOfClone[external] : external;
 }
 
-// Columns and rows of margin around a region, so that subsampled chroma stays aligned.
-struct Extension {
-  int32_t x;
-  int32_t y;
-};
-
-Extension block_extension(uint32_t format) {
-  return {format < 0x20000000u ? 1 : 2, (format >> 29) == 2 ? 2 : 1};
+// Columns (x) and rows (y) of margin around a region, so that subsampled chroma stays aligned.
+Point block_extension(uint32_t format) {
+  Point extension;
+  return *PL31BlkExt(&extension, format);
 }
 
 uint8_t* block_pixel(const PL31B& block, int32_t x, int32_t y) {
@@ -203,7 +199,7 @@ int32_t PL31SetMskClone(const SkinImage* mask_template, Mask* mask) {
 
 int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const SkinImage* image,
                        const Mask* mask, PL31B* block, PL31B* second, int32_t channel) {
-  const Extension ext = block_extension(result->format);
+  const Point ext = block_extension(result->format);
   const Rect area{std::max(x - ext.x, 0), std::max(y - ext.y, 0),
                   std::min(x + mask->width + ext.x, result->width),
                   std::min(y + mask->height + ext.y, result->height)};
@@ -245,7 +241,7 @@ int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const Skin
 
 int32_t PL31SetBlk2Img(const SkinImage* result, int32_t x, int32_t y, const PL31B* block,
                        int32_t channel) {
-  const Extension ext = block_extension(result->format);
+  const Point ext = block_extension(result->format);
   const Rect inner{std::max(x, 0), std::max(y, 0),
                    std::min(x + block->width - 2 * ext.x, result->width),
                    std::min(y + block->height - 2 * ext.y, result->height)};
@@ -397,7 +393,7 @@ static int32_t clone_region(CloneEngine* engine, int32_t x, int32_t y, SkinImage
     *stop = true;
     return kErrUnsupportedFormat;
   }
-  const Extension ext = block_extension(result->format);
+  const Point ext = block_extension(result->format);
   const int32_t block_width = width + 2 * ext.x;
   const int32_t block_height = height + 2 * ext.y;
   const bool band = engine->boundary >= 1;

@@ -26,15 +26,34 @@ struct CloneRun {
 struct CloneRunList {
   CloneRun* runs;
   int16_t* lines;  // The row (or column) of each run.
-  int32_t count;
+  int32_t count;   // Runs listed; once made, the room for them.
 };
 
-// Where each row's free pixels start in the row-run vectors, from the first row with runs.
+// A row of several runs: where each run's pixels start in the row's own sequence.
+struct CloneRowRuns {
+  int32_t length;      // Of all its runs.
+  int32_t count;       // Runs; 0 on a row with fewer than two.
+  int32_t cumulative;  // Where its count + 1 entries, 0 to length, lie in the storage.
+};
+
+// The column ranges where the runs of a row and of its neighbour meet, as offsets into both
+// rows' sequences of free pixels.
+struct CloneOverlaps {
+  int32_t length;   // Pixels the two rows share.
+  int32_t count;    // Ranges.
+  int32_t offsets;  // Where count pairs {in this row, in the neighbour} lie in the storage.
+  int32_t lengths;  // Where count lengths lie in the storage.
+};
+
+// The five-point operator's view of the row runs, from the first to the last row with runs.
 struct CloneLines {
   int32_t first_row;
   int32_t rows;
-  int32_t* first_run;  // rows + 1 entries.
-  int32_t* offset;     // Of each run's first pixel, count + 1 entries.
+  int32_t* row_length;    // Free pixels of each row.
+  CloneRowRuns* several;  // One a row.
+  CloneOverlaps* above;   // One a row: with the row above.
+  CloneOverlaps* below;   // One a row: with the row below.
+  int32_t* storage;
 };
 
 struct CloneSolver {
@@ -78,6 +97,23 @@ int32_t PL31SampleClone_I(MemHandle memory, PL31B* out, const PL31B* in, SampleC
 void PL31ReleaseSampleCloneMsk(MemHandle memory, SampleClone* record);
 int32_t PL31SampleClone(MemHandle memory, PL31B* out, const PL31B* in, const Mask* mask, int32_t cx,
                         int32_t cy, int32_t hint);
+// Runs of free pixels within the mask's valid rectangle. The counters count them; a list made
+// for count runs holds them (-201 when it cannot be allocated) and the analysers fill it, row by
+// row from the top or column by column from the left, and return how many they listed.
+int32_t PL31RowSectNum(const Mask* mask);
+int32_t PL31ColSectNum(const Mask* mask);
+int32_t PL31CreateMskAnalyse(MemHandle memory, CloneRunList* list, int32_t count);
+int32_t PL31AnalyseMsk_Row(const Mask* mask, CloneRunList* list);
+int32_t PL31AnalyseMsk_Col(const Mask* mask, CloneRunList* list);
+int32_t PL31SumLength(const CloneRun* runs, int32_t count);
+// lengths[i] = the summed length of the runs on line first_line + i, for `lines` lines.
+void PL31SumLengthbyLine(const CloneRunList* list, int32_t first_line, int32_t lines,
+                         int32_t* lengths);
+// The line structure of a row-run list of at least one run; 0 or -201.
+int32_t PL31CreateCGMatrix(MemHandle memory, const CloneRunList* rows, CloneLines* lines);
+// The columns (x) and rows (y) of margin that keep a format's subsampled chroma aligned.
+Point* PL31BlkExt(Point* out, uint32_t format);
+
 int32_t PL31CreateCGThomasMsk(MemHandle memory, CloneSolver* solver, const Mask* mask);
 void PL31ReleaseCGThomasMsk(MemHandle memory, CloneSolver* solver);
 int32_t PL31CGUsingThomas_I(MemHandle memory, const PL31B* in, const CloneSolver* solver,

@@ -38,8 +38,9 @@ bool mask_free(const Mask& mask, int32_t x, int32_t y) {
   return clone_free(mask.data[static_cast<ptrdiff_t>(y) * mask.pitch + x]);
 }
 
-// Runs along rows (by_rows) or columns; with a null list only counts them.
-int32_t collect_runs(const Mask& mask, bool by_rows, CloneRunList* list) {
+// Runs along rows (by_rows) or columns into at most `room` entries of a list, or only counted
+// with a null list.
+int32_t collect_runs(const Mask& mask, bool by_rows, CloneRunList* list, int32_t room) {
   const Rect& v = mask.valid;
   const int32_t lines_begin = by_rows ? v.top : v.left;
   const int32_t lines_end = by_rows ? v.bottom : v.right;
@@ -54,6 +55,7 @@ int32_t collect_runs(const Mask& mask, bool by_rows, CloneRunList* list) {
       if (free && start < 0) start = i;
       if (!free && start >= 0) {
         if (list != nullptr) {
+          if (count == room) return count;
           list->runs[count] = {static_cast<int16_t>(start), static_cast<int16_t>(i)};
           list->lines[count] = static_cast<int16_t>(line);
         }
@@ -67,14 +69,14 @@ int32_t collect_runs(const Mask& mask, bool by_rows, CloneRunList* list) {
 
 int32_t make_run_list(MemHandle memory, const Mask& mask, bool by_rows, CloneRunList* list) {
   *list = {};
-  const int32_t count = collect_runs(mask, by_rows, nullptr);
+  const int32_t count = by_rows ? PL31RowSectNum(&mask) : PL31ColSectNum(&mask);
   if (count == 0) return kNothingToSolve;
-  auto runs = Buffer<CloneRun>::allocate(memory, count);
-  auto lines = Buffer<int16_t>::allocate(memory, count);
-  if (!runs || !lines) return kErrOutOfMemory;
-  list->runs = runs.release();
-  list->lines = lines.release();
-  list->count = collect_runs(mask, by_rows, list);
+  if (const int32_t result = PL31CreateMskAnalyse(memory, list, count); result != 0) return result;
+  if (by_rows) {
+    PL31AnalyseMsk_Row(&mask, list);
+  } else {
+    PL31AnalyseMsk_Col(&mask, list);
+  }
   return 0;
 }
 
@@ -84,43 +86,47 @@ void release_run_list(MemHandle memory, CloneRunList* list) {
   *list = {};
 }
 
-int32_t total_length(const CloneRunList& list) {
-  int32_t total = 0;
-  for (int32_t i = 0; i < list.count; ++i) total += list.runs[i].end - list.runs[i].start;
-  return total;
-}
+int32_t total_length(const CloneRunList& list) { return PL31SumLength(list.runs, list.count); }
 
-int32_t make_lines(MemHandle memory, const CloneRunList& rows, CloneLines* lines) {
+void release_lines(MemHandle memory, CloneLines* lines) {
+  free_block(memory, lines->row_length);
+  free_block(memory, lines->several);
+  free_block(memory, lines->above);
+  free_block(memory, lines->below);
+  free_block(memory, lines->storage);
   *lines = {};
-  lines->first_row = rows.lines[0];
-  lines->rows = rows.lines[rows.count - 1] - lines->first_row + 1;
-  auto first_run = Buffer<int32_t>::allocate(memory, lines->rows + 1);
-  auto offset = Buffer<int32_t>::allocate(memory, rows.count + 1);
-  if (!first_run || !offset) return kErrOutOfMemory;
-  int32_t run = 0;
-  for (int32_t r = 0; r <= lines->rows; ++r) {
-    while (run < rows.count && rows.lines[run] < lines->first_row + r) ++run;
-    first_run[r] = run;
-  }
-  offset[0] = 0;
-  for (int32_t i = 0; i < rows.count; ++i) {
-    offset[i + 1] = offset[i] + rows.runs[i].end - rows.runs[i].start;
-  }
-  lines->first_run = first_run.release();
-  lines->offset = offset.release();
-  return 0;
 }
 
-// The vector index of free pixel (x, y), or -1.
-int32_t index_of(const CloneSolver& solver, int32_t x, int32_t y) {
-  const CloneLines& lines = solver.lines;
-  const int32_t r = y - lines.first_row;
-  if (r < 0 || r >= lines.rows) return -1;
-  for (int32_t i = lines.first_run[r]; i < lines.first_run[r + 1]; ++i) {
-    const CloneRun& run = solver.row_runs.runs[i];
-    if (x >= run.start && x < run.end) return lines.offset[i] + x - run.start;
+// Where the runs of each of `count` lines from first_line begin in a run list: count + 1 entries.
+void first_runs(const CloneRunList& list, int32_t first_line, int32_t count, int32_t* first) {
+  int32_t run = 0;
+  for (int32_t r = 0; r <= count; ++r) {
+    while (run < list.count && list.lines[run] < first_line + r) ++run;
+    first[r] = run;
   }
-  return -1;
+}
+
+// Meets the runs [a, a_end) of one row with [b, b_end) of another: meet(offset in the first
+// row's sequence, offset in the second's, length) for each column range they share.
+template <typename Meet>
+void overlap_runs(const CloneRunList& rows, int32_t a, int32_t a_end, int32_t b, int32_t b_end,
+                  Meet&& meet) {
+  int32_t a_offset = 0;
+  int32_t b_offset = 0;
+  while (a < a_end && b < b_end) {
+    const CloneRun ra = rows.runs[a];
+    const CloneRun rb = rows.runs[b];
+    const int32_t from = std::max(ra.start, rb.start);
+    const int32_t to = std::min(ra.end, rb.end);
+    if (from < to) meet(a_offset + from - ra.start, b_offset + from - rb.start, to - from);
+    if (ra.end <= rb.end) {
+      a_offset += ra.end - ra.start;
+      ++a;
+    } else {
+      b_offset += rb.end - rb.start;
+      ++b;
+    }
+  }
 }
 
 // Guidance of a run: q are the block values along it, `before` and `after` the fixed ends.
@@ -157,6 +163,114 @@ void make_framed_block(PL31B* block, uint8_t* data, int32_t width, int32_t heigh
 }  // namespace
 
 extern "C" {
+
+int32_t PL31RowSectNum(const Mask* mask) { return collect_runs(*mask, true, nullptr, 0); }
+
+int32_t PL31ColSectNum(const Mask* mask) { return collect_runs(*mask, false, nullptr, 0); }
+
+int32_t PL31CreateMskAnalyse(MemHandle memory, CloneRunList* list, int32_t count) {
+  *list = {};
+  auto runs = Buffer<CloneRun>::allocate(memory, std::max(count, 1));
+  auto lines = Buffer<int16_t>::allocate(memory, std::max(count, 1));
+  if (!runs || !lines) return kErrOutOfMemory;
+  list->runs = runs.release();
+  list->lines = lines.release();
+  list->count = count;
+  return 0;
+}
+
+int32_t PL31AnalyseMsk_Row(const Mask* mask, CloneRunList* list) {
+  return list->count = collect_runs(*mask, true, list, list->count);
+}
+
+int32_t PL31AnalyseMsk_Col(const Mask* mask, CloneRunList* list) {
+  return list->count = collect_runs(*mask, false, list, list->count);
+}
+
+int32_t PL31SumLength(const CloneRun* runs, int32_t count) {
+  int32_t total = 0;
+  for (int32_t i = 0; i < count; ++i) total += runs[i].end - runs[i].start;
+  return total;
+}
+
+void PL31SumLengthbyLine(const CloneRunList* list, int32_t first_line, int32_t lines,
+                         int32_t* lengths) {
+  int32_t run = 0;
+  for (int32_t i = 0; i < lines; ++i) {
+    while (run < list->count && list->lines[run] < first_line + i) ++run;
+    const int32_t begin = run;
+    while (run < list->count && list->lines[run] == first_line + i) ++run;
+    lengths[i] = PL31SumLength(list->runs + begin, run - begin);
+  }
+}
+
+int32_t PL31CreateCGMatrix(MemHandle memory, const CloneRunList* rows, CloneLines* lines) {
+  *lines = {};
+  if (rows->count < 1) return kNothingToSolve;
+  const int32_t first_row = rows->lines[0];
+  const int32_t count = rows->lines[rows->count - 1] - first_row + 1;
+  auto first = Buffer<int32_t>::allocate(memory, count + 1);
+  auto row_length = Buffer<int32_t>::allocate(memory, count);
+  auto several = Buffer<CloneRowRuns>::zeroed(memory, count);
+  auto above = Buffer<CloneOverlaps>::zeroed(memory, count);
+  auto below = Buffer<CloneOverlaps>::zeroed(memory, count);
+  if (!first || !row_length || !several || !above || !below) return kErrOutOfMemory;
+  first_runs(*rows, first_row, count, first.data());
+  PL31SumLengthbyLine(rows, first_row, count, row_length.data());
+  // Cumulative lengths of the rows of several runs, and per shared range a pair of offsets and a
+  // length on each of its two rows.
+  int64_t room = 0;
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t runs = first[r + 1] - first[r];
+    if (runs > 1) room += runs + 1;
+    if (r + 1 == count) continue;
+    overlap_runs(*rows, first[r], first[r + 1], first[r + 1], first[r + 2],
+                 [&](int32_t, int32_t, int32_t) { room += 6; });
+  }
+  auto storage = Buffer<int32_t>::allocate(memory, std::max<int64_t>(room, 1));
+  if (!storage) return kErrOutOfMemory;
+  int32_t next = 0;
+  for (int32_t r = 0; r < count; ++r) {
+    const int32_t runs = first[r + 1] - first[r];
+    if (runs < 2) continue;
+    several[r] = {row_length[r], runs, next};
+    storage[next] = 0;
+    for (int32_t i = 0; i < runs; ++i) {
+      const CloneRun run = rows->runs[first[r] + i];
+      storage[next + i + 1] = storage[next + i] + run.end - run.start;
+    }
+    next += runs + 1;
+  }
+  for (int32_t r = 0; r + 1 < count; ++r) {
+    int32_t ranges = 0;
+    overlap_runs(*rows, first[r], first[r + 1], first[r + 1], first[r + 2],
+                 [&](int32_t, int32_t, int32_t) { ++ranges; });
+    CloneOverlaps& down = below[r];
+    CloneOverlaps& up = above[r + 1];
+    down = {0, 0, next, next + 2 * ranges};
+    up = {0, 0, next + 3 * ranges, next + 5 * ranges};
+    next += 6 * ranges;
+    overlap_runs(*rows, first[r], first[r + 1], first[r + 1], first[r + 2],
+                 [&](int32_t here, int32_t there, int32_t length) {
+                   storage[down.offsets + 2 * down.count] = here;
+                   storage[down.offsets + 2 * down.count + 1] = there;
+                   storage[down.lengths + down.count++] = length;
+                   storage[up.offsets + 2 * up.count] = there;
+                   storage[up.offsets + 2 * up.count + 1] = here;
+                   storage[up.lengths + up.count++] = length;
+                   down.length += length;
+                   up.length += length;
+                 });
+  }
+  *lines = {first_row,       count,           row_length.release(), several.release(),
+            above.release(), below.release(), storage.release()};
+  return 0;
+}
+
+Point* PL31BlkExt(Point* out, uint32_t format) {
+  *out = {format < 0x20000000u ? 1 : 2, (format >> 29) == 2 ? 2 : 1};
+  return out;
+}
 
 void PL31SetDirection_Row(const PL31B* block, const CloneRunList* runs, int32_t weight,
                           int16_t* rhs) {
@@ -220,16 +334,13 @@ int32_t PL31CreateCGThomasMsk(MemHandle memory, CloneSolver* solver, const Mask*
   if (mask->width > INT16_MAX || mask->height > INT16_MAX) return kErrInvalidParam;
   int32_t result = make_run_list(memory, *mask, true, &solver->row_runs);
   if (result == 0) result = make_run_list(memory, *mask, false, &solver->column_runs);
-  if (result == 0) result = make_lines(memory, solver->row_runs, &solver->lines);
+  if (result == 0) result = PL31CreateCGMatrix(memory, &solver->row_runs, &solver->lines);
   if (result != 0) PL31ReleaseCGThomasMsk(memory, solver);
   return result;
 }
 
 void PL31ReleaseCGThomasMsk(MemHandle memory, CloneSolver* solver) {
-  if (solver->lines.first_run != nullptr) {
-    free_block(memory, solver->lines.first_run);
-    free_block(memory, solver->lines.offset);
-  }
+  release_lines(memory, &solver->lines);
   release_run_list(memory, &solver->row_runs);
   release_run_list(memory, &solver->column_runs);
   *solver = {};
@@ -275,23 +386,35 @@ void PL31SetVectToBlk(PL31B* block, const CloneSolver* solver, int32_t shift,
 }
 
 void PL31Matrix_Multi_Vector(const CloneSolver* solver, const int32_t* in, int32_t* out) {
-  const CloneRunList& rows = solver->row_runs;
-  const int32_t total = solver->lines.offset[rows.count];
-  std::fill_n(out, total, 0);
-  for (int32_t i = 0; i < rows.count; ++i) {
-    const CloneRun run = rows.runs[i];
-    const int32_t y = rows.lines[i];
-    const int32_t base = solver->lines.offset[i];
-    for (int32_t k = 0; k < run.end - run.start; ++k) {
-      int64_t value = 4 * static_cast<int64_t>(in[base + k]);
-      if (k > 0) value -= in[base + k - 1];
-      if (run.start + k + 1 < run.end) value -= in[base + k + 1];
-      for (const int32_t dy : {-1, 1}) {
-        const int32_t other = index_of(*solver, run.start + k, y + dy);
-        if (other >= 0) value -= in[other];
+  const CloneLines& lines = solver->lines;
+  const int32_t* storage = lines.storage;
+  std::fill_n(out, total_length(solver->row_runs), 0);
+  // Subtracts the neighbour row's shared pixels from this row's.
+  auto subtract = [&](const CloneOverlaps& shared, int32_t here, int32_t there) {
+    for (int32_t i = 0; i < shared.count; ++i) {
+      const int32_t* offsets = storage + shared.offsets + 2 * i;
+      for (int32_t k = 0; k < storage[shared.lengths + i]; ++k) {
+        out[here + offsets[0] + k] -= in[there + offsets[1] + k];
       }
-      out[base + k] = static_cast<int32_t>(value);
     }
+  };
+  int32_t start = 0;
+  for (int32_t r = 0; r < lines.rows; ++r) {
+    const int32_t length = lines.row_length[r];
+    const CloneRowRuns& runs = lines.several[r];
+    const int32_t single[2] = {0, length};
+    const int32_t* bounds = runs.count > 1 ? storage + runs.cumulative : single;
+    for (int32_t run = 0; run < std::max(runs.count, 1); ++run) {
+      for (int32_t k = bounds[run]; k < bounds[run + 1]; ++k) {
+        int64_t value = 4 * int64_t{in[start + k]};
+        if (k > bounds[run]) value -= in[start + k - 1];
+        if (k + 1 < bounds[run + 1]) value -= in[start + k + 1];
+        out[start + k] += static_cast<int32_t>(value);
+      }
+    }
+    if (r > 0) subtract(lines.above[r], start, start - lines.row_length[r - 1]);
+    if (r + 1 < lines.rows) subtract(lines.below[r], start, start + length);
+    start += length;
   }
 }
 

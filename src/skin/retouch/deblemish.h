@@ -55,7 +55,12 @@ Rect* PL31ExtendFaceRect(Rect* out, const Rect* face, int32_t width, int32_t hei
 int32_t PL31InterPolateByMask(MemHandle memory, const SkinImage* view, const Mask* labels,
                               const uint16_t* gradient, int32_t gradient_pitch);
 
-// Blobs.
+// Blobs. A core rectangle is the middle of a width x height map on the side of an upright face's
+// mouth, turned with the face: below, right, left or above the centre.
+Rect* PL31BlobCoreRect_Lower(Rect* out, int32_t width, int32_t height);
+Rect* PL31BlobCoreRect_Right(Rect* out, int32_t width, int32_t height);
+Rect* PL31BlobCoreRect_Left(Rect* out, int32_t width, int32_t height);
+Rect* PL31BlobCoreRect_Upper(Rect* out, int32_t width, int32_t height);
 int32_t PL31ExtractBlob_4Con(uint8_t* start, int32_t pitch, int32_t width, int32_t height,
                              BlobPoint* stack, int32_t capacity, int32_t* count, int32_t key,
                              int32_t mark, BlobBox* box, BlobPoint position);

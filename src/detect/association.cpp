@@ -1,0 +1,45 @@
+// Pairing of single windows as they arrive, with the pair merged at once, and the coordinate
+// mapping into the level being scanned.
+#include "detect/engine.h"
+
+namespace quarnel {
+extern "C" {
+
+int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* orientation,
+                                        QfSeq* spare, DetectorEngine* engine, CandidateList* list,
+                                        QFD_FaceResult* result, QFD_FaceCallback callback,
+                                        void* user) {
+  Candidate pair{};
+  if (!FDGroupSeqElement(memory, seq, engine, &pair)) return 0;
+  const int32_t frontal = 16 * engine->orientation;
+  if (pair.level == frontal) pair.level = frontal - 1;
+  pair.neighbours = 2;
+  if (!push_candidate(orientation, pair, memory)) return 0;
+  FDMergePoseCandidates(list, engine, orientation, spare, memory, result, callback, user);
+  return 1;
+}
+
+void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary) {
+  qf_clear_seq(temporary);
+  for (int32_t i = 0; i < seq->total; ++i) {
+    Candidate element = *candidate_at(seq, i);
+    if (element.height == -1) continue;
+    element.height = element.size;
+    push_candidate(temporary, element, memory);
+  }
+  qf_clear_seq(seq);
+  for (int32_t i = 0; i < temporary->total; ++i)
+    push_candidate(seq, *candidate_at(temporary, i), memory);
+}
+
+void TransformImageCoordinatestoDetectionCoordinatesFD(int32_t x, int32_t y, int32_t size,
+                                                       const DetectorEngine* engine, int32_t* out_x,
+                                                       int32_t* out_y, int32_t* out_size) {
+  const auto factor = static_cast<int32_t>(1024.0f / engine->zoom + 0.5f);
+  *out_x = (factor * x + 512) >> 10;
+  *out_y = (factor * y + 512) >> 10;
+  *out_size = (factor * size + 512) >> 10;
+}
+
+}  // extern "C"
+}  // namespace quarnel

@@ -1,0 +1,428 @@
+// Creation and release of a tracker: the search geometry, the engine's images carved from one bump
+// arena, the five sparse cascades bound to them, and the track block.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "base/numeric.h"
+#include "models/detector.h"
+#include "track/steps.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int32_t kLargestScale = 16;  // Above it the search rows pass the 256-wide integral.
+constexpr int32_t kSmallFrame = 320;   // Up to this longer side the fine crop is 1:1.
+constexpr int32_t kCascadeScales = 3;
+constexpr int32_t kCropIntegralWidth = 42;
+constexpr int32_t kCropIntegralHeight = 44;
+constexpr int32_t kIntegralRow = 256;
+constexpr int32_t kAllocationSlack = 32;  // Per carved block: header rounding and alignment.
+
+int32_t bytes_per_pixel(uint32_t format) {
+  switch (format) {
+    case kFormatRgb565:
+    case kFormatBgr565:
+    case kFormatYuyv:
+    case kFormatUyvy:
+    case kFormatI420:
+    case kFormatI422:
+    case kFormatYv12:
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatNv16:
+    case kFormatUyvyNegative:
+    case kFormatUyvyMono:
+      return 2;
+    case kFormatBgr:
+    case kFormatRgb:
+      return 3;
+    case kFormatBgra:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+const uint8_t* sparse_table(int32_t pose) {
+  switch (pose) {
+    case kPoseYaw:
+      return qfSmallFaceSparseModelTableyaw60;
+    case kPoseYawMirror:
+      return qfSmallFaceSparseModelTableyawn60;
+    case kPoseRoll:
+      return qfSmallFaceSparseModelTableRoll30;
+    case kPoseRollMirror:
+      return qfSmallFaceSparseModelTableRolln30;
+    default:
+      return qfSmallFaceSparseModelTable;
+  }
+}
+
+// The search size and the Q10 steps of the whole frame, the fine crop and the mid-scale region.
+struct Geometry {
+  int32_t scale;
+  float target;
+  int32_t search_width;
+  int32_t search_height;
+  int32_t zoom_q10, unzoom_q10;
+  int32_t fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
+  int32_t fine_x, fine_y, mid_x, mid_y;
+};
+
+Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
+  Geometry g{};
+  const int32_t longer = std::max(width, height);
+  if (longer <= 20 * scale) scale = longer / 20;
+  g.scale = scale;
+  const int32_t zoom_scale = scale >= 9 && scale <= 16 ? 8 : scale;
+  g.target = zoom_scale <= 1 ? 40.0f : 20.0f * static_cast<float>(zoom_scale);
+  float factor = 1.0f;
+  if (!(static_cast<float>(height) <= g.target && static_cast<float>(width) <= g.target)) {
+    factor = width > height ? static_cast<float>(width) / g.target
+                            : static_cast<float>(height) / g.target;
+  }
+  // A search image has at least one 2 x 2 block.
+  g.search_height =
+      std::max(static_cast<int32_t>(static_cast<float>(height) / factor + 0.5f) & ~1, 2);
+  g.search_width =
+      std::max(static_cast<int32_t>(static_cast<float>(width) / factor + 0.5f) & ~1, 2);
+  g.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
+  g.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
+  if (longer <= kSmallFrame) {
+    g.fine_zoom_q10 = g.fine_unzoom_q10 = 1024;
+    g.mid_zoom_q10 = 1536;
+    g.mid_unzoom_q10 = 683;
+    g.fine_x = (width + 1 - g.search_width) >> 1;
+    g.fine_y = (height + 1 - g.search_height) >> 1;
+  } else {
+    const double fine = ((longer + 1) >> 1) / 160.0;
+    g.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
+    g.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
+    g.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
+    g.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
+    g.fine_x = (width + 1) >> 2;
+    g.fine_y = (height + 1) >> 2;
+  }
+  g.mid_x = (width + 1 - ((g.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
+  g.mid_y = (height + 1 - ((g.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
+  return g;
+}
+
+// Room for the scale images: the search image, the 10-pixel frame of the first bordered scales,
+// and the 41 x 41 crop whose square sums share the square-sum integral.
+struct Room {
+  int32_t width;
+  int32_t height;
+};
+Room scale_room(int32_t search_width, int32_t search_height) {
+  Room room{std::max(search_width, kCropSide), std::max(search_height, kCropSide)};
+  const double ratio =
+      (std::min(search_width, search_height) - 1) / static_cast<double>(kWindowSide);
+  double start = 1.0;
+  while (ratio > start) start *= 1.2;
+  start /= 1.2;
+  for (double scale = start; scale > 0.9999999999999998; scale *= 0.8333333333333334) {
+    if (scale < 1.0 || !(start * 0.8333333333333334 - 0.1 < scale)) break;
+    room.width = std::max(room.width, static_cast<int32_t>(search_width / scale) + 20);
+    room.height = std::max(room.height, static_cast<int32_t>(search_height / scale) + 20);
+  }
+  return room;
+}
+
+int64_t image_bytes(int32_t width, int32_t height, uint32_t depth) {
+  return kImageHeaderSize + kAllocationSlack + int64_t{height} * image_width_step(width, depth, 1);
+}
+
+struct Layout {
+  Geometry g;
+  Room room;
+  int32_t position_cap;
+  int64_t arena_bytes;
+};
+
+Layout layout_of(const Geometry& g, int32_t max_faces) {
+  Layout l{g, scale_room(g.search_width, g.search_height), 0, 0};
+  const int32_t s = g.search_width;
+  const int32_t t = g.search_height;
+  l.position_cap = std::max((s - 21) >> 1, 0) * std::max((t - 21) >> 1, 0);
+  const int32_t hs = s / 2;
+  const int32_t ht = t / 2;
+  int64_t bytes = 0;
+  bytes += 4 * image_bytes(s, t, kDepth8u);    // colourY, logY, graySearch, skinMap.
+  bytes += 5 * image_bytes(hs, ht, kDepth8u);  // colourU, colourV, labelMask, halfU, halfV.
+  bytes += image_bytes(0, 0, kDepth8u);        // inputHeader.
+  bytes += image_bytes(kCropIntegralWidth, kCropIntegralHeight, kDepth16s);
+  bytes += image_bytes(l.room.width + 1, l.room.height + 1, kDepth32s);
+  bytes += image_bytes(kIntegralRow, l.room.height + 3, kDepth16s);
+  bytes += 4 * image_bytes(0, 0, kDepth8u) + 4 * image_bytes(l.room.width, l.room.height, kDepth8u);
+  bytes += 4 * image_bytes(0, 0, kDepth8u) + 4 * image_bytes(kCropSide, kCropSide, kDepth8u);
+  bytes += kOrientCount * (int64_t{l.position_cap} * 8 + kAllocationSlack);
+  bytes += 2 * kOrientCount * (int64_t{max_faces} * kResultWords * 4 + kAllocationSlack);
+  l.arena_bytes = bytes + 256;
+  return l;
+}
+
+// One header over `count` images of one shared buffer.
+bool carve_shared(QfImage* images[4], int32_t width, int32_t height, QfMemManager* arena) {
+  const int32_t step = image_width_step(width, kDepth8u, 1);
+  auto* pixels = static_cast<uint8_t*>(qf_alloc_mem(4 * step * height, arena));
+  if (!pixels) return false;
+  std::memset(pixels, 0, static_cast<size_t>(4) * step * height);
+  for (int32_t k = 0; k < 4; ++k) {
+    images[k] = qf_create_image_header(width, height, kDepth8u, 1,
+                                       pixels + static_cast<ptrdiff_t>(k) * step * height, arena);
+    if (!images[k]) return false;
+  }
+  return true;
+}
+
+bool carve_images(TrackerEngine& e, const Layout& l, int32_t pitch, int32_t bytes) {
+  QfMemManager* arena = e.memMgr;
+  const int32_t s = l.g.search_width;
+  const int32_t t = l.g.search_height;
+  auto image = [&](int32_t w, int32_t h, uint32_t depth) {
+    return qf_create_image(w, h, depth, 1, arena, true);
+  };
+  e.colourY = image(s, t, kDepth8u);
+  e.colourU = image(s / 2, t / 2, kDepth8u);
+  e.colourV = image(s / 2, t / 2, kDepth8u);
+  e.logY = image(s, t, kDepth8u);
+  e.inputHeader = qf_create_image_header(0, 0, kDepth8u, bytes, nullptr, arena);
+  if (e.inputHeader) {
+    e.inputHeader->width = e.width;
+    e.inputHeader->height = e.height;
+    e.inputHeader->widthStep = pitch;
+  }
+  e.graySearch = image(s, t, kDepth8u);
+  e.labelMask = image(s / 2, t / 2, kDepth8u);
+  e.halfU = image(s / 2, t / 2, kDepth8u);
+  e.halfV = image(s / 2, t / 2, kDepth8u);
+  e.skinMap = image(s, t, kDepth8u);
+  e.cropIntegral = image(kCropIntegralWidth, kCropIntegralHeight, kDepth16s);
+  e.sqIntegral = image(l.room.width + 1, l.room.height + 1, kDepth32s);
+  e.sumIntegral = image(kIntegralRow, l.room.height + 3, kDepth16s);
+  if (!e.colourY || !e.colourU || !e.colourV || !e.logY || !e.inputHeader || !e.graySearch ||
+      !e.labelMask || !e.halfU || !e.halfV || !e.skinMap || !e.cropIntegral || !e.sqIntegral ||
+      !e.sumIntegral) {
+    return false;
+  }
+  if (!carve_shared(e.pyramid, l.room.width, l.room.height, arena) ||
+      !carve_shared(e.crops, kCropSide, kCropSide, arena)) {
+    return false;
+  }
+  for (int32_t o = 0; o < kOrientCount; ++o) {
+    e.positions[o] = static_cast<SparsePosition*>(qf_alloc_mem(l.position_cap * 8, arena));
+    e.frameResults[o] = static_cast<int32_t*>(qf_alloc_mem(e.maxFaceNum * kResultWords * 4, arena));
+    e.scaleCarries[o] = static_cast<int32_t*>(qf_alloc_mem(e.maxFaceNum * kResultWords * 4, arena));
+    if ((l.position_cap > 0 && !e.positions[o]) || !e.frameResults[o] || !e.scaleCarries[o]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The track block: its header, then every per-track array, in one block.
+TrackBlock* create_track_block(int32_t slots, MemHandle memory) {
+  const uint32_t words_per_slot =
+      1 + 4 + 1 + 1 + 1 + 4 + 1 + 6 + 4 + 1 + 1 + 1 + 1 + 1 + 2 * kRingHistBins + 1 + 1;
+  const uint32_t bytes = static_cast<uint32_t>(sizeof(TrackBlock)) +
+                         4u * words_per_slot * static_cast<uint32_t>(slots);
+  auto* block = static_cast<uint8_t*>(qf_alloc_zeroed(bytes, memory));
+  if (!block) return nullptr;
+  auto* tracks = reinterpret_cast<TrackBlock*>(block);
+  auto* next = reinterpret_cast<int32_t*>(block + sizeof(TrackBlock));
+  auto take = [&](int32_t words) {
+    int32_t* at = next;
+    next += words * slots;
+    return at;
+  };
+  tracks->smoothedSize = take(1);
+  tracks->measuredRect = reinterpret_cast<Rect*>(take(4));
+  tracks->trackState = take(1);
+  tracks->sizeTrend = take(1);
+  tracks->trackAge = take(1);
+  int32_t* centre = take(4);
+  tracks->centreX = centre;
+  tracks->centreXTrend = centre + slots;
+  tracks->centreY = centre + 2 * slots;
+  tracks->centreYTrend = centre + 3 * slots;
+  tracks->trackPose = take(1);
+  tracks->history = reinterpret_cast<int32_t(*)[6]>(take(6));
+  tracks->outputRect = reinterpret_cast<Rect*>(take(4));
+  tracks->colourHold = take(1);
+  tracks->outputOn = take(1);
+  tracks->histSlot = take(1);
+  tracks->slotUsed = take(1);
+  tracks->trackDark = take(1);
+  tracks->trackHist = reinterpret_cast<int32_t(*)[2][kRingHistBins]>(take(2 * kRingHistBins));
+  tracks->trackLogLevel = take(1);
+  tracks->trackScore = take(1);
+  tracks->centreGainQ10 = 870;
+  tracks->trendGainQ10 = 409;
+  return tracks;
+}
+
+void free_result_arrays(MemHandle memory, TrackerResult* result) {
+  if (!result) return;
+  fpqf_qfFree_FT(reinterpret_cast<void**>(&result->rects), memory);
+  fpqf_qfFree_FT(reinterpret_cast<void**>(&result->confidence), memory);
+}
+
+// Everything a creation or a tracker holds; the pointers become null.
+void release_engine(MemHandle memory, TrackerEngine*& engine, TrackBlock*& tracks) {
+  if (engine) {
+    qf_destroy_manager(&engine->memMgr);
+    // The lookups the mirrored cascades borrow stay in the compiled-in tables.
+    for (SparseCascade*& cascade : engine->cascades) release_sparse_cascade(memory, &cascade);
+  }
+  fpqf_qfFree_FT(reinterpret_cast<void**>(&engine), memory);
+  fpqf_qfFree_FT(reinterpret_cast<void**>(&tracks), memory);
+}
+
+// Loads the five cascades; false when one does not load.
+bool load_cascades(MemHandle memory, TrackerEngine& e) {
+  SparseCascade** c = e.cascades;
+  c[4] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseFrontal), kCascadeScales);
+  c[0] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseYaw), kCascadeScales);
+  c[1] = c[0] ? fpqf_LoadLUTHidSparseCascade(memory, c[0], sparse_table(kPoseYawMirror),
+                                             kCascadeScales)
+              : nullptr;
+  c[2] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseRoll), kCascadeScales);
+  c[3] = c[2] ? fpqf_LoadLUTHidSparseCascade(memory, c[2], sparse_table(kPoseRollMirror),
+                                             kCascadeScales)
+              : nullptr;
+  return c[0] && c[1] && c[2] && c[3] && c[4];
+}
+
+void bind_cascades(TrackerEngine& e) {
+  for (int32_t k : {4, 0, 1, 2, 3}) {
+    fpqf_InitialSparseCascade(e.cascades[k], e.cropIntegral, e.sqIntegral, e.sumIntegral, e.pyramid,
+                              e.crops);
+    qfSetImagesForSparseClassifierCascade(e.cascades[k], 0, 1.0);
+  }
+  // A table shorter than the stages dropped keeps one stage.
+  auto lower = [](SparseCascade* cascade, int32_t by) {
+    cascade->stage_count = std::max(cascade->stage_count - by, 1);
+  };
+  lower(e.cascades[4], kFrontalStagesDropped);
+  lower(e.cascades[2], kRollStagesDropped);
+  lower(e.cascades[3], kRollStagesDropped);
+}
+
+void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
+  e.scale = g.scale;
+  e.zoomQ10 = g.zoom_q10;
+  e.unzoomQ10 = g.unzoom_q10;
+  e.fineZoomQ10 = g.fine_zoom_q10;
+  e.fineUnzoomQ10 = g.fine_unzoom_q10;
+  e.midZoomQ10 = g.mid_zoom_q10;
+  e.midUnzoomQ10 = g.mid_unzoom_q10;
+  e.fineOriginX = g.fine_x;
+  e.fineOriginY = g.fine_y;
+  e.midOriginX = g.mid_x;
+  e.midOriginY = g.mid_y;
+  set_r_factors(e);
+  e.monoMode = e.format == kFormatUyvyMono;
+  e.outNumber = e.maxFaceNum;
+  e.trackingFrameNumber = 2;
+  e.trackingOn = 1;
+  e.fullSearch = 1;
+  e.bufferUpdated = 1;
+  e.meanLuma = 255;
+  e.nextFullMode = 3;
+  e.detectQuadrant = e.trackQuadrant = -1;
+  e.quadCycle = 1;
+  e.processRect1 = e.processRect2 = {0, 0, e.width - 1, e.height - 1};
+  e.trackingLevel = 2;
+  e.bordered = 1;
+  const int32_t s = g.search_width;
+  const int32_t t = g.search_height;
+  e.centreRect[0] = (32 * s + 80) / 160;
+  e.centreRect[1] = (35 * t + 60) / 120;
+  e.centreRect[2] = (127 * s + 80) / 160;
+  e.centreRect[3] = (85 * t + 60) / 120;
+  e.positionCap = position_cap;
+  e.orientIndex = orient_index_of(e.orientPriority);
+}
+
+}  // namespace
+
+void set_r_factors(TrackerEngine& e) {
+  e.fineZoomR = e.fineZoomQ10 * 181;
+  e.midZoomR = e.midZoomQ10 * 181;
+  e.zoomR = e.zoomQ10 * 181;
+  e.fineUnzoomR = e.fineUnzoomQ10 * 181;
+  e.midUnzoomR = e.midUnzoomQ10 * 181;
+  e.unzoomR = e.unzoomQ10 * 181;
+}
+
+int32_t orient_index_of(int32_t priority) {
+  return priority == 4 || priority == 5 ? priority - 2 : 1;
+}
+
+int32_t table_stage_count(int32_t pose) { return load<int32_t>(sparse_table(pose) + 4); }
+
+extern "C" {
+
+int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
+                                 TrackerResult* result, FaceTracker** tracker,
+                                 int32_t orient_priority, int32_t scale, int32_t max_faces) {
+  if (!info || !result || !tracker || max_faces < 1) return kResultInvalidParam;
+  const int32_t bytes = bytes_per_pixel(info->format);
+  if (bytes == 0 || info->width <= 0 || info->height <= 0 || scale > kLargestScale) {
+    return kResultInvalidParam;
+  }
+  auto* engine = static_cast<TrackerEngine*>(fpqf_qfAlloc_FT(sizeof(TrackerEngine), memory));
+  if (!engine) return kResultOutOfMemory;
+  std::memset(engine, 0, sizeof(TrackerEngine));
+  TrackBlock* tracks = nullptr;
+  auto fail = [&](int32_t code) {
+    release_engine(memory, engine, tracks);
+    free_result_arrays(memory, result);
+    result->count = 0;
+    return code;
+  };
+  result->count = 0;
+  result->rects = static_cast<Rect*>(fpqf_qfAlloc_FT(sizeof(Rect) * max_faces, memory));
+  result->confidence = static_cast<int32_t*>(fpqf_qfAlloc_FT(4u * max_faces, memory));
+  tracks = create_track_block(max_faces, memory);
+  if (!result->rects || !result->confidence || !tracks) return fail(kResultOutOfMemory);
+
+  TrackerEngine& e = *engine;
+  e.format = info->format;
+  e.width = info->width;
+  e.height = info->height;
+  e.maxFaceNum = max_faces;
+  e.orientPriority = orient_priority >= 1 && orient_priority <= 9 ? orient_priority : 1;
+  e.faceRes = result;
+  const Geometry g = geometry_of(info->width, info->height, scale);
+  const Layout l = layout_of(g, max_faces);
+  if (!load_cascades(memory, e)) return fail(kResultFailed);
+  if (l.arena_bytes > (int64_t{1} << 30)) return fail(kResultOutOfMemory);
+  e.memMgr = qf_create_manager(static_cast<int32_t>(l.arena_bytes), memory);
+  if (!e.memMgr || !carve_images(e, l, info->pitch, bytes)) return fail(kResultOutOfMemory);
+  set_defaults(e, g, l.position_cap);
+  bind_cascades(e);
+
+  auto* handle = static_cast<FaceTracker*>(fpqf_qfAlloc_FT(sizeof(FaceTracker), memory));
+  if (!handle) return fail(kResultOutOfMemory);
+  *handle = {e.cascades[4], engine, tracks};
+  *tracker = handle;
+  // A frame without faces leaves the code as it was: it starts as a valid one.
+  result->orientCode = e.orientIndex;
+  return kOk;
+}
+
+int32_t QMFPQF_UninitialFaceEngine(MemHandle memory, FaceTracker** tracker, TrackerResult* result) {
+  if (tracker && *tracker) {
+    FaceTracker* handle = *tracker;
+    release_engine(memory, handle->engine, handle->trackBlock);
+    fpqf_qfFree_FT(reinterpret_cast<void**>(tracker), memory);
+  }
+  free_result_arrays(memory, result);
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel

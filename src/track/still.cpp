@@ -1,0 +1,330 @@
+// The still-image path: a tracker made for video finds the faces of one picture. The picture is
+// zoomed into an I420 image of twice the search size, and the per-frame driver runs on it once per
+// orientation and search mode, without carrying tracks from one pass to the next.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "quarnel/memory.h"
+#include "track/prep/search_set.h"
+#include "track/steps.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int32_t kPasses = 7;  // Whole frame, mid-scale, fine crop, four quadrants.
+
+// What the call overrides, to put back.
+struct SavedGeometry {
+  uint32_t format;
+  int32_t width, height;
+  int32_t input_width, input_height, input_step;
+  uint8_t* input_data;
+  int32_t zoom_q10, unzoom_q10, fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
+  int32_t fine_x, fine_y, mid_x, mid_y;
+  Rect process1, process2;
+  int32_t orient_priority;
+};
+
+SavedGeometry save(const TrackerEngine& e) {
+  const QfImage& in = *e.inputHeader;
+  return {e.format,        e.width,      e.height,       in.width,       in.height,
+          in.widthStep,    in.imageData, e.zoomQ10,      e.unzoomQ10,    e.fineZoomQ10,
+          e.fineUnzoomQ10, e.midZoomQ10, e.midUnzoomQ10, e.fineOriginX,  e.fineOriginY,
+          e.midOriginX,    e.midOriginY, e.processRect1, e.processRect2, e.orientPriority};
+}
+
+void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t search_width,
+                       int32_t search_height) {
+  e.format = kFormatI420;
+  e.width = width;
+  e.height = height;
+  e.inputHeader->width = width;
+  e.inputHeader->height = height;
+  e.inputHeader->widthStep = width;
+  e.zoomQ10 = 2048;
+  e.unzoomQ10 = 512;
+  e.fineZoomQ10 = e.fineUnzoomQ10 = 1024;
+  e.midZoomQ10 = 1536;
+  e.midUnzoomQ10 = 682;
+  e.fineOriginX = (width - search_width + 1) >> 1;
+  e.fineOriginY = (height - search_height + 1) >> 1;
+  e.midOriginX = (width - ((search_width * 1536 + 512) >> 10) + 1) >> 1;
+  e.midOriginY = (height - ((search_height * 1536 + 512) >> 10) + 1) >> 1;
+  set_r_factors(e);
+}
+
+void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
+  drop_all_tracks(t, e.maxFaceNum);
+  e.orientPriority = s.orient_priority;
+  e.nextFullMode = 3;
+  e.logLevel = e.logCycle = e.stillMode = e.frameCounter = e.halfToggle = e.cancelled = 0;
+  e.detectQuadrant = e.trackQuadrant = -1;
+  e.format = s.format;
+  e.width = s.width;
+  e.height = s.height;
+  e.inputHeader->width = s.input_width;
+  e.inputHeader->height = s.input_height;
+  e.inputHeader->widthStep = s.input_step;
+  e.inputHeader->imageData = s.input_data;
+  e.zoomQ10 = s.zoom_q10;
+  e.unzoomQ10 = s.unzoom_q10;
+  e.fineZoomQ10 = s.fine_zoom_q10;
+  e.fineUnzoomQ10 = s.fine_unzoom_q10;
+  e.midZoomQ10 = s.mid_zoom_q10;
+  e.midUnzoomQ10 = s.mid_unzoom_q10;
+  e.fineOriginX = s.fine_x;
+  e.fineOriginY = s.fine_y;
+  e.midOriginX = s.mid_x;
+  e.midOriginY = s.mid_y;
+  set_r_factors(e);
+  e.processRect1 = s.process1;
+  e.processRect2 = s.process2;
+  e.orientIndex = orient_index_of(e.orientPriority);
+}
+
+// The caller's pixels at nearest Q10 step `step` into the internal planes, `width` x `height`.
+bool zoom_into(uint8_t* y, uint8_t* u, uint8_t* v, int32_t pitch, int32_t step, int32_t width,
+               int32_t height, const TrackerImage& image, uint32_t format) {
+  const int32_t cp = pitch / 2;
+  const int32_t p0 = image.pitch0;
+  const uint8_t* data = image.pitch1OrData.data;
+  const int32_t p1 = image.pitch1OrData.pitch1;
+  switch (format) {
+    case kFormatRgb565:
+      ZoomR5G6B5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
+      return true;
+    case kFormatBgr565:
+      ZoomB5G6R5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
+      return true;
+    case kFormatBgr:
+      ZoomYUV_B8G8R8_still(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatRgb:
+      ZoomYUV_R8G8B8_still(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatBgra:
+      ZoomYUV_B8G8R8A8_still(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatYuyv:
+      ZoomYUV_YUV422(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatUyvy:
+      ZoomYUV_UYV422(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatUyvyNegative:
+      ZoomYUV_NEGUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    case kFormatUyvyMono:
+      ZoomYUV_MONOUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
+      return true;
+    default:
+      break;
+  }
+  ZoomYUV420Y(y, p0, step, pitch, image.plane0, width, height);
+  const int32_t cw = width / 2;
+  const int32_t ch = height / 2;
+  switch (format) {
+    case kFormatI420:
+    case kFormatYv12:
+      ZoomYUV420UV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
+      return true;
+    case kFormatI422:
+      ZoomYUV422HUV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
+      return true;
+    case kFormatNv12:
+      ZoomLPYIUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
+      return true;
+    case kFormatNv21:
+      ZoomLPYUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
+      return true;
+    case kFormatNv16:
+      ZoomLPYIUV422UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool readable(const TrackerImage& image, uint32_t format) {
+  switch (format) {
+    case kFormatI420:
+    case kFormatYv12:
+    case kFormatI422:
+      return image.plane0 && image.plane1 && image.plane2;
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatNv16:
+      return image.plane0 && image.plane1;
+    case kFormatRgb565:
+    case kFormatBgr565:
+    case kFormatBgr:
+    case kFormatRgb:
+    case kFormatBgra:
+    case kFormatYuyv:
+    case kFormatUyvy:
+    case kFormatUyvyNegative:
+    case kFormatUyvyMono:
+      return image.pitch1OrData.data != nullptr;
+    default:
+      return false;
+  }
+}
+
+struct Collected {
+  Rect* rects;
+  int32_t* confidence;
+  int32_t count;
+  int32_t orient_code;
+};
+
+bool strictly_inside(const Rect& r, int32_t x, int32_t y) {
+  return x > r.left && x < r.right && y > r.top && y < r.bottom;
+}
+
+// Appends the pass's faces that no collected face holds; true when the list is full.
+bool collect(Collected& c, const TrackerResult& result, int32_t capacity) {
+  for (int32_t f = 0; f < result.count && c.count < capacity; ++f) {
+    const Rect& r = result.rects[f];
+    const int32_t cx = (r.left + r.right + 1) >> 1;
+    const int32_t cy = (r.top + r.bottom + 1) >> 1;
+    bool known = false;
+    for (int32_t k = 0; k < c.count && !known; ++k) known = strictly_inside(c.rects[k], cx, cy);
+    if (known) continue;
+    c.rects[c.count] = r;
+    c.confidence[c.count] = result.confidence[f];
+    ++c.count;
+  }
+  if (result.count > 0) c.orient_code = result.orientCode;
+  return c.count >= capacity;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t ZoomInput2Yuv420(TrackerImage* internal, int32_t width, int32_t height, int32_t pitch,
+                         const TrackerImage* image, const TrackerImageInfo* info,
+                         int32_t* used_width, int32_t* used_height) {
+  int32_t factor = 0;
+  if (height < width) {
+    factor = (info->width << 10) / width;
+    *used_height = ((factor * (height - 1) + 512) >> 10) >= info->height
+                       ? (width * info->height) / info->width
+                       : height;
+    *used_width = width;
+  } else {
+    factor = (info->height << 10) / height;
+    *used_width = info->width < ((factor * (width - 1) + 512) >> 10)
+                      ? (height * info->width) / info->height
+                      : width;
+    *used_height = height;
+  }
+  // Only pixels whose samples lie inside the image are written; the planes start cleared.
+  const int32_t zoom_width = fitting_extent(0, factor, *used_width, info->width);
+  const int32_t zoom_height = fitting_extent(0, factor, *used_height, info->height);
+  if (zoom_width > 0 && zoom_height > 0) {
+    zoom_into(internal->plane0, internal->plane1, internal->plane2, pitch, factor, zoom_width,
+              zoom_height, *image, info->format);
+  }
+  return factor;
+}
+
+int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
+                                       const TrackerImage* image, TrackerResult* result,
+                                       const TrackerImageInfo* info,
+                                       TrackerEarlyResultCallback early_result,
+                                       void* early_result_user, TrackerAbortCallback abort,
+                                       void* abort_user) {
+  if (result) result->count = 0;
+  if (!tracker || !tracker->engine || !image || !result || !info) return kResultInvalidParam;
+  TrackerEngine& e = *tracker->engine;
+  TrackBlock& t = *tracker->trackBlock;
+  const int32_t s = e.graySearch->width;
+  const int32_t h = e.graySearch->height;
+  if ((s <= 159 && h <= 159) || e.maxFaceNum == 0 || e.scale > 16 || info->width <= 0 ||
+      info->height <= 0 || !readable(*image, info->format)) {
+    return kResultInvalidParam;
+  }
+  drop_all_tracks(t, e.maxFaceNum);
+  const int32_t capacity = e.maxFaceNum;
+  Collected found{
+      static_cast<Rect*>(MMemAlloc(memory, capacity * static_cast<int32_t>(sizeof(Rect)))),
+      static_cast<int32_t*>(MMemAlloc(memory, capacity * 4)), 0, 1};
+  const int32_t width = 2 * s;
+  const int32_t height = 2 * h;
+  auto* internal = static_cast<TrackerImage*>(MMemAlloc(memory, sizeof(TrackerImage)));
+  uint8_t* planes[3] = {static_cast<uint8_t*>(MMemAlloc(memory, width * height)),
+                        static_cast<uint8_t*>(MMemAlloc(memory, s * h)),
+                        static_cast<uint8_t*>(MMemAlloc(memory, s * h))};
+  auto release = [&] {
+    for (uint8_t* plane : planes) MMemFree(memory, plane);
+    MMemFree(memory, internal);
+    MMemFree(memory, found.rects);
+    MMemFree(memory, found.confidence);
+  };
+  if (!found.rects || !found.confidence || !internal || !planes[0] || !planes[1] || !planes[2]) {
+    release();
+    return kResultOutOfMemory;
+  }
+  std::memset(planes[0], 0, static_cast<size_t>(width) * height);
+  std::memset(planes[1], 0, static_cast<size_t>(s) * h);
+  std::memset(planes[2], 0, static_cast<size_t>(s) * h);
+  *internal = {};
+  internal->width = width;
+  internal->height = height;
+  internal->format = kFormatI420;
+  internal->pitch0 = width;
+  internal->pitch1OrData.pitch1 = s;
+  internal->pitch2 = s;
+  internal->plane0 = planes[0];
+  internal->plane1 = planes[1];
+  internal->plane2 = planes[2];
+
+  const SavedGeometry saved = save(e);
+  e.stillMode = 1;
+  e.cancelled = 0;
+  e.orientPriority = kTrackerPriorityHint;
+  override_geometry(e, width, height, s, h);
+  int32_t used_width = 0;
+  int32_t used_height = 0;
+  const int32_t factor =
+      ZoomInput2Yuv420(internal, width, height, width, image, info, &used_width, &used_height);
+  e.processRect1 = e.processRect2 = {0, 0, used_width - 1, used_height - 1};
+
+  const int32_t orientations = saved.orient_priority > 5 ? 4 : 3;
+  bool full = false;
+  bool cancelled = false;
+  for (int32_t orientation = 1; orientation <= orientations && !full && !cancelled; ++orientation) {
+    for (int32_t k = 0; k < kPasses && !full; ++k) {
+      e.prepMode = std::min(k, static_cast<int32_t>(kPrepQuadrant));
+      if (k >= kPrepQuadrant) e.detectQuadrant = k - kPrepQuadrant;
+      e.frameCounter = 0;
+      QMFPQF_FaceFeatureDetect(memory, tracker, internal, result, orientation, early_result,
+                               early_result_user, abort, abort_user);
+      full = collect(found, *result, capacity);
+      drop_all_tracks(t, e.maxFaceNum);
+      if (e.cancelled) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (found.count > 0) break;
+  }
+  if (!cancelled) {
+    result->count = found.count;
+    result->orientCode = found.orient_code;
+    for (int32_t f = 0; f < found.count; ++f) {
+      const Rect& r = found.rects[f];
+      result->rects[f] = {(r.left * factor) >> 10, (r.top * factor) >> 10, (r.right * factor) >> 10,
+                          (r.bottom * factor) >> 10};
+      result->confidence[f] = found.confidence[f];
+    }
+  }
+  restore(e, t, saved);
+  release();
+  return kOk;
+}
+
+}  // extern "C"
+}  // namespace quarnel
