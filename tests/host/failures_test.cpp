@@ -132,15 +132,15 @@ TEST_P(HostFailures, RefusedThreadsEndInASkippedStep) {
   }
 }
 
-// The facade in its video mode over three frames: detection by the tracker, the shared skin pass
-// and the frame softening, with every feature of the full style. Each call answers 0 or a code.
-// The face is given, as a host that tracks faces of its own would.
+// The facade in its video mode over a few frames: the face found by the tracker or given, as a host
+// that tracks faces of its own would give it; the shared skin pass and the frame softening, with
+// every feature of the full style. Each call answers 0 or a code.
 struct VideoRound {
   std::vector<uint8_t> last_frame;
   int32_t faces = 0;
 };
 
-VideoRound video_round(const std::vector<uint8_t>& style, const Portrait& portrait) {
+VideoRound video_round(const std::vector<uint8_t>& style, const Portrait& portrait, bool tracked) {
   const Photo& photo = portrait.photo;
   VideoRound round;
   CVelistoEx facade;
@@ -154,14 +154,14 @@ VideoRound video_round(const std::vector<uint8_t>& style, const Portrait& portra
   facade.SetSkinBrightLevel(60);
   facade.SetSlenderFaceLevel(40);
   Frame frame(photo);
-  for (int index = 0; index < 3; ++index) {
+  for (int index = 0; index < 4; ++index) {
     Frame current = frame;
     const Offscreen image = current.host();
     FaceList given{}, faces{};
     given.lFaceNum = 1;
     given.rects[0] = portrait.face.box();
     given.confidence[0] = 90;
-    const int32_t found = facade.Preprocess(&image, 30, &given, &faces);
+    const int32_t found = facade.Preprocess(&image, 30, tracked ? nullptr : &given, &faces);
     EXPECT_TRUE(is_code(found)) << found;
     if (found == kOk) round.faces = std::max(round.faces, faces.lFaceNum);
     const int32_t processed = facade.Process(&image, &image);
@@ -172,11 +172,17 @@ VideoRound video_round(const std::vector<uint8_t>& style, const Portrait& portra
   return round;
 }
 
-TEST(HostVideoFailures, SlowEachAllocationOfAVideoRoundFailsInTurn) {
+class HostVideoFailures : public testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override { fail_points::reset(); }
+};
+
+TEST_P(HostVideoFailures, SlowEachAllocationOfAVideoRoundFailsInTurn) {
+  const bool tracked = GetParam();
   const std::vector<uint8_t> style = read_file(project_path("example/styles/full.cng"));
   const Portrait& portrait = small_framed_portrait();
   fail_points::reset();
-  const VideoRound normal = video_round(style, portrait);
+  const VideoRound normal = video_round(style, portrait, tracked);
   const int64_t count = fail_points::allocations();
   const int64_t held = fail_points::heap_blocks();
   ASSERT_GT(normal.faces, 0);
@@ -185,15 +191,17 @@ TEST(HostVideoFailures, SlowEachAllocationOfAVideoRoundFailsInTurn) {
     SCOPED_TRACE(testing::Message() << "allocation " << failing);
     fail_points::reset();
     fail_points::fail_allocation(failing);
-    video_round(style, portrait);
+    video_round(style, portrait, tracked);
     ASSERT_EQ(fail_points::heap_blocks(), held);
     ASSERT_FALSE(HasFailure());
   }
   fail_points::reset();
   const Frame untouched(portrait.photo);
   EXPECT_FALSE(std::ranges::equal(normal.last_frame, untouched.bytes()));
-  EXPECT_EQ(video_round(style, portrait).last_frame, normal.last_frame);
+  EXPECT_EQ(video_round(style, portrait, tracked).last_frame, normal.last_frame);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faces, HostVideoFailures, testing::Bool());
 
 INSTANTIATE_TEST_SUITE_P(Effects, HostFailures,
                          testing::Values(kSoften, kSlender, kEyes, kBlush, kBrighten));
