@@ -40,6 +40,8 @@ void measure(benchmark::State& state, const std::function<void()>& work,
     fastest = std::min(fastest, seconds);
   }
   state.counters["M"] = fastest / unit;
+  state.counters["ms"] = fastest * 1000;
+  state.counters["memcpy_ms"] = unit * 1000;
 }
 
 const Portrait& large_portrait() {

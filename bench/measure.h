@@ -11,7 +11,7 @@
 namespace quarnel {
 
 // Times `work` by the wall clock, after an untimed `prepare` each round, and reports the fastest
-// round as the counter "M".
+// round as the counter "M", and as "ms" beside the copy's own "memcpy_ms".
 void measure(
     benchmark::State& state, const std::function<void()>& work,
     const std::function<void()>& prepare = [] {});

@@ -124,8 +124,13 @@ int32_t joint(EngineContext& context, const Offscreen* image) {
   const int32_t start = qnvJGetCurrentTime();
   const int32_t result = search_descent(context, image, &context.previous_image, 0, count);
   const int32_t elapsed = qnvJGetCurrentTime() - start;
+  // Points on a searched face keep the tracker going only when the search covered every face.
   bool any = false;
-  for (int32_t face = 0; face < count; ++face) any = any || has_a_point(context.outlines[face], 95);
+  if (context.face_count <= kJointFaces) {
+    for (int32_t face = 0; face < count; ++face) {
+      any = any || has_a_point(context.outlines[face], 95);
+    }
+  }
   if (!any) {
     context.tracker_restart = 1;
     qnvJPrintf("Face(%d) Video Outline Invalid! res=%d, time=%dms\n", 0, result, elapsed);
@@ -139,7 +144,7 @@ int32_t joint(EngineContext& context, const Offscreen* image) {
     return result;
   }
   qnvJPrintf("Face Video Outline OK! time=%dms\n", elapsed);
-  for (int32_t face = 0; face < count; ++face) {
+  for (int32_t face = 0; face < kJointFaces; ++face) {
     OutlineRecord& outline = context.outlines[face];
     if (has_a_point(outline, outline.count)) {
       qnvJPrintf("----Face(%d) Video Outline Pts=%d\n", face, outline.count);

@@ -4,16 +4,16 @@
 #include <type_traits>
 
 #include "models/makeup_templates.h"
+#include "models/outline.h"
 #include "quarnel/descent.h"
 #include "quarnel/detect.h"
 #include "quarnel/reshape.h"
 
 namespace quarnel {
 
-// The outline search's classifier table comes with that engine.
 EngineInitParams builtin_tables() {
-  return {nullptr, 0, quarnel_makeup_templates, static_cast<int32_t>(quarnel_makeup_templates_size),
-          nullptr};
+  return {quarnel_outline_classifiers, static_cast<int32_t>(quarnel_outline_classifiers_size),
+          quarnel_makeup_templates, static_cast<int32_t>(quarnel_makeup_templates_size), nullptr};
 }
 
 void release_descent(MemHandle memory, void** instance) {

@@ -16,37 +16,157 @@ struct P {
 
 uint8_t saturate(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// (Y, U, V) of input pixel (x, y) by the layout of `format`.
-void triplet(const uint8_t* data, int32_t pitch, int32_t bits, uint32_t format, int32_t x,
-             int32_t y, uint8_t* out) {
-  const uint8_t* row = data + ptrdiff_t{y} * pitch;
+// A triplet image of the rectangle, filled by `pixel`(row, x, out) for each of its pixels.
+template <class Pixel>
+QfImage* triplets(QfMemManager* manager, const uint8_t* data, int32_t pitch, const Rect& rect,
+                  Pixel pixel) {
+  const int32_t w = rect.right - rect.left + 1, h = rect.bottom - rect.top + 1;
+  QfImage* out = w > 0 && h > 0 ? qfCreateImage(w, h, kDepth8u, 3, manager) : nullptr;
+  if (!out) return nullptr;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = data + ptrdiff_t{rect.top + y} * pitch;
+    uint8_t* to = out->imageData + ptrdiff_t{y} * out->widthStep;
+    for (int32_t x = 0; x < w; ++x) pixel(row, rect.left + x, to + 3 * x);
+  }
+  return out;
+}
+
+// B, G, R of a 5-6-5 word (red on top) or of three bytes, at 8-bit scale.
+void bgr_of(const uint8_t* row, int32_t x, int32_t bits, int32_t* b, int32_t* g, int32_t* r) {
+  if (bits == 16) {
+    const int32_t p = row[2 * x] | row[2 * x + 1] << 8;
+    *b = (p << 3) & 0xFF, *g = (p >> 3) & 0xFC, *r = (p >> 8) & 0xF8;
+  } else {
+    *b = row[3 * x], *g = row[3 * x + 1], *r = row[3 * x + 2];
+  }
+}
+
+QfImage* triplets_of(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
+                     uint32_t format, const Rect& rect) {
   switch (format) {
     case kFormatGray:
-      out[0] = out[1] = out[2] = row[x];
-      return;
+      return GrayToYuvTriplet(manager, data, pitch, bits, &rect);
     case kFormatYuyv:
     case kFormatYvyu:
     case kFormatNv12:
     case kFormatNv21:
-      out[0] = row[2 * x], out[1] = row[4 * (x >> 1) + 1], out[2] = row[4 * (x >> 1) + 3];
-      return;
+      return YuyvToYuvTriplet(manager, data, pitch, bits, &rect);
     case kFormatUyvy:
     case kFormatUyvyAlt:
-      out[0] = row[2 * x + 1], out[1] = row[4 * (x >> 1)], out[2] = row[4 * (x >> 1) + 2];
-      return;
-    default: {
-      int32_t b = 0, g = 0, r = 0;
-      if (bits == 16) {
-        const int32_t p = row[2 * x] | row[2 * x + 1] << 8;
-        b = (p << 3) & 0xFF, g = (p >> 3) & 0xFC, r = (p >> 8) & 0xF8;
-      } else {
-        b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      return UyvyToYuvTriplet(manager, data, pitch, bits, &rect);
+    default:
+      return RgbToYuvTriplet(manager, data, pitch, bits, &rect);
+  }
+}
+
+// The colour curve between the chin and a cheek candidate: x^p a for p = 2 and 3, through the chin
+// at the origin and the candidate at (dx, dy). The sum of the cosines above 0.95 between the
+// curve's normal and the strongest channel gradient along it, the better of the two exponents.
+int32_t curve_support(const QfImage* region, int32_t kx, int32_t ky, int32_t dx, int32_t dy,
+                      int32_t side) {
+  const int32_t m = std::abs(dx);
+  double best = 0;
+  for (int32_t power = 2; power <= 3; ++power) {
+    const double a = dy / std::pow(double(dx), power);
+    const auto x_at = [&](int32_t k) { return side == 0 ? dx + k : k; };
+    const auto y_at = [&](int32_t k) {
+      return static_cast<int32_t>(std::pow(double(x_at(k)), power) * a);
+    };
+    double sum = 0;
+    for (int32_t k = 1; k < m; ++k) {
+      const int32_t nx = y_at(k - 1) - y_at(k + 1), ny = x_at(k + 1) - x_at(k - 1);
+      const int32_t px = kx + x_at(k), py = ky + y_at(k);
+      if (px < 1 || py < 1 || px >= region->width - 1 || py >= region->height - 1) continue;
+      const auto channel = [&](int32_t x, int32_t y, int32_t c) {
+        return int32_t{region->imageData[ptrdiff_t{y} * region->widthStep + 3 * x + c]};
+      };
+      int32_t gx = 0, gy = 0;
+      int64_t strongest = 0;
+      for (int32_t c = 0; c < 3; ++c) {
+        const int32_t cx = channel(px + 1, py, c) - channel(px - 1, py, c);
+        const int32_t cy = channel(px, py + 1, c) - channel(px, py - 1, c);
+        const int64_t length = int64_t{cx} * cx + int64_t{cy} * cy;
+        if (length > strongest) strongest = length, gx = cx, gy = cy;
       }
-      const int32_t luma = (117 * b + 601 * g + 306 * r + 512) >> 10;
-      out[0] = static_cast<uint8_t>(luma);
-      out[1] = saturate((578 * (b - luma) + 131584) >> 10);
-      out[2] = saturate((730 * (r - luma) + 131584) >> 10);
+      if (strongest == 0) continue;
+      const double cosine =
+          std::fabs(double(nx) * gx + double(ny) * gy) /
+          (std::hypot(double(nx), double(ny)) * std::hypot(double(gx), double(gy)));
+      if (cosine > 0.95) sum += cosine;
     }
+    best = std::max(best, std::trunc(sum));
+  }
+  return static_cast<int32_t>(best);
+}
+
+// Of several cheek candidates (image columns in scan order, the last the outermost), the one whose
+// curve to the chin follows the colour edges best, on a copy of the region between them capped at
+// 50 rows and smoothed by a 9 x 9 box. False without memory.
+bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, int32_t bits,
+                         int32_t w, int32_t h, int32_t side, const int32_t* candidates,
+                         int32_t count, P chin, int32_t side_row, int32_t* chosen) {
+  const int32_t last = candidates[count - 1];
+  const int32_t x0 = side == 0 ? std::max(0, last - 9) : std::max(0, chin.x - 9);
+  const int32_t x1 = side == 0 ? std::min(w - 1, chin.x + 9) : std::min(w - 1, last + 9);
+  const int32_t y0 = std::max(0, side_row - 9), y1 = std::min(h - 1, chin.y + 9);
+  const int32_t rw = x1 - x0 + 1, rh = y1 - y0 + 1;
+  *chosen = candidates[0];
+  if (rw < 1 || rh < 1) return true;
+  const double f = rh > 50 ? 50.0 / rh : 1.0;
+  const int32_t sw = std::max(1, rh > 50 ? static_cast<int32_t>(rw * f) : rw);
+  const int32_t sh = rh > 50 ? 50 : rh;
+  QfMemManager* manager = STOLVO_qfCreateMemManager(image_width_step(rw, kDepth8u, 3) * rh +
+                                                        image_width_step(sw, kDepth8u, 3) * sh +
+                                                        2 * static_cast<int32_t>(sizeof(QfImage)),
+                                                    memory);
+  QfImage* copy = manager ? qfCreateImage(rw, rh, kDepth8u, 3, manager) : nullptr;
+  QfImage* region = copy ? qfCreateImage(sw, sh, kDepth8u, 3, manager) : nullptr;
+  if (!region) {
+    STOLVO_qfDestroyMemManager(&manager);
+    return false;
+  }
+  // Three bytes a pixel, B, G, R: 5-6-5 words are widened first.
+  for (int32_t y = 0; y < rh; ++y) {
+    const uint8_t* row = data + ptrdiff_t{y0 + y} * pitch;
+    uint8_t* out = copy->imageData + ptrdiff_t{y} * copy->widthStep;
+    for (int32_t x = 0; x < rw; ++x) {
+      int32_t b = 0, g = 0, r = 0;
+      bgr_of(row, x0 + x, bits, &b, &g, &r);
+      out[3 * x] = uint8_t(b), out[3 * x + 1] = uint8_t(g), out[3 * x + 2] = uint8_t(r);
+    }
+  }
+  qfResize(memory, copy, region, 0);
+  STOLVO_qfSmooth(memory, region, region, kSmoothBox, 9, 9);
+  const auto kx = static_cast<int32_t>((chin.x - x0) * f);
+  const auto ky = static_cast<int32_t>((chin.y - y0) * f);
+  static constexpr double kWeights[3] = {1.06, 1.04, 1.02};
+  double best = -2147483648.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto dx = static_cast<int32_t>((candidates[i] - x0) * f + 0.5 - kx);
+    const auto dy = static_cast<int32_t>((side_row - y0) * f + 0.5 - ky);
+    const int32_t m = std::abs(dx);
+    const int32_t support = dx == 0 ? 0 : curve_support(region, kx, ky, dx, dy, side);
+    // A candidate a pixel from the chin column has no score: 0 / 0.
+    const double score = double(support) / (m - 1) * (i < 3 ? kWeights[i] : 0.0);
+    if (score > best) best = score, *chosen = candidates[i];
+  }
+  STOLVO_qfDestroyMemManager(&manager);
+  return true;
+}
+
+// The RGB layouts choose among cheek candidates by their colour curves.
+bool colour_curve(uint32_t format) {
+  switch (format) {
+    case kFormatYuyv:
+    case kFormatYvyu:
+    case kFormatUyvy:
+    case kFormatUyvyAlt:
+    case kFormatGray:
+    case kFormatNv12:
+    case kFormatNv21:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -65,12 +185,8 @@ bool band_planes(const uint8_t* data, int32_t pitch, int32_t bits, uint32_t form
                  const Rect& band, int32_t border, bool smooth, MemHandle memory,
                  QfMemManager* manager, Planes* out) {
   const int32_t w = band.right - band.left + 1, h = band.bottom - band.top + 1;
-  QfImage* yuv = qfCreateImage(w, h, kDepth8u, 3, manager);
+  QfImage* yuv = triplets_of(manager, data, pitch, bits, format, band);
   if (!yuv) return false;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      triplet(data, pitch, bits, format, band.left + x, band.top + y,
-              yuv->imageData + y * yuv->widthStep + 3 * x);
   if (smooth) STOLVO_qfSmooth(memory, yuv, yuv, kSmoothBox, 5, 5);
   const int32_t gw = w - 2 * border, gh = h - 2 * border;
   if (gw < 1 || gh < 1) return false;
@@ -90,23 +206,64 @@ bool band_planes(const uint8_t* data, int32_t pitch, int32_t bits, uint32_t form
       luma[y * w + x] = t[0];
       chroma[y * w + x] = static_cast<int16_t>(t[1] - t[2]);
     }
-  for (int32_t y = 0; y < gh; ++y)
-    for (int32_t x = 0; x < gw; ++x) {
-      const int32_t sx = x + border, sy = y + border;
-      const auto half = [&](const int16_t* p, int32_t a, int32_t b) {
-        return static_cast<int16_t>((p[a] - p[b]) / 2);
-      };
-      out->luma_gx[y * gw + x] = half(luma, sy * w + sx + border, sy * w + sx - border);
-      out->luma_gy[y * gw + x] = half(luma, (sy + border) * w + sx, (sy - border) * w + sx);
-      out->chroma_gx[y * gw + x] = half(chroma, sy * w + sx + border, sy * w + sx - border);
-      out->chroma_gy[y * gw + x] = half(chroma, (sy + border) * w + sx, (sy - border) * w + sx);
-    }
+  HalfCentralGradient(luma, w, h, border, out->luma_gx, out->luma_gy);
+  HalfCentralGradient(chroma, w, h, border, out->chroma_gx, out->chroma_gy);
   return true;
 }
 
 }  // namespace
 
 extern "C" {
+
+QfImage* GrayToYuvTriplet(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t,
+                          const Rect* rect) {
+  return triplets(manager, data, pitch, *rect, [](const uint8_t* row, int32_t x, uint8_t* out) {
+    out[0] = out[1] = out[2] = row[x];
+  });
+}
+
+QfImage* YuyvToYuvTriplet(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
+                          const Rect* rect) {
+  if (bits != 16) return nullptr;
+  return triplets(manager, data, pitch, *rect, [](const uint8_t* row, int32_t x, uint8_t* out) {
+    out[0] = row[2 * x], out[1] = row[4 * (x >> 1) + 1], out[2] = row[4 * (x >> 1) + 3];
+  });
+}
+
+QfImage* UyvyToYuvTriplet(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
+                          const Rect* rect) {
+  if (bits != 16) return nullptr;
+  return triplets(manager, data, pitch, *rect, [](const uint8_t* row, int32_t x, uint8_t* out) {
+    out[0] = row[2 * x + 1], out[1] = row[4 * (x >> 1)], out[2] = row[4 * (x >> 1) + 2];
+  });
+}
+
+// Y = 0.114 B + 0.587 G + 0.299 R, U = 0.564 (B - Y) + 128, V = 0.713 (R - Y) + 128, in Q10 with
+// rounding (131584 = 128.5 x 1024).
+QfImage* RgbToYuvTriplet(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
+                         const Rect* rect) {
+  if (bits != 16 && bits != 24) return nullptr;
+  return triplets(manager, data, pitch, *rect, [bits](const uint8_t* row, int32_t x, uint8_t* out) {
+    int32_t b = 0, g = 0, r = 0;
+    bgr_of(row, x, bits, &b, &g, &r);
+    const int32_t luma = (117 * b + 601 * g + 306 * r + 512) >> 10;
+    out[0] = static_cast<uint8_t>(luma);
+    out[1] = saturate((578 * (b - luma) + 131584) >> 10);
+    out[2] = saturate((730 * (r - luma) + 131584) >> 10);
+  });
+}
+
+void HalfCentralGradient(const int16_t* plane, int32_t width, int32_t height, int32_t border,
+                         int16_t* gx, int16_t* gy) {
+  const int32_t gw = width - 2 * border, gh = height - 2 * border;
+  for (int32_t y = 0; y < gh; ++y)
+    for (int32_t x = 0; x < gw; ++x) {
+      const int16_t* at = plane + ptrdiff_t{y + border} * width + x + border;
+      gx[y * gw + x] = static_cast<int16_t>((at[border] - at[-border]) / 2);
+      gy[y * gw + x] = static_cast<int16_t>(
+          (at[ptrdiff_t{border} * width] - at[-ptrdiff_t{border} * width]) / 2);
+    }
+}
 
 int32_t RadialGradientVote(int32_t width, int32_t height, int32_t cx, int32_t cy, const int16_t* gx,
                            const int16_t* gy, int16_t* votes) {
@@ -298,10 +455,19 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
           }
         }
       }
-      // Several candidates: the one nearest the face centre.
-      for (int32_t i = 0; i < found; ++i) {
-        const int32_t candidate = candidates[i] + left + 2;
-        if (i == 0 || std::abs(centre - candidate) < std::abs(centre - x)) x = candidate;
+      for (int32_t i = 0; i < found; ++i) candidates[i] += left + 2;
+      if (found == 1) x = candidates[0];
+      if (found > 1 && colour_curve(format)) {
+        if (!colour_curve_choice(memory, data, pitch, bits, w, h, side, candidates, found, p[14],
+                                 side_row, &x)) {
+          STOLVO_qfDestroyMemManager(&manager);
+          return kResultOutOfMemory;
+        }
+      } else if (found > 1) {
+        // The YUV and gray layouts take the candidate nearest the face centre.
+        x = candidates[0];
+        for (int32_t i = 1; i < found; ++i)
+          if (std::abs(centre - candidates[i]) < std::abs(centre - x)) x = candidates[i];
       }
     }
     p[side == 0 ? 12 : 13] = {x, side_row};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "features/base/table.h"
 #include "features/eye/containers.h"
 
 namespace quarnel {
@@ -23,12 +24,18 @@ constexpr double constexpr_log(double x) {
   return k * 0.6931471805599453 + 2 * sum;
 }
 
-constexpr std::array<int32_t, 256> kLogTable = [] {
-  std::array<int32_t, 256> table{};
-  for (int32_t i = 1; i < 256; ++i)
-    table[size_t(i)] = static_cast<int32_t>(constexpr_log(i + 1.0) * 1048576.0);
-  return table;
-}();
+// ln(i + 1) in Q20, truncated.
+constexpr int32_t log_q20(int32_t i) {
+  return i == 0 ? 0 : static_cast<int32_t>(constexpr_log(i + 1.0) * 1048576.0);
+}
+
+}  // namespace
+
+extern "C" {
+const int32_t qfLogTab[256] = {QUARNEL_TABLE_256(log_q20)};
+}
+
+namespace {
 
 constexpr double kMaxSlant = 0.4363323129985824;  // 25 degrees.
 
@@ -74,18 +81,18 @@ bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool fir
         pixel(band, x, y) = crop->imageData[std::min(top + y, crop->height - 1) * crop->widthStep +
                                             std::min(left + x, crop->width - 1)];
     qfResize(memory, band, small, 0);
-    int32_t low = kLogTable[255], high = 0;
+    int32_t low = qfLogTab[255], high = 0;
     for (int32_t y = 0; y < h32; ++y)
       for (int32_t x = 0; x < 32; ++x) {
-        low = std::min(low, kLogTable[pixel(small, x, y)]);
-        high = std::max(high, kLogTable[pixel(small, x, y)]);
+        low = std::min(low, qfLogTab[pixel(small, x, y)]);
+        high = std::max(high, qfLogTab[pixel(small, x, y)]);
       }
     const int64_t range = high > low ? high - low : 1;
     int32_t histogram[256] = {};
     for (int32_t y = 0; y < h32; ++y)
       for (int32_t x = 0; x < 32; ++x) {
         uint8_t& p = pixel(small, x, y);
-        p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (kLogTable[p] - low) / range, 0, 255));
+        p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (qfLogTab[p] - low) / range, 0, 255));
         ++histogram[p];
       }
     const auto target = static_cast<int64_t>(0.01 * 32 * h32);

@@ -13,6 +13,8 @@ struct QfPoint {
 };
 
 extern "C" {
+// ln(i + 1) x 2^20, truncated.
+extern const int32_t qfLogTab[256];
 // `points` is the 19-point set in crop coordinates; 0, 7, 8 and 10 are read.
 int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* crop);
 void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, QfPoint* at);

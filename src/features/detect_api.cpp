@@ -6,14 +6,10 @@
 #include "features/upright_copy.h"
 
 namespace quarnel {
-extern "C" {
-extern const uint8_t qfNoseModel[];
-extern const uint8_t qfMouthModel[];
-}
-
 namespace {
 
 constexpr int32_t kPointSlots = 19;
+constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
 
@@ -49,7 +45,9 @@ bool extended(int32_t mode) {
 }
 
 // The colour stage on an upright copy of the face widened below the chin, capped near 40,000
-// pixels; the points go into the copy and back.
+// pixels; the points go into the copy and back. Only the chin and the cheeks, which the stage
+// places, come back through the copy's grid: the round trip floors twice and would move every other
+// point up and left by as much as a copy pixel.
 int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& face,
                      int32_t orientation, int32_t* points, ProgressCallback progress, void* user,
                      int32_t total) {
@@ -78,6 +76,8 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
       qfAlloc(static_cast<uint32_t>(sh) * static_cast<uint32_t>(pitch), memory));
   if (!copy) return kCopyFailed;
   MakeUprightScaledCopy(image, region, orientation, sw, sh, step, copy, pitch);
+  int32_t first_stage[2 * kPointSlots];
+  std::copy(points, points + 2 * kPointSlots, first_stage);
   for (int32_t i = 0; i < kPointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
@@ -105,6 +105,10 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
   for (int32_t i = 0; i < kPointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
+    if (i != kFirstCheek && i != kSecondCheek && i != kChin) {
+      x = first_stage[2 * i], y = first_stage[2 * i + 1];
+      continue;
+    }
     int32_t u = x, v = y;
     switch (orientation) {
       case kOrient90:
@@ -170,6 +174,13 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
         second_stage(memory, *image, face, request->orientation, points, progress, user, total);
     if (result == kCopyFailed) return kResultOutOfMemory;
   }
+  write_points(*request, points);
+  return result;
+}
+
+}  // extern "C"
+
+void write_points(const FeatureRequest& request, const int32_t* points) {
   static constexpr int32_t kOrders[8][16] = {
       {0, 7, 8, 10},
       {0, 7, 8, 10, 15},
@@ -180,13 +191,10 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}};
   static constexpr int32_t kCounts[8] = {4, 5, 7, 8, 12, 13, 15, 16};
-  const int32_t* order = kOrders[request->mode - 1];
-  for (int32_t i = 0; i < kCounts[request->mode - 1]; ++i) {
-    request->points[2 * i] = points[2 * order[i]];
-    request->points[2 * i + 1] = points[2 * order[i] + 1];
+  const int32_t* order = kOrders[request.mode - 1];
+  for (int32_t i = 0; i < kCounts[request.mode - 1]; ++i) {
+    request.points[2 * i] = points[2 * order[i]];
+    request.points[2 * i + 1] = points[2 * order[i] + 1];
   }
-  return result;
 }
-
-}  // extern "C"
 }  // namespace quarnel

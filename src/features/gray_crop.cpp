@@ -34,6 +34,10 @@ struct GrayReader {
       case kFormatUyvy:
       case kFormatUyvyAlt:
         return row[2 * x + 1];
+      case kFormatYuv:  // Two bytes a pixel, luma first; only the face search reads these two.
+        return row[2 * x];
+      case kFormatYuvAlt:  // A pair's luma bytes exchanged: Y1 . Y0 . (a lone last pixel: Y0 .).
+        return (x & 1) ? row[2 * x - 2] : row[x + 1 < width ? 2 * x + 2 : 2 * x];
       case kFormatI420:
       case kFormatI422Alt:
       case kFormatI422:

@@ -31,6 +31,29 @@ int32_t final_report(ProgressCallback progress, void* user, int32_t total, int32
 
 }  // namespace
 
+int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* points) {
+  EyeEngine* engine = nullptr;
+  int32_t result = QS_STOLVO_InitialEngine(memory, &engine);
+  if (result != kOk) return result;
+  Offscreen image = {kFormatGray, crop->width, crop->height, {crop->imageData}, {crop->widthStep}};
+  Rect square = {0, 0, crop->width - 1, std::min(crop->width - 1, crop->height - 1)};
+  int32_t upright = kOrientUpright;
+  EyeFaceList faces = {&square, &upright, 1};
+  EyeResult eyes{};
+  result = QS_STOLVO_EyeCenterLocation(engine, &image, &faces, &eyes);
+  if (result == kOk) {
+    const EyeBox* boxes = eyes.faces[0].eyes;
+    P centres[2];
+    for (int32_t i = 0; i < 2; ++i)
+      centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
+    const bool swap = centres[1].x < centres[0].x;
+    reinterpret_cast<P*>(points)[0] = centres[swap ? 1 : 0];
+    reinterpret_cast<P*>(points)[7] = centres[swap ? 0 : 1];
+  }
+  const int32_t released = QS_STOLVO_UnInitialEngine(engine);
+  return result == kOk ? released : result;
+}
+
 extern "C" {
 
 int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, uint8_t* data,
@@ -58,28 +81,7 @@ int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, 
   }
   int32_t result = kOk;
   if (progress && progress(total / 2, 0, user) != 0) result = kResultCancelled;
-  EyeEngine* engine = nullptr;
-  if (result == kOk) result = QS_STOLVO_InitialEngine(memory, &engine);
-  if (result == kOk) {
-    Offscreen image = {
-        kFormatGray, crop->width, crop->height, {crop->imageData}, {crop->widthStep}};
-    Rect square = {0, 0, crop->width - 1, std::min(crop->width - 1, crop->height - 1)};
-    int32_t upright = kOrientUpright;
-    EyeFaceList faces = {&square, &upright, 1};
-    EyeResult eyes{};
-    result = QS_STOLVO_EyeCenterLocation(engine, &image, &faces, &eyes);
-    if (result == kOk) {
-      const EyeBox* boxes = eyes.faces[0].eyes;
-      P centres[2];
-      for (int32_t i = 0; i < 2; ++i)
-        centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
-      const bool swap = centres[1].x < centres[0].x;
-      reinterpret_cast<P*>(points)[0] = centres[swap ? 1 : 0];
-      reinterpret_cast<P*>(points)[7] = centres[swap ? 0 : 1];
-    }
-    const int32_t released = QS_STOLVO_UnInitialEngine(engine);
-    if (result == kOk) result = released;
-  }
+  if (result == kOk) result = locate_eye_centres(memory, crop, points);
   if (result == kOk) {
     result = LocateNoseAndMouth(memory, cascades, crop, host, points, extra, progress, user, total);
     RefineFeatureCorners(memory, points, crop);

@@ -63,8 +63,9 @@ uint8_t bilinear(const Taps& x, const Taps& y, Read read) {
 
 }  // namespace
 
-void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region, int32_t orientation,
-                           int32_t sw, int32_t sh, int32_t step, uint8_t* copy, int32_t pitch) {
+extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region,
+                                      int32_t orientation, int32_t sw, int32_t sh, int32_t step,
+                                      uint8_t* copy, int32_t pitch) {
   const uint32_t format = image.format;
   const bool turned_layout =
       format != kFormatRgb565 && format != kFormatBgr && format != kFormatGray;

@@ -13,7 +13,8 @@ int32_t upright_copy_bytes(uint32_t format);
 
 // Fills sh rows of `copy` (pitch bytes apart) with sw pixels each. The region is inclusive and
 // inside the image; sw and sh are already exchanged for the turned codes.
-void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region, int32_t orientation,
-                           int32_t sw, int32_t sh, int32_t step, uint8_t* copy, int32_t pitch);
+extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region,
+                                      int32_t orientation, int32_t sw, int32_t sh, int32_t step,
+                                      uint8_t* copy, int32_t pitch);
 
 }  // namespace quarnel

@@ -383,7 +383,11 @@ int32_t QFM_LipTattoos(MakeupEngine* engine, const Offscreen* image) {
   const MakeupModel templ = engine->tattooModel;
   AreaMask lips{};
   if (const int32_t result = QFM_GetLipMask(engine, &lips)) return result;
-  if (!lips.data) return kOk;
+  if (!lips.data) {
+    // Nothing to paint, but a missing or unusable template is still reported.
+    if (templ.image.format == 0) return kMakeupNoTemplate;
+    return templ.count != 6 || !templ.points ? kMakeupBadPointCount : kOk;
+  }
   MakeupPoints outer{}, inner{};
   if (engine->lipMode == kMakeupLip14) {
     if (const int32_t result = QFM_GetFloatLipCurve(engine, &outer, &inner)) return result;

@@ -331,23 +331,26 @@ void qfmDeformImgByThreePts_BGR(const Offscreen* templ, int32_t x0, int32_t y0,
   if (!affine_of(face_points, templ_points, back)) return;
   const FixedAffine map = fixed_of(back);
   const int64_t right = int64_t{x0} + templ->width, bottom = int64_t{y0} + templ->height;
+  // Held apart from the records, which the byte stores could otherwise change for the compiler.
+  const uint8_t* const source = templ->ppu8Plane[0];
+  const ptrdiff_t pitch = templ->pi32Pitch[0];
+  const int32_t width = destination->width;
   for (int32_t j = 0; j < destination->height; ++j) {
     uint8_t* out =
         destination->ppu8Plane[0] + static_cast<ptrdiff_t>(j) * destination->pi32Pitch[0];
     const int64_t y = int64_t{dy0} + j;
-    for (int32_t i = 0; i < destination->width; ++i, out += 3) {
-      const int64_t x = int64_t{dx0} + i;
-      const int64_t position_x = map.f[0] * x + map.f[1] * y + map.f[2];
-      const int64_t position_y = map.f[3] * x + map.f[4] * y + map.f[5];
+    // The map is affine, so each step along the row adds its first column, exactly.
+    int64_t position_x = map.f[0] * dx0 + map.f[1] * y + map.f[2];
+    int64_t position_y = map.f[3] * dx0 + map.f[4] * y + map.f[5];
+    for (int32_t i = 0; i < width; ++i, out += 3, position_x += map.f[0], position_y += map.f[3]) {
       const int64_t sx = position_x >> 16, sy = position_y >> 16;
       if (sx < x0 || sx >= right - 1 || sy < y0 || sy >= bottom - 1) continue;
-      const uint8_t* cell = templ->ppu8Plane[0] + (sy - y0) * templ->pi32Pitch[0] + (sx - x0) * 3;
+      const uint8_t* cell = source + (sy - y0) * pitch + (sx - x0) * 3;
       const int32_t fx = static_cast<int32_t>(position_x & 0xFFFF);
       const int32_t fy = static_cast<int32_t>(position_y & 0xFFFF);
       for (int channel = 0; channel < 3; ++channel) {
         const uint8_t* c = cell + channel;
-        const int32_t p00 = c[0], p10 = c[3], p01 = c[templ->pi32Pitch[0]],
-                      p11 = c[templ->pi32Pitch[0] + 3];
+        const int32_t p00 = c[0], p10 = c[3], p01 = c[pitch], p11 = c[pitch + 3];
         const int32_t top = p00 + ((fx * (p10 - p00)) >> 16);
         const int32_t lower = p01 + ((fx * (p11 - p01)) >> 16);
         out[channel] = static_cast<uint8_t>(top + ((fy * (lower - top)) >> 16));

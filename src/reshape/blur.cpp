@@ -137,25 +137,29 @@ int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, 
     }
     if (rgb || output == Output::kLumaOnly) continue;
     // Each destination pair: the mean of the nearest chroma of its two pixels over the rows used.
-    for (int j = 0; j + 1 < dw; j += 2) {
+    // A last pixel without a partner takes its own, for B, G, R; a packed row has no room for it.
+    for (int j = 0; j < dw; j += 2) {
+      const int pixels = std::min(2, dw - j);
+      if (pixels == 1 && output == Output::kSame) break;
       int sum_u = 0, sum_v = 0;
       const int row_count = two_rows ? 2 : 1;
       for (int k = 0; k < row_count; ++k) {
         const uint8_t* row =
             source->ppu8Plane[0] + static_cast<ptrdiff_t>(r.index + k) * source->pi32Pitch[0];
-        for (int p = 0; p < 2; ++p) {
+        for (int p = 0; p < pixels; ++p) {
           sum_u += row[u_offset(format, nearest[j + p])];
           sum_v += row[v_offset(format, nearest[j + p])];
         }
       }
-      const int u = two_rows ? (sum_u + 2) >> 2 : (sum_u + 1) >> 1;
-      const int v = two_rows ? (sum_v + 2) >> 2 : (sum_v + 1) >> 1;
+      const int samples = row_count * pixels;
+      const int u = (sum_u + samples / 2) / samples;
+      const int v = (sum_v + samples / 2) / samples;
       if (output == Output::kSame) {
         out[u_offset(format, j)] = static_cast<uint8_t>(u);
         out[v_offset(format, j)] = static_cast<uint8_t>(v);
         continue;
       }
-      for (int p = 0; p < 2; ++p) {
+      for (int p = 0; p < pixels; ++p) {
         uint8_t* pixel = out + 3 * (j + p);
         const int y = pixel[0] * 16384;
         pixel[2] = clamp_u8((y + 22987 * (v - 128) + 8192) >> 14);

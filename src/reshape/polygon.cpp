@@ -50,9 +50,9 @@ int32_t qsfPolyFill(uint8_t* mask, int32_t pitch, const Rect* box, const Point* 
 }
 
 int32_t CalcLightTable(int32_t offset, int32_t contrast, uint8_t* table) {
-  const float gain = static_cast<float>(contrast + 100) / 100.0f;
   for (int i = 0; i < 256; ++i) {
-    const float level = static_cast<float>(offset + 128) + static_cast<float>(i - 128) * gain;
+    const float spread = static_cast<float>(int64_t{i - 128} * (int64_t{contrast} + 100)) / 100.0f;
+    const float level = static_cast<float>(offset + 128) + spread;
     table[i] = clamp_u8(to_int(std::trunc(level + 0.5f)));
   }
   return offset + 128;

@@ -15,8 +15,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kOne = 32768;
-
 struct Sample {
   int32_t base;      // Whole pixels.
   int32_t fraction;  // Q15.

@@ -88,6 +88,15 @@ inline void copy_packed_chroma(const uint8_t* source_row, uint8_t* destination_r
   destination_row[2 * dx + 1] = odd ? first : second;
 }
 
+// For an odd destination pixel: its pair's chroma bytes from the source pair that holds pixel sx.
+inline void copy_packed_pair(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
+  if ((dx & 1) == 0) return;
+  const uint8_t* from = source_row + 4 * (sx >> 1);
+  uint8_t* to = destination_row + 4 * (dx >> 1);
+  to[1] = from[1];
+  to[3] = from[3];
+}
+
 inline void copy_packed_chroma(const Offscreen& source, const Offscreen& destination, int sx,
                                int sy, int dx, int dy) {
   copy_packed_chroma(plane_at(source.ppu8Plane[0], source.pi32Pitch[0], 0, sy),

@@ -18,8 +18,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kOne = 32768;
-
 // What distinguishes one row kernel from another.
 struct Kernel {
   Family family;
@@ -129,8 +127,8 @@ struct Rows {
       }
     } else {
       const int ys = clamp_y(p.y >> 15);
-      copy_packed_chroma(src.row(ys), dst.row(row), xs, x);
-      copy_packed_chroma(src.row(ys), dst.row(row), w - 1 - xs, w - x);
+      copy_packed_pair(src.row(ys), dst.row(row), xs, x);
+      copy_packed_pair(src.row(ys), dst.row(row), w - 1 - xs, w - x);
     }
   }
 
@@ -273,8 +271,8 @@ struct Rows {
         pair((w - 1 - xs) & ~1, source_line(ym), (w - x) & ~1, line);
       }
     } else if constexpr (is_packed(K.family)) {
-      copy_packed_chroma(src.row(ys), dst.row(row), xs, x);
-      copy_packed_chroma(src.row(ym), dst.row(row), w - 1 - xs, w - x);
+      copy_packed_pair(src.row(ys), dst.row(row), xs, x);
+      copy_packed_pair(src.row(ym), dst.row(row), w - 1 - xs, w - x);
     }
   }
 };

@@ -93,7 +93,10 @@ void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source
   constexpr int32_t kLow = std::is_signed_v<T> ? -128 : 0;
   constexpr int32_t kHigh = std::is_signed_v<T> ? 127 : 255;
   const int32_t half = total / 2;
-  const int32_t inverse = 65535 / total;
+  // For unsigned 16-bit sums, inverse * weighted <= 65535^2 / total + 65535 / 2 < 2^32: the
+  // reciprocal's product is exact in 32 unsigned bits, which keeps the row in 32-bit lanes.
+  constexpr bool kNarrow = std::is_same_v<Sum, uint16_t>;
+  const uint32_t inverse = static_cast<uint32_t>(65535 / total);
   for (int32_t y = 0; y < kSize; ++y) {
     const uint8_t* in = source + ptrdiff_t{y} * source_pitch;
     uint8_t* out = output + ptrdiff_t{y} * output_pitch;
@@ -101,7 +104,10 @@ void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source
     for (int32_t x = 0; x < kSize; ++x) {
       const int32_t weighted = static_cast<int32_t>(sums[y * kSize + x]) + half;
       const int32_t mean =
-          reciprocal ? static_cast<int32_t>((int64_t{inverse} * weighted) >> 16) : weighted / total;
+          reciprocal && kNarrow
+              ? static_cast<int32_t>((inverse * static_cast<uint32_t>(weighted)) >> 16)
+          : reciprocal ? static_cast<int32_t>((int64_t{inverse} * weighted) >> 16)
+                       : weighted / total;
       values[x] =
           std::clamp((level * (sample<T>(in, x) - mean) + 256 * mean + 128) >> 8, kLow, kHigh);
     }

@@ -49,6 +49,9 @@ TEST(Arithmetic, TuneAndGain) {
   EXPECT_EQ(out.rows(), (std::vector<uint8_t>{105, 130, 255}));
   PL31ImgTune(unsigned_source.view.data, 3, kU8, out.view.data, 3, kU8, 3, 1, 0, 256);
   EXPECT_EQ(out.rows(), unsigned_source.rows());
+  // The offset and the sample add beyond 32 bits and saturate, rather than wrap to 0.
+  PL31ImgTune(unsigned_source.view.data, 3, kU8, out.view.data, 3, kU8, 3, 1, INT32_MAX, 1);
+  EXPECT_EQ(out.rows(), (std::vector<uint8_t>{255, 255, 255}));
   const GuardedPlane signed_source(3, 1, {0x9C, 50, 0xFF}), signed_out(3, 1);  // -100, 50, -1
   PL31ImgTune(signed_source.view.data, 3, kI8, signed_out.view.data, 3, kI8, 3, 1, 0, 384);
   EXPECT_EQ(signed_out.rows(), (std::vector<uint8_t>{0x80, 75, 0xFE}));

@@ -190,6 +190,25 @@ TEST(MakeupMask, ClippedMorphologyReachesTheBorder) {
   EXPECT_TRUE(wide.padding_intact());
 }
 
+TEST(Mask, NegativeWindowsStayInsideTheMask) {
+  const Rows pixels{{9, 9, 9, 9}, {9, 0, 9, 9}, {9, 9, 9, 9}};
+  for (int size : {-1, -3, -8}) {
+    SCOPED_TRACE(size);
+    TestMask mask({"9999", "9099", "9999"}), out(4, 3);
+    PL31MaskErode(nullptr, mask.get(), mask.get(), size);
+    PL31MaskDilate(nullptr, mask.get(), out.get(), size);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_EQ(PL31MaskErod_Cross(nullptr, mask.get(), mask.get(), size), kOk);
+    EXPECT_EQ(mask.rows(), pixels);
+    const MakeupMask from = mask.makeup(), to = out.makeup();
+    EXPECT_EQ(qfmMaskErode(nullptr, &from, &to, size), kOk);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_EQ(qfmMaskDilate(nullptr, &from, &to, size), kOk);
+    EXPECT_EQ(out.rows(), pixels);
+    EXPECT_TRUE(mask.padding_intact() && out.padding_intact());
+  }
+}
+
 TEST(MakeupMask, ImagesAndMasksShareTheirPlane) {
   TestMask mask(6, 2);
   const MakeupMask makeup = mask.makeup();
@@ -238,6 +257,18 @@ TEST(MakeupMask, SmoothEdgeFeathersRunsAlongRowsThenColumns) {
   }
   qfmSmoothEdge_U8(nullptr, tall_last->data, tall_last->pitch, 8, 8, 20, 3);
   EXPECT_EQ(tall_last.rows()[4], (std::vector<int>{0, 0, 140, 160, 180, 200, 200, 200}));
+
+  // The row pass goes on past the ramp it laid, so a run shorter than the length keeps its far
+  // end; the column pass takes every run.
+  TestMask short_run(9, 8);
+  for (int y = 0; y < 8; ++y) short_run.at(1, y) = short_run.at(2, y) = 200;
+  qfmSmoothEdge_U8(nullptr, short_run->data, short_run->pitch, 9, 8, 20, 3);
+  EXPECT_EQ(short_run.rows()[4], (std::vector<int>{0, 140, 160, 0, 0, 0, 0, 0, 0}));
+  // A length below 1 lowers nothing.
+  for (int length : {0, -2}) {
+    EXPECT_EQ(qfmSmoothEdge_U8(nullptr, short_run->data, short_run->pitch, 9, 8, 20, length), kOk);
+    EXPECT_EQ(short_run.rows()[4], (std::vector<int>{0, 140, 160, 0, 0, 0, 0, 0, 0}));
+  }
 }
 
 TEST(AreaMask, LivesInImageCoordinates) {

@@ -104,6 +104,13 @@ TEST(Resize, ImageResizes) {
   qnvImgSetPixel(&source, 2, 2, 0x405060);
   qnvImgResize(&source, &target, 0);
   EXPECT_EQ(qnvImgGetPixel(&target, 1, 1), 0x405060u);
+  // Mode 3 averages BGR alone: packed YUV into packed YUV samples too.
+  const Frame packed(Layout::kYuv, 4, 2), packed_half(Layout::kYuv, 2, 1);
+  const Offscreen wide_yuv = packed.interior(), narrow_yuv = packed_half.interior();
+  qfmImgSetPixel(&wide_yuv, 2, 0, 0x406080);
+  qfmImgResize(&wide_yuv, &narrow_yuv, 3);
+  EXPECT_EQ(qfmImgGetPixel(&narrow_yuv, 0, 0), 0u);
+  EXPECT_EQ(qfmImgGetPixel(&narrow_yuv, 1, 0), 0x406080u);
 }
 
 TEST(Resize, IntegralImages) {
@@ -208,6 +215,13 @@ TEST(Resize, BoxSmoothingByHand) {
   EXPECT_EQ(PL31SmoothBlock(MMemMgrCreate(tiny, sizeof tiny), uniform.view.data, 5, kBlockU8,
                             out.view.data, 5, kBlockU8, 5, 5, 3),
             kErrOutOfMemory);
+  // A signed source's border windows divide signed: four samples of -100 give -99 (0x9D).
+  const GuardedPlane negative(5, 5), signed_mean(5, 5);
+  std::fill_n(negative.view.data, 25, 0x9C);
+  ASSERT_EQ(PL31SmoothBlock(nullptr, negative.view.data, 5, kBlockI8, signed_mean.view.data, 5,
+                            kBlockU8, 5, 5, 3),
+            kOk);
+  EXPECT_EQ(signed_mean.view.at(0, 0), 0x9D);
   // Sums above 16 bits: a 17 x 17 window of 255.
   const GuardedPlane bright(20, 20), mean(20, 20);
   std::fill_n(bright.view.data, 400, 255);
@@ -242,6 +256,7 @@ TEST(Resize, SmoothingByMask) {
   const Offscreen packed = yuyv.interior();
   const AreaMask outside{weights, 4, {0, 0, 3, 1}};
   EXPECT_EQ(qfmImgSmoothByMask(nullptr, &packed, &outside, 1, 413), kErrMaskOutsideImage);
+  EXPECT_EQ(qfmImgSmoothByMask_YUYV_Arm(nullptr, &packed, &outside, 1, 413), kErrMaskOutsideImage);
   EXPECT_EQ(qfmImgSmoothByMask_YUYV_Arm(nullptr, &image, &everywhere, 1, 413),
             kErrUnsupportedFormat);
   EXPECT_EQ(qfmImgSmoothByMask_YUYV_Arm(nullptr, &image, &everywhere, 0, 413), kOk);

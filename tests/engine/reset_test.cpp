@@ -241,6 +241,29 @@ TEST_F(ResetTest, TheJointPathSearchesNoFacesAndClearsTheThird) {
   EXPECT_EQ(status(param_, "eEyeLiner", 2), kStatusUnsupported);
 }
 
+// The joint search covers the first two faces. With one or two faces, points found on either keep
+// the tracker going; with more, the tracker always starts again. Both record slots are reported.
+TEST_F(ResetTest, TheJointPathRestartsTheTrackerUnlessItCoversEveryFace) {
+  QNV_VideoImageDiff(engine_, 0);
+  const Portrait& portrait = astronaut();
+  const Frame photo(portrait.photo);
+  for (const auto& [faces_given, restarts] : {std::pair{1, false}, {3, true}}) {
+    CallerFaces faces;
+    faces.add(portrait.face.box(), 0);
+    if (faces_given == 3) {
+      faces.add({10, 10, 60, 60}, 0);
+      faces.add({400, 400, 500, 500}, 0);
+    }
+    context().tracker_restart = 0;
+    CaughtLog::text().clear();
+    ASSERT_EQ(reset(photo, faces, false, kModeLandmarks95), kOk);
+    EXPECT_EQ(context().tracker_restart != 0, restarts) << faces_given;
+    EXPECT_EQ(CaughtLog::has("Video Outline Invalid!"), restarts) << faces_given;
+    EXPECT_TRUE(CaughtLog::has("----Face(0) Video Outline Pts=95\n")) << faces_given;
+    EXPECT_TRUE(CaughtLog::has("----Face(1) ")) << faces_given;
+  }
+}
+
 // The real descent search, face by face, on a portrait: 27 slots filled and the key sheet built.
 TEST_F(ResetTest, SearchesLandmarksOfAnUprightFace) {
   const Portrait& portrait = astronaut();

@@ -208,6 +208,19 @@ TEST(FeatureDetect, SixteenPointsInEveryOrientationOfAPackedImage) {
     }
   }
   EXPECT_GT(reference[29], reference[21]);  // The chin below the mouth corners.
+  {
+    // The colour stage moves only the chin and the cheeks: the other points are the plain mode's.
+    std::vector<uint8_t> yuyv(upright.size() * 2);
+    for (size_t i = 0; i < upright.size(); ++i) yuyv[2 * i] = upright[i], yuyv[2 * i + 1] = 128;
+    FeatureImage image = {kWidth, kHeight, kFormatYuyv, kWidth * 2, yuyv.data()};
+    int32_t plain[26];
+    FeatureRequest request = {kFace.left, kFace.top, kFace.right,     kFace.bottom,
+                              1,          plain,     kFeaturePoints13};
+    ASSERT_EQ(QMFB_FeatureDetect(nullptr, &image, &request, nullptr, nullptr), kOk);
+    for (int32_t i = 0; i < 24; ++i) EXPECT_EQ(plain[i], reference[i]) << i;
+    EXPECT_EQ(plain[24], reference[30]);
+    EXPECT_EQ(plain[25], reference[31]);
+  }
   // Turned requests of layouts copied only upright are refused.
   std::vector<uint8_t> gray = upright;
   FeatureImage image = {kWidth, kHeight, kFormatGray, kWidth, gray.data()};

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "features/gray_crop.h"
+#include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
@@ -54,8 +55,16 @@ TEST(GrayCrop, FormatRulesAndShrinking) {
   QfImage* crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatBgr, &extra, &scale);
   EXPECT_EQ(crop->imageData[0], (74 * 10 + 732 * 20 + 218 * 30 + 512) >> 10);
   qfReleaseImage(&crop, nullptr);
-  crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatYuv, &extra, &scale);
+  crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatBgra, &extra, &scale);
   EXPECT_EQ(crop->imageData[0], 0);  // No rule: left zero.
+  qfReleaseImage(&crop, nullptr);
+  // The face search's two-byte YUV codes: luma at even bytes, or a pair's two exchanged.
+  crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatYuv, &extra, &scale);
+  EXPECT_EQ(crop->imageData[0], 10);
+  qfReleaseImage(&crop, nullptr);
+  crop = CropToGray_0(nullptr, &bgr.header, &face, 1, kFormatYuvAlt, &extra, &scale);
+  EXPECT_EQ(crop->imageData[0], 30);
+  EXPECT_EQ(crop->imageData[1], 10);
   qfReleaseImage(&crop, nullptr);
   Host uyvy(6, 2, 2);
   for (size_t i = 0; i < uyvy.bytes.size(); ++i) uyvy.bytes[i] = uint8_t(i);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "features/base/stolvo.h"
+#include "features/corners.h"
 
 namespace quarnel {
 namespace {
@@ -78,6 +79,29 @@ TEST_F(Resize, BilinearWeightsAndEdges) {
   QfImage* shorts_out = image(3, 3, kDepth16s, 1);
   qfResize(nullptr, shorts, shorts_out, 1);
   EXPECT_EQ(shorts_out->imageData[0], 0);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+TEST(BaseTables, HoldTheirFormulas) {
+  EXPECT_EQ(qfLogTab[0], 0);
+  EXPECT_EQ(qfLogTab[1], 726817);     // ln 2 in Q20.
+  EXPECT_EQ(qfLogTab[100], 4839304);  // ln 101.
+  EXPECT_EQ(qfLogTab[255], 5814539);  // ln 256.
+  EXPECT_EQ(iqmfb_qf8x32fSqrTab[255], 65025);
+  // 8-bit unsigned and signed, 16-bit signed, float, double and signed 64-bit depths.
+  EXPECT_EQ(iqmfb_qfDepthToType[8 >> 2], 0);
+  EXPECT_EQ(iqmfb_qfDepthToType[(8 >> 2) + 1], 1);
+  EXPECT_EQ(iqmfb_qfDepthToType[(16 >> 2) + 1], 2);
+  EXPECT_EQ(iqmfb_qfDepthToType[16 >> 2], 255);  // No unsigned 16-bit code.
+  EXPECT_EQ(iqmfb_qfDepthToType[32 >> 2], 4);
+  EXPECT_EQ(iqmfb_qfDepthToType[(64 >> 2) + 1], 6);
+  EXPECT_EQ(iqmfb_qfPixSize[3 * 8 + 4], 16);  // Four float channels.
+  EXPECT_EQ(iqmfb_qfPixSize[2 * 8 + 7], 0);
 }
 
 }  // namespace

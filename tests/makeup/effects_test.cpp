@@ -106,6 +106,19 @@ TEST(Lips, TattoosNeedTheirTemplate) {
   EXPECT_EQ(change_at(painted, astronaut().face.points()[67]), 0);
 }
 
+// Without a lip template the lip mask is empty, and a missing tattoo is still reported.
+TEST(Lips, MissingTattooIsReportedOverAnEmptyLipMask) {
+  const Painted painted =
+      paint_portrait(Layout::kNv21, true, [](MakeupEngine* e, const Offscreen* image) {
+        const MakeupModel none{};
+        QFM_SetLipModel(e, &none);
+        QFM_SetLipTattoosIntensity(e, 60);
+        return QFM_LipTattoos(e, image);
+      });
+  EXPECT_EQ(painted.result, kMakeupNoTemplate);
+  EXPECT_EQ(painted.after, painted.before);
+}
+
 TEST(Eyes, LinerAndLashesFollowTheLidsAndShadowSparesTheEye) {
   const auto& style = full_style();
   const Painted lined =

@@ -105,6 +105,9 @@ TEST(ReshapePolygon, LightTablesShiftLuma) {
   CalcLightTable(0, 100, table);
   EXPECT_EQ(table[128], 128);
   EXPECT_EQ(table[100], 72);
+  // The contrast scales (i - 128) (contrast + 100) / 100: here 8 - 7.5 + 0.5, exactly 1.
+  CalcLightTable(-120, -85, table);
+  EXPECT_EQ(table[78], 1);
 }
 
 TEST(ReshapeBlur, WindowsShrinkAtTheBorder) {
@@ -159,13 +162,15 @@ TEST(ReshapeResize, SamplesBetweenSourcePixels) {
   EXPECT_EQ(ozmImageResize_BL(nullptr, &image, out.data(), 4, 1, 12), kResultUnsupported);
   EXPECT_EQ(ImageResize_BL_Y(nullptr, &image, out.data(), 4, 1, 12), kResultUnsupported);
 
-  // Packed 4:2:2 to B, G, R: a gray picture stays gray.
+  // Packed 4:2:2 to B, G, R: a gray picture stays gray, the last pixel of an odd width too.
   std::vector<uint8_t> packed(8 * 2 * 2);
   for (size_t i = 0; i < packed.size(); i += 2) packed[i] = 120, packed[i + 1] = 128;
   const Offscreen yuyv{kFormatYuyv, 8, 2, {packed.data()}, {16}};
-  std::vector<uint8_t> bgr(4 * 3);
-  ASSERT_EQ(ImageResize_BL_ToBGR24(nullptr, &yuyv, bgr.data(), 4, 1, 12), kOk);
-  EXPECT_EQ(bgr, std::vector<uint8_t>(12, 120));
+  for (const int width : {4, 3}) {
+    std::vector<uint8_t> bgr(width * 3, 7);
+    ASSERT_EQ(ImageResize_BL_ToBGR24(nullptr, &yuyv, bgr.data(), width, 1, width * 3), kOk);
+    EXPECT_EQ(bgr, std::vector<uint8_t>(width * 3, 120)) << width;
+  }
 }
 
 }  // namespace

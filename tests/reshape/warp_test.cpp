@@ -76,5 +76,39 @@ TEST(ReshapeWarp, GenericPathMagnifiesTwentyFourBitRegions) {
   EXPECT_EQ(at(2, 2), source[(2 * kSide + 2) * 3]);
 }
 
+// The packed slender-face kernels copy each destination pair's chroma from the one source pair
+// that holds the sample: U and V of a pair come together. Each source pair's V is its U plus 1.
+TEST(ReshapeWarp, PackedSlenderFaceMovesChromaPairsWhole) {
+  constexpr int kSide = 64;
+  for (const int32_t flag : {0, 1}) {
+    for (const int32_t orientation : {kOrientUpright, kOrient90}) {
+      std::vector<uint8_t> pixels(kSide * 2 * kSide);
+      for (int y = 0; y < kSide; ++y) {
+        for (int pair = 0; pair < kSide / 2; ++pair) {
+          uint8_t* bytes = &pixels[(y * kSide + 2 * pair) * 2];
+          const uint8_t u = static_cast<uint8_t>(4 * pair + 2 * y);
+          bytes[0] = bytes[2] = static_cast<uint8_t>(8 * pair);
+          bytes[flag != 0 ? 3 : 1] = u;
+          bytes[flag != 0 ? 1 : 3] = static_cast<uint8_t>(u + 1);
+        }
+      }
+      const std::vector<uint8_t> before = pixels;
+      WarpModel model = model_for(kSide, kSide, orientation);
+      ozmInitSharpChin(100, &model);
+      ASSERT_EQ(
+          ozmDistortSlimface_YUVChunky(nullptr, &model, pixels.data(), kSide, kSide, kSide * 2,
+                                       nullptr, 0, orientation, flag, nullptr, nullptr, 0),
+          kOk);
+      EXPECT_NE(pixels, before);
+      for (size_t at = 0; at < pixels.size(); at += 4) {
+        const int u = pixels[at + (flag != 0 ? 3 : 1)];
+        const int v = pixels[at + (flag != 0 ? 1 : 3)];
+        ASSERT_EQ(v, u + 1) << "layout " << flag << ", orientation " << orientation << ", byte "
+                            << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -89,6 +89,22 @@ TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
   QPL_UnInit(engine);
 }
 
+// A face on a blue wall gives the mask step nothing to grow from: like every effect, shine removal
+// reports that as success and leaves the photo.
+TEST(SkinAntishine, AFaceWithoutSkinIsNothingToDo) {
+  SkinFrame frame(Photo(128, 128, 0xFF2040C0));
+  const SkinFrame before = frame;
+  SkinEngine* engine = nullptr;
+  ASSERT_EQ(QPL_Init(nullptr, 0, &engine), kOk);
+  Rect face = {32, 32, 96, 96};
+  const SkinFaces faces = {&face, nullptr, nullptr, 1, nullptr};
+  ASSERT_EQ(QPL_ResetFacesInImage(engine, &frame.image, &faces), kOk);
+  EXPECT_EQ(QPL_SkinSoften(engine, &frame.image, &frame.image, nullptr), kOk);
+  EXPECT_EQ(QPL_Antishine(engine, &frame.image, &frame.image, nullptr), kOk);
+  EXPECT_TRUE(frame.frame == before.frame);
+  QPL_UnInit(engine);
+}
+
 }  // namespace
 }  // namespace quarnel
 

@@ -1,7 +1,11 @@
 // Softening through QPL_SkinSoften on real portraits, and the clean parameters' rules.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "scene.h"
+#include "skin/blocks.h"
+#include "skin/nl_filter.h"
 #include "skin/soften/clean.h"
 
 namespace quarnel {
@@ -145,6 +149,27 @@ TEST(SkinSoften, OddEdgesAndLevelsOfZeroAreLeftAndTheCachedMaskStaysEven) {
   EXPECT_EQ(odd_values, 0);
 }
 
+// A photo 510 pixels wide (not a multiple of the strips' 8-pixel grid): the strips reach its last
+// columns.
+TEST(SkinSoften, StripsReachTheLastColumns) {
+  const Portrait& portrait = astronaut();
+  Photo narrow(510, 512);
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 510; ++x) narrow.at(x, y) = portrait.photo.at(x, y);
+  }
+  SkinFrame frame(narrow);
+  const SkinFrame before = frame;
+  SkinScene scene(frame, portrait);
+  QPL_SetSoftenModel(scene.engine, 0x102);
+  QPL_SetSoftenLevel(scene.engine, 100);
+  EXPECT_EQ(QPL_SkinSoften(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  int changed = 0;
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 504; x < 510; ++x) changed += frame.luma(x, y) != before.luma(x, y);
+  }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(SkinSoften, SettersAndEntryChecks) {
   EXPECT_EQ(QPL_SetSoftenLevel(nullptr, 1), kErrInvalidParam);
   EXPECT_EQ(QPL_SetSkinBlackLevel(nullptr, 1), kErrInvalidParam);
@@ -200,6 +225,84 @@ TEST(SkinCleanParameters, LevelsModelsAndModeBytes) {
   EXPECT_EQ(clean_luma_weight(0), 1);
   EXPECT_EQ(clean_luma_weight(100), 21);
   EXPECT_EQ(clean_luma_weight(200), 64);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// The weight map of a strip that covers the whole mask: each cell's mask value times the gain and
+// the luma weight of the coarsest luma level's pixel under it.
+void weight_map(const Mask& mask, const PL31CB& coarse, int32_t gain, std::vector<uint8_t>& map,
+                int32_t pitch) {
+  std::fill(map.begin(), map.end(), 0);
+  const uint8_t* origin = coarse.data + coarse.left + coarse.top * coarse.pitch;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      const int64_t w = (int64_t{mask.data[y * mask.pitch + x]} * gain *
+                         clean_luma_weight(origin[y * coarse.pitch + x])) >>
+                        16;
+      map[(y + 4) * pitch + x + 4] = static_cast<uint8_t>(std::min<int64_t>(w, 255));
+    }
+  }
+}
+
+// Every level's weight map reads the coarsest luma level as it stands when that level is filtered:
+// the levels below the top see it after its own filtering. Two luma levels at mask scale 1 (one
+// coarse pixel per mask cell); the oracle runs the level loop on a pyramid of its own.
+TEST(SkinCleanStrip, FinerLevelsWeighByTheFilteredCoarseLuma) {
+  constexpr int kSize = 64;
+  constexpr int kCells = 32;
+  std::vector<uint8_t> pixels(kSize * kSize * 3 / 2, 128);
+  uint32_t seed = 12345;
+  for (int i = 0; i < kSize * kSize; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    pixels[i] = static_cast<uint8_t>(96 + ((i / kSize + i % kSize) & 1) * 30 + (seed >> 27));
+  }
+  std::vector<uint8_t> mask_bytes(kCells * kCells, 255);
+  const Mask mask = {mask_bytes.data(), kCells, kCells, kCells, {0, 0, kCells, kCells}};
+  PL31CleanParam p{};
+  PL31SetDefaultCleanParam(&p, 2, 100, 2);
+  p.luma_levels = 2;
+  const int32_t scale = 2;
+  std::vector<uint8_t> outputs[2];
+  for (int run = 0; run < 2; ++run) {
+    std::vector<uint8_t> frame = pixels;
+    SkinImage image = {kSize,
+                       kSize,
+                       kSkinNv21,
+                       {kSize, kSize, 0, 0},
+                       {frame.data(), frame.data() + kSize * kSize, nullptr, nullptr}};
+    PL31IPB pyramid{};
+    ASSERT_EQ(PL31SkinClean_SetupStrip(nullptr, &image, &mask, scale, 0, &p, &pyramid), kOk);
+    if (run == 0) {
+      ASSERT_EQ(PL31SkinClean_FilterStrip(nullptr, &mask, scale, 0, &p, &pyramid, &image), kOk);
+    } else {
+      ASSERT_EQ(PL31IPB_Analysis(nullptr, &pyramid), kOk);
+      PL31PB& luma = pyramid.plane[0];
+      const int32_t map_pitch = (kCells + 8 + 3) & ~3;
+      std::vector<uint8_t> map_bytes(map_pitch * (kCells + 8));
+      for (int k = 1; k >= 0; --k) {
+        weight_map(mask, luma.gauss[1], p.luma_gain[k], map_bytes, map_pitch);
+        const PL31LevelMap map = {map_bytes.data(), kCells + 8, kCells + 8, map_pitch,
+                                  {4, 4, 4, 4},     scale >> k, scale >> k};
+        if (k == 0) {
+          ASSERT_EQ(PL31CB_Synthesis(nullptr, &luma.gauss[0], &luma.band[0], &luma.gauss[1]), kOk);
+        }
+        PL31FltBlockParam filter = {
+            256 - p.luma_strength[k],          0,     k, (p.luma_modes >> (8 * k)) & 0xFF,
+            k == 0 ? &luma.gauss[1] : nullptr, {0, 0}};
+        ASSERT_EQ(PL31Flt_Block(nullptr, &luma.gauss[k], &map, &filter, &luma.gauss[k]), kOk);
+      }
+      ASSERT_EQ(PL31IPB_UpdateBlock(&pyramid, &image, 0), kOk);
+      PL31IPB_Release(nullptr, &pyramid);
+    }
+    outputs[run] = frame;
+  }
+  EXPECT_NE(outputs[0], pixels);
+  EXPECT_TRUE(outputs[0] == outputs[1]);
 }
 
 }  // namespace

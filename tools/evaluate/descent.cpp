@@ -283,11 +283,18 @@ void scenes(Report& report) {
   report.picture("descent_scenes", contact_sheet(sheet, 4, 300));
 }
 
+// The orientation code the integrated engine searches a detection with: frontal (1 to 4) and
+// profile (13 to 16) detections at a right angle; 0 for the rolled ones, which it does not search.
+int32_t search_code(int32_t detected) {
+  if (detected >= 13 && detected <= 16) detected -= 12;
+  return detected >= kOrientUpright && detected <= kOrient180 ? detected : 0;
+}
+
 // The scenes again, from the detector's boxes as the integrated engine passes them: each labelled
 // face takes the detection nearest its centre, if one lies within 0.3 of its side and is reported
 // upright or turned by a right angle.
 void scenes_from_detector(Report& report) {
-  std::vector<Result> results;
+  std::vector<Result> results, upright;
   int faces_seen = 0;
   double side_ratio = 0;
   Handle handle;
@@ -312,8 +319,7 @@ void scenes_from_detector(Report& report) {
         const double cx = (rects[i].left + rects[i].right) / 2.0;
         const double cy = (rects[i].top + rects[i].bottom) / 2.0;
         const double distance = std::hypot(cx - face.centre.x, cy - face.centre.y);
-        if (distance <= best_distance && orientation[i] >= kOrientUpright &&
-            orientation[i] <= kOrient180) {
+        if (distance <= best_distance && search_code(orientation[i]) != 0) {
           best = i;
           best_distance = distance;
         }
@@ -322,14 +328,17 @@ void scenes_from_detector(Report& report) {
       const Rect& r = rects[best];
       side_ratio += r.width() / face.side;
       const int32_t box[4] = {r.left, r.top, r.width(), r.height()};
-      const Points points = still_search(handle.handle, image, box, orientation[best]);
+      const Points points = still_search(handle.handle, image, box, search_code(orientation[best]));
       const auto truth = descent_points_of(face);
       results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
                          point_error(points.data(), truth, face.eye_span(), 0, 3),
                          cheek_luma(photo, face)});
+      // The scenes' faces are upright: a box reported turned by a right angle cannot be searched.
+      if (search_code(orientation[best]) == kOrientUpright) upright.push_back(results.back());
     }
   }
   const Summary summary = summarise(results);
+  const Summary upright_summary = summarise(upright);
   report.note("scenes from the detector's boxes: faces found upright or at a right angle, %",
               100.0 * results.size() / std::max(1, faces_seen));
   report.note("scenes from the detector's boxes: their side over the labelled side",
@@ -339,6 +348,12 @@ void scenes_from_detector(Report& report) {
   report.at_most("scenes from the detector's boxes, faces above 10 %, %", summary.above_ten,
                  kRecorded.detected_above_ten);
   report.note("scenes from the detector's boxes, contour points, %", summary.contour);
+  report.note("scenes from the detector's boxes: reported turned by a right angle, % of found",
+              100.0 * static_cast<double>(results.size() - upright.size()) /
+                  std::max<size_t>(1, results.size()));
+  report.note("scenes from the detector's upright boxes, inner points, %", upright_summary.inner);
+  report.note("scenes from the detector's upright boxes, faces above 10 %, %",
+              upright_summary.above_ten);
 }
 
 GrayScene gray_of(const Photo& photo, double noise, std::mt19937& random) {

@@ -276,11 +276,69 @@ void evaluate_points(Report& report) {
     report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
   }
   report.note("faces judged", double(samples.size()));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 8);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 6);
   report.note("  fixed in the box, %", median(fixed_corners));
 }
 
+// The face-and-feature search on the scenes that show one face, turned less than 20 degrees and at
+// least a quarter of the photo's longer side, from their B, G, R bytes: how often it finds the
+// face, and how far its points lie from the labels.
+void evaluate_face_search(Report& report) {
+  int judged = 0, found = 0, pictures = 0;
+  std::vector<double> corners, points_by_index[16];
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    if (scene.faces.size() != 1 || !scene.ignored.empty()) continue;
+    const FaceLabel& face = scene.faces[0];
+    if (std::fabs(face.yaw) >= 20 || std::fabs(face.roll) >= 20) continue;
+    Photo photo = read_photo(scene.path);
+    if (face.side < 0.25 * std::max(photo.width, photo.height)) continue;
+    const int32_t pitch = (photo.width * 3 + 3) & ~3;
+    std::vector<uint8_t> bgr(size_t(pitch) * size_t(photo.height));
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x) {
+        const uint32_t p = photo.at(x, y);
+        uint8_t* at = &bgr[size_t(y) * size_t(pitch) + size_t(3 * x)];
+        at[0] = uint8_t(p), at[1] = uint8_t(p >> 8), at[2] = uint8_t(p >> 16);
+      }
+    const FeatureImage image = {photo.width, photo.height, kFormatBgr, pitch, bgr.data()};
+    int32_t points[32];
+    FeatureRequest request = {0, 0, 0, 0, kOrientUpright, points, kFeaturePoints16};
+    ++judged;
+    if (QMFB_FaceFeatureDetect(nullptr, &image, &request, nullptr, nullptr) != kOk) continue;
+    const double side = request.right - request.left;
+    const double cx = (request.left + request.right) / 2.0,
+                 cy = (request.top + request.bottom) / 2.0;
+    if (std::hypot(cx - face.centre.x, cy - face.centre.y) > 0.25 * face.side ||
+        side < 0.6 * face.side || side > 1.6 * face.side)
+      continue;
+    ++found;
+    const std::array<Eye, 16> truth = key_points(face);
+    const double span = face.eye_span();
+    for (int i = 0; i < 16; ++i) {
+      const double error =
+          100 *
+          std::hypot(points[2 * i] - truth[size_t(i)].x, points[2 * i + 1] - truth[size_t(i)].y) /
+          span;
+      points_by_index[i].push_back(error);
+      if (i == 0 || i == 3 || i == 4 || i == 7 || i == 8 || i == 10) corners.push_back(error);
+    }
+    if (report.wants_pictures() && pictures < 8) {
+      for (int i = 0; i < 16; ++i) {
+        mark(photo, truth[size_t(i)].x, truth[size_t(i)].y, 0xFF00FF00);
+        mark(photo, points[2 * i], points[2 * i + 1], 0xFFFF0000);
+      }
+      report.picture("face_search_" + std::to_string(pictures++), photo);
+    }
+  }
+  report.note("scenes judged", judged);
+  report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 50);
+  for (int i = 0; i < 16; ++i)
+    report.note(std::string("median error, ") + kPointNames[i] + ", %", median(points_by_index[i]));
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 14);
+}
+
 const Evaluation registered("features", evaluate_eyes);
+const Evaluation face_search_registered("face-features", evaluate_face_search);
 const Evaluation points_registered("feature-points", evaluate_points);
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Real-valued boosting of 48-bin lookup classifiers, shared by every cascade kind.
+// Real-valued boosting of lookup classifiers, shared by every cascade kind.
 //
-// A weak classifier maps a feature's integer difference D through the library's own binning,
-// bin = (scale ((bias + inv D) >> 14) + 2^20) >> 21 (inv the window's inverse deviation), and looks
-// up half the log ratio of the weighted positives and negatives that fell into the bin. A feature
-// family supplies the differences; everything else is here. Stage thresholds keep a chosen share
-// of the positives.
+// A weak classifier maps a feature's integer difference D through the library's own binning and
+// looks up half the log ratio of the weighted positives and negatives that fell into the bin. The
+// detector's binning, the default, is bin = (scale ((bias + inv D) >> 14) + 2^20) >> 21 over 48
+// bins (inv the window's inverse deviation); another engine passes its own. A feature family
+// supplies the differences; everything else is here. Stage thresholds keep a chosen share of the
+// positives.
 #pragma once
 
 #include <algorithm>
@@ -28,16 +29,16 @@ struct WeakLookup {
   int16_t values[kSparseBins]{};
 };
 
-template <typename Feature>
+template <typename Feature, typename Lookup = WeakLookup>
 struct TrainedWeak {
   Feature feature;
-  WeakLookup lookup;
+  Lookup lookup;
 };
 
-template <typename Feature>
+template <typename Feature, typename Lookup = WeakLookup>
 struct TrainedStage {
   int32_t threshold = 0;
-  std::vector<TrainedWeak<Feature>> weak;
+  std::vector<TrainedWeak<Feature, Lookup>> weak;
 };
 
 struct StageSettings {
@@ -68,24 +69,38 @@ inline WeakLookup spread(const int32_t* inv, const int32_t* differences, int cou
   return lookup;
 }
 
+// The detector's binning: a lookup spread over the 48 bins of the sparse and LUT Haar cascades.
+struct SparseBinning {
+  using Lookup = WeakLookup;
+  static constexpr int kBins = kSparseBins;
+  static Lookup spread(const int32_t* inv, const int32_t* differences, int count) {
+    return quarnel::spread(inv, differences, count);
+  }
+  static int bin(const Lookup& lookup, int32_t inv, int32_t difference) {
+    return sparse_bin(lookup.bias, lookup.scale, inv, difference);
+  }
+};
+
 // The family: Feature, count(), positives(), inv(), differences(feature, out),
-// random_feature(kind, random), neighbour(feature, random), kind(feature).
-template <typename Family>
+// random_feature(kind, random), neighbour(feature, random), kind(feature). The binning: Lookup
+// (with int16_t values[kBins]), kBins, spread(inv, differences, count), bin(lookup, inv, D).
+template <typename Family, typename Binning = SparseBinning>
 class Booster {
  public:
   using Feature = typename Family::Feature;
+  using Lookup = typename Binning::Lookup;
 
   explicit Booster(const Family& family) : family_(family) {}
 
-  TrainedStage<Feature> train_stage(const StageSettings& settings, std::mt19937_64& random,
-                                    double* false_rate) {
+  TrainedStage<Feature, Lookup> train_stage(const StageSettings& settings, std::mt19937_64& random,
+                                            double* false_rate) {
     const int count = family_.count();
     const int positives = family_.positives();
     std::vector<double> weights(count);
     for (int i = 0; i < count; ++i)
       weights[i] = i < positives ? 0.5 / positives : 0.5 / (count - positives);
     std::vector<int32_t> sums(count, 0);
-    TrainedStage<Feature> stage;
+    TrainedStage<Feature, Lookup> stage;
     std::vector<int32_t> differences(count);
     std::vector<uint8_t> bins(count);
     std::vector<int32_t> positive_sums(positives);
@@ -96,15 +111,15 @@ class Booster {
       }
       const Feature best = search(settings, weights, random);
       family_.differences(best, differences.data());
-      TrainedWeak<Feature> weak{best, spread(family_.inv(), differences.data(), count)};
-      double positive[kSparseBins] = {}, negative[kSparseBins] = {};
+      TrainedWeak<Feature, Lookup> weak{best,
+                                        Binning::spread(family_.inv(), differences.data(), count)};
+      double positive[Binning::kBins] = {}, negative[Binning::kBins] = {};
       for (int i = 0; i < count; ++i) {
-        bins[i] = static_cast<uint8_t>(
-            sparse_bin(weak.lookup.bias, weak.lookup.scale, family_.inv()[i], differences[i]));
+        bins[i] = static_cast<uint8_t>(Binning::bin(weak.lookup, family_.inv()[i], differences[i]));
         (i < positives ? positive : negative)[bins[i]] += weights[i];
       }
       const double smoothing = 1.0 / count;
-      for (int b = 0; b < kSparseBins; ++b) {
+      for (int b = 0; b < Binning::kBins; ++b) {
         const double half_log =
             0.5 * std::log((positive[b] + smoothing) / (negative[b] + smoothing));
         weak.lookup.values[b] =
@@ -148,15 +163,15 @@ class Booster {
     const int count = family_.count();
     const int positives = family_.positives();
     family_.differences(feature, differences.data());
-    const WeakLookup lookup = spread(family_.inv(), differences.data(), count);
-    double positive[kSparseBins] = {}, negative[kSparseBins] = {};
+    const Lookup lookup = Binning::spread(family_.inv(), differences.data(), count);
+    double positive[Binning::kBins] = {}, negative[Binning::kBins] = {};
     const int32_t* inv = family_.inv();
     for (int i = 0; i < positives; ++i)
-      positive[sparse_bin(lookup.bias, lookup.scale, inv[i], differences[i])] += weights[i];
+      positive[Binning::bin(lookup, inv[i], differences[i])] += weights[i];
     for (int i = positives; i < count; ++i)
-      negative[sparse_bin(lookup.bias, lookup.scale, inv[i], differences[i])] += weights[i];
+      negative[Binning::bin(lookup, inv[i], differences[i])] += weights[i];
     double z = 0;
-    for (int b = 0; b < kSparseBins; ++b) z += std::sqrt(positive[b] * negative[b]);
+    for (int b = 0; b < Binning::kBins; ++b) z += std::sqrt(positive[b] * negative[b]);
     return z;
   }
 

@@ -1,11 +1,18 @@
-// train nose|mouth CORPUS TABLE [--seed S]
+// train nose|mouth|face CORPUS TABLE [--seed S] [--stages N]
 //
 // Trains a packed feature cascade of the feature detector: boosted stumps on two or three weighted
-// rectangles over 18 x 13 windows, with real-valued responses (Q40) and stage thresholds that keep
-// 99.5 % of the positives that reach them. Positives come from upright `train` faces: the nose
-// window centred on the nose with its side edges at the wings, the mouth window tight on the outer
-// lip, jittered by a window pixel and 10 % in size, and mirrored. Negatives are the rest of the
-// face crops and backgrounds, mined before each stage among the windows the stages so far pass.
+// rectangles, with real-valued responses (Q40) and stage thresholds that keep 99.5 % of the
+// positives that reach them. Positives come from upright `train` faces: the 18 x 13 nose window
+// centred on the nose with its side edges at the wings, the 18 x 13 mouth window tight on the outer
+// lip, the 20 x 20 face window on the corpus's face box; jittered by a window pixel and 10 % in
+// size, and mirrored. Negatives are the rest of the face crops and backgrounds, mined before each
+// stage among the windows the stages so far pass.
+//
+// The face search binds its cascade from the third stage on and screens windows by skin, band and
+// edge tests in place of the first two stages; so the face kind trains those two on raw windows
+// and mines every later stage with the stages from the third on. Its windows are sampled from
+// box-reduced copies, as the search's rectangle sums see them.
+//
 // Feature values, weights and the deviation term are the library's own binding at scale 1; the
 // windows are stacked into one image so that one binding serves them all.
 // g++ 12 sees a zero-sized region in the inlined vector growth of table_of; a false positive.
@@ -29,9 +36,15 @@
 namespace quarnel {
 namespace {
 
-constexpr int kWidth = 18, kHeight = 13;
-constexpr int kStages = 8;
-constexpr int kStumps[kStages] = {6, 10, 14, 20, 26, 32, 40, 48};
+// The window and the stages of one kind; set once at the start of a run.
+struct Kind {
+  int width, height;
+  std::vector<int> stumps;  // Per stage.
+  int first_run_stage;      // The first stage the search evaluates.
+};
+const Kind kPartKind = {18, 13, {6, 10, 14, 20, 26, 32, 40, 48}, 0};
+const Kind kFaceKind = {20, 20, {4, 8, 16, 24, 32, 40, 48, 56, 64, 72, 80, 96}, 2};
+int window_width = 18, window_height = 13;  // Of the kind being trained.
 constexpr int kNegatives = 12000;
 constexpr double kQ40 = 1099511627776.0;
 
@@ -56,8 +69,8 @@ std::vector<uint8_t> table_of(const std::vector<StageData>& stages) {
   std::vector<uint8_t> table;
   put<int32_t>(table, 0);
   table.push_back(uint8_t(stages.size()));
-  table.push_back(kWidth);
-  table.push_back(kHeight);
+  table.push_back(window_width);
+  table.push_back(window_height);
   int32_t stumps = 0;
   for (const StageData& stage : stages) {
     put<int32_t>(table, int32_t(stage.stumps.size()));
@@ -84,37 +97,38 @@ std::vector<uint8_t> table_of(const std::vector<StageData>& stages) {
 class Stack {
  public:
   explicit Stack(const std::vector<std::vector<uint8_t>>& windows) : count_(int(windows.size())) {
-    const int rows = kHeight * std::max(count_, 1);
-    pixels_.resize(size_t(kWidth + 2) * size_t(rows));
+    const int rows = window_height * std::max(count_, 1);
+    pixels_.resize(size_t(window_width + 2) * size_t(rows));
     for (int i = 0; i < count_; ++i)
-      for (int y = 0; y < kHeight; ++y)
-        std::memcpy(&pixels_[size_t(i * kHeight + y) * (kWidth + 2)],
-                    &windows[size_t(i)][size_t(y * kWidth)], kWidth);
-    image_ = {28, kWidth + 2, rows, kDepth8u, 1, kWidth + 4, nullptr};
-    image_.widthStep = kWidth + 2;
+      for (int y = 0; y < window_height; ++y)
+        std::memcpy(&pixels_[size_t(i * window_height + y) * (window_width + 2)],
+                    &windows[size_t(i)][size_t(y * window_width)], window_width);
+    image_ = {28, window_width + 2, rows, kDepth8u, 1, window_width + 4, nullptr};
+    image_.widthStep = window_width + 2;
     image_.imageData = pixels_.data();
-    sums_.resize(size_t(kWidth + 3) * size_t(rows + 1));
+    sums_.resize(size_t(window_width + 3) * size_t(rows + 1));
     squares_.resize(sums_.size());
     sum_ = {28,
-            kWidth + 3,
+            window_width + 3,
             rows + 1,
             kDepth32s,
             1,
-            (kWidth + 3) * 4,
+            (window_width + 3) * 4,
             reinterpret_cast<uint8_t*>(sums_.data())};
     square_ = {28,
-               kWidth + 3,
+               window_width + 3,
                rows + 1,
                kDepth32s,
                1,
-               (kWidth + 3) * 4,
+               (window_width + 3) * 4,
                reinterpret_cast<uint8_t*>(squares_.data())};
-    image_.widthStep = kWidth + 2;
-    iqfIntegralImage_8u32s_C1R(pixels_.data(), kWidth + 2, sums_.data(), (kWidth + 3) * 4,
-                               squares_.data(), (kWidth + 3) * 4, kWidth + 2, rows);
+    image_.widthStep = window_width + 2;
+    iqfIntegralImage_8u32s_C1R(pixels_.data(), window_width + 2, sums_.data(),
+                               (window_width + 3) * 4, squares_.data(), (window_width + 3) * 4,
+                               window_width + 2, rows);
   }
   int count() const { return count_; }
-  int32_t offset(int i) const { return i * kHeight * (kWidth + 3); }
+  int32_t offset(int i) const { return i * window_height * (window_width + 3); }
   const QfImage* sum() const { return &sum_; }
   const QfImage* square() const { return &square_; }
 
@@ -140,8 +154,8 @@ Stump random_stump(std::mt19937_64& random) {
   const auto pick = [&](int lo, int hi) { return lo + int(random() % uint64_t(hi - lo + 1)); };
   for (;;) {
     const int kind = pick(0, 4);
-    const int w = pick(2, kWidth), h = pick(2, kHeight);
-    const int x = pick(0, kWidth - w), y = pick(0, kHeight - h);
+    const int w = pick(2, window_width), h = pick(2, window_height);
+    const int x = pick(0, window_width - w), y = pick(0, window_height - h);
     Stump s;
     s.rects.push_back({-1, x, y, w, h});
     if (kind == 0 && w % 2 == 0)
@@ -183,24 +197,78 @@ void ratios(const Stump& stump, const Stack& stack, std::vector<double>& out) {
   }
 }
 
+// A photo and, for the face kind, its copies reduced by 2 x 2 box averages, each half the last.
+using Pyramid = std::vector<Gray>;
+
+Pyramid pyramid_of(Gray gray, bool reduced) {
+  Pyramid levels;
+  levels.push_back(std::move(gray));
+  while (reduced && std::min(levels.back().width, levels.back().height) >= 16) {
+    const Gray& last = levels.back();
+    Gray half(last.width / 2, last.height / 2);
+    for (int y = 0; y < half.height; ++y)
+      for (int x = 0; x < half.width; ++x)
+        half.at(x, y) = uint8_t((last.at(2 * x, 2 * y) + last.at(2 * x + 1, 2 * y) +
+                                 last.at(2 * x, 2 * y + 1) + last.at(2 * x + 1, 2 * y + 1) + 2) /
+                                4);
+    levels.push_back(std::move(half));
+  }
+  return levels;
+}
+
+// The window of `width` photo pixels centred on (cx, cy), from the level whose pixel is at most a
+// window pixel.
+void cut(const Pyramid& pyramid, float cx, float cy, float width, bool mirror,
+         std::vector<uint8_t>& out) {
+  out.resize(size_t(window_width * window_height));
+  const float pixel = width / float(window_width);
+  int level = 0;
+  while (level + 1 < int(pyramid.size()) && float(2 << level) <= pixel) ++level;
+  const Gray& g = pyramid[size_t(level)];
+  const float unit = float(1 << level);
+  for (int j = 0; j < window_height; ++j)
+    for (int i = 0; i < window_width; ++i) {
+      const float u =
+          (float(mirror ? window_width - 1 - i : i) + 0.5f - float(window_width) / 2) * pixel;
+      const float v = (float(j) + 0.5f - float(window_height) / 2) * pixel;
+      const float x = level ? (cx + u + 0.5f) / unit - 0.5f : cx + u;
+      const float y = level ? (cy + v + 0.5f) / unit - 0.5f : cy + v;
+      out[size_t(j * window_width + i)] =
+          uint8_t(std::lround(std::clamp(sample(g, x, y), 0.0f, 255.0f)));
+    }
+}
+
+// A square window of `width` centred on (cx, cy) within the photo, give or take 2 % of it.
+bool inside(const Gray& g, float cx, float cy, float width) {
+  const float half = width / 2, slack = 0.02f * width;
+  return cx - half >= -slack && cy - half >= -slack && cx + half <= float(g.width) + slack &&
+         cy + half <= float(g.height) + slack;
+}
+
 int run(int argc, char** argv) {
-  const std::string kind = argv[1], corpus = argv[2], path = argv[3];
+  const std::string name = argv[1], corpus = argv[2], path = argv[3];
   uint64_t seed = 1;
   for (int i = 4; i + 1 < argc; i += 2)
     if (std::string(argv[i]) == "--seed") seed = std::stoull(argv[i + 1]);
-  const bool nose = kind == "nose";
+  int stage_limit = 1 << 30;
+  for (int i = 4; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--stages") stage_limit = std::stoi(argv[i + 1]);
+  const bool nose = name == "nose", face = name == "face";
+  const Kind& kind = face ? kFaceKind : kPartKind;
+  window_width = kind.width;
+  window_height = kind.height;
   std::mt19937_64 random(seed);
   auto crops = read_face_crops(corpus, Split::kTrain);
   std::shuffle(crops.begin(), crops.end(), random);
-  crops.resize(std::min<size_t>(crops.size(), 2500));
+  crops.resize(std::min<size_t>(crops.size(), face ? 4000 : 2500));
   const auto backgrounds = read_backgrounds(corpus, Split::kTrain);
-  std::vector<Gray> photos(crops.size()), scenery(std::min<size_t>(backgrounds.size(), 1200));
+  std::vector<Pyramid> photos(crops.size()), scenery(std::min<size_t>(backgrounds.size(), 1200));
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < int(photos.size()); ++i)
-    photos[size_t(i)] = luma_of(read_photo(crops[size_t(i)].path));
+    photos[size_t(i)] = pyramid_of(luma_of(read_photo(crops[size_t(i)].path)), face);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < int(scenery.size()); ++i)
-    scenery[size_t(i)] = luma_of(read_photo(backgrounds[size_t(i)].path));
+    scenery[size_t(i)] = pyramid_of(luma_of(read_photo(backgrounds[size_t(i)].path)), face);
 
   struct Target {
     float x, y, width;
@@ -208,48 +276,52 @@ int run(int argc, char** argv) {
   std::vector<Target> targets(crops.size(), {0, 0, 0});
   std::vector<std::vector<uint8_t>> positives;
   std::uniform_real_distribution<float> unit(0, 1);
-  const auto cut = [](const Gray& g, float cx, float cy, float width, bool mirror,
-                      std::vector<uint8_t>& out) {
-    out.resize(kWidth * kHeight);
-    const float pixel = width / kWidth;
-    for (int j = 0; j < kHeight; ++j)
-      for (int i = 0; i < kWidth; ++i) {
-        const float u = ((mirror ? kWidth - 1 - i : i) + 0.5f - kWidth / 2.0f) * pixel;
-        const float v = (j + 0.5f - kHeight / 2.0f) * pixel;
-        out[size_t(j * kWidth + i)] =
-            uint8_t(std::lround(std::clamp(sample(g, cx + u, cy + v), 0.0f, 255.0f)));
-      }
-  };
   for (size_t i = 0; i < crops.size(); ++i) {
     const FaceLabel& f = crops[i].face;
     if (std::fabs(f.yaw) > 25 || std::fabs(f.roll) > 12 || f.doubt > 5) continue;
-    const int first = nose ? 63 : 75, last = nose ? 74 : 86;
-    float low = 1e9f, high = -1e9f, mean_y = 0;
-    for (int k = first; k <= last; ++k) {
-      low = std::min(low, f.landmarks[size_t(k)].x);
-      high = std::max(high, f.landmarks[size_t(k)].x);
-      mean_y += f.landmarks[size_t(k)].y / float(last - first + 1);
+    if (face) {
+      targets[i] = {f.centre.x, f.centre.y, f.side};
+    } else {
+      const int first = nose ? 63 : 75, last = nose ? 74 : 86;
+      float low = 1e9f, high = -1e9f, mean_y = 0;
+      for (int k = first; k <= last; ++k) {
+        low = std::min(low, f.landmarks[size_t(k)].x);
+        high = std::max(high, f.landmarks[size_t(k)].x);
+        mean_y += f.landmarks[size_t(k)].y / float(last - first + 1);
+      }
+      targets[i] = {(low + high) / 2, mean_y, high - low};
     }
-    targets[i] = {(low + high) / 2, mean_y, high - low};
     for (int copy = 0; copy < 2; ++copy) {
       const float width = targets[i].width * (0.9f + 0.2f * unit(random));
-      const float pixel = width / kWidth;
+      const float pixel = width / window_width;
       std::vector<uint8_t> window;
-      cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
-          targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+      if (face) {
+        // Only face windows inside the photo: most crops end about at the face box, and a window
+        // filled past the edge would teach the fill.
+        const float x = targets[i].x + (unit(random) * 2 - 1) * pixel;
+        const float y = targets[i].y + (unit(random) * 2 - 1) * pixel;
+        if (!inside(photos[i][0], x, y, width)) continue;
+        cut(photos[i], x, y, width, copy == 1, window);
+      } else {
+        cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
+            targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+      }
       positives.push_back(window);
     }
   }
   std::printf("%zu positives\n", positives.size());
   std::vector<StageData> stages;
-  for (int s = 0; s < kStages; ++s) {
+  const int stage_count = std::min(int(kind.stumps.size()), stage_limit);
+  for (int s = 0; s < stage_count; ++s) {
+    // Before the first stage the search runs, windows are taken as they come.
+    const bool raw = int(stages.size()) <= kind.first_run_stage;
     const Stack positive_stack(positives);
     std::vector<std::vector<uint8_t>> kept;
     {
       Bound bound(stages, positive_stack);
       for (int i = 0; i < positive_stack.count(); ++i)
-        if (stages.empty() ||
-            qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * kHeight, 0) == 1)
+        if (raw || qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * window_height,
+                                                      kind.first_run_stage) == 1)
           kept.push_back(positives[size_t(i)]);
     }
     std::vector<std::vector<uint8_t>> negatives;
@@ -257,28 +329,52 @@ int run(int argc, char** argv) {
     std::mt19937_64 local(seed * 7919 + uint64_t(s));
     while (negatives.size() < size_t(kNegatives) && tried < 60000000) {
       std::vector<std::vector<uint8_t>> batch(4096);
+      // The windows are drawn in order and cut in parallel.
+      struct Job {
+        const Pyramid* source;
+        float x, y, width;
+      };
+      std::vector<Job> jobs(batch.size(), {nullptr, 0, 0, 0});
+      size_t job = 0;
+      const auto defer = [&](const Pyramid& g, float x, float y, float width, bool,
+                             std::vector<uint8_t>&) {
+        jobs[job] = {&g, x, y, width};
+      };
       for (auto& window : batch) {
+        job = size_t(&window - batch.data());
         if (local() % 2) {
           const size_t i = local() % crops.size();
           const FaceLabel& f = crops[i].face;
-          const float width = f.side * (0.15f + 0.4f * float(local() % 1000) / 1000);
-          const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * 1.2f;
-          const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * 1.2f;
-          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < 0.25f * targets[i].width &&
-              std::fabs(y - targets[i].y) < 0.25f * targets[i].width &&
-              std::fabs(width / targets[i].width - 1) < 0.4f) {
+          const float width = f.side * (face ? 0.3f + 1.2f * float(local() % 1000) / 1000
+                                             : 0.15f + 0.4f * float(local() % 1000) / 1000);
+          const float reach = face ? 2.0f : 1.2f;
+          const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
+          const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
+          // Windows near the target are left out; the face search must tell the face box from
+          // boxes a little smaller, larger or off it, so its margin is narrower.
+          const float shift = face ? 0.12f : 0.25f, size = face ? 0.2f : 0.4f;
+          if (targets[i].width > 0 && std::fabs(x - targets[i].x) < shift * targets[i].width &&
+              std::fabs(y - targets[i].y) < shift * targets[i].width &&
+              std::fabs(width / targets[i].width - 1) < size) {
             window.clear();
             continue;
           }
-          cut(photos[i], x, y, width, false, window);
+          if (face && !inside(photos[i][0], x, y, width)) continue;
+          defer(photos[i], x, y, width, false, window);
         } else {
-          const Gray& g = scenery[local() % scenery.size()];
-          const float width =
-              float(10 + local() % uint64_t(std::max(11, std::min(g.width, g.height) / 2)));
-          cut(g, float(local() % uint64_t(g.width)), float(local() % uint64_t(g.height)), width,
-              false, window);
+          const Pyramid& g = scenery[local() % scenery.size()];
+          const int shorter = std::min(g[0].width, g[0].height);
+          const float width = face ? float(20 + local() % uint64_t(std::max(21, shorter)))
+                                   : float(10 + local() % uint64_t(std::max(11, shorter / 2)));
+          defer(g, float(local() % uint64_t(g[0].width)), float(local() % uint64_t(g[0].height)),
+                width, false, window);
         }
       }
+#pragma omp parallel for schedule(dynamic, 64)
+      for (int k = 0; k < int(batch.size()); ++k)
+        if (jobs[size_t(k)].source)
+          cut(*jobs[size_t(k)].source, jobs[size_t(k)].x, jobs[size_t(k)].y, jobs[size_t(k)].width,
+              false, batch[size_t(k)]);
       batch.erase(
           std::remove_if(batch.begin(), batch.end(), [](const auto& w) { return w.empty(); }),
           batch.end());
@@ -289,9 +385,9 @@ int run(int argc, char** argv) {
       flat.stumps = {random_stump(local)};
       Bound probe({flat}, stack);
       for (int i = 0; i < stack.count() && negatives.size() < size_t(kNegatives); ++i)
-        if (stages.empty()
-                ? hid_window_deviation(*probe.cascade, stack.offset(i)) > 0
-                : qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * kHeight, 0) == 1)
+        if (raw ? hid_window_deviation(*probe.cascade, stack.offset(i)) > 0
+                : qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * window_height,
+                                                     kind.first_run_stage) == 1)
           negatives.push_back(batch[size_t(i)]);
     }
     std::printf("stage %d: %zu positives, %zu negatives from %lld\n", s, kept.size(),
@@ -309,8 +405,8 @@ int run(int argc, char** argv) {
     std::vector<double> sums(static_cast<size_t>(count), 0.0);
     StageData stage;
     std::mt19937_64 stage_random(seed * 31 + uint64_t(s));
-    for (int round = 0; round < kStumps[s]; ++round) {
-      std::vector<Stump> candidates(600);
+    for (int round = 0; round < kind.stumps[size_t(s)]; ++round) {
+      std::vector<Stump> candidates(face ? 1500 : 600);
       for (auto& c : candidates) c = random_stump(stage_random);
       std::vector<double> errors(candidates.size(), 1e9);
       std::vector<int32_t> thresholds(candidates.size());
@@ -392,7 +488,7 @@ int run(int argc, char** argv) {
 
 int train_feature_main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: train nose|mouth CORPUS TABLE [--seed S]\n");
+    std::fprintf(stderr, "usage: train nose|mouth|face CORPUS TABLE [--seed S] [--stages N]\n");
     return 2;
   }
   return run(argc, argv);

@@ -3,7 +3,7 @@
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
-// train nose|mouth CORPUS TABLE [--seed S]: the packed feature cascades (feature_cascade.cpp).
+// train nose|mouth|face CORPUS TABLE [--seed S]: the packed feature cascades (feature_cascade.cpp).
 //
 // Trains a sparse or LUT Haar cascade on the corpus's `train` rows, stage by stage, and writes
 // TABLE after each stage. An existing TABLE is resumed: its stages are kept and the next ones are
@@ -565,7 +565,7 @@ int main(int argc, char** argv) {
   using namespace quarnel;
   const std::string kind = argc > 1 ? argv[1] : "";
   if (kind == "eye") return train_eye_main(argc, argv);
-  if (kind == "nose" || kind == "mouth") return train_feature_main(argc, argv);
+  if (kind == "nose" || kind == "mouth" || kind == "face") return train_feature_main(argc, argv);
   const bool scoring = kind == "score-sparse" || kind == "score-haar";
   if (argc < 4 || (kind != "sparse" && kind != "haar" && !scoring)) return usage();
   Options options;

@@ -78,7 +78,7 @@ void tune_row(const Sample* from, Sample* to, int32_t width, int32_t offset, int
   constexpr int64_t kLow = std::numeric_limits<Sample>::min();
   constexpr int64_t kHigh = std::numeric_limits<Sample>::max();
   for (int32_t x = 0; x < width; ++x) {
-    const int64_t g = int64_t{gain} * (offset + from[x]);
+    const int64_t g = int64_t{gain} * (int64_t{offset} + from[x]);
     to[x] = static_cast<Sample>(g < kLow * 256 ? kLow : g > kHigh * 256 + 255 ? kHigh : g >> 8);
   }
 }

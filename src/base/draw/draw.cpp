@@ -32,8 +32,8 @@ class Painter {
   void paint(int x, int y) const {
     if (view_.layout == Layout::kGray) {
       view_.plane_row(0, y)[x] = static_cast<uint8_t>(colour_ >> 16);
-    } else if (view_.layout != Layout::kRgb565) {
-      set_pixel(view_, x, y, colour_);
+    } else {
+      set_interior_pixel(view_, x, y, colour_);
     }
   }
 

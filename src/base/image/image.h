@@ -14,6 +14,11 @@ namespace quarnel {
 uint32_t get_pixel(const ImageView& image, int x, int y);
 void set_pixel(const ImageView& image, int x, int y, uint32_t pixel);
 
+// A pixel as the interior copies (qnv, qfm) read and write it: gray reads with neutral chroma, and
+// RGB565 is neither read (0) nor written.
+uint32_t get_interior_pixel(const ImageView& image, int x, int y);
+void set_interior_pixel(const ImageView& image, int x, int y, uint32_t pixel);
+
 // Copies the source's size, with the chroma of an odd last row or column left out. Gives
 // kErrUnknown at the first null plane.
 int32_t copy_image(const ImageView& source, const ImageView& destination);

@@ -42,15 +42,21 @@ void set_pixel(const ImageView& image, int x, int y, uint32_t pixel) {
   row.v[info.v_at(x)] = static_cast<uint8_t>(pixel);
 }
 
+uint32_t get_interior_pixel(const ImageView& image, int x, int y) {
+  if (is_565(image.layout)) return 0;
+  return get_pixel(image, x, y) | (image.layout == Layout::kGray ? kNeutralChroma : 0);
+}
+
+void set_interior_pixel(const ImageView& image, int x, int y, uint32_t pixel) {
+  if (!is_565(image.layout)) set_pixel(image, x, y, pixel);
+}
+
 uint32_t qnvImgGetPixel(const Offscreen* image, int32_t x, int32_t y) {
-  const ImageView view = view_of_interior(*image);
-  if (is_565(view.layout)) return 0;
-  return get_pixel(view, x, y) | (view.layout == Layout::kGray ? kNeutralChroma : 0);
+  return get_interior_pixel(view_of_interior(*image), x, y);
 }
 
 void qnvImgSetPixel(const Offscreen* image, int32_t x, int32_t y, uint32_t pixel) {
-  const ImageView view = view_of_interior(*image);
-  if (!is_565(view.layout)) set_pixel(view, x, y, pixel);
+  set_interior_pixel(view_of_interior(*image), x, y, pixel);
 }
 
 int32_t qnvImgGetY(const Offscreen* image, int32_t x, int32_t y) {

@@ -23,10 +23,12 @@ void clipped_pass(const uint8_t* from, uint8_t* to, int length, int stride, int 
   }
 }
 
-// A square window clipped at the borders is a row window followed by a column window.
+// A square window clipped at the borders is a row window followed by a column window. A negative
+// radius counts as 0, a window of the pixel alone.
 template <typename Pick>
 int32_t clipped_morphology(MemHandle memory, const MakeupMask& source,
                            const MakeupMask& destination, int radius, Pick pick) {
+  radius = std::max(radius, 0);
   qfmMaskCpy(&source, &destination);
   const ByteView mask = view_of(destination);
   auto work = Buffer<uint8_t>::allocate(memory, int64_t{mask.pitch} * mask.height);
@@ -56,17 +58,18 @@ struct Feather {
   }
 };
 
-// A run's first `length` samples fall towards its start. Where a run ends at a zero sample the
-// samples before it fall towards the end, by `tail` less in the column pass.
-void feather_line(const Feather& line, int count, int scan_end, int step, int length, int tail) {
+// At a run's first sample the `length` samples from there (up to the line's end, whatever they
+// hold) fall towards it; the row pass then goes on past them, so a run shorter than that keeps
+// its far end. Where a run ends at a zero sample the samples before it fall towards the end, by
+// `tail` less in the column pass. A length below 1 lowers nothing.
+void feather_line(const Feather& line, int count, int scan_end, int step, int length, int tail,
+                  bool skip_ramp) {
   const auto zero = [&](int at) { return line.kept[at * line.stride] == 0; };
   for (int at = 0; at < scan_end; ++at) {
     if (!zero(at) && (at == 0 || zero(at - 1))) {
-      int done = 0;
-      for (; done < length && at + done < count && !zero(at + done); ++done) {
-        line.lower(at + done, -step * (length - done));
-      }
-      at += done - 1;
+      const int ramp = std::min(length, count - at);
+      for (int done = 0; done < ramp; ++done) line.lower(at + done, -step * (length - done));
+      if (skip_ramp && ramp > 1) at += ramp - 1;
     } else if (zero(at) && at > 0 && !zero(at - 1)) {
       for (int back = 1; back <= length && at - back >= 0; ++back) {
         line.lower(at - back, -step * (length - back + 1 - tail));
@@ -139,10 +142,10 @@ int32_t qfmSmoothEdge_U8(MemHandle memory, uint8_t* data, int32_t pitch, int32_t
   std::copy_n(data, kept.size(), kept.data());
   for (int y = 0; y < height; ++y) {
     const ptrdiff_t start = ptrdiff_t{y} * pitch;
-    feather_line({kept.data() + start, data + start, 1}, width, width - 1, step, length, 0);
+    feather_line({kept.data() + start, data + start, 1}, width, width - 1, step, length, 0, true);
   }
   for (int x = 0; x < width; ++x) {
-    feather_line({kept.data() + x, data + x, pitch}, height, height, step, length, 1);
+    feather_line({kept.data() + x, data + x, pitch}, height, height, step, length, 1, false);
   }
   return kOk;
 }

@@ -33,11 +33,11 @@ uint8_t window_extreme(ConstByteView plane, int x, int y, int radius, uint8_t st
 }
 
 // The interior at least `radius` from every border takes the window's extreme; the rest keeps
-// the source, which the result already holds.
+// the source, which the result already holds. A negative size, like 0 and 1, only copies.
 template <typename Pick>
 void square_morphology(MemHandle memory, const Mask& source, Mask& destination, int size,
                        uint8_t start, Pick pick) {
-  const int radius = size / 2;
+  const int radius = std::max(size / 2, 0);
   Mask temporary{};
   const bool in_place = &source == &destination;
   if (in_place && PL31MaskCreate(memory, &temporary, source.width, source.height) != kOk) return;
@@ -293,7 +293,10 @@ int32_t PL31MaskErod_Cross(MemHandle memory, const Mask* source, Mask* destinati
     temporary.valid = source->valid;
   }
   const ScopeExit release([&] { PL31MaskRelease(memory, &temporary); });
-  if (radius >= source->width - radius || radius >= source->height - radius) return kOk;
+  // A negative radius has no window: nothing is written, as for a mask too small for it.
+  if (radius < 0 || radius >= source->width - radius || radius >= source->height - radius) {
+    return kOk;
+  }
 
   Mask& result = in_place ? temporary : *destination;
   PL31MaskSet(&result, 0);

@@ -63,7 +63,8 @@ Range window_of(int index, int window, int size) {
 
 // How a window's sum becomes a mean: a full window of a power-of-two size is shifted; otherwise
 // a clipped window is divided by its pixel count, rounded, and a zero-padded one multiplied by
-// floor(2^23 / d^2) and shifted. The product stays below 2^31 for unsigned sources.
+// floor(2^23 / d^2) and shifted. The product stays below 2^31 for unsigned sources. The clipped
+// border divides signed, so that a signed source's negative sums keep their sign there.
 struct MeanRule {
   BoxBorder border;
   bool power_of_two;
@@ -76,7 +77,9 @@ struct MeanRule {
     return border == BoxBorder::kClipped ? (sum + area / 2) / area : (sum * reciprocal) >> 23;
   }
   uint32_t partial(uint32_t sum, uint32_t count) const {
-    return border == BoxBorder::kClipped ? (sum + count / 2) / count : full(sum);
+    if (border != BoxBorder::kClipped) return full(sum);
+    const auto total = static_cast<int32_t>(sum), pixels = static_cast<int32_t>(count);
+    return static_cast<uint32_t>((total + pixels / 2) / pixels);
   }
 };
 

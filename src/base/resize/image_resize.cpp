@@ -6,18 +6,12 @@
 namespace quarnel {
 namespace {
 
-// The interior accessors' rules: gray reads with neutral chroma, RGB565 is neither read nor
-// written.
+// Through the interior accessors' rules.
 class Pixels {
  public:
   explicit Pixels(const Offscreen& image) : view_(view_of_interior(image)) {}
-  uint32_t get(int x, int y) const {
-    if (view_.layout == Layout::kRgb565) return 0;
-    return get_pixel(view_, x, y) | (view_.layout == Layout::kGray ? 0x8080u : 0u);
-  }
-  void set(int x, int y, uint32_t pixel) const {
-    if (view_.layout != Layout::kRgb565) set_pixel(view_, x, y, pixel);
-  }
+  uint32_t get(int x, int y) const { return get_interior_pixel(view_, x, y); }
+  void set(int x, int y, uint32_t pixel) const { set_interior_pixel(view_, x, y, pixel); }
   const ImageView& view() const { return view_; }
 
  private:
@@ -127,7 +121,7 @@ void qnvImgResize(const Offscreen* source, const Offscreen* destination, int32_t
   if (from.view().bounds().empty() || to.view().bounds().empty()) return;
   if (to.view().width > from.view().width || to.view().height > from.view().height) {
     enlarge(from, to);
-  } else if (mode == 3 && source->format == destination->format) {
+  } else if (mode == 3 && source->format == kInteriorBgr && destination->format == kInteriorBgr) {
     reduce_box(from, to);
   } else if (mode == 0 && source->format == kInteriorYuyv && destination->format == kInteriorYuyv) {
     reduce_yuyv(from.view(), to.view());

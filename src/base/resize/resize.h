@@ -40,9 +40,9 @@ void GrayResize(const uint8_t* source, int32_t source_pitch, int32_t source_widt
 // over whole cells.
 decltype(GrayResize) qnvGrayResize, qfmGrayResize;
 
-// Gray goes to the gray resize; an enlargement interpolates whatever the mode; a reduction in mode
-// 3 takes box means of each byte of the pixel words, a YUYV reduction in mode 0 has its own path,
-// and any other samples the nearest pixel word.
+// Gray goes to the gray resize; an enlargement interpolates whatever the mode; a reduction of BGR
+// into BGR in mode 3 takes box means of each byte of the pixel words, a YUYV reduction in mode 0
+// has its own path, and any other samples the nearest pixel word.
 void qnvImgResize(const Offscreen* source, const Offscreen* destination, int32_t mode);
 decltype(qnvImgResize) qfmImgResize;
 

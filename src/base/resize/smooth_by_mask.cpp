@@ -6,17 +6,12 @@
 namespace quarnel {
 namespace {
 
-// Pixel words as the interior accessors give them: gray with neutral chroma, RGB565 not at all.
+// Pixel words as the interior accessors give them.
 struct Words {
   ImageView view;
 
-  uint32_t get(int x, int y) const {
-    if (view.layout == Layout::kRgb565) return 0;
-    return get_pixel(view, x, y) | (view.layout == Layout::kGray ? 0x8080u : 0u);
-  }
-  void set(int x, int y, uint32_t word) const {
-    if (view.layout != Layout::kRgb565) set_pixel(view, x, y, word);
-  }
+  uint32_t get(int x, int y) const { return get_interior_pixel(view, x, y); }
+  void set(int x, int y, uint32_t word) const { set_interior_pixel(view, x, y, word); }
 };
 
 // t / 256 rounded half away from zero in the asymmetric way of the blend: (t + 128) / 256 and
@@ -57,12 +52,20 @@ void smooth_area(const Words& image, const AreaMask& mask, int32_t radius, int32
   }
 }
 
+bool inside_image(const Rect& area, const Offscreen& image) {
+  return area.left >= 0 && area.top >= 0 && area.right <= image.width &&
+         area.bottom <= image.height;
+}
+
 }  // namespace
 
+// Called directly, the kernel refuses an area outside the image as the checked entry does, since
+// it would read and write beyond the planes.
 int32_t qfmImgSmoothByMask_YUYV_Arm(MemHandle, const Offscreen* image, const AreaMask* mask,
                                     int32_t radius, int32_t strength) {
   if (radius < 1 || strength < 1) return kOk;
   if (image->format != kInteriorYuyv) return kErrUnsupportedFormat;
+  if (!inside_image(mask->rect, *image)) return kErrMaskOutsideImage;
   smooth_area({view_of_interior(*image)}, *mask, radius, strength);
   return kOk;
 }
@@ -70,9 +73,7 @@ int32_t qfmImgSmoothByMask_YUYV_Arm(MemHandle, const Offscreen* image, const Are
 int32_t qfmImgSmoothByMask(MemHandle memory, const Offscreen* image, const AreaMask* mask,
                            int32_t radius, int32_t strength) {
   const Rect& area = mask->rect;
-  if (area.left < 0 || area.top < 0 || area.right > image->width || area.bottom > image->height) {
-    return kErrMaskOutsideImage;
-  }
+  if (!inside_image(area, *image)) return kErrMaskOutsideImage;
   if (image->format == kInteriorYuyv) {
     return qfmImgSmoothByMask_YUYV_Arm(memory, image, mask, radius, strength);
   }

@@ -102,8 +102,8 @@ void box_strip(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_s
       });
 }
 
-void blur_8u(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step, QfSize* size,
-             QfFilterState* state, int32_t stage) {
+void box_average_8u(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                    QfSize* size, QfFilterState* state, int32_t stage) {
   const auto divisor = static_cast<int32_t>(state->divisor + 0.5);
   if (divisor < 1) return;
   box_strip<uint8_t, int32_t>(src, src_step, dst, dst_step, size, state, stage,
@@ -112,8 +112,8 @@ void blur_8u(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_ste
                               });
 }
 
-void blur_32f(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step, QfSize* size,
-              QfFilterState* state, int32_t stage) {
+void box_32f(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step, QfSize* size,
+             QfFilterState* state, int32_t stage) {
   const bool plain = std::fabs(state->divisor - 1.0) < 1e-5;
   const auto factor = static_cast<float>(1.0 / state->divisor);
   box_strip<float, float>(src, src_step, dst, dst_step, size, state, stage,
@@ -133,8 +133,8 @@ double symmetric_tap(const float* kernel, int32_t centre, int32_t reach, float m
   return sum;
 }
 
-void gaussian_32f(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                  QfSize* size, QfFilterState* state, int32_t stage) {
+void separable_gaussian_32f(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                            QfSize* size, QfFilterState* state, int32_t stage) {
   if (!size || !state || size->width < 1 || size->width > state->maxWidth) return;
   const int32_t width = size->width, channels = state->nChannels;
   const auto* horizontal = static_cast<const float*>(state->ker0);
@@ -181,6 +181,33 @@ struct EigenPlanes {
 
 extern "C" {
 
+// The smoothing kernels of the dispatch table. The 8-bit sums, the 8-bit Gaussian, the median and
+// the bilateral filter are empty: they write nothing.
+void iqfBlur_8u16s_C1R(const uint8_t*, int32_t, uint8_t*, int32_t, QfSize*, QfFilterState*,
+                       int32_t) {}
+void iqfBlur_8s16s_C1R(const uint8_t*, int32_t, uint8_t*, int32_t, QfSize*, QfFilterState*,
+                       int32_t) {}
+void iqfGaussianBlur_8u_CnR(const uint8_t*, int32_t, uint8_t*, int32_t, QfSize*, QfFilterState*,
+                            int32_t) {}
+void iqfMedianBlur_8u_CnR(const uint8_t*, int32_t, uint8_t*, int32_t, QfSize*, QfFilterState*,
+                          int32_t) {}
+void iqfBilateralFiltering_8u_CnR(const uint8_t*, int32_t, uint8_t*, int32_t, QfSize*,
+                                  QfFilterState*, int32_t) {}
+// Box average of 8-bit pixels, rounded half up.
+void iqfBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                    QfSize* size, QfFilterState* state, int32_t stage) {
+  box_average_8u(src, src_step, dst, dst_step, size, state, stage);
+}
+// Box sum of floats, scaled by 1 / divisor unless that is 1.
+void iqfBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                     QfSize* size, QfFilterState* state, int32_t stage) {
+  box_32f(src, src_step, dst, dst_step, size, state, stage);
+}
+void iqfGaussianBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                             QfSize* size, QfFilterState* state, int32_t stage) {
+  separable_gaussian_32f(src, src_step, dst, dst_step, size, state, stage);
+}
+
 void iqfSmoothInitAlloc(MemHandle memory, int32_t max_width, int32_t, int32_t channels,
                         int32_t width, int32_t height, int32_t type, QfFilterState** state) {
   if (!state) return;
@@ -224,11 +251,49 @@ void STOLVO_qfSmooth(MemHandle memory, const void* src, void* dst, int32_t type,
   const int32_t depth = source->type & 7;
   const int32_t channels = static_cast<int32_t>((source->type & 31) >> 3) + 1;
   if (channels == 2) return;
-  QfStripKernel kernel = nullptr;
-  if (depth == kElement32f && (type == kSmoothSum || type == kSmoothBox)) kernel = blur_32f;
-  if (depth == kElement8u && type == kSmoothBox) kernel = blur_8u;
-  if (depth == kElement32f && type == kSmoothGaussian) kernel = gaussian_32f;
+  // Indexed by type x 7 + depth code.
+  static constexpr QfStripKernel kKernels[35] = {iqfBlur_8u16s_C1R,
+                                                 iqfBlur_8s16s_C1R,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfBlur_32f_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfBlur_8u_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfBlur_32f_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfGaussianBlur_8u_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfGaussianBlur_32f_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfMedianBlur_8u_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 iqfBilateralFiltering_8u_CnR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr};
+  const QfStripKernel kernel = kKernels[type * 7 + depth];
   if (!kernel) return;
+  // The empty kernels get no state.
+  if (kernel == iqfBlur_8u16s_C1R || kernel == iqfBlur_8s16s_C1R ||
+      kernel == iqfGaussianBlur_8u_CnR || kernel == iqfMedianBlur_8u_CnR ||
+      kernel == iqfBilateralFiltering_8u_CnR)
+    return;
   if (source->rows == 1) size2 = 1;
   if (type == kSmoothGaussian && (size1 % 2 == 0 || size2 % 2 == 0)) return;
   QfFilterState* state = nullptr;
@@ -390,8 +455,8 @@ void iqfMinEigenVal_8u32f_C1R(MemHandle memory, const uint8_t* src, int32_t src_
     float* to[3] = {sums.xx, sums.xy, sums.yy};
     for (int32_t plane = 0; plane < 3; ++plane) {
       size = {width, height};
-      blur_32f(reinterpret_cast<const uint8_t*>(from[plane]), width * 4,
-               reinterpret_cast<uint8_t*>(to[plane]), width * 4, &size, box, kStripWhole);
+      iqfBlur_32f_CnR(reinterpret_cast<const uint8_t*>(from[plane]), width * 4,
+                      reinterpret_cast<uint8_t*>(to[plane]), width * 4, &size, box, kStripWhole);
     }
     iqfCalcMinValues(sums.xx, sums.yy, sums.xy, width, width * 4, eig, eig_step, height, scale);
   }

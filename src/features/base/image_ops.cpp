@@ -4,16 +4,12 @@
 #include <cstring>
 
 #include "features/base/stolvo.h"
+#include "features/base/table.h"
 
 namespace quarnel {
 namespace {
 
-// i^2 for every byte value.
-constexpr std::array<int32_t, 256> kSquares = [] {
-  std::array<int32_t, 256> squares{};
-  for (int32_t i = 0; i < 256; ++i) squares[static_cast<size_t>(i)] = i * i;
-  return squares;
-}();
+constexpr int32_t square_of(int32_t i) { return i * i; }
 
 bool is_gray8(const QfMat* matrix) {
   return matrix && mat_element_type(matrix->type) == kElement8u;
@@ -24,6 +20,10 @@ int32_t row_step(const QfMat& matrix) {
 }
 
 }  // namespace
+
+extern "C" {
+const int32_t iqmfb_qf8x32fSqrTab[256] = {QUARNEL_TABLE_256(square_of)};
+}  // extern "C"
 
 extern "C" {
 
@@ -107,7 +107,7 @@ void iqfIntegralImage_8u32s_C1R(const uint8_t* src, int32_t src_step, int32_t* s
     uint32_t running_square = 0;
     square_row[0] = 0;
     for (int32_t x = 0; x < width; ++x) {
-      running_square += static_cast<uint32_t>(kSquares[in[x]]);
+      running_square += static_cast<uint32_t>(iqmfb_qf8x32fSqrTab[in[x]]);
       square_row[x + 1] =
           static_cast<int32_t>(running_square + static_cast<uint32_t>(square_above[x + 1]));
     }

@@ -23,42 +23,26 @@ void bilinear_position(int32_t i, int32_t from, int32_t to, int32_t* index, int3
       static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
 }
 
-void resize_nearest(MemHandle memory, const QfMat& src, QfMat& dst, int32_t pixel) {
-  auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst.cols) * 4, memory));
-  if (!columns) return;
-  for (int32_t i = 0; i < dst.cols; ++i) columns[i] = nearest_index(i, src.cols, dst.cols) * pixel;
-  const int32_t src_step = src.step ? src.step : src.cols * pixel;
-  const int32_t dst_step = dst.step ? dst.step : dst.cols * pixel;
-  for (int32_t y = 0; y < dst.rows; ++y) {
-    const uint8_t* in =
-        src.data + static_cast<ptrdiff_t>(nearest_index(y, src.rows, dst.rows)) * src_step;
-    uint8_t* out = dst.data + static_cast<ptrdiff_t>(y) * dst_step;
-    for (int32_t x = 0; x < dst.cols; ++x)
-      std::memcpy(out + static_cast<ptrdiff_t>(x) * pixel, in + columns[x],
-                  static_cast<size_t>(pixel));
-  }
-  qfFree(reinterpret_cast<void**>(&columns), memory);
-}
-
-void resize_bilinear(MemHandle memory, const QfMat& src, QfMat& dst, int32_t channels) {
-  auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst.cols) * 4, memory));
-  auto* alphas = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst.cols) * 4, memory));
+// One body for the four channel counts.
+void resize_bilinear(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,
+                     uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,
+                     int32_t channels, MemHandle memory) {
+  auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
+  auto* alphas = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (columns && alphas) {
-    int32_t len = dst.cols;
-    for (int32_t i = 0; i < dst.cols; ++i) {
+    int32_t len = dst_width;
+    for (int32_t i = 0; i < dst_width; ++i) {
       int32_t x = 0;
-      bilinear_position(i, src.cols, dst.cols, &x, &alphas[i]);
+      bilinear_position(i, src_width, dst_width, &x, &alphas[i]);
       columns[i] = x * channels;
-      if (x >= src.cols - 1 && len == dst.cols) len = i;
+      if (x >= src_width - 1 && len == dst_width) len = i;
     }
-    const int32_t src_step = src.step ? src.step : src.cols * channels;
-    const int32_t dst_step = dst.step ? dst.step : dst.cols * channels;
-    for (int32_t j = 0; j < dst.rows; ++j) {
+    for (int32_t j = 0; j < dst_height; ++j) {
       int32_t y = 0, beta = 0;
-      bilinear_position(j, src.rows, dst.rows, &y, &beta);
-      const uint8_t* a = src.data + static_cast<ptrdiff_t>(y) * src_step;
-      const uint8_t* b = y == src.rows - 1 ? a : a + src_step;
-      uint8_t* out = dst.data + static_cast<ptrdiff_t>(j) * dst_step;
+      bilinear_position(j, src_height, dst_height, &y, &beta);
+      const uint8_t* a = src + static_cast<ptrdiff_t>(y) * src_step;
+      const uint8_t* b = y == src_height - 1 ? a : a + src_step;
+      uint8_t* out = dst + static_cast<ptrdiff_t>(j) * dst_step;
       for (int32_t i = 0; i < len; ++i) {
         const int32_t alpha = alphas[i];
         for (int32_t c = 0; c < channels; ++c) {
@@ -69,10 +53,10 @@ void resize_bilinear(MemHandle memory, const QfMat& src, QfMat& dst, int32_t cha
               static_cast<uint8_t>(((top << 8) + beta * (bottom - top) + 32768) >> 16);
         }
       }
-      for (int32_t c = 0; c < channels && len < dst.cols; ++c) {
+      for (int32_t c = 0; c < channels && len < dst_width; ++c) {
         const int32_t x = columns[len] + c;
         const auto value = static_cast<uint8_t>(((a[x] << 8) + 128 + beta * (b[x] - a[x])) >> 8);
-        for (int32_t i = len; i < dst.cols; ++i) out[i * channels + c] = value;
+        for (int32_t i = len; i < dst_width; ++i) out[i * channels + c] = value;
       }
     }
   }
@@ -84,6 +68,49 @@ void resize_bilinear(MemHandle memory, const QfMat& src, QfMat& dst, int32_t cha
 
 extern "C" {
 
+void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                         int32_t src_height, uint8_t* dst, int32_t dst_step, int32_t dst_width,
+                         int32_t dst_height, int32_t element, MemHandle memory) {
+  auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
+  if (!columns) return;
+  for (int32_t i = 0; i < dst_width; ++i)
+    columns[i] = nearest_index(i, src_width, dst_width) * element;
+  for (int32_t y = 0; y < dst_height; ++y) {
+    const uint8_t* in =
+        src + static_cast<ptrdiff_t>(nearest_index(y, src_height, dst_height)) * src_step;
+    uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dst_step;
+    for (int32_t x = 0; x < dst_width; ++x)
+      std::memcpy(out + static_cast<ptrdiff_t>(x) * element, in + columns[x],
+                  static_cast<size_t>(element));
+  }
+  qfFree(reinterpret_cast<void**>(&columns), memory);
+}
+
+void iqfResize_Bilinear_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
+  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 1,
+                  memory);
+}
+void iqfResize_Bilinear_8u_C2R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
+  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 2,
+                  memory);
+}
+void iqfResize_Bilinear_8u_C3R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
+  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 3,
+                  memory);
+}
+void iqfResize_Bilinear_8u_C4R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
+  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 4,
+                  memory);
+}
+
 // Images of one type; 0 is nearest for any element, anything else bilinear for 8-bit 1..4
 // channels.
 void qfResize(MemHandle memory, const void* src, void* dst, int32_t interpolation) {
@@ -93,13 +120,21 @@ void qfResize(MemHandle memory, const void* src, void* dst, int32_t interpolatio
   if (!source || !target || source == target ||
       mat_element_type(source->type) != mat_element_type(target->type))
     return;
+  const int32_t element = qf_pixel_size(source->type);
+  const int32_t src_step = source->step ? source->step : source->cols * element;
+  const int32_t dst_step = target->step ? target->step : target->cols * element;
   if (interpolation == 0) {
-    const int32_t pixel = qf_pixel_size(source->type);
-    if (pixel > 0) resize_nearest(memory, *source, *target, pixel);
+    if (element > 0)
+      iqfResize_NN_8u_C1R(source->data, src_step, source->cols, source->rows, target->data,
+                          dst_step, target->cols, target->rows, element, memory);
     return;
   }
   if ((source->type & 7) != kElement8u) return;
-  resize_bilinear(memory, *source, *target, static_cast<int32_t>((source->type & 31) >> 3) + 1);
+  static constexpr decltype(&iqfResize_Bilinear_8u_C1R) kBilinear[4] = {
+      iqfResize_Bilinear_8u_C1R, iqfResize_Bilinear_8u_C2R, iqfResize_Bilinear_8u_C3R,
+      iqfResize_Bilinear_8u_C4R};
+  kBilinear[(source->type & 31) >> 3](source->data, src_step, source->cols, source->rows,
+                                      target->data, dst_step, target->cols, target->rows, memory);
 }
 
 }  // extern "C"

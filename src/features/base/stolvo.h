@@ -144,7 +144,41 @@ void iqfMorphologyInitAlloc(MemHandle memory, int32_t max_width, int32_t data_ty
 void iqfMorphologyFree(QfFilterState** state, MemHandle memory);
 
 void qfResize(MemHandle memory, const void* src, void* dst, int32_t interpolation);
+// Nearest sampling of elements of `element` bytes; bilinear sampling of 8-bit pixels of 1 to 4
+// channels. The column tables come from the memory handle; without them nothing is written.
+void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                         int32_t src_height, uint8_t* dst, int32_t dst_step, int32_t dst_width,
+                         int32_t dst_height, int32_t element, MemHandle memory);
+void iqfResize_Bilinear_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory);
+void iqfResize_Bilinear_8u_C2R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory);
+void iqfResize_Bilinear_8u_C3R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory);
+void iqfResize_Bilinear_8u_C4R(const uint8_t* src, int32_t src_step, int32_t src_width,
+                               int32_t src_height, uint8_t* dst, int32_t dst_step,
+                               int32_t dst_width, int32_t dst_height, MemHandle memory);
 
+void iqfBlur_8u16s_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                       QfSize* size, QfFilterState* state, int32_t stage);
+void iqfBlur_8s16s_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                       QfSize* size, QfFilterState* state, int32_t stage);
+void iqfBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                    QfSize* size, QfFilterState* state, int32_t stage);
+void iqfBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                     QfSize* size, QfFilterState* state, int32_t stage);
+void iqfGaussianBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                            QfSize* size, QfFilterState* state, int32_t stage);
+void iqfGaussianBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                             QfSize* size, QfFilterState* state, int32_t stage);
+void iqfMedianBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
+                          QfSize* size, QfFilterState* state, int32_t stage);
+void iqfBilateralFiltering_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst,
+                                  int32_t dst_step, QfSize* size, QfFilterState* state,
+                                  int32_t stage);
 void STOLVO_qfSmooth(MemHandle memory, const void* src, void* dst, int32_t type, int32_t size1,
                      int32_t size2);
 void iqfSmoothInitAlloc(MemHandle memory, int32_t max_width, int32_t data_type, int32_t channels,
@@ -164,6 +198,12 @@ void iqfMinEigenVal_8u32f_C1R(MemHandle memory, const uint8_t* src, int32_t src_
                               int32_t aperture_size, int32_t norm_size, uint8_t* buffer);
 void iqfCalcMinValues(const float* sxx, const float* syy, const float* sxy, int32_t width,
                       int32_t row_stride, float* eig, int32_t eig_step, int32_t rows, float scale);
+
+// Depth codes by ((depth & 255) >> 2) + (1 for a signed depth), 255 where none exists; element
+// bytes by matrix type & 31; the squares of 0 .. 255.
+extern const uint8_t iqmfb_qfDepthToType[18];
+extern const int32_t iqmfb_qfPixSize[32];
+extern const int32_t iqmfb_qf8x32fSqrTab[256];
 
 }  // extern "C"
 

@@ -131,7 +131,9 @@ void group(MemHandle memory, QfSeq* candidates, QfSeq* groups, QfMemStorage* scr
   for (int32_t i = 0; i < candidates->total; ++i) {
     const auto* hit = static_cast<const HidDetection*>(qfGetSeqElem(candidates, i, nullptr));
     Sum& sum = sums[*static_cast<const int32_t*>(qfGetSeqElem(labels, i, nullptr))];
-    sum.score += hit->score;
+    // Saturated: a window with no stage left to run scores the largest value.
+    if (__builtin_add_overflow(sum.score, hit->score, &sum.score))
+      sum.score = hit->score > 0 ? INT64_MAX : INT64_MIN;
     sum.x += hit->x;
     sum.y += hit->y;
     sum.width += hit->width;

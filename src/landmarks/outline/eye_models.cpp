@@ -77,9 +77,6 @@ void release_single(GvsSingleEyeModel** model, MemHandle memory) {
 
 }  // namespace
 
-const PointModelTables* builtin_eye_tables() { return nullptr; }
-const PointModelTables* builtin_single_eye_tables(EyeSide) { return nullptr; }
-
 GvsEyeModel* create_eye_model(MemHandle memory, const PointModelTables& tables) {
   if (tables.luts == nullptr) return nullptr;
   auto* model = static_cast<GvsEyeModel*>(take_block(memory, sizeof(GvsEyeModel)));

@@ -37,7 +37,7 @@ inline constexpr EyeMasks<kGvsSingleEyePoints> kGvsSingleEyeMasks =
 
 enum class EyeSide { kLeft, kRight };
 
-// The trained tables built into the library; null while none are. The two-eye tables carry
+// The trained tables built into the library; null if they are not whole. The two-eye tables carry
 // their own lookup tables; the single-eye ones take theirs from the classifier table.
 const PointModelTables* builtin_eye_tables();
 const PointModelTables* builtin_single_eye_tables(EyeSide side);

@@ -25,8 +25,6 @@ int32_t group_half(int32_t point, int32_t radius) {
 
 }  // namespace
 
-const PointModelTables* builtin_global_tables() { return nullptr; }
-
 GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
                                     const PointModelTables& tables) {
   if (table == nullptr && tables.luts == nullptr) return nullptr;

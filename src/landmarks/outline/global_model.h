@@ -28,7 +28,7 @@ constexpr GvsGlobalMasks make_global_masks() {
 inline constexpr GvsGlobalMasks kGvsGlobalMasks = make_global_masks();
 
 // The trained tables built into the library (their lookup tables come from the caller's
-// classifier table); null while none are.
+// classifier table); null if they are not whole.
 const PointModelTables* builtin_global_tables();
 
 // The global model from the given tables; `table` is the outline classifier table, of which the

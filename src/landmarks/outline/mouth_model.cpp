@@ -348,8 +348,6 @@ bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int
 
 }  // namespace
 
-const MouthTables* builtin_mouth_tables() { return nullptr; }
-
 GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
                                   const MouthTables& tables) {
   if (table == nullptr) return nullptr;

@@ -35,7 +35,7 @@ struct MouthTables {
   const float* eigenvectors;  // 2,224: each model's rows of its modes.
 };
 
-// The trained tables built into the library; null while none are.
+// The trained tables built into the library; null if they are not whole.
 const MouthTables* builtin_mouth_tables();
 
 GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,

@@ -14,7 +14,6 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxRegions = 1024;
-constexpr uint32_t kY8u4v4 = 0x22000013;
 
 struct Region {
   Mask mask;  // The work mask (or its copy) with the region's rectangle.
@@ -184,7 +183,7 @@ int32_t correct_region(Face& face, Rect region, int32_t label, int32_t mean) {
   region.left &= ~1;
   region.top &= ~1;
   int32_t x0 = face.origin.x + (region.left << p);
-  if (image.format == kY8u4v4) {
+  if (image.format == kSkinY8u4v4) {
     while (x0 % 8 != 0 && region.left > 0) {
       --region.left;
       x0 = face.origin.x + (region.left << p);
@@ -407,7 +406,7 @@ int32_t PL31FaceDereflect(MemHandle memory, const SkinImage* image, const Mask* 
   if (box.left >= box.right || box.top >= box.bottom) return kSkinMaskTooCoarse;
   PL31Trans2SkinVal(&binary, 16);
   if (((box.left << l) & 1) != 0) --box.left;
-  if (image->format == kY8u4v4) {
+  if (image->format == kSkinY8u4v4) {
     while (((box.left << l) % 8) != 0 && box.left > 0) --box.left;
   }
   const Point origin = {box.left << l, box.top << l};
@@ -481,7 +480,9 @@ int32_t QPL_Antishine(SkinEngine* engine, const SkinImage* source, SkinImage* de
   if (result != kOk) return result;
   if ((result = PL31ImgChunky2Plannar(&images.source)) != kOk) return result;
   if ((result = PL31ImgChunky2Plannar(&images.destination)) != kOk) return result;
-  if ((result = QPL_SkinMaskDetect(engine, nullptr, nullptr, nullptr)) != kOk) return result;
+  if ((result = QPL_SkinMaskDetect(engine, nullptr, nullptr, nullptr)) != kOk) {
+    return api_result(result);
+  }
   if (engine->mask_scale < 1) return kSkinMaskTooCoarse;
   if ((result = PL31ImgCpy(&images.source, &images.destination)) != kOk) return result;
   MemHandle memory = engine->memory;

@@ -8,6 +8,7 @@
 #include "base/image/image.h"
 #include "skin/pool.h"
 #include "skin/soften/colour.h"
+#include "skin/soften/entry.h"
 #include "skin/soften/mask_walk.h"
 
 namespace quarnel {
@@ -341,11 +342,7 @@ int32_t PL31SkinBeauty_Parallel(PL31Pool* pool, MemHandle memory, const SkinImag
 
 int32_t PL31SkinBeautyByMask(SkinEngine* engine, const SkinImage* source,
                              const SkinImage* destination) {
-  if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
-  if (source->width != destination->width || source->height != destination->height) {
-    return kErrSizeMismatch;
-  }
-  if (source->format != destination->format) return kErrUnsupportedFormat;
+  if (const int32_t result = check_images(engine, source, destination)) return result;
   const SkinLevels& levels = engine->levels;
   const int32_t lift =
       static_cast<int32_t>(std::clamp<int64_t>(int64_t{levels.complexion} * 96 / 50, 0, 256));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/memory/memory_names.h"
 #include "skin/nl_filter.h"
 #include "skin/pool.h"
@@ -10,8 +11,6 @@
 
 namespace quarnel {
 namespace {
-
-constexpr uint32_t kY8u4v4 = 0x22000013;
 
 int32_t levels_of(const PL31CleanParam& p) { return std::max(p.luma_levels, p.chroma_levels); }
 
@@ -25,11 +24,12 @@ uint32_t mode_byte(uint32_t modes, int32_t level) {
 
 // The strip's image rectangle, or an empty one.
 Rect image_rect(const SkinImage& source, const Rect& strip, int32_t scale, int32_t planes) {
-  const int32_t align = planes > 1 || source.format == kY8u4v4 ? 8 : 4;
+  const int32_t align = planes > 1 || source.format == kSkinY8u4v4 ? 8 : 4;
   const int64_t left = int64_t{strip.left} * scale;
-  const int64_t right = std::min<int64_t>(int64_t{strip.right} * scale, source.width);
+  const int64_t right = int64_t{strip.right} * scale;
+  // Aligned, then capped: a strip that passes the photo's edge ends at it.
   const int32_t x0 = static_cast<int32_t>((left + align - 1) / align * align);
-  const int32_t x1 = static_cast<int32_t>(right / align * align);
+  const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(right / align * align, source.width));
   const int32_t y0 = static_cast<int32_t>(int64_t{strip.top} * scale);
   const int32_t y1 =
       static_cast<int32_t>(std::min<int64_t>(int64_t{strip.bottom} * scale, source.height));
@@ -166,6 +166,9 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
     if (result == kOk && (plane == 0 || k == top) && filters) {
       filter.coarse = k < top ? &levels.gauss[k + 1] : nullptr;
       result = PL31Flt_Block(memory, &levels.gauss[k], &weights.map, &filter, &levels.gauss[k]);
+      // The map reads the coarsest luma level, which has just been filtered: the finer levels
+      // weigh by what it has become.
+      if (&levels.gauss[k] == &coarse_luma) weights.gain = -1;
     }
     if (result != kOk) return result;
   }

@@ -117,11 +117,7 @@ int32_t QPL_SkinComplexion(SkinEngine* engine, const SkinImage* source, SkinImag
 
 int32_t PL31SkinComplexion(SkinEngine* engine, const SkinImage* source,
                            const SkinImage* destination) {
-  if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
-  if (source->width != destination->width || source->height != destination->height) {
-    return kErrSizeMismatch;
-  }
-  if (source->format != destination->format) return kErrUnsupportedFormat;
+  if (const int32_t result = check_images(engine, source, destination)) return result;
   const SkinLevels& levels = engine->levels;
   const int32_t strength = foundation_strength(levels.complexion_colour_level);
   int32_t result = PL31SkinWhitenByMask(engine, source, destination);

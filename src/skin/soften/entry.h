@@ -30,6 +30,17 @@ inline int32_t open_effect(const SkinEngine* engine, const SkinImage* source,
   return kOk;
 }
 
+// The checks of the drivers behind the entries, on interior records: 0, kErrInvalidParam,
+// kErrSizeMismatch or kErrUnsupportedFormat.
+inline int32_t check_images(const SkinEngine* engine, const SkinImage* source,
+                            const SkinImage* destination) {
+  if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
+  if (source->width != destination->width || source->height != destination->height) {
+    return kErrSizeMismatch;
+  }
+  return source->format != destination->format ? kErrUnsupportedFormat : kOk;
+}
+
 // Works on even sizes: an odd last column or row is left as it is.
 inline void make_even(EffectImages& images) {
   for (SkinImage* image : {&images.source, &images.destination}) {

@@ -100,15 +100,6 @@ int32_t mask_effect(SkinEngine* engine, const SkinImage* source, SkinImage* dest
   return api_result(worker(engine, &images.source, &images.destination));
 }
 
-int32_t check_images(const SkinEngine* engine, const SkinImage* source,
-                     const SkinImage* destination) {
-  if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
-  if (source->width != destination->width || source->height != destination->height) {
-    return kErrSizeMismatch;
-  }
-  return source->format != destination->format ? kErrUnsupportedFormat : kOk;
-}
-
 // A YUYV kernel over the mask cells of `rect`, writing in place at `data`.
 using CellKernel = int32_t (*)(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
                                const Rect* rect, int32_t s, int32_t level);

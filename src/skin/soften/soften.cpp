@@ -116,11 +116,7 @@ int32_t QPL_SkinSoften(SkinEngine* engine, const SkinImage* source, SkinImage* d
 }
 
 int32_t PL31CleanByMask(SkinEngine* engine, const SkinImage* source, const SkinImage* destination) {
-  if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
-  if (source->width != destination->width || source->height != destination->height) {
-    return kErrSizeMismatch;
-  }
-  if (source->format != destination->format) return kErrUnsupportedFormat;
+  if (const int32_t result = check_images(engine, source, destination)) return result;
   const SkinLevels& levels = engine->levels;
   if (levels.soften < 1 && levels.skin_white < 1 && levels.skin_black < 1) return kOk;
   Mask& mask = engine->mask;

@@ -6,6 +6,7 @@
 #include "base/buffer.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
+#include "base/vectorise.h"
 #include "skin/soften/colour.h"
 
 namespace quarnel {
@@ -148,69 +149,110 @@ inline ChromaTerms terms_of(int32_t u, int32_t v) {
   return {45941 * v + 16384, -23401 * v - 11277 * u + 16384, 58065 * u + 16384};
 }
 
-// One pixel through ruddiness (mask value m) and the channel curves.
+// One pixel through ruddiness (mask value m) and the channel curves. A weight of zero leaves a
+// channel as it is, so every pixel takes one path and a row vectorises.
 inline Yuv whiten(const WhitenTables& t, int32_t y, const ChromaTerms& chroma, int32_t m) {
   const int32_t luma = y * 32768;
   Rgb c = {std::clamp((luma + chroma.red) >> 15, 0, 255),
            std::clamp((luma + chroma.green) >> 15, 0, 255),
            std::clamp((luma + chroma.blue) >> 15, 0, 255)};
   const int32_t k = (m * t.ruddy) >> 8;
-  if (k > 0 && c.r > c.g && c.r > c.b && c.b > 20) {
-    const int32_t red_weight = (20 * k) >> 8;
-    c.r = (c.r * (256 - red_weight) + t.t0[c.r] * red_weight) >> 8;
-    const int32_t blue_weight = (std::clamp(((c.g - c.b) * 715) >> 8, 0, 200) * k) >> 8;
-    c.b = (c.b * (256 - blue_weight) + t.t0[c.b] * blue_weight) >> 8;
-  }
+  const int32_t rosy = ((k > 0) & (c.r > c.g) & (c.r > c.b) & (c.b > 20)) ? k : 0;
+  const int32_t red_weight = (20 * rosy) >> 8;
+  const int32_t blue_weight = (std::clamp(((c.g - c.b) * 715) >> 8, 0, 200) * rosy) >> 8;
+  c.r = (c.r * (256 - red_weight) + t.t0[c.r] * red_weight) >> 8;
+  c.b = (c.b * (256 - blue_weight) + t.t0[c.b] * blue_weight) >> 8;
   return yuv_of(t.red[c.r], t.green[c.g], t.blue[c.b]);
 }
 
-// The mask, or none when ruddiness is off and no pixel reads it.
-inline int32_t mask_at(const uint8_t* row, int32_t x) { return row != nullptr ? row[x] : 0; }
+// The mask at x, or none when ruddiness is off and no pixel reads it.
+template <bool kMasked>
+inline int32_t mask_at(const uint8_t* __restrict row, int32_t x) {
+  if constexpr (kMasked) {
+    return row[x];
+  } else {
+    return 0;
+  }
+}
 
-void whiten_yuyv(const WhitenTables& t, const SkinImage& image, const Mask& mask) {
-  const bool masked = t.ruddy > 0;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-    const uint8_t* m = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
-    for (int32_t x = 0; x + 1 < image.width; x += 2) {
-      uint8_t* pair = row + 2 * x;
-      const ChromaTerms chroma = terms_of(pair[1], pair[3]);
-      const Yuv a = whiten(t, pair[0], chroma, mask_at(m, x));
-      const Yuv b = whiten(t, pair[2], chroma, mask_at(m, x + 1));
-      pair[0] = static_cast<uint8_t>(a.y);
-      pair[2] = static_cast<uint8_t>(b.y);
-      pair[1] = static_cast<uint8_t>((a.u + b.u) >> 1);
-      pair[3] = static_cast<uint8_t>((a.v + b.v) >> 1);
+template <bool kMasked>
+void whiten_yuyv_row(const WhitenTables& t, uint8_t* __restrict row, const uint8_t* __restrict m,
+                     int32_t width) {
+  for (int32_t x = 0; x + 1 < width; x += 2) {
+    uint8_t* pair = row + 2 * x;
+    const ChromaTerms chroma = terms_of(pair[1], pair[3]);
+    const Yuv a = whiten(t, pair[0], chroma, mask_at<kMasked>(m, x));
+    const Yuv b = whiten(t, pair[2], chroma, mask_at<kMasked>(m, x + 1));
+    pair[0] = static_cast<uint8_t>(a.y);
+    pair[2] = static_cast<uint8_t>(b.y);
+    pair[1] = static_cast<uint8_t>((a.u + b.u) >> 1);
+    pair[3] = static_cast<uint8_t>((a.v + b.v) >> 1);
+  }
+}
+
+void whiten_yuyv(const WhitenTables& tables, const SkinImage& image, const Mask& mask) {
+  const bool masked = tables.ruddy > 0;
+  vectorised([&] {
+    const WhitenTables t = tables;
+    for (int32_t y = 0; y < image.height; ++y) {
+      uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
+      if (masked) {
+        whiten_yuyv_row<true>(t, row, mask.data + ptrdiff_t{y} * mask.pitch, image.width);
+      } else {
+        whiten_yuyv_row<false>(t, row, nullptr, image.width);
+      }
     }
+  });
+}
+
+// Two luma rows and the chroma row they share; kUFirst for NV12, V first for NV21.
+template <bool kMasked, bool kUFirst>
+void whiten_semi_planar_rows(const WhitenTables& t, uint8_t* __restrict top,
+                             uint8_t* __restrict bottom, uint8_t* __restrict chroma,
+                             const uint8_t* __restrict m0, const uint8_t* __restrict m1,
+                             int32_t width) {
+  constexpr int32_t ui = kUFirst ? 0 : 1;
+  constexpr int32_t vi = 1 - ui;
+  for (int32_t x = 0; x + 1 < width; x += 2) {
+    const ChromaTerms terms = terms_of(chroma[x + ui], chroma[x + vi]);
+    const Yuv a = whiten(t, top[x], terms, mask_at<kMasked>(m0, x));
+    const Yuv b = whiten(t, top[x + 1], terms, mask_at<kMasked>(m0, x + 1));
+    const Yuv c = whiten(t, bottom[x], terms, mask_at<kMasked>(m1, x));
+    const Yuv d = whiten(t, bottom[x + 1], terms, mask_at<kMasked>(m1, x + 1));
+    top[x] = static_cast<uint8_t>(a.y);
+    top[x + 1] = static_cast<uint8_t>(b.y);
+    bottom[x] = static_cast<uint8_t>(c.y);
+    bottom[x + 1] = static_cast<uint8_t>(d.y);
+    chroma[x + ui] = static_cast<uint8_t>((a.u + b.u + c.u + d.u) >> 2);
+    chroma[x + vi] = static_cast<uint8_t>((a.v + b.v + c.v + d.v) >> 2);
   }
 }
 
 // NV12 (u_first) and NV21: each 2 x 2 block shares its chroma pair.
-void whiten_semi_planar(const WhitenTables& t, const SkinImage& image, const Mask& mask,
+void whiten_semi_planar(const WhitenTables& tables, const SkinImage& image, const Mask& mask,
                         bool u_first) {
-  const bool masked = t.ruddy > 0;
-  const int32_t ui = u_first ? 0 : 1;
-  const int32_t vi = 1 - ui;
-  for (int32_t y = 0; y + 1 < image.height; y += 2) {
-    uint8_t* top = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-    uint8_t* bottom = top + image.pitch[0];
-    uint8_t* chroma = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1];
-    const uint8_t* m0 = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
-    const uint8_t* m1 = masked ? m0 + mask.pitch : nullptr;
-    for (int32_t x = 0; x + 1 < image.width; x += 2) {
-      const ChromaTerms terms = terms_of(chroma[x + ui], chroma[x + vi]);
-      const Yuv a = whiten(t, top[x], terms, mask_at(m0, x));
-      const Yuv b = whiten(t, top[x + 1], terms, mask_at(m0, x + 1));
-      const Yuv c = whiten(t, bottom[x], terms, mask_at(m1, x));
-      const Yuv d = whiten(t, bottom[x + 1], terms, mask_at(m1, x + 1));
-      top[x] = static_cast<uint8_t>(a.y);
-      top[x + 1] = static_cast<uint8_t>(b.y);
-      bottom[x] = static_cast<uint8_t>(c.y);
-      bottom[x + 1] = static_cast<uint8_t>(d.y);
-      chroma[x + ui] = static_cast<uint8_t>((a.u + b.u + c.u + d.u) >> 2);
-      chroma[x + vi] = static_cast<uint8_t>((a.v + b.v + c.v + d.v) >> 2);
+  const bool masked = tables.ruddy > 0;
+  vectorised([&] {
+    // A copy that the compiler knows no pixel store can reach, so that it may gather from it.
+    const WhitenTables t = tables;
+    for (int32_t y = 0; y + 1 < image.height; y += 2) {
+      uint8_t* top = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
+      uint8_t* bottom = top + image.pitch[0];
+      uint8_t* chroma = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1];
+      const uint8_t* m0 = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
+      const uint8_t* m1 = masked ? m0 + mask.pitch : nullptr;
+      const int32_t width = image.width;
+      if (masked && u_first) {
+        whiten_semi_planar_rows<true, true>(t, top, bottom, chroma, m0, m1, width);
+      } else if (masked) {
+        whiten_semi_planar_rows<true, false>(t, top, bottom, chroma, m0, m1, width);
+      } else if (u_first) {
+        whiten_semi_planar_rows<false, true>(t, top, bottom, chroma, m0, m1, width);
+      } else {
+        whiten_semi_planar_rows<false, false>(t, top, bottom, chroma, m0, m1, width);
+      }
     }
-  }
+  });
 }
 
 int32_t whiten_kernel(MemHandle memory, const SkinImage* source, const SkinImage* destination,

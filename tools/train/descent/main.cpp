@@ -1,4 +1,6 @@
-// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]
+// train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
+//                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
+//                [--light]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -7,7 +9,8 @@
 // offsets, each quantised before the next is trained; then the cheek predictor and the
 // confidence weights. Frames, descriptors and point updates all run through the library's own
 // code. With --detected N, the first N of the mode 0 frames of a face start from the face
-// detector's box where it finds the face upright or at a right angle.
+// detector's box where it finds the face upright or at a right angle; with --detector-like N, the
+// first N start from boxes drawn as the detector gives them.
 #include <omp.h>
 
 #include <Eigen/Dense>
@@ -35,11 +38,7 @@ using Matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMa
 using MatrixD = Eigen::MatrixXd;
 
 constexpr int kFrameBytes = kSdmFrameSide * kSdmFrameSide;
-// Frames a face: mode 0 from jittered boxes first, then mode 2 from disturbed points.
-constexpr int kRounds = 10;
-constexpr int kFreshRounds = 4;
 constexpr int kFollowRounds = 2;  // Then mode 1, from the result of a frame before.
-constexpr int kSharedStages = 2;  // Stages that mode 0 frames train too.
 
 struct Sample {
   std::vector<uint8_t> frame;
@@ -57,6 +56,14 @@ struct Options {
   uint32_t seed = 20261228;
   int faces = 0;            // 0: all.
   int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
+  int detector_like = 0;    // Mode 0 frames a face from boxes drawn as the detector gives them.
+  int fresh_rounds = 4;     // Mode 0 frames a face, from jittered boxes; then, in mode 2 from
+  int refine_rounds = 6;    // disturbed points.
+  int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
+  bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
+  int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
+  int tails = 0;            // One detector-like box in N from a spread twice as wide.
+  int empty_rounds = 1;     // Mean shapes laid over a background, for the confidence, a face.
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -117,7 +124,7 @@ double uniform(std::mt19937& random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
 }
 
-Placement random_placement(std::mt19937& random, bool may_turn) {
+Placement random_placement(std::mt19937& random, bool may_turn, bool light) {
   Placement placement;
   placement.side = uniform(random, 90, 260);
   placement.degrees = std::normal_distribution<double>(0, 9)(random);
@@ -128,6 +135,11 @@ Placement random_placement(std::mt19937& random, bool may_turn) {
   placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
   placement.offset = {static_cast<float>(uniform(random, -0.15, 0.15)),
                       static_cast<float>(uniform(random, -0.15, 0.15))};
+  if (light && random() % 2 == 0) {
+    placement.gamma = std::exp(uniform(random, -0.35, 0.6));
+    placement.ramp = uniform(random, -0.5, 0.5);
+    placement.ramp_degrees = uniform(random, 0, 360);
+  }
   return placement;
 }
 
@@ -164,6 +176,22 @@ void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
   box[2] = box[3] = static_cast<int32_t>(std::lround(side));
 }
 
+// A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
+// every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
+// spread 0.13), with centres off by about 4 % of the side. With `tails` N, one box in N is drawn
+// from a spread twice as wide, for the detector's worse boxes.
+void detector_like_box(const FaceLabel& face, int tails, std::mt19937& random, int32_t box[4]) {
+  std::normal_distribution<double> normal(0, 1);
+  const double wide = tails > 0 && random() % tails == 0 ? 2 : 1;
+  const double side =
+      face.side * std::exp(std::clamp(0.13 + 0.14 * wide * normal(random), -0.45, 0.7));
+  const double cx = face.centre.x + face.side * 0.04 * wide * normal(random);
+  const double cy = face.centre.y + face.side * (0.005 + 0.042 * wide * normal(random));
+  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
+  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
+  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
+}
+
 // The labelled points, disturbed as a first search leaves them.
 std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span, double spread,
                                             double shift, std::mt19937& random) {
@@ -186,11 +214,13 @@ std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span,
 }
 
 void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>& backgrounds,
-                  int face, int detected_rounds, std::mt19937& random, std::vector<Sample>& out) {
+                  int face, const Options& options, std::mt19937& random,
+                  std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
-  for (int round = 0; round < kRounds; ++round) {
-    const bool refine = round >= kFreshRounds;
-    const Placement placement = random_placement(random, true);
+  const int rounds = options.fresh_rounds + options.refine_rounds;
+  for (int round = 0; round < rounds; ++round) {
+    const bool refine = round >= options.fresh_rounds;
+    const Placement placement = random_placement(random, true, options.light);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -200,8 +230,11 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     if (!refine) {
       int32_t box[4];
       int32_t code = orientation_of(placement.quarters);
-      // The first rounds may take the detector's boxes; the others jitter the labelled ones.
-      if (round >= detected_rounds || !detected_box(worker, scene, box, &code)) {
+      // The first rounds may take the detector's boxes, or boxes drawn as it gives them; the
+      // others jitter the labelled ones.
+      if (round < options.detector_like) {
+        detector_like_box(scene.face, options.tails, random, box);
+      } else if (round >= options.detected_rounds || !detected_box(worker, scene, box, &code)) {
         jittered_box(scene.face, random, box);
       }
       std::array<Point, kSdmPointCount> unused{};
@@ -210,13 +243,14 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
         capture(worker, image, pass, truth, face, false, out);
       }
     } else {
-      auto input = disturbed(truth, span, 0.02, 0.015, random);
+      const bool wide = round >= rounds - options.wide_refine;
+      auto input = disturbed(truth, span, wide ? 0.03 : 0.02, wide ? 0.03 : 0.015, random);
       if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                         input.data(), &pass) == kSdmFound) {
         capture(worker, image, pass, truth, face, false, out);
       }
       // A window far off the face, for the confidence to reject.
-      if (round >= kRounds - 2) {
+      if (round >= rounds - 2) {
         input = disturbed(truth, span, 0.05, 0.9, random);
         if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
                           input.data(), &pass) == kSdmFound) {
@@ -226,7 +260,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   for (int round = 0; round < kFollowRounds; ++round) {
-    const Placement placement = random_placement(random, false);
+    const Placement placement = random_placement(random, false, options.light);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -255,9 +289,9 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   // The mean face laid over a background, where no face is.
-  {
+  for (int round = 0; round < options.empty_rounds; ++round) {
     const Photo& background = backgrounds[random() % backgrounds.size()];
-    Placement placement = random_placement(random, false);
+    Placement placement = random_placement(random, false, options.light);
     GrayScene scene = place_face(background,
                                  FaceLabel{{background.width / 2.0f, background.height / 2.0f},
                                            static_cast<float>(background.height) / 2},
@@ -376,7 +410,7 @@ int train(const Options& options) {
     for (int face = 0; face < static_cast<int>(crops.size()); ++face) {
       std::mt19937 random(options.seed * 7919u + static_cast<uint32_t>(face));
       try {
-        face_samples(worker, crops[face], backgrounds, face, options.detected_rounds, random, mine);
+        face_samples(worker, crops[face], backgrounds, face, options, random, mine);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "skipping %s: %s\n", crops[face].path.c_str(), error.what());
       }
@@ -420,7 +454,7 @@ int train(const Options& options) {
     // of its frames there.
     std::vector<int> used;
     for (int i : positives) {
-      if (stage < kSharedStages || samples[i].pass.mode != kSdmModeFresh ||
+      if (stage < options.shared_stages || samples[i].pass.mode != kSdmModeFresh ||
           samples[i].face % 4 == 0) {
         used.push_back(i);
       }
@@ -611,6 +645,22 @@ int main(int argc, char** argv) try {
       options.seed = static_cast<uint32_t>(std::stoul(argv[++i]));
     } else if (argument == "--detected" && i + 1 < argc) {
       options.detected_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--detector-like" && i + 1 < argc) {
+      options.detector_like = std::stoi(argv[++i]);
+    } else if (argument == "--fresh" && i + 1 < argc) {
+      options.fresh_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--refine" && i + 1 < argc) {
+      options.refine_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--shared" && i + 1 < argc) {
+      options.shared_stages = std::stoi(argv[++i]);
+    } else if (argument == "--tails" && i + 1 < argc) {
+      options.tails = std::stoi(argv[++i]);
+    } else if (argument == "--empty" && i + 1 < argc) {
+      options.empty_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--light") {
+      options.light = true;
+    } else if (argument == "--wide-refine" && i + 1 < argc) {
+      options.wide_refine = std::stoi(argv[++i]);
     } else if (argument == "--faces" && i + 1 < argc) {
       options.faces = std::stoi(argv[++i]);
     } else {
@@ -618,8 +668,12 @@ int main(int argc, char** argv) try {
     }
   }
   if (positional.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--detected N]\n");
+    std::fprintf(
+        stderr,
+        "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
+        "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
+        "[--empty N] "
+        "[--light]\n");
     return 2;
   }
   options.corpus = positional[0];

@@ -53,9 +53,20 @@ GrayScene place_face(const Photo& crop, const FaceLabel& face, const Photo* back
   scene.height = canvas.height;
   scene.luma.resize(canvas.argb.size());
   std::normal_distribution<double> grain(0.0, 1.0);
+  const double ramp_x =
+      placement.ramp * std::cos(placement.ramp_degrees * M_PI / 180) / placement.side;
+  const double ramp_y =
+      placement.ramp * std::sin(placement.ramp_degrees * M_PI / 180) / placement.side;
+  const bool shaped = placement.gamma != 1 || placement.ramp != 0;
   for (size_t i = 0; i < canvas.argb.size(); ++i) {
-    double luma =
-        16 + placement.gain * (studio_y(unpack_rgb(canvas.argb[i])) - 16) + placement.lift;
+    double luma = studio_y(unpack_rgb(canvas.argb[i])) - 16;
+    if (shaped) {
+      const double x = static_cast<double>(i % canvas.width) - label.centre.x;
+      const double y = static_cast<double>(i / canvas.width) - label.centre.y;
+      const double light = std::clamp(1 + ramp_x * x + ramp_y * y, 0.2, 1.8);
+      luma = 219 * std::pow(std::clamp(luma / 219, 0.0, 1.0), placement.gamma) * light;
+    }
+    luma = 16 + placement.gain * luma + placement.lift;
     if (placement.noise > 0) luma += placement.noise * grain(random);
     scene.luma[i] = static_cast<uint8_t>(std::clamp(std::lround(luma), 0L, 255L));
   }

@@ -30,6 +30,10 @@ struct Placement {
   int quarters = 0;  // Counter-clockwise quarter turns of the whole scene.
   double gain = 1;   // Luma = 16 + gain (luma - 16) + lift.
   double lift = 0;
+  double gamma = 1;  // Then luma = 16 + 219 ((luma - 16) / 219)^gamma: above 1 darkens the shadows.
+  double ramp =
+      0;  // Side light: luma above 16 times 1 + ramp (distance along ramp_degrees) / side.
+  double ramp_degrees = 0;
   double noise = 0;   // Gaussian sensor noise, in luma levels.
   Position offset{};  // The face centre's offset from the canvas centre, in face sides.
 };

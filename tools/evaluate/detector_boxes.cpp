@@ -1,0 +1,207 @@
+// The face detector's boxes against the labelled ones, which the descent search's model is trained
+// on: the ratio of their sides and the offset of their centres, over the scenes and over `train`
+// faces set into scenes at every size, by detection code, by how many windows made the box (a
+// pair is the fine verification's) and by the box's side in working pixels.
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "common/corpus.h"
+#include "common/frame.h"
+#include "common/photo_file.h"
+#include "evaluate/evaluation.h"
+#include "quarnel/detect.h"
+#include "train/descent/scene.h"
+
+namespace quarnel {
+namespace {
+
+struct Box {
+  double ratio, dx, dy;  // Side over the labelled side; centre offset over the labelled side.
+  int code;
+  int windows;       // Windows in the box: 2 for the fine verification's pair.
+  int working_side;  // In the detector's working image, 320 pixels long.
+};
+
+struct Stat {
+  int n = 0;
+  double lr = 0, lr2 = 0, dx = 0, dy = 0, dx2 = 0, dy2 = 0;
+  void add(const Box& b) {
+    ++n;
+    const double l = std::log(b.ratio);
+    lr += l, lr2 += l * l, dx += b.dx, dy += b.dy, dx2 += b.dx * b.dx, dy2 += b.dy * b.dy;
+  }
+  void report(Report& out, const std::string& what) const {
+    if (n < 5) return;
+    const double m = lr / n;
+    out.note(what + ": faces", n);
+    out.note(what + ": side over the labelled side", std::exp(m));
+    out.note(what + ": its log spread", std::sqrt(std::max(0.0, lr2 / n - m * m)));
+    out.note(what + ": centre off by, x and y in sides",
+             std::sqrt(std::max(0.0, (dx2 + dy2) / n - (dx * dx + dy * dy) / n / n)));
+  }
+};
+
+// The detection nearest the face, within 0.3 of its side, reported upright or at a right angle.
+bool detect(const GrayScene& scene, const FaceLabel& face, Box& out) {
+  const int width = scene.width & ~1, height = scene.height & ~1;
+  std::vector<uint8_t> chroma(static_cast<size_t>(width) * (height / 2), 128);
+  Offscreen image{};
+  image.format = kFormatNv21;
+  image.width = width;
+  image.height = height;
+  image.ppu8Plane[0] = const_cast<uint8_t*>(scene.luma.data());
+  image.ppu8Plane[1] = chroma.data();
+  image.pi32Pitch[0] = scene.width;
+  image.pi32Pitch[1] = width;
+  QFD_HANDLE detector = nullptr;
+  if (QFD_InitialFaceEngine(nullptr, &detector, 8, 16, kMaxFaces) != 0) return false;
+  Rect rects[kMaxFaces];
+  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
+  QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
+  QFD_StillImageFaceDetection(nullptr, detector, &image, &found, nullptr, nullptr);
+  QFD_UninitialFaceEngine(nullptr, detector);
+  int best = -1;
+  double best_distance = 0.3 * face.side;
+  for (int i = 0; i < found.count; ++i) {
+    const double d = std::hypot((rects[i].left + rects[i].right) / 2.0 - face.centre.x,
+                                (rects[i].top + rects[i].bottom) / 2.0 - face.centre.y);
+    if (d <= best_distance && orientation[i] >= 1 && orientation[i] <= 4)
+      best = i, best_distance = d;
+  }
+  if (best < 0) return false;
+  const Rect& r = rects[best];
+  const float t = 320.0f;
+  const float zoom =
+      (width <= t && height <= t) ? 1.0f : (width <= height ? height / t : width / t);
+  const double dx = (r.left + r.right) / 2.0 - face.centre.x;
+  const double dy = (r.top + r.bottom) / 2.0 - face.centre.y;
+  out = {r.width() / face.side, dx / face.side,   dy / face.side,
+         orientation[best],     neighbours[best], static_cast<int>(std::lround(r.width() / zoom))};
+  return true;
+}
+
+// The scene cut down or set into a larger canvas, so that the face takes every working size.
+GrayScene rescaled(const GrayScene& placed, const Photo& fill, std::mt19937& random) {
+  const double k =
+      std::exp(std::uniform_real_distribution<double>(std::log(0.55), std::log(4.5))(random));
+  const int width = std::max(48, static_cast<int>(placed.width * k));
+  const int height = std::max(48, static_cast<int>(placed.height * k));
+  GrayScene scene;
+  scene.width = width, scene.height = height;
+  scene.luma.resize(static_cast<size_t>(width) * height);
+  const int ox = std::uniform_int_distribution<int>(std::min(0, width - placed.width),
+                                                    std::max(0, width - placed.width))(random);
+  const int oy = std::uniform_int_distribution<int>(std::min(0, height - placed.height),
+                                                    std::max(0, height - placed.height))(random);
+  // Keep the face inside when cutting.
+  const int fx = static_cast<int>(placed.face.centre.x),
+            fy = static_cast<int>(placed.face.centre.y);
+  const int sx = k < 1 ? width / 2 - fx : ox, sy = k < 1 ? height / 2 - fy : oy;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int px = x - sx, py = y - sy;
+      uint8_t v;
+      if (px >= 0 && py >= 0 && px < placed.width && py < placed.height) {
+        v = placed.luma[static_cast<size_t>(py) * placed.width + px];
+      } else {
+        const uint32_t p =
+            fill.argb[static_cast<size_t>(y % fill.height) * fill.width + x % fill.width];
+        v = static_cast<uint8_t>(
+            ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
+      }
+      scene.luma[static_cast<size_t>(y) * width + x] = v;
+    }
+  }
+  scene.face = placed.face;
+  scene.face.centre.x += static_cast<float>(sx);
+  scene.face.centre.y += static_cast<float>(sy);
+  return scene;
+}
+
+void run(Report& report) {
+  std::vector<Box> scene_boxes;
+  for (const Scene& scene : read_scenes(report.corpus())) {
+    const Photo photo = read_photo(scene.path);
+    GrayScene gray;
+    gray.width = photo.width;
+    gray.height = photo.height;
+    gray.luma.resize(photo.argb.size());
+    for (size_t i = 0; i < photo.argb.size(); ++i) {
+      const uint32_t p = photo.argb[i];
+      gray.luma[i] = static_cast<uint8_t>(
+          ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
+    }
+    // One detection a scene, matched to each face.
+    for (const FaceLabel& face : scene.faces) {
+      if (std::fabs(face.yaw) >= 30) continue;
+      Box b;
+      if (detect(gray, face, b)) scene_boxes.push_back(b);
+    }
+  }
+  std::vector<FaceCrop> crops;
+  for (FaceCrop& crop : read_face_crops(report.corpus(), Split::kTrain)) {
+    if (crop.face.doubt < 2.5f && std::fabs(crop.face.yaw) <= 42) crops.push_back(std::move(crop));
+  }
+  std::vector<Photo> backgrounds;
+  for (const Background& background : read_backgrounds(report.corpus(), Split::kTrain)) {
+    if (backgrounds.size() >= 200) break;
+    backgrounds.push_back(read_photo(background.path));
+  }
+  const size_t limit = std::min<size_t>(crops.size(), 1500);
+  std::vector<std::vector<Box>> canvas(limit);
+#pragma omp parallel for schedule(dynamic, 4) num_threads(std::min(4, omp_get_max_threads()))
+  for (size_t i = 0; i < limit; ++i) {
+    std::mt19937 random(static_cast<uint32_t>(i));
+    const Photo photo = read_photo(crops[i].path);
+    Placement placement;
+    placement.side = std::uniform_real_distribution<double>(90, 260)(random);
+    placement.quarters = 0;
+    placement.degrees = std::normal_distribution<double>(0, 5)(random);
+    const Photo* fill = &backgrounds[i % backgrounds.size()];
+    GrayScene placed = place_face(photo, crops[i].face, fill, placement, random);
+    GrayScene scene = rescaled(placed, *fill, random);
+    Box b;
+    if (detect(scene, scene.face, b)) canvas[i].push_back(b);
+  }
+  std::vector<Box> placed;
+  for (auto& v : canvas) placed.insert(placed.end(), v.begin(), v.end());
+  for (int which = 0; which < 2; ++which) {
+    const std::vector<Box>& boxes = which == 0 ? scene_boxes : placed;
+    const std::string where = which == 0 ? "scenes" : "train faces in scenes";
+    Stat all;
+    std::map<int, Stat> by_code, by_windows, by_side;
+    for (const Box& b : boxes) {
+      all.add(b);
+      by_code[b.code].add(b);
+      if (b.code == 1) {
+        by_windows[std::min(b.windows, 3)].add(b);
+        by_side[b.working_side < 40    ? 0
+                : b.working_side < 80  ? 1
+                : b.working_side < 160 ? 2
+                                       : 3]
+            .add(b);
+      }
+    }
+    all.report(report, where);
+    for (auto& [k, s] : by_code) s.report(report, where + ", code " + std::to_string(k));
+    const char* windows[] = {"", "", "upright, a verified pair", "upright, a group of 3 or more"};
+    for (auto& [k, s] : by_windows) {
+      if (k >= 2) s.report(report, where + ", " + windows[k]);
+    }
+    const char* sides[] = {"under 40", "40 to 80", "80 to 160", "160 or more"};
+    for (auto& [k, s] : by_side) {
+      s.report(report, where + ", upright, working side " + sides[k]);
+    }
+  }
+}
+
+const Evaluation registered("detector-boxes", run);
+
+}  // namespace
+}  // namespace quarnel
