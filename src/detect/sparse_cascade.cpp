@@ -219,11 +219,12 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
       static_cast<int32_t*>(qf_alloc(8 * static_cast<uint32_t>(scale_count), memory));
   cascade->stages = static_cast<SparseStage*>(
       qf_alloc(sizeof(SparseStage) * static_cast<uint32_t>(cascade->stage_count), memory));
+  // Zeroed before any release, which reads the first stage's blocks.
+  if (cascade->stages) std::memset(cascade->stages, 0, sizeof(SparseStage) * cascade->stage_count);
   if (!cascade->window_areas || !cascade->stages) {
     release_sparse_cascade(memory, &cascade);
     return nullptr;
   }
-  std::memset(cascade->stages, 0, sizeof(SparseStage) * cascade->stage_count);
   fill_window_areas(*cascade);
   int64_t total_words = 0;
   walk_table(table, parent != nullptr, int64_t{1} << 40,

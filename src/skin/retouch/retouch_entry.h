@@ -19,6 +19,10 @@ inline int32_t translate_pair(const SkinImage* source, SkinImage* destination,
     return kErrSizeMismatch;
   }
   if (source_out->format != destination_out->format) return kErrUnsupportedFormat;
+  // An image without pixels, as an untranslated format leaves it.
+  if (source_out->plane[0] == nullptr || destination_out->plane[0] == nullptr) {
+    return kErrInvalidParam;
+  }
   return 0;
 }
 
