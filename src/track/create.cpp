@@ -19,31 +19,6 @@ constexpr int32_t kCropIntegralHeight = 44;
 constexpr int32_t kIntegralRow = 256;
 constexpr int32_t kAllocationSlack = 32;  // Per carved block: header rounding and alignment.
 
-int32_t bytes_per_pixel(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-    case kFormatUyvyNegative:
-    case kFormatUyvyMono:
-      return 2;
-    case kFormatBgr:
-    case kFormatRgb:
-      return 3;
-    case kFormatBgra:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 const uint8_t* sparse_table(int32_t pose) {
   switch (pose) {
     case kPoseYaw:
@@ -347,6 +322,31 @@ void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
 }
 
 }  // namespace
+
+int32_t bytes_per_pixel(uint32_t format) {
+  switch (format) {
+    case kFormatRgb565:
+    case kFormatBgr565:
+    case kFormatYuyv:
+    case kFormatUyvy:
+    case kFormatI420:
+    case kFormatI422:
+    case kFormatYv12:
+    case kFormatNv12:
+    case kFormatNv21:
+    case kFormatNv16:
+    case kFormatUyvyNegative:
+    case kFormatUyvyMono:
+      return 2;
+    case kFormatBgr:
+    case kFormatRgb:
+      return 3;
+    case kFormatBgra:
+      return 4;
+    default:
+      return 0;
+  }
+}
 
 void set_r_factors(TrackerEngine& e) {
   e.fineZoomR = e.fineZoomQ10 * 181;

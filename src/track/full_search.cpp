@@ -272,29 +272,6 @@ void associate_leftovers(TrackerEngine& e, MemHandle memory, TrackBlock* t, Trac
   if (!tracked && t->trackCount > 0) e.orientIndex = orientation;
 }
 
-bool supported(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatBgr:
-    case kFormatRgb:
-    case kFormatBgra:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-    case kFormatUyvyNegative:
-    case kFormatUyvyMono:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Confirms each track in the frame or the search image; false when the caller asked to stop.
 void verify_tracks(TrackerEngine& e, MemHandle memory, TrackBlock& t, TrackerAbortCallback abort,
                    void* abort_user) {
@@ -380,7 +357,7 @@ int32_t full_search(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,
   e.centreRect[3] = e.graySearch->height - 1;
   ScanScalesAndPoses(&e, start, memory, tracks, result, early_result, early_result_user);
   std::copy_n(saved_centre, 4, e.centreRect);
-  if (!supported(e.format)) return finish(kResultInvalidParam);
+  if (bytes_per_pixel(e.format) == 0) return finish(kResultInvalidParam);
 
   verify_tracks(e, memory, t, abort, abort_user);
   if (e.nothingDetected) {

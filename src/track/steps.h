@@ -26,6 +26,8 @@ inline constexpr int32_t kLocalPrefixStages = 10;
 
 // The stage count of a cascade's compiled-in table, by pose.
 int32_t table_stage_count(int32_t pose);
+// Bytes a pixel of a format the tracker accepts, or 0 for a format it refuses.
+int32_t bytes_per_pixel(uint32_t format);
 // The six "R" factors: each Q10 factor times 181.
 void set_r_factors(TrackerEngine& engine);
 // The orientation an orientation priority starts with: 2 and 3 for priorities 4 and 5, else 1.
