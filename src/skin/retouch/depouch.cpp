@@ -49,6 +49,9 @@ uint8_t& at(const Mask& mask, int32_t x, int32_t y) {
   return mask.data[static_cast<ptrdiff_t>(y) * mask.pitch + x];
 }
 
+// The level's share of the effect in 1/256 (100 gives 256), in 64 bits: levels are unclamped.
+int64_t lift_share(int32_t level) { return int64_t{level} * 256 / 100; }
+
 void pouch_points(Point a, Point b, Point* q) {
   q[0] = {(100 * a.x - 20 * b.x) / 80, (100 * a.y - 20 * b.y) / 80};
   q[2] = {(100 * b.x - 26 * a.x) / 74, (100 * b.y - 26 * a.y) / 74};
@@ -257,7 +260,7 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
   if (count == 0) return 0;
   const int64_t mean = (sum + count / 2) / count;
   const auto& curve = mean <= 105 ? kCurve92 : mean <= 160 ? kCurve88 : kCurve80;
-  const int32_t a = level * 256 / 100;
+  const int64_t a = lift_share(level);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t w = weight_at(x, y);
@@ -310,7 +313,7 @@ int32_t PL31DP_DropSmallSpots(MemHandle memory, Mask* mask) {
 
 void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* weight,
                      const Mask* selection) {
-  const int32_t a = level * 256 / 100;
+  const int64_t a = lift_share(level);
   const Rect& r = weight->valid;
   for (int32_t y = r.top; y < r.bottom; ++y) {
     for (int32_t x = r.left; x < r.right; ++x) {
@@ -318,7 +321,7 @@ void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* wei
       int8_t& value = band[static_cast<ptrdiff_t>(y) * pitch + x];
       const int32_t e = value;
       const int32_t target = (e * (256 - at(*weight, x, y)) + 128) >> 8;
-      value = static_cast<int8_t>(std::clamp((e * (256 - a) + target * a + 128) >> 8, -128, 127));
+      value = saturate<int8_t>((e * (256 - a) + target * a + 128) >> 8);
     }
   }
 }

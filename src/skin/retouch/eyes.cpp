@@ -26,16 +26,17 @@ int32_t orientation_of(Point left, Point right) {
   return kOrient180;
 }
 
-int32_t gain_for(int32_t level_index, int32_t ratio, int32_t level) {
+// In 64 bits: the level is stored unclamped.
+int64_t gain_for(int32_t level_index, int32_t ratio, int32_t level) {
   if (level_index == 0) return 4;
-  if (level_index == 1) return (24 * level + 50) / 100;
-  return ratio == 2 ? (14 * level + 50) / 100 : (16 * level + 50) / 100;
+  const int64_t percent = level_index == 1 ? 24 : ratio == 2 ? 14 : 16;
+  return (percent * level + 50) / 100;
 }
 
 // One row of a level: p is a copy of the row, out the row itself.
 template <typename T>
 void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const uint8_t* table,
-              int32_t gain, bool band, int32_t* back) {
+              int64_t gain, bool band, int32_t* back) {
   const int32_t low = band ? -128 : 0;
   const int32_t high = band ? 127 : 255;
   int32_t r = p[width - 1];
@@ -54,14 +55,14 @@ void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const u
     if (m == 0) continue;
     const int32_t diff = p[i] - ((r + back[i]) >> 1);
     if (band ? diff > 0 : diff > -3) {
-      out[i] =
-          static_cast<T>(std::clamp((p[i] * 256 + ((diff * gain * m + 4) >> 3)) >> 8, low, high));
+      out[i] = static_cast<T>(
+          std::clamp<int64_t>((p[i] * 256 + ((diff * gain * m + 4) >> 3)) >> 8, low, high));
     }
   }
 }
 
 int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
-                   int32_t gain) {
+                   int64_t gain) {
   PL31B inner{};
   PL31BE_ValidBlock(&inner, &block);
   if (inner.width <= 0 || inner.height <= 0) return 0;
