@@ -30,9 +30,9 @@ int32_t face_orientation(const OutlineEntry& entry) {
 }
 
 int32_t work_factor(const Rect& face) {
-  const int32_t fw = face.width();
-  const int32_t fh = face.height();
-  if (fw > 300 || fh > 300) return static_cast<int32_t>(int64_t{fw} * 65536 / 300);
+  const int64_t fw = int64_t{face.right} - face.left;
+  const int64_t fh = int64_t{face.bottom} - face.top;
+  if (fw > 300 || fh > 300) return saturate<int32_t>(int64_t{fw} * 65536 / 300);
   if (fw <= 150 && fh <= 150) return 0;
   return 65536;
 }
@@ -155,15 +155,21 @@ int32_t deblemish_face(MemHandle memory, const SkinImage* source, const Rect* fa
 extern "C" {
 
 Rect* PL31ExtendFaceRect(Rect* out, const Rect* face, int32_t width, int32_t height, int32_t step) {
-  const int32_t w = face->right - face->left;
-  const int32_t margin = ((((int64_t{92668} * w) >> 16) / 2) - w / 2) / 2;
-  const int32_t s = std::max(4 * step, 1);
-  Rect area{s * (std::max(0, face->left - margin) / s), s * (std::max(0, face->top - margin) / s),
-            s * ((s - 1 + std::min(face->right + margin, width)) / s),
-            s * ((s - 1 + std::min(face->bottom + margin, height)) / s)};
-  area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
-          std::min(area.bottom, height)};
-  *out = area;
+  // In 64 bits, so that a rectangle reaching far beyond the image cannot overflow; an area that
+  // ends up empty is also held inside the image.
+  const int64_t w = int64_t{face->right} - face->left;
+  const int64_t margin = ((((int64_t{92668} * w) >> 16) / 2) - w / 2) / 2;
+  const int64_t s = std::max(4 * step, 1);
+  auto down = [&](int64_t value) { return s * (std::max<int64_t>(0, value) / s); };
+  auto up = [&](int64_t value, int32_t limit) {
+    return s * ((s - 1 + std::min<int64_t>(value, limit)) / s);
+  };
+  auto inside = [](int64_t value, int32_t limit) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max(limit, 0)));
+  };
+  *out = {inside(down(face->left - margin), width), inside(down(face->top - margin), height),
+          inside(up(face->right + margin, width), width),
+          inside(up(face->bottom + margin, height), height)};
   return out;
 }
 
@@ -181,16 +187,17 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
   const int32_t orientation = face_orientation(points[0]);
   const int32_t step = std::max(source->width / skin->width, 1);
   Rect area{};
+  // The work area is clamped to the image; the margin and the work factor come from the face
+  // rectangle as it was found, also where it crosses the image's edge.
   for (int32_t i = 0; i < count; ++i) {
-    const Rect face = clip_to_image(faces[i], *source);
     Rect extended{};
-    PL31ExtendFaceRect(&extended, &face, source->width, source->height, step);
+    PL31ExtendFaceRect(&extended, &faces[i], source->width, source->height, step);
     area = i == 0
                ? extended
                : Rect{std::min(area.left, extended.left), std::min(area.top, extended.top),
                       std::max(area.right, extended.right), std::max(area.bottom, extended.bottom)};
   }
-  const int32_t factor = work_factor(clip_to_image(faces[0], *source));
+  const int32_t factor = work_factor(faces[0]);
   if (factor == 0 || area.empty()) return 0;
   record->area = area;
   const int32_t w = static_cast<int32_t>((int64_t{area.width()} << 16) / factor);
