@@ -407,41 +407,55 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   for (int32_t i = 0; i < points; ++i) {
     converted[i] = {(mouth[i].x - aligned.left) / scale, (mouth[i].y - aligned.top) / scale};
   }
-  const int32_t width = crop.width / scale;
-  const int32_t height = crop.height / scale;
-  if (width <= 0 || height <= 0) return 0;
-  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, width, height) != 0)
+  const int32_t reduced_width = crop.width / scale;
+  const int32_t reduced_height = crop.height / scale;
+  if (reduced_width <= 0 || reduced_height <= 0) return 0;
+  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, reduced_width, reduced_height) != 0)
     return kErrOutOfMemory;
+  // A tooth mask that the caller made at another size is worked at that size, from the reduced
+  // crop reduced again; one that the reduced crop cannot cover is refused.
+  const int32_t width = tooth->width;
+  const int32_t height = tooth->height;
+  const int32_t again = height > 0 ? reduced_height / height : 0;
+  if (width <= 0 || again < 1 || int64_t{width} * again > reduced_width) return kErrSizeMismatch;
   SkinImage reduced{};
+  SkinImage colour{};
   Mask face_mask{};
   Mask mouth_mask{};
   ToothWork work{memory, *tooth, {}, {}, {}, {}};
   SkinImage hue_image{};
   ScopeExit release([&] {
     PL31ImgRelease(memory, &reduced);
+    PL31ImgRelease(memory, &colour);
     PL31ImgRelease(memory, &hue_image);
     PL31MaskRelease(memory, &face_mask);
     PL31MaskRelease(memory, &mouth_mask);
     PL31MaskRelease(memory, &work.labels);
   });
-  if (PL31ImgCreate(memory, &reduced, kSkinYuv, width, height) != 0 ||
-      PL31MaskCreate(memory, &face_mask, width, height) != 0 ||
-      PL31ImgCreate(memory, &hue_image, kSkinGray, tooth->width, tooth->height) != 0 ||
-      PL31MaskCreate(memory, &work.labels, tooth->width, tooth->height) != 0 ||
-      PL31MaskCreate(memory, &mouth_mask, tooth->width, tooth->height) != 0) {
+  if (PL31ImgCreate(memory, &reduced, kSkinYuv, reduced_width, reduced_height) != 0 ||
+      PL31MaskCreate(memory, &face_mask, reduced_width, reduced_height) != 0) {
     return kErrOutOfMemory;
   }
   PL31ReduceImage(&crop, &reduced, scale, scale);
-  const Rect whole{0, 0, width, height};
+  const Rect whole{0, 0, reduced_width, reduced_height};
   PL31FaceMaskFromFaceRectEx(memory, nullptr, &reduced, &whole, 1, &roll, nullptr, 1, 1, &face_mask,
                              nullptr, 0);
-  // The tooth mask is the reduced crop's size unless the caller gave one of its own.
-  if (tooth->width != width || tooth->height != height) return kErrSizeMismatch;
+  const SkinImage* colour_image = &reduced;
+  if (height != reduced_height) {
+    if (PL31ImgCreate(memory, &colour, kSkinYuv, width, height) != 0) return kErrOutOfMemory;
+    PL31ReduceImage(&reduced, &colour, again, again);
+    colour_image = &colour;
+  }
+  if (PL31ImgCreate(memory, &hue_image, kSkinGray, width, height) != 0 ||
+      PL31MaskCreate(memory, &work.labels, width, height) != 0 ||
+      PL31MaskCreate(memory, &mouth_mask, width, height) != 0) {
+    return kErrOutOfMemory;
+  }
   work.tooth = *tooth;
-  work.colour = single_buffer(reduced);
+  work.colour = single_buffer(*colour_image);
   work.colour.width = 3 * width;
-  PL31YUVIMG2Hue(reduced.plane[0], reduced.pitch[0], hue_image.plane[0], hue_image.pitch[0], width,
-                 height);
+  PL31YUVIMG2Hue(colour_image->plane[0], colour_image->pitch[0], hue_image.plane[0],
+                 hue_image.pitch[0], width, height);
   work.hue = single_buffer(hue_image);
   PL31MaskSet(tooth, 0);
   PL31MaskSet(&work.labels, 0);
