@@ -151,6 +151,12 @@ TEST(BlemishShapes, PerpendicularPointsPolygonsAndEllipses) {
   const Point left_of_map[3] = {{-9, 2}, {-3, 8}, {-6, 15}};
   PL31vFillMultiPolygon(map.data.data(), 20, 20, 20, left_of_map, 3, 0);
   EXPECT_EQ(std::count(map.data.begin(), map.data.end(), 0), 0);
+  // Even one ending a column short of the map, beside pixels that already hold the value.
+  Map edge(6, 6, 5);
+  for (int y = 0; y < 6; ++y) edge.at(0, y) = 0;
+  const Point just_left[3] = {{-4, 1}, {-1, 2}, {-3, 4}};
+  PL31vFillMultiPolygon(edge.data.data(), 6, 6, 6, just_left, 3, 0);
+  EXPECT_EQ(std::count(edge.data.begin(), edge.data.end(), 0), 6);
   const Point square[4] = {{5, 5}, {10, 5}, {10, 10}, {5, 10}};
   PL31vFillMultiPolygon(map.data.data(), 20, 20, 20, square, 4, 0);
   EXPECT_EQ(map.at(7, 7), 0);

@@ -93,6 +93,8 @@ void PL31vFillMultiPolygon(uint8_t* map, int32_t pitch, int32_t width, int32_t h
     min_y = std::min(min_y, points[i].y);
     max_y = std::max(max_y, points[i].y);
   }
+  // A polygon wholly left of the map has nothing of its own to fill.
+  if (max_x < 0) return;
   const int32_t from = std::max(min_x, 0);
   const int32_t to = std::min(max_x + 1, width - 1);
   for (int32_t y = std::max(min_y, 0); y <= std::min(max_y, height - 1); ++y) {
