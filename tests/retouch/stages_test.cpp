@@ -51,6 +51,24 @@ TEST(BlemishStages, TemplateRingsAndAPerfectMatch) {
   EXPECT_EQ(candidates.at(19, 19), 255);
 }
 
+// The correlation's denominator: a window variance of exactly 65,536 beside the 11-pixel template's
+// small variance is skipped, leaving the centre a candidate; one above it is scored.
+TEST(BlemishStages, CorrelationSkipsAWindowVarianceOfExactly65536) {
+  uint8_t templ[11 * 11] = {};
+  PL31FSpecial(templ, 11, 11);
+  for (const auto& [variance, kept] : {std::pair{65536u, true}, std::pair{65537u, false}}) {
+    std::vector<uint16_t> sums(16 * 13, 0);
+    std::vector<uint32_t> squares(16 * 13, 0);
+    squares[11 * 16 + 11] = variance;  // The one window: S = 0, SS = variance.
+    uint8_t candidate = 0;
+    uint8_t response = 0;
+    PL31FastNCC(sums.data(), squares.data(), 16, 12, 12, templ, 11, 11, &candidate, 1, &response,
+                1);
+    EXPECT_EQ(candidate, kept ? 0 : 255) << variance;
+    EXPECT_EQ(response, 0);
+  }
+}
+
 TEST(BlemishStages, SoftThresholdGrowsFromItsPeaks) {
   Map map(20, 20, 140);
   for (int y = 5; y < 10; ++y) {
