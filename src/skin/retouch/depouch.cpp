@@ -36,7 +36,7 @@ constexpr double series_ln(double x) {
 constexpr std::array<uint8_t, 256> make_curve(double gamma) {
   std::array<uint8_t, 256> curve{};
   for (int x = 1; x < 256; ++x) {
-    curve[x] = static_cast<uint8_t>(255 * series_exp(gamma * series_ln(x / 255.0)) + 0.5);
+    curve[x] = static_cast<uint8_t>(to_int(255 * series_exp(gamma * series_ln(x / 255.0)) + 0.5));
   }
   return curve;
 }
@@ -63,10 +63,10 @@ void pouch_points(Point a, Point b, Point* q) {
   const double n = std::sqrt(dx * dx + dy * dy);
   for (const auto& [index, share] : {std::pair{1, 0.3}, std::pair{3, 0.9}}) {
     if (n == 0) {
-      q[index] = {m.x, m.y - static_cast<int32_t>(share * length + 0.5)};
+      q[index] = {m.x, m.y - to_int(share * length + 0.5)};
     } else {
-      q[index] = {static_cast<int32_t>(m.x - share * length * dy / n + 0.5),
-                  static_cast<int32_t>(m.y + share * length * dx / n + 0.5)};
+      q[index] = {to_int(m.x - share * length * dy / n + 0.5),
+                  to_int(m.y + share * length * dx / n + 0.5)};
     }
   }
 }
@@ -319,7 +319,7 @@ void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* wei
     for (int32_t x = r.left; x < r.right; ++x) {
       if (at(*selection, x, y) == 0) continue;
       int8_t& value = band[static_cast<ptrdiff_t>(y) * pitch + x];
-      const int32_t e = value;
+      const int32_t e = value;  // NOLINT(bugprone-signed-char-misuse): band values are signed.
       const int32_t target = (e * (256 - at(*weight, x, y)) + 128) >> 8;
       value = saturate<int8_t>((e * (256 - a) + target * a + 128) >> 8);
     }

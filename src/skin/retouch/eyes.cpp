@@ -39,13 +39,13 @@ void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const u
               int64_t gain, bool band, int32_t* back) {
   const int32_t low = band ? -128 : 0;
   const int32_t high = band ? 127 : 255;
-  int32_t r = p[width - 1];
+  int32_t r = p[width - 1];  // NOLINT(bugprone-signed-char-misuse): band values are signed.
   for (int32_t i = width - 1; i >= 0; --i) {
     const int32_t k = table[std::min(std::abs(r - p[i]), 255)];
     r = (p[i] * (255 - k) + r * k + 128) >> 8;
     back[i] = std::clamp(r, low, high);
   }
-  r = p[0];
+  r = p[0];  // NOLINT(bugprone-signed-char-misuse): band values are signed.
   for (int32_t i = 0; i < width; ++i) {
     const int32_t m = weights[i];
     if (band || m != 0) {
