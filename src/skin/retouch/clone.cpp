@@ -15,12 +15,22 @@ namespace {
 constexpr Version kCloneVersion = {
     2, 0, 0, 4, "0.0.4", "08/09/2011", "Copyright 2026 The Quarnel Authors"};
 
-constexpr uint32_t kInteriorOfClone[16] = {
-    0,    0x10000011, 0x500013,   3,          0x500013,   5,          0x20000013, 0x21000013,
-    0x13, 0x30000013, 0x50000013, 0x35000013, 0x51000013, 0x24000013, 0x10000013, 0x52800013};
+// The skin engine's code of each clone format; any other value passes unchanged.
+constexpr struct {
+  uint32_t clone;
+  uint32_t interior;
+} kInteriorOfClone[] = {
+    {kCloneGray, kSkinGray}, {kCloneBgr, kSkinBgr},       {kCloneBgrAlt, kSkinBgr},
+    {kCloneYuyv, kSkinYuyv}, {kCloneUyvy, kSkinUyvy},     {kCloneYuv, kSkinYuv},
+    {kCloneI422, kSkinI422}, {kCloneI420, kSkinI420},     {kCloneNv16, kSkinNv16},
+    {kCloneNv12, kSkinNv12}, {kCloneY1vy0u, kSkinY1vy0u}, {kCloneI444, kSkinI444},
+    {kCloneNv21, kSkinNv21}};
 
 uint32_t interior_clone_code(uint32_t external) {
-  return external < std::size(kInteriorOfClone) ? kInteriorOfClone[external] : external;
+  for (const auto& entry : kInteriorOfClone) {
+    if (entry.clone == external) return entry.interior;
+  }
+  return external;
 }
 
 // Columns (x) and rows (y) of margin around a region, so that subsampled chroma stays aligned.

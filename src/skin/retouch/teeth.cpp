@@ -24,6 +24,9 @@
 namespace quarnel {
 namespace {
 
+// PL31ImgThresh's mode that keeps the values above the threshold and clears the rest.
+constexpr int32_t kThreshKeepAbove = 2;
+
 // Detector pose codes by 30-degree sector, from 15 degrees on; everything else is upright.
 int32_t roll_code(int32_t roll) {
   constexpr int32_t kCodes[11] = {5, 6, 2, 7, 8, 4, 9, 10, 3, 11, 12};
@@ -491,7 +494,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   if (points == 4) polygon_filter(work, converted);
   const int64_t total = luma_filter(work);
   if (total * 1024 / (int64_t{width} * height) > 16) {
-    PL31ImgThresh(tooth->data, tooth->pitch, tooth->data, tooth->pitch, width, height, 72, 2);
+    PL31ImgThresh(tooth->data, tooth->pitch, tooth->data, tooth->pitch, width, height, 72,
+                  kThreshKeepAbove);
   }
   finish_mask(memory, *tooth);
   return 0;
