@@ -57,7 +57,9 @@ Mask mask_view(const Mask& mask, int32_t x, int32_t y, int32_t width, int32_t he
 
 int32_t channel_transfer_check(const SkinImage& image, const PL31B& block) {
   if (image.width != block.width || image.height != block.height) return kErrSizeMismatch;
-  if (block.format != (image.format & 0xFFF0u)) return kCloneFormatMismatch;
+  // A channel block's format is the image's, less its top 16 bits and its channel count.
+  constexpr uint32_t kBlockFormatBits = 0xFFF0;
+  if (block.format != (image.format & kBlockFormatBits)) return kCloneFormatMismatch;
   return 0;
 }
 

@@ -285,7 +285,11 @@ int32_t PL31CreateCGMatrix(MemHandle memory, const CloneRunList* rows, CloneLine
 }
 
 Point* PL31BlkExt(Point* out, uint32_t format) {
-  *out = {format < 0x20000000u ? 1 : 2, (format >> 29) == 2 ? 2 : 1};
+  // The subsampling field, bits 29-31: 0 none, 1 for 4:2:2, 2 for 4:2:0.
+  constexpr int kSubsamplingShift = 29;
+  constexpr uint32_t kFourTwoZero = 2;
+  const uint32_t subsampling = format >> kSubsamplingShift;
+  *out = {subsampling == 0 ? 1 : 2, subsampling == kFourTwoZero ? 2 : 1};
   return out;
 }
 
