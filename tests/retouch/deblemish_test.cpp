@@ -33,7 +33,7 @@ TEST(Deblemish, TakesADarkDotOffTheCheekAndLeavesTheFeatures) {
   const Rect face = portrait.face.box();
   Nv21 image = nv21_of(portrait.photo);
   const Point cheek = cheek_of(landmarks);
-  const int radius = std::max(2, static_cast<int>(face.width() * 0.015 / 2 + 0.5));
+  const int radius = std::max(2, static_cast<int>(std::lround(face.width() * 0.015 / 2)));
   plant_dot(image, cheek, radius, 60);
   const Nv21 before = image.copy();
   SkinScene scene(image, face, landmarks);
