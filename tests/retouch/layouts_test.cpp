@@ -25,7 +25,6 @@ constexpr Case kCases[] = {
 // Runs one effect; gives its result and whether a pixel outside `keep` changed.
 int32_t run(int effect, const Portrait& portrait, const Case& c, bool* outside) {
   Frame frame(portrait.photo, c.layout);
-  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the effect writes into frame.
   const Frame original = frame;
   SkinImage image = frame.skin();
   image.format = c.format;

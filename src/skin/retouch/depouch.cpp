@@ -319,7 +319,7 @@ void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* wei
     for (int32_t x = r.left; x < r.right; ++x) {
       if (at(*selection, x, y) == 0) continue;
       int8_t& value = band[static_cast<ptrdiff_t>(y) * pitch + x];
-      const int32_t e = value;  // NOLINT(bugprone-signed-char-misuse): band values are signed.
+      const int32_t e = value;
       const int32_t target = (e * (256 - at(*weight, x, y)) + 128) >> 8;
       value = saturate<int8_t>((e * (256 - a) + target * a + 128) >> 8);
     }
