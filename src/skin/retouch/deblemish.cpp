@@ -21,12 +21,13 @@ constexpr int kFrom16[kKeyPoints] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 1
 int32_t face_orientation(const OutlineEntry& entry) {
   if (entry.points == nullptr || entry.count <= 15) return kOrientUpright;
   const Point* p = entry.points;
-  const Point l{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2};
-  const Point r{(p[2].x + p[3].x) / 2, (p[2].y + p[3].y) / 2};
-  const int32_t dx = r.x - l.x;
-  const int32_t dy = r.y - l.y;
-  if (std::abs(dy) > std::abs(dx)) return l.y < r.y ? kOrient90 : kOrient270;
-  return l.x >= r.x ? kOrient180 : kOrientUpright;
+  auto middle = [](int64_t a, int64_t b) { return (a + b) / 2; };
+  const int64_t lx = middle(p[0].x, p[1].x), ly = middle(p[0].y, p[1].y);
+  const int64_t rx = middle(p[2].x, p[3].x), ry = middle(p[2].y, p[3].y);
+  const int64_t dx = rx - lx;
+  const int64_t dy = ry - ly;
+  if (std::abs(dy) > std::abs(dx)) return ly < ry ? kOrient90 : kOrient270;
+  return lx >= rx ? kOrient180 : kOrientUpright;
 }
 
 int32_t work_factor(const Rect& face) {
@@ -35,6 +36,14 @@ int32_t work_factor(const Rect& face) {
   if (fw > 300 || fh > 300) return saturate<int32_t>(int64_t{fw} * 65536 / 300);
   if (fw <= 150 && fh <= 150) return 0;
   return 65536;
+}
+
+// A key point in work coordinates. One that lies farther than 2^24 work pixels out, which no face
+// has, is held there, so that the shapes' arithmetic stays within 64 bits.
+int32_t work_coordinate(int32_t value, int32_t origin, int32_t work_size, int32_t area_size) {
+  constexpr int64_t kFarthest = int64_t{1} << 24;
+  return static_cast<int32_t>(std::clamp<int64_t>((int64_t{value} - origin) * work_size / area_size,
+                                                  -kFarthest, kFarthest));
 }
 
 bool inside(const Point& p, int32_t width, int32_t height) {
@@ -112,7 +121,7 @@ void mark_nose_ridge(const Point* p, uint8_t* labels, int32_t pitch, int32_t wid
   const int64_t bound = line(xn, yn) - length * k;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      if (4 * (square(x - xn) + square(y - yn)) <= d2 && square(line(x, y)) <= square(bound)) {
+      if (4 * (square(x - xn) + square(y - yn)) <= d2 && std::abs(line(x, y)) <= std::abs(bound)) {
         labels[y * pitch + x] = 128;
       }
     }
@@ -234,8 +243,8 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
     if (points[i].points == nullptr || points[i].count < kKeyPoints) continue;
     for (int k = 0; k < kKeyPoints; ++k) {
       Point& p = points[i].points[k];
-      p = {static_cast<int32_t>(int64_t{p.x - area.left} * w / area.width()),
-           static_cast<int32_t>(int64_t{p.y - area.top} * w / area.width())};
+      p = {work_coordinate(p.x, area.left, w, area.width()),
+           work_coordinate(p.y, area.top, w, area.width())};
     }
     if (const int32_t code =
             draw_exclusions(points[i].points, work_skin.data(), work_skin.pitch(), w, h);

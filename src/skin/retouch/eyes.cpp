@@ -18,8 +18,8 @@ namespace quarnel {
 namespace {
 
 int32_t orientation_of(Point left, Point right) {
-  const int32_t dx = right.x - left.x;
-  const int32_t dy = right.y - left.y;
+  const int64_t dx = int64_t{right.x} - left.x;
+  const int64_t dy = int64_t{right.y} - left.y;
   if (dx > 0 && dx >= std::abs(dy)) return kOrientUpright;
   if (dy < 0 && -dy > std::abs(dx)) return kOrient90;
   if (dy > 0 && dy > std::abs(dx)) return kOrient270;
@@ -244,13 +244,11 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
     if (p == nullptr) continue;
     Point centres[2];
     if (outline.count == 16) {
-      centres[0] = {(p[0].x + p[3].x + 1) / 2, (p[0].y + p[3].y + 1) / 2};
-      centres[1] = {(p[4].x + p[7].x + 1) / 2, (p[4].y + p[7].y + 1) / 2};
+      centres[0] = landmark_mean(p, {0, 3});
+      centres[1] = landmark_mean(p, {4, 7});
     } else if (outline.count == kLandmarkCount) {
-      centres[0] = {(p[39].x + p[45].x + p[42].x + p[48].x + 2) / 4,
-                    (p[39].y + p[45].y + p[42].y + p[48].y + 2) / 4};
-      centres[1] = {(p[51].x + p[57].x + p[54].x + p[60].x + 2) / 4,
-                    (p[51].y + p[57].y + p[54].y + p[60].y + 2) / 4};
+      centres[0] = landmark_mean(p, {39, 45, 42, 48});
+      centres[1] = landmark_mean(p, {51, 57, 54, 60});
     } else {
       continue;  // No eye centres are defined for other landmark sets.
     }

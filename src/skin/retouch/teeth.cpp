@@ -37,7 +37,8 @@ int32_t roll_code(int32_t roll) {
 int32_t roll_from_corners(Point left, Point right) {
   if (left.y == right.y) return left.x >= right.x ? 180 : 0;
   if (left.x == right.x) return left.y >= right.y ? 90 : 270;
-  const float ratio = static_cast<float>(right.y - left.y) / static_cast<float>(right.x - left.x);
+  const float ratio =
+      static_cast<float>(int64_t{right.y} - left.y) / static_cast<float>(int64_t{right.x} - left.x);
   const int32_t a = to_int(PL31FATAN(ratio) * 180.0f / 3.1415927f);
   if (left.x >= right.x) return 180 - a;
   return left.y < right.y ? 360 - a : -a;
@@ -214,7 +215,8 @@ void polygon_filter(ToothWork& work, const Point* mouth) {
       for (const auto& edge : edges) {
         const Point a = p[edge[0]];
         const Point b = p[edge[1]];
-        if (int64_t{b.x - a.x} * (y - a.y) - int64_t{b.y - a.y} * (x - a.x) < -5) {
+        if ((int64_t{b.x} - a.x) * (int64_t{y} - a.y) - (int64_t{b.y} - a.y) * (int64_t{x} - a.x) <
+            -5) {
           ++outside[label];
           break;
         }
@@ -408,7 +410,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   Point converted[4] = {};
   const int32_t points = mouth != nullptr ? std::min(count, 4) : 0;
   for (int32_t i = 0; i < points; ++i) {
-    converted[i] = {(mouth[i].x - aligned.left) / scale, (mouth[i].y - aligned.top) / scale};
+    converted[i] = {saturate<int32_t>((int64_t{mouth[i].x} - aligned.left) / scale),
+                    saturate<int32_t>((int64_t{mouth[i].y} - aligned.top) / scale)};
   }
   const int32_t reduced_width = crop.width / scale;
   const int32_t reduced_height = crop.height / scale;
