@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "common/portraits.h"
@@ -37,11 +38,13 @@ TEST(RetouchExtremes, LandmarksAnywhereComputeWithoutOverflow) {
   const Portrait portrait = framed_portrait(600, 450);
   const Nv21 original = nv21_of(portrait.photo);
   for (const int32_t far : {INT32_MAX, 100000000, -2000000000}) {
-    // Every landmark far out, with a face rectangle as large, and then the mouth alone.
-    for (const bool everything : {true, false}) {
+    // Every landmark far out, with a face rectangle as large or turned inside out, and then the
+    // mouth alone.
+    const Rect huge{-INT32_MAX, -INT32_MAX, INT32_MAX, INT32_MAX};
+    const Rect inverted{INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX};
+    for (const auto& [face, everything] : {std::pair{huge, true}, std::pair{inverted, true},
+                                           std::pair{portrait.face.box(), false}}) {
       auto points = portrait.face.points();
-      const Rect huge{-INT32_MAX, -INT32_MAX, INT32_MAX, INT32_MAX};
-      const Rect face = everything ? huge : portrait.face.box();
       int k = 0;
       for (Point& p : points) {
         const bool mouth = (&p - points.data()) >= 75 && (&p - points.data()) <= 86;
