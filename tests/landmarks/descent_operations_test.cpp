@@ -45,6 +45,19 @@ TEST(DescentTables, OrientationAndMagnitudeFollowTheirFormulas) {
   }
 }
 
+// Callers lay their buffers out as header, then elements: a padded header would move every
+// element on the 32-bit target.
+TEST(DescentFrame, ElementsFollowTheHeaderDirectly) {
+  WorkImage created(3, 2, kSdmInts);
+  EXPECT_EQ(created.image->data, reinterpret_cast<uint8_t*>(created.image) + sizeof(SdmWorkImage));
+  alignas(8) uint8_t buffer[sizeof(SdmWorkImage) + 2 * 4 * 3 * 2];
+  SdmWorkImage* laid = nullptr;
+  setImageChar(&laid, buffer, 3, 2);
+  EXPECT_EQ(laid->data, buffer + sizeof(SdmWorkImage) + 3 * 2);
+  setImage(&laid, buffer, 3, 2);
+  EXPECT_EQ(laid->data, buffer + sizeof(SdmWorkImage) + 4 * 3 * 2);
+}
+
 TEST(DescentFrame, AFreshWindowGrowsAroundTheBox) {
   std::vector<uint8_t> gray(640 * 480);
   for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>(i % 640 / 3);

@@ -19,8 +19,10 @@ int32_t element_bytes(int32_t kind) {
   return 1;
 }
 
-// The header is padded so that 32-bit elements behind it stay aligned.
-constexpr int32_t kHeaderBytes = (sizeof(SdmWorkImage) + 7) & ~7;
+// The elements follow the header directly; the header's size keeps 32-bit elements aligned on
+// both targets.
+constexpr int32_t kHeaderBytes = sizeof(SdmWorkImage);
+static_assert(kHeaderBytes % alignof(int32_t) == 0);
 
 bool usable(const SdmWorkImage* image) {
   return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
