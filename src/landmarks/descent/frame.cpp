@@ -78,8 +78,9 @@ int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t
   int32_t y0 = y;
   if (!tracked) {
     // The window grows to 1.6 times the box, shifted towards the forehead of the face's code.
+    const int32_t quarter = side / 4;
     const int32_t margin =
-        static_cast<int32_t>(static_cast<double>(static_cast<float>(side / 4) * 1.6f) / 1.5);
+        static_cast<int32_t>(static_cast<double>(static_cast<float>(quarter) * 1.6f) / 1.5);
     switch (code) {
       case kOrientUpright:
         x0 = x - margin;

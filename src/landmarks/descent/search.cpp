@@ -110,9 +110,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
       return kSdmNoWindow;
     }
     for (int i = 0; i < kSdmPointCount; ++i) {
-      instance->curShape[i] = {
-          static_cast<float>((int64_t{out[i].x} - window.x) * kSide / window.width),
-          static_cast<float>((int64_t{out[i].y} - window.y) * kSide / window.height)};
+      const int64_t x_in_frame = (int64_t{out[i].x} - window.x) * kSide / window.width;
+      const int64_t y_in_frame = (int64_t{out[i].y} - window.y) * kSide / window.height;
+      instance->curShape[i] = {static_cast<float>(x_in_frame), static_cast<float>(y_in_frame)};
     }
     affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, instance->rotation);
   }
@@ -250,9 +250,10 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
               pass.scale);
   if (instance->tracked) {
     if (pass.mode == kSdmModeFollow) {
-      const float blend = static_cast<float>(3 * instance->cropSide / kSide);
-      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape, blend,
-               code);
+      // Three frame pixels in image pixels: a point that moved as far is taken as found.
+      const int32_t found_move = 3 * instance->cropSide / kSide;
+      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape,
+               static_cast<float>(found_move), code);
       norm_pointsback(instance->outShape, cur, kSdmPointCount, instance->cropLeft,
                       instance->cropTop, pass.scale);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "landmarks/outline/operations.h"
 #include "landmarks/outline/shape.h"
 
@@ -50,6 +51,6 @@ int32_t search_level_points(MemHandle memory, const LevelFrame& frame, LutListRT
                             Shape2D* frame_shape);
 
 // The point's position rounded to the nearest pixel the way the searches round.
-inline int32_t round_half_up(float v) { return static_cast<int32_t>(static_cast<double>(v) + 0.5); }
+inline int32_t round_half_up(float v) { return to_int(static_cast<double>(v) + 0.5); }
 
 }  // namespace quarnel

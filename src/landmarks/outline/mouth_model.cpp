@@ -303,8 +303,8 @@ int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gra
       RankedRect chosen;
       if (!choose(memory, ranked, &chosen, &failed)) continue;
       const int32_t qy = j == 13 ? chosen.h / 4 : chosen.h / 2;
-      set_point(f, j, static_cast<float>(chosen.x + chosen.w / 2),
-                static_cast<float>(chosen.y + qy));
+      const Point centre{chosen.x + chosen.w / 2, chosen.y + qy};
+      set_point(f, j, static_cast<float>(centre.x), static_cast<float>(centre.y));
       const int32_t above = j == 17 ? 13 : j == 18 ? 12 : j == 16 ? 14 : -1;
       if (above >= 0) {
         Box& b = boxes[above];

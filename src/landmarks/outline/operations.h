@@ -83,6 +83,7 @@ constexpr size_t lut_list_bytes(int32_t count, int32_t bins) {
                       ((sizeof(HaarFeature) + 7) & ~size_t{7}) +
                       ((static_cast<size_t>(bins) * sizeof(int16_t) + 7) & ~size_t{7});
   return ((sizeof(LutListRT) + 7) & ~size_t{7}) +
+         // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's array of item pointers.
          static_cast<size_t>(count) * (sizeof(WeakLUT*) + item);
 }
 

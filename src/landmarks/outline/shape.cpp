@@ -113,6 +113,7 @@ Shape2DSet* makeShape2DSet(MemHandle memory, int32_t shapes, int32_t points) {
   auto* set = static_cast<Shape2DSet*>(take(memory, sizeof(Shape2DSet)));
   if (set == nullptr) return nullptr;
   set->count = 0;
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the set's array of shape pointers.
   set->shapes = static_cast<Shape2D**>(take(memory, int64_t{sizeof(Shape2D*)} * shapes));
   if (set->shapes == nullptr) {
     give(memory, set);
