@@ -63,7 +63,7 @@ TEST(OutlineEyes, SearchesOnlyTheirSlotsAndOnlyInModeOne) {
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
   std::vector<uint8_t> pixels(2 * 400 * 400, 100);
-  GvsImage image{kGvsFormatYuyv, pixels.data(), 400, 400, 800};
+  GvsImage image{kFormatYuyv, pixels.data(), 400, 400, 800};
   Point outline[95];
   for (int i = 0; i < 95; ++i) outline[i] = Point{100 + i, 150 + (i % 7)};
   Point before[95];

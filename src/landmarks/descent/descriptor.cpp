@@ -12,7 +12,7 @@
 namespace quarnel {
 namespace {
 
-constexpr int kWindow = 16;
+constexpr int kWindow = kSdmPatchSize;
 constexpr int64_t kClip = 0x33333;  // 0.2 in Q20.
 
 // v := v 2^20 / |v|, truncating, optionally clipped.

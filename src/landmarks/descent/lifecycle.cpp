@@ -34,7 +34,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   instance->featureLength = kSdmFeatureLength;
   instance->pointCount = kSdmPointCount;
   instance->descriptorLength = kSdmDescriptorLength;
-  instance->patchSize = 16;
+  instance->patchSize = kSdmPatchSize;
   instance->frameA = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmBytes);
   instance->frameB = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmBytes);
   instance->magnitudeImage = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmInts);
@@ -45,7 +45,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   instance->offsets = allocate<float>(memory, 2 * kSdmPointCount);
   instance->wideOffsets = allocate<int64_t>(memory, 2 * kSdmPointCount);
   auto* shapes = allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount);
-  instance->rotation = allocate<float>(memory, 6);
+  instance->rotation = allocate<float>(memory, kSdmMatrixValues);
   if (instance->frameA == nullptr || instance->frameB == nullptr ||
       instance->magnitudeImage == nullptr || instance->orientationImage == nullptr ||
       instance->stageModels == nullptr || instance->features == nullptr ||
@@ -65,7 +65,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   for (int k = 0; k < kSdmStageCount; ++k) instance->stageModels[k] = model->stages[k];
   instance->scoreWeights = model->score_weights;
   instance->orientationTable = sdm_orientation_table();
-  std::memset(instance->rotation, 0, 6 * sizeof(float));
+  std::memset(instance->rotation, 0, kSdmMatrixValues * sizeof(float));
   std::memcpy(instance->meanShapes[0], kSdmMeanShape.data(), sizeof(kSdmMeanShape));
   std::memcpy(instance->startShape, kSdmMeanShape.data(), sizeof(kSdmMeanShape));
   const float side = kSdmFrameSide;

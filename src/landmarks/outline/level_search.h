@@ -12,6 +12,14 @@
 namespace quarnel {
 
 inline constexpr int kGvsLevels = 3;
+inline constexpr int32_t kGvsCoarsestLevel = kGvsLevels - 1;
+// The side of level 0's square frame; each coarser level halves it.
+inline constexpr int32_t kGvsFrameSide = 200;
+constexpr int32_t level_side(int32_t level) { return kGvsFrameSide >> level; }
+
+// A model's default plan: the shape update on, levels from `first` down to `last`, and no point
+// switched on yet; the model copies its own masks in.
+GvsSearchPlan make_plan(int32_t first, int32_t last, uint8_t radius, uint8_t modes);
 
 // One level's frame: the warped gray image and its integral images.
 struct LevelFrame {

@@ -11,9 +11,8 @@
 
 namespace quarnel {
 
-inline constexpr uint32_t kGvsFormatYuyv = 0x501;
-inline constexpr uint32_t kGvsFormatGray = 0x701;
-inline constexpr uint32_t kGvsFormatBgr24 = 0x201;
+// The work image's format, under the name the outline trainer uses.
+inline constexpr uint32_t kGvsFormatYuyv = kFormatYuyv;
 
 struct ImageChar {
   int32_t width;
@@ -167,9 +166,10 @@ int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t
                       int32_t clusters, int32_t* labels, int32_t max_iterations, double eps);
 
 // The initial shape and the geometry of the work image (initial.cpp).
-extern const float map_x[95];
-extern const float map_y[95];
-extern const int32_t kGvsPointFactors[95];
+extern const float map_x[kLandmarkCount];
+extern const float map_y[kLandmarkCount];
+inline constexpr int kGvsKeyPoints = 16;  // The feature detector's points that start a shape.
+extern const int32_t kGvsPointFactors[kLandmarkCount];
 void Rect2Guess(const GvsRect* rect, Point* out, const float* xs, const float* ys);
 void GuessPnt(Point* out, GvsRect rect, const Point* keys);
 void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet);

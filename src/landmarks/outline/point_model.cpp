@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/numeric.h"
 
 namespace quarnel {
 namespace {
@@ -23,8 +24,7 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
   weak->lo = static_cast<int32_t>(range[0] * 65536.0f);
   weak->hi = static_cast<int32_t>(range[1] * 65536.0f);
   weak->scale = static_cast<int32_t>(32768.0f / (range[1] - range[0]));
-  for (int b = 0; b < kGvsBins; ++b)
-    weak->lut[b] = static_cast<int16_t>(lut[2 * b] | (lut[2 * b + 1] << 8));
+  for (int b = 0; b < kGvsBins; ++b) weak->lut[b] = load<int16_t>(lut + 2 * b);
 }
 
 void* take_block(MemHandle memory, size_t bytes) {
@@ -69,12 +69,12 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayo
       block += list_bytes;
       for (int i = 0; i < kGvsWeakPerList; ++i, ++weak)
         build_weak_classifier(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
-                              tables.luts + 64 * weak);
+                              tables.luts + kGvsLutBytes * weak);
       model->lists[level][j] = list;
     }
   }
   for (int level = 0; ok && level < kGvsLevels; ++level) {
-    const int32_t n = 200 >> level;
+    const int32_t n = level_side(level);
     void** blocks = model->frame_blocks[level];
     blocks[0] = take_block(memory, image_bytes(n, n, 1));
     blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));

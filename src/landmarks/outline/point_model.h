@@ -10,7 +10,9 @@ namespace quarnel {
 
 inline constexpr int32_t kGvsWeakPerList = 50;
 inline constexpr int32_t kGvsBins = 32;
-inline constexpr int32_t kGvsMaxModelPoints = 95;
+// A weak classifier's lookup table in the classifier tables: 32 signed 16-bit little-endian scores.
+inline constexpr int32_t kGvsLutBytes = kGvsBins * 2;
+inline constexpr int32_t kGvsMaxModelPoints = kLandmarkCount;
 
 // Trained tables of one model, in build order: level 0, 1, 2, active points ascending, 50 weak
 // classifiers each.
