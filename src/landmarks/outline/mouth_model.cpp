@@ -96,17 +96,6 @@ void release(GvsMouthModel* model, MemHandle memory) {
   give_block(memory, model);
 }
 
-bool make_frame(MemHandle memory, void** blocks, int32_t n, LevelFrame* frame) {
-  blocks[0] = take_block(memory, image_bytes(n, n, 1));
-  blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-  blocks[2] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-  if (blocks[0] == nullptr || blocks[1] == nullptr || blocks[2] == nullptr) return false;
-  *frame =
-      LevelFrame{makeImageChar_buff(blocks[0], n, n), makeImageInt_buff(blocks[1], n + 1, n + 1),
-                 makeImageInt_buff(blocks[2], n + 1, n + 1)};
-  return true;
-}
-
 // Runs the stages at (x, y); the summed score of all stages when every one passes.
 bool passes(const Cascade& cascade, const LevelFrame& frame, int32_t x, int32_t y, int32_t* sum) {
   int32_t total = 0;
@@ -400,10 +389,12 @@ GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
   }
   bool ok = true;
   for (int level = 0; ok && level < kGvsLevels; ++level)
-    ok = make_frame(memory, model->frame_blocks[level], level_side(level), &model->frames[level]);
+    ok = make_level_frame(memory, model->frame_blocks[level], level_side(level),
+                          &model->frames[level]);
+  ok = ok && make_level_frame(memory, model->frame_blocks[kGvsLevels], kGvsFrameSide,
+                              &model->refine_frame);
   ok = ok &&
-       make_frame(memory, model->frame_blocks[kGvsLevels], kGvsFrameSide, &model->refine_frame);
-  ok = ok && make_frame(memory, model->frame_blocks[kGvsLevels + 1], kBoxSide, &model->box_frame);
+       make_level_frame(memory, model->frame_blocks[kGvsLevels + 1], kBoxSide, &model->box_frame);
   const float* mean = tables.means;
   const float* values = tables.eigenvalues;
   const float* vectors = tables.eigenvectors;

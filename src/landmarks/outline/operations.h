@@ -76,6 +76,11 @@ struct PointF {
   float y;
 };
 
+// The search's blocks of `count` elements, aligned for the pointers and 64-bit values of its
+// records; null for a negative count or no memory (shape.cpp).
+void* take_block(MemHandle memory, int64_t count, size_t element_size = 1);
+void give_block(MemHandle memory, void* block);
+
 // Bytes that makeLutListRT_buff lays a list of `count` items out in.
 constexpr size_t lut_list_bytes(int32_t count, int32_t bins) {
   const size_t item = ((sizeof(WeakLUT) + 7) & ~size_t{7}) +

@@ -7,11 +7,6 @@
 #include "base/numeric.h"
 
 namespace quarnel {
-namespace {
-
-constexpr size_t kAlign = 8;
-
-}  // namespace
 
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
                            const uint8_t* lut) {
@@ -27,14 +22,6 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
   for (int b = 0; b < kGvsBins; ++b) weak->lut[b] = load<int16_t>(lut + 2 * b);
 }
 
-void* take_block(MemHandle memory, size_t bytes) {
-  return allocate_aligned(memory, static_cast<int64_t>(bytes), 1, kAlign);
-}
-
-void give_block(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kAlign);
-}
-
 void release_point_model(PointModel* model, MemHandle memory) {
   give_block(memory, model->list_block);
   model->list_block = nullptr;
@@ -47,6 +34,17 @@ void release_point_model(PointModel* model, MemHandle memory) {
   freeShape2D(memory, &model->frame_shape);
   freeShape2D(memory, &model->current);
   for (Shape2D*& mean : model->means) freeShape2D(memory, &mean);
+}
+
+bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame) {
+  blocks[0] = take_block(memory, image_bytes(side, side, sizeof(uint8_t)));
+  blocks[1] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
+  blocks[2] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
+  if (blocks[0] == nullptr || blocks[1] == nullptr || blocks[2] == nullptr) return false;
+  *frame = LevelFrame{makeImageChar_buff(blocks[0], side, side),
+                      makeImageInt_buff(blocks[1], side + 1, side + 1),
+                      makeImageInt_buff(blocks[2], side + 1, side + 1)};
+  return true;
 }
 
 bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
@@ -73,18 +71,9 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayo
       model->lists[level][j] = list;
     }
   }
-  for (int level = 0; ok && level < kGvsLevels; ++level) {
-    const int32_t n = level_side(level);
-    void** blocks = model->frame_blocks[level];
-    blocks[0] = take_block(memory, image_bytes(n, n, 1));
-    blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-    blocks[2] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-    ok = blocks[0] != nullptr && blocks[1] != nullptr && blocks[2] != nullptr;
-    if (ok)
-      model->frames[level] = LevelFrame{makeImageChar_buff(blocks[0], n, n),
-                                        makeImageInt_buff(blocks[1], n + 1, n + 1),
-                                        makeImageInt_buff(blocks[2], n + 1, n + 1)};
-  }
+  for (int level = 0; ok && level < kGvsLevels; ++level)
+    ok = make_level_frame(memory, model->frame_blocks[level], level_side(level),
+                          &model->frames[level]);
   if (ok) {
     model->shape_model = makeShapeModel(memory, layout.points, layout.modes, 0.95f);
     model->frame_shape = makeShape2D(memory, layout.points);

@@ -48,6 +48,10 @@ struct PointModel {
   Shape2D* means[kGvsLevels];
 };
 
+// A square frame of `side` pixels and its integral images, each in a block of its own that the
+// caller frees; false when one cannot be had.
+bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame);
+
 // One weak classifier from its configuration, range and 64-byte lookup table.
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
                            const uint8_t* lut);
@@ -71,8 +75,5 @@ struct GrayCopy {
 };
 int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
 void free_gray_copy(MemHandle memory, GrayCopy* gray);
-
-void* take_block(MemHandle memory, size_t bytes);
-void give_block(MemHandle memory, void* block);
 
 }  // namespace quarnel
