@@ -17,9 +17,7 @@ T* allocate(MemHandle memory, int count) {
   return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), kSdmBlockAlignment));
 }
 
-void free_block(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kSdmBlockAlignment);
-}
+void free_block(MemHandle memory, void* block) { free_aligned(memory, block, kSdmBlockAlignment); }
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/landmark_slots.h"
+
 namespace quarnel {
 
 struct GvsGlobalModel {
@@ -17,11 +19,12 @@ constexpr int32_t kWindow = 8;
 constexpr uint8_t kRadius = 8;
 constexpr uint8_t kModes = 24;
 
-// The search half-size of each point's group.
+// The search half-size of each point's group: contour, brows, eyes and nose, mouth.
 int32_t group_half(int32_t point, int32_t radius) {
-  if (point <= 18) return (3 * radius) >> 2;
-  if (point <= 38) return radius >> 1;
-  if (point <= 74) return 6;
+  constexpr int32_t kEyesAndNoseHalf = 6;
+  if (point < kContourSlots.end()) return (3 * radius) >> 2;
+  if (point < kRightBrowSlots.end()) return radius >> 1;
+  if (point < kNoseSlots.end()) return kEyesAndNoseHalf;
   return radius;
 }
 

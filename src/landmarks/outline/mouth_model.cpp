@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/landmark_slots.h"
+
 namespace quarnel {
 
 namespace {
@@ -229,8 +231,8 @@ int32_t refine_route(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
   }
   if (passes_count > 0) {
     for (int j = 0; j < kGvsMouthPoints; ++j)
-      outline[75 + j] = Point{round_half_up(px(model->refine_shape, j)),
-                              round_half_up(py(model->refine_shape, j))};
+      outline[kMouthLeft + j] = Point{round_half_up(px(model->refine_shape, j)),
+                                      round_half_up(py(model->refine_shape, j))};
   }
   return 0;
 }
@@ -468,8 +470,8 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
     for (int j = 0; j < kGvsMouthPoints; ++j) {
       set_point(model->working, j, static_cast<float>(outline[kSlots[j]].x),
                 static_cast<float>(outline[kSlots[j]].y));
-      set_point(model->refine_shape, j, static_cast<float>(outline[75 + j].x),
-                static_cast<float>(outline[75 + j].y));
+      set_point(model->refine_shape, j, static_cast<float>(outline[kMouthLeft + j].x),
+                static_cast<float>(outline[kMouthLeft + j].y));
     }
     if (mouth_box_found(model, memory, gray.image))
       result = refine_route(model, memory, gray.image, plan ? *plan : model->refine_plan, outline);

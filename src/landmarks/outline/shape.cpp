@@ -16,9 +16,7 @@ void* take_block(MemHandle memory, int64_t count, size_t element_size) {
   return allocate_aligned(memory, count, element_size, kBlockAlignment);
 }
 
-void give_block(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kBlockAlignment);
-}
+void give_block(MemHandle memory, void* block) { free_aligned(memory, block, kBlockAlignment); }
 
 namespace {
 
