@@ -273,8 +273,10 @@ TEST(DescentTracking, FacesFindTheirInstances) {
   // both, so a second face is left out.
   for (SdmInstance* instance : handle->instance) {
     instance->tracked = 1;
-    for (int i = 0; i < 27; ++i)
-      instance->outShape[i] = {100.0f + (i % 5) * 25, 100.0f + (i / 5) * 20};
+    for (int i = 0; i < 27; ++i) {
+      const int column = i % 5, row = i / 5;  // A grid of five columns.
+      instance->outShape[i] = {100.0f + column * 25, 100.0f + row * 20};
+    }
   }
   int32_t rects[8] = {110, 110, 90, 90, 400, 400, 80, 80};
   const SdmFaces faces{rects, 2, nullptr};

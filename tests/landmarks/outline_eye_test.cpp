@@ -28,9 +28,10 @@ struct ZeroTables {
     }
     if (own_luts) luts.assign(64 * weak, 0);
     mean.resize(2 * points);
-    for (int j = 0; j < points; ++j) {  // A grid in the frame.
-      mean[2 * j] = 100 + 40 * static_cast<float>(j % 6) - 100;
-      mean[2 * j + 1] = 100 + 10 * static_cast<float>(j / 6);
+    for (int j = 0; j < points; ++j) {  // A grid of six columns in the frame.
+      const int column = j % 6, row = j / 6;
+      mean[2 * j] = 100 + 40 * static_cast<float>(column) - 100;
+      mean[2 * j + 1] = 100 + 10 * static_cast<float>(row);
     }
     eigenvalues.assign(modes, 1);
     vectors.assign(2 * points * modes, 0);
