@@ -15,6 +15,8 @@ namespace {
 constexpr int32_t kWorkSide = 800;
 constexpr int32_t kWorkCentre = kWorkSide / 2;
 constexpr float kPi = 3.1415927f;
+// What a work pixel shows beyond the image: Y 255, U 128, V 128, packed as the getter packs them.
+constexpr uint32_t kOutsidePixel = 0xFF8080;
 
 int32_t round_half_away(float value) { return to_int(value < 0 ? value - 0.5f : value + 0.5f); }
 
@@ -28,7 +30,7 @@ int32_t inside(int32_t value, int32_t limit) { return std::min(std::max(value, 0
 
 uint32_t sample(const Offscreen& image, float x, float y) {
   const int32_t px = round_half_away(x), py = round_half_away(y);
-  if (px < 0 || py < 0 || px >= image.width || py >= image.height) return 0xFF8080;
+  if (px < 0 || py < 0 || px >= image.width || py >= image.height) return kOutsidePixel;
   return qnvImgGetPixel(&image, px, py);
 }
 
