@@ -11,6 +11,7 @@
 #include "base/buffer.h"
 #include "base/landmark_slots.h"
 #include "base/memory/memory_names.h"
+#include "skin/arrays.h"
 #include "skin/context.h"
 #include "skin/masks.h"
 
@@ -206,12 +207,8 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
   if (faces <= 0) {
     if (engine.refinement_histogram == nullptr) mask.valid = {0, 0, width, height};
   } else {
-    const int64_t entries = int64_t{faces} * 3 * kHistogramBins;
-    if (entries * 4 > INT32_MAX) return kErrOutOfMemory;
-    engine.face_histograms =
-        static_cast<int32_t*>(PL31JMemAlloc(memory, static_cast<int32_t>(entries * 4)));
+    engine.face_histograms = allocate_zeroed<int32_t>(memory, int64_t{faces} * 3 * kHistogramBins);
     if (engine.face_histograms == nullptr) return kErrOutOfMemory;
-    std::memset(engine.face_histograms, 0, static_cast<size_t>(entries * 4));
   }
   int32_t result = PL31FaceMaskFromFaceRectEx(memory, engine.extractor, &image, engine.rects, faces,
                                               engine.rolls, records, scale, scale, &mask,
@@ -231,10 +228,8 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
   }
   if ((flags & (kSkinWholeImage | kSkinMaskFromExtractor)) == kSkinWholeImage) {
     if (engine.refinement_histogram == nullptr) {
-      const int32_t bytes = PL31SkinMaskHistoLen() * 4;
-      engine.refinement_histogram = static_cast<int32_t*>(PL31JMemAlloc(memory, bytes));
+      engine.refinement_histogram = allocate_zeroed<int32_t>(memory, PL31SkinMaskHistoLen());
       if (engine.refinement_histogram == nullptr) return kErrOutOfMemory;
-      std::memset(engine.refinement_histogram, 0, static_cast<size_t>(bytes));
     }
     result = PL31SkinMaskFromFaceMask(
         memory, &image, faces > 0 ? &mask : nullptr,
