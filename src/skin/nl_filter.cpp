@@ -278,8 +278,8 @@ void PL31NL_OneBlock(const uint8_t* source, int32_t source_pitch, uint8_t* outpu
   int32_t count = 0;
   candidates[count++] = {0, 0, 0};
   if (radius == 1) {
-    constexpr int32_t kOffsets[8][2] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
-                                        {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    // The neighbours in the order (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, 1), (1, -1),
+    // (-1, 1); the diagonal kernels give plain sums, squared here.
     int32_t pair[2];
     const bool is_signed = format == kBlockI8;
     (is_signed ? PL31DiffAbsSum_H8_I8_Arm : PL31DiffAbsSum_H8_U8_Arm)(compare, source_pitch, pair);
@@ -296,7 +296,6 @@ void PL31NL_OneBlock(const uint8_t* source, int32_t source_pitch, uint8_t* outpu
                                                                         pair);
     candidates[count++] = {(pair[0] * pair[0]) >> 6, 1, -1};
     candidates[count++] = {(pair[1] * pair[1]) >> 6, -1, 1};
-    static_cast<void>(kOffsets);
   } else {
     for (int32_t dy = -radius; dy <= radius; ++dy) {
       for (int32_t dx = -radius; dx <= radius; ++dx) {

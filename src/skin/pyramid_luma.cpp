@@ -113,10 +113,12 @@ struct Landing {
   int32_t x0, x1, y0, y1;
 };
 
-bool land(const PL31CB* coarse, int32_t cell_width, int32_t cell_height, const PL31B* mask,
-          int32_t width, int32_t height, Landing& landing) {
-  if (coarse == nullptr || coarse->data == nullptr || mask == nullptr || mask->data == nullptr ||
-      mask->width <= 0 || mask->height <= 0 || cell_width <= 0 || cell_height <= 0) {
+// False for a missing image, block or mask, an empty mask or a cell without extent.
+bool land(const uint8_t* image, int32_t width, int32_t height, const PL31CB* coarse,
+          int32_t cell_width, int32_t cell_height, const PL31B* mask, Landing& landing) {
+  if (image == nullptr || coarse == nullptr || coarse->data == nullptr || mask == nullptr ||
+      mask->data == nullptr || mask->width <= 0 || mask->height <= 0 || cell_width <= 0 ||
+      cell_height <= 0) {
     return false;
   }
   const int32_t valid_w = coarse->width - coarse->left - coarse->right;
@@ -137,7 +139,7 @@ int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height
                     const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
                     const PL31B* mask) {
   Landing at{};
-  if (image == nullptr || !land(coarse, cell_width, cell_height, mask, width, height, at)) {
+  if (!land(image, width, height, coarse, cell_width, cell_height, mask, at)) {
     return kErrInvalidParam;
   }
   for (int32_t y = at.y0; y < at.y1; ++y) {
@@ -157,7 +159,7 @@ int32_t expand_plane(uint8_t* image, int32_t pitch, int32_t width, int32_t heigh
                      const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
                      const PL31B* mask) {
   Landing at{};
-  if (image == nullptr || !land(coarse, cell_width, cell_height, mask, width, height, at)) {
+  if (!land(image, width, height, coarse, cell_width, cell_height, mask, at)) {
     return kErrInvalidParam;
   }
   return PL31ExpandBlockByMask(image, pitch, at.x0, std::min(at.x1, mask->width * cell_width),
