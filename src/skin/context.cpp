@@ -13,8 +13,9 @@ namespace quarnel {
 namespace {
 
 constexpr uint32_t kInteriorOfExternal[] = {
-    kSkinGray, kSkinY1vy0u, kSkinYuyv, kSkinNv12, kSkinNv21, kSkinI420,   kSkinI422, kSkinYyuv,
-    kSkinUyvy, kSkinNv16,   kSkinI444, 11,        kSkinYuv,  kSkinY8u4v4, kSkinBgr,  kSkinRgb,
+    kSkinGray, kSkinY1vy0u, kSkinYuyv, kSkinNv12, kSkinNv21, kSkinI420,
+    kSkinI422, kSkinYyuv,   kSkinUyvy, kSkinNv16, kSkinI444, kSkinFormatUntranslated,
+    kSkinYuv,  kSkinY8u4v4, kSkinBgr,  kSkinRgb,
 };
 
 template <typename T>

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/geometry.h"
 #include "base/image/formats.h"
 #include "base/image/image.h"
 #include "base/reduce/reduce.h"
@@ -82,13 +83,15 @@ int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, S
   Point cheek_b;
   Point nose;
   if (count == kLandmarkCount) {
-    fill(points[39], points[42], points[45], points[48]);
-    fill(points[51], points[54], points[57], points[60]);
-    fill(points[75], points[78], points[81], points[84]);
-    cheek_a = points[3];
-    cheek_b = points[15];
-    nose = {(points[67].x + points[70].x) / 2, (points[67].y + points[70].y) / 2};
+    fill(points[kLeftEyeOuter], points[kLeftEyeTop], points[kLeftEyeInner], points[kLeftEyeBottom]);
+    fill(points[kRightEyeInner], points[kRightEyeTop], points[kRightEyeOuter],
+         points[kRightEyeBottom]);
+    fill(points[kMouthLeft], points[kUpperLipTop], points[kMouthRight], points[kLowerLipBottom]);
+    cheek_a = points[kLeftCheek];
+    cheek_b = points[kRightCheek];
+    nose = midpoint(points[kNoseLeftWing], points[kNoseRightWing]);
   } else {
+    // The 16-point set: eye corners 0, 3 and 4, 7; mouth 8 to 11; cheeks 12, 13; nose 15.
     fill(points[8], points[9], points[10], points[11]);
     eye_from_corners(points[0], points[3]);
     eye_from_corners(points[4], points[7]);
@@ -215,7 +218,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   const int32_t mean[3] = {static_cast<int32_t>(sums[0] / dark),
                            static_cast<int32_t>(sums[1] / dark),
                            static_cast<int32_t>(sums[2] / dark)};
-  if (point_count == 16 || point_count == kLandmarkCount) {
+  if (point_count == kKeyPointCount || point_count == kLandmarkCount) {
     result = exclude_features(memory, points, point_count, *seeds);
   }
   if (result == kOk && seeds->count > 0) {

@@ -20,6 +20,9 @@ struct Candidate {
 
 int32_t sign(int32_t value) { return (value > 0) - (value < 0); }
 
+// A sample of a signed block: its byte read as two's complement.
+int32_t signed_sample(uint8_t byte) { return byte < 128 ? byte : byte - 256; }
+
 int32_t log2_of(int32_t step) {
   int32_t shift = 0;
   while ((1 << (shift + 1)) <= step) ++shift;
@@ -48,9 +51,10 @@ void copy_valid(const PL31CB& source, PL31CB& output, int32_t border) {
   const int32_t bottom = std::min({border, source.bottom, output.height - output.top - height});
   const uint8_t* from = valid_origin(source);
   uint8_t* to = valid_origin(output);
+  const int32_t row_bytes = left + width + std::max(right, 0);
   for (int32_t y = -top; y < height + std::max(bottom, 0); ++y) {
     std::memmove(to + ptrdiff_t{y} * output.pitch - left, from + ptrdiff_t{y} * source.pitch - left,
-                 static_cast<size_t>(left + width + std::max(right, 0)));
+                 static_cast<size_t>(row_bytes));
   }
 }
 
@@ -218,7 +222,7 @@ int32_t PL31PreFilter(uint8_t* output, int32_t output_pitch, const uint8_t* sour
     int32_t squares = 0;
     for (int32_t y = 0; y < 8; ++y) {
       for (int32_t x = 0; x < 8; ++x) {
-        const int32_t value = static_cast<int8_t>(statistics[ptrdiff_t{y} * source_pitch + x]);
+        const int32_t value = signed_sample(statistics[ptrdiff_t{y} * source_pitch + x]);
         sum += value;
         squares += value * value;
       }
@@ -235,7 +239,7 @@ int32_t PL31PreFilter(uint8_t* output, int32_t output_pitch, const uint8_t* sour
     for (int32_t y = 0; y < cell; ++y) {
       uint8_t* row = output + ptrdiff_t{y} * output_pitch;
       for (int32_t x = 0; x < cell; ++x) {
-        const int32_t p = is_signed ? static_cast<int8_t>(row[x]) : row[x];
+        const int32_t p = is_signed ? signed_sample(row[x]) : row[x];
         const int32_t value = ((p - mean) * level + 256 * mean + 128) >> 8;
         row[x] = static_cast<uint8_t>(is_signed ? std::clamp(value, -128, 127)
                                                 : std::clamp(value, 0, 255));

@@ -441,10 +441,11 @@ void PL31PB_SaveLevel(PL31CB* save, const PL31CB* level) {
   if (save->right < 0 || save->bottom < 0) return;
   const int32_t border_x = std::min({level->left, save->left, level->right, save->right});
   const int32_t border_y = std::min({level->top, save->top, level->bottom, save->bottom});
+  const int32_t row_bytes = width + 2 * border_x;
   for (int32_t y = -border_y; y < height + border_y; ++y) {
     std::memcpy(save->data + save->left - border_x + ptrdiff_t{save->top + y} * save->pitch,
                 level->data + level->left - border_x + ptrdiff_t{level->top + y} * level->pitch,
-                static_cast<size_t>(width + 2 * border_x));
+                static_cast<size_t>(row_bytes));
   }
 }
 
