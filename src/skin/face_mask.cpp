@@ -18,6 +18,14 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxSeeds = 256;
+// Seeds brighter than this are left out of the mean colour while darker ones exist.
+constexpr int32_t kBrightLuma = 219;
+// Mask values above this are not grown over.
+constexpr int32_t kSettledMask = 219;
+// The seed distance to the mean colour that counts as near.
+constexpr int32_t kNearColour = 512;
+// Seeds past the near ones that are this bright are kept as well.
+constexpr int32_t kGlareLuma = 240;
 
 // The whole-image path: the extractor's skin table over the reduced image, blended with the
 // handle's previous mask when there is a handle.
@@ -208,7 +216,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   for (int pass = 0; pass < 2 && dark == 0; ++pass) {
     for (int32_t i = 0; i < seeds->count; ++i) {
       const uint32_t c = seeds->colours[i];
-      if (pass == 0 && ((c >> 16) & 0xFF) > 219) continue;
+      if (pass == 0 && ((c >> 16) & 0xFF) > kBrightLuma) continue;
       sums[0] += (c >> 16) & 0xFF;
       sums[1] += (c >> 8) & 0xFF;
       sums[2] += c & 0xFF;
@@ -234,11 +242,11 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
     const int32_t end = seeds->count * 9 / 10;
     int32_t near = 0;
     for (int32_t i = 0; i < end; ++i) {
-      if (seeds->distances[i] <= 512) near = i;
+      if (seeds->distances[i] <= kNearColour) near = i;
     }
     int32_t write = near;
     for (int32_t i = near; i < end; ++i) {
-      if (((seeds->colours[i] >> 16) & 0xFF) > 240) {
+      if (((seeds->colours[i] >> 16) & 0xFF) > kGlareLuma) {
         seeds->points[write] = seeds->points[i];
         seeds->colours[write] = seeds->colours[i];
         ++write;
@@ -356,7 +364,7 @@ int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, Se
       seen = 1;
       ++previous_visits;
       uint8_t& m = mask->data[ptrdiff_t{p.y} * mask->pitch + p.x];
-      if (m > 219) continue;
+      if (m > kSettledMask) continue;
       if (centre != nullptr &&
           wx * square<int64_t>(p.x - centre->x) + wy * square<int64_t>(p.y - centre->y) >= limit) {
         continue;

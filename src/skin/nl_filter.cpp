@@ -11,6 +11,12 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxCandidates = 64;
+// A level that keeps the whole source: nothing to filter.
+constexpr int32_t kLevelUnchanged = 256;
+// How far the filter reads into a block's margins, which a copy to another block brings along.
+constexpr int32_t kMarginReach = 8;
+// The work area of one block call.
+constexpr size_t kWorkBytes = 4096;
 
 struct Candidate {
   int32_t difference;
@@ -117,7 +123,7 @@ int32_t PL31Flt_Block(MemHandle memory, PL31CB* source, const PL31LevelMap* map,
     return kErrInvalidParam;
   }
   const uint32_t flags = parameters->flags;
-  if (parameters->level == 256 || flags == 0) return kOk;
+  if (parameters->level == kLevelUnchanged || flags == 0) return kOk;
   if ((flags & kFilterOn) == 0) return kErrFilterFlags;
   PL31NLParam nl = {parameters->level, 40, 8, 0, 3, 0, parameters->coarse};
   const int32_t d = parameters->pyramid_level;
@@ -160,10 +166,10 @@ int32_t PL31FLT_NL(MemHandle, PL31CB* source, const PL31LevelMap* map,
   const int32_t cell = parameters->cell == 4 ? 4 : 8;
   const int32_t off_x = cell == 8 && valid_w % 8 <= 3 ? 4 : 0;
   const int32_t off_y = cell == 8 && valid_h % 8 <= 3 ? 4 : 0;
-  copy_valid(*source, *output, 8);
+  copy_valid(*source, *output, kMarginReach);
   PL31NLTable table;
   PL31CreateNLTable(&table);
-  alignas(16) uint8_t work[4096];
+  alignas(16) uint8_t work[kWorkBytes];
   const uint32_t format = source->format & 0xFF0;
   const uint8_t* in = valid_origin(*source);
   uint8_t* out = valid_origin(*output);
