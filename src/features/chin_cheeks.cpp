@@ -5,14 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "features/point_set.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
-
-struct P {
-  int32_t x, y;
-};
 
 uint8_t saturate(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -104,7 +101,7 @@ int32_t curve_support(const QfImage* region, int32_t kx, int32_t ky, int32_t dx,
 // 50 rows and smoothed by a 9 x 9 box. False without memory.
 bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, int32_t bits,
                          int32_t w, int32_t h, int32_t side, const int32_t* candidates,
-                         int32_t count, P chin, int32_t side_row, int32_t* chosen) {
+                         int32_t count, Point chin, int32_t side_row, int32_t* chosen) {
   const int32_t last = candidates[count - 1];
   const int32_t x0 = side == 0 ? std::max(0, last - 9) : std::max(0, chin.x - 9);
   const int32_t x1 = side == 0 ? std::min(w - 1, chin.x + 9) : std::min(w - 1, last + 9);
@@ -310,7 +307,7 @@ void MergeRadialVotes(MemHandle, const int16_t* chroma_gx, const int16_t* chroma
 int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, int32_t h,
                             int32_t bits, uint32_t format, const Rect* rect, int32_t* points,
                             ProgressCallback progress, void* user, int32_t total) {
-  auto* p = reinterpret_cast<P*>(points);
+  Point* p = &feature_point(points, 0);
   const int32_t bytes = bits / 8;
   const int32_t pitch = (w * bytes + 3) & ~3;
   const int32_t e1 = (p[0].x + p[3].x + 1) >> 1, e2 = (p[4].x + p[7].x + 1) >> 1;

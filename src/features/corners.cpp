@@ -7,6 +7,7 @@
 
 #include "features/base/table.h"
 #include "features/eye/containers.h"
+#include "features/point_set.h"
 
 namespace quarnel {
 namespace {
@@ -58,11 +59,11 @@ int32_t percentile(const int32_t* histogram, int64_t count) {
 }
 
 struct EyeCorners {
-  QfPoint left, right;
+  Point left, right;
 };
 
 // One eye's corners in crop coordinates, or false when no memory was left.
-bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool first, int32_t band_w,
+bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first, int32_t band_w,
                  int32_t band_h, int32_t h32, double step, EyeCorners* out) {
   QfMemManager* manager =
       STOLVO_qfCreateMemManager(32 * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
@@ -174,11 +175,11 @@ bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool fir
     const int32_t outer = 5, inner = 3;
     const auto corner_in = [&](int32_t from, int32_t to) {
       Rect window = {std::clamp(from, 0, 31), 0, std::clamp(to, 0, 31), h32 - 1};
-      QfPoint peak{};
+      Point peak{};
       WeightedPeakInRect(map, &window, &peak);
       const int32_t x = window.left + peak.x;
-      return QfPoint{left + static_cast<int32_t>(step * x),
-                     top + static_cast<int32_t>(step * peak.y)};
+      return Point{left + static_cast<int32_t>(step * x),
+                   top + static_cast<int32_t>(step * peak.y)};
     };
     if (first) {
       out->left = corner_in(first_column - outer, first_column + outer);
@@ -194,13 +195,19 @@ bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool fir
 
 }  // namespace
 
+bool slant_disagrees(Point left, Point right, double level) {
+  const double slant =
+      std::atan(static_cast<double>(right.y - left.y) / static_cast<double>(right.x - left.x));
+  return std::fabs(slant - level) > kMaxSlant;
+}
+
 extern "C" {
 
-void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, QfPoint* at) {
+void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, Point* at) {
   const Rect whole = {0, 0, image->width - 1, image->height - 1};
   const Rect& r = rect ? *rect : whole;
   double low = 3.4028234663852886e38, high = -3.4028234663852886e38;
-  QfPoint where = {0, 0};
+  Point where = {0, 0};
   for (int32_t y = r.top; y <= r.bottom; ++y)
     for (int32_t x = r.left; x <= r.right; ++x) {
       const double v = value(image, x, y);
@@ -212,7 +219,7 @@ void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* m
   if (at) *at = where;
 }
 
-void WeightedPeakInRect(const QfImage* image, const Rect* rect, QfPoint* at) {
+void WeightedPeakInRect(const QfImage* image, const Rect* rect, Point* at) {
   double min = 0, max = 0;
   MinMaxInRect(image, rect, &min, &max, nullptr);
   float range = static_cast<float>(max - min);
@@ -229,7 +236,7 @@ void WeightedPeakInRect(const QfImage* image, const Rect* rect, QfPoint* at) {
 }
 
 int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* crop) {
-  auto* p = reinterpret_cast<QfPoint*>(points);
+  Point* p = &feature_point(points, 0);
   const int32_t dx = p[7].x - p[0].x, dy = p[7].y - p[0].y;
   const int32_t av = 3 * (p[8].y + p[10].y - p[0].y - p[7].y) / 20;
   const auto distance = static_cast<int32_t>(
@@ -237,24 +244,22 @@ int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* c
   if (distance / 2 > 0 && distance / 4 > 0 && crop && crop->width > 1 && crop->height > 1) {
     const int32_t c = (dx + 2) / 4, q = (dy + 2) / 4;
     const int32_t span = (p[7].x + c) - (p[0].x - c), middle = (p[0].y + p[7].y) / 2;
-    const QfPoint defaults[4] = {{p[0].x - c, p[0].y - q},
-                                 {p[0].x - c + 3 * span / 10, middle},
-                                 {p[0].x - c + 7 * span / 10, middle},
-                                 {p[7].x + c, p[7].y + q}};
+    const Point defaults[4] = {{p[0].x - c, p[0].y - q},
+                               {p[0].x - c + 3 * span / 10, middle},
+                               {p[0].x - c + 7 * span / 10, middle},
+                               {p[7].x + c, p[7].y + q}};
     const double level =
-        std::atan2(static_cast<double>(middle - (p[0].y - q)), static_cast<double>(3 * span / 10));
+        std::atan(static_cast<double>(middle - (p[0].y - q)) / static_cast<double>(3 * span / 10));
     const auto band_w = static_cast<int32_t>((distance / 2) * 1.2);
     const auto band_h = static_cast<int32_t>((distance / 4) * 1.2);
     const double step = band_w * 0.03125;
     const auto h32 = static_cast<int32_t>(band_h / step);
-    const QfPoint centres[2] = {p[0], p[7]};
+    const Point centres[2] = {p[0], p[7]};
     for (int32_t eye = 0; eye < 2; ++eye) {
       EyeCorners found{defaults[2 * eye], defaults[2 * eye + 1]};
       if (h32 >= 1 &&
           eye_corners(memory, crop, centres[eye], eye == 0, band_w, band_h, h32, step, &found)) {
-        const double slant = std::atan2(static_cast<double>(found.right.y - found.left.y),
-                                        static_cast<double>(found.right.x - found.left.x));
-        if (std::fabs(slant - level) > kMaxSlant)
+        if (slant_disagrees(found.left, found.right, level))
           found = {defaults[2 * eye], defaults[2 * eye + 1]};
       }
       p[eye == 0 ? 0 : 4] = found.left;

@@ -3,12 +3,12 @@
 
 #include "features/chin_cheeks.h"
 #include "features/pipeline.h"
+#include "features/point_set.h"
 #include "features/upright_copy.h"
 
 namespace quarnel {
 namespace {
 
-constexpr int32_t kPointSlots = 19;
 constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
@@ -76,9 +76,9 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
       qfAlloc(static_cast<uint32_t>(sh) * static_cast<uint32_t>(pitch), memory));
   if (!copy) return kCopyFailed;
   MakeUprightScaledCopy(image, region, orientation, sw, sh, step, copy, pitch);
-  int32_t first_stage[2 * kPointSlots];
-  std::copy(points, points + 2 * kPointSlots, first_stage);
-  for (int32_t i = 0; i < kPointSlots; ++i) {
+  int32_t first_stage[2 * kFeaturePointSlots];
+  std::copy(points, points + 2 * kFeaturePointSlots, first_stage);
+  for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
     const int32_t u = static_cast<int32_t>((int64_t{x - region.left} << 16) / step);
@@ -102,7 +102,7 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
   const Rect whole = {0, 0, sw - 1, sh - 1};
   const int32_t result = LocateChinAndCheeks(memory, copy, sw, sh, bytes * 8, image.format, &whole,
                                              points, progress, user, total);
-  for (int32_t i = 0; i < kPointSlots; ++i) {
+  for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
     int32_t& x = points[2 * i];
     int32_t& y = points[2 * i + 1];
     if (i != kFirstCheek && i != kSecondCheek && i != kChin) {
@@ -138,7 +138,7 @@ extern "C" {
 
 int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureRequest* request,
                            ProgressCallback progress, void* user) {
-  int32_t points[2 * kPointSlots] = {};
+  int32_t points[2 * kFeaturePointSlots] = {};
   if (!image || !request || !request->points) return kResultInvalidParam;
   const int32_t width = image->width, height = image->height;
   const Rect face = {request->left, request->top, request->right, request->bottom};

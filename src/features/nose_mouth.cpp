@@ -2,17 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#include "features/point_set.h"
 
 namespace quarnel {
 namespace {
 
 int32_t nearest(double v) { return static_cast<int32_t>(v + 0.5); }
-
-struct P {
-  int32_t x, y;
-};
-P& point(int32_t* points, int32_t i) { return *reinterpret_cast<P*>(points + 2 * i); }
 
 // The region of the crop resized to `width` x `height` (nearest); the caller releases it.
 QfImage* resized_region(MemHandle memory, const QfImage* crop, const Rect& region, int32_t width,
@@ -36,6 +34,50 @@ uint8_t& at(QfImage* image, int32_t x, int32_t y) {
 }
 
 }  // namespace
+
+Point mouth_line_end(const QfImage* map, Point prior, int32_t direction) {
+  const int32_t w = map->width, h = map->height;
+  const auto set = [&](int32_t x, int32_t y) {
+    return map->imageData[ptrdiff_t{y} * map->widthStep + x] != 0;
+  };
+  const auto search_column = [&](int32_t column, Point* hit) {
+    for (int32_t j = 0; j < h / 2; ++j)
+      for (const int32_t row : {prior.y + j, prior.y - j})
+        if (row >= 0 && row < h && set(column, row)) {
+          *hit = {column, row};
+          return true;
+        }
+    return false;
+  };
+  Point hit{};
+  bool found = false;
+  for (int32_t k = 0; k < w / 3 && !found; ++k)
+    found = (prior.x + k < w && search_column(prior.x + k, &hit)) ||
+            (prior.x - k > 0 && search_column(prior.x - k, &hit));
+  if (!found) return prior;
+  int32_t top = hit.y, bottom = hit.y, column = hit.x;
+  const auto grow = [&] {
+    bool grew = false;
+    while (top > 0 && set(column, top - 1)) --top, grew = true;
+    while (bottom < h - 1 && set(column, bottom + 1)) ++bottom, grew = true;
+    return grew;
+  };
+  const auto next_holds = [&] {
+    const int32_t next = column + direction;
+    if (next < 0 || next >= w) return false;
+    for (int32_t y = top; y <= bottom; ++y)
+      if (set(next, y)) return true;
+    return false;
+  };
+  grow();
+  do {
+    while (next_holds()) column += direction;
+  } while (grow());
+  int64_t rows = 0, count = 0;
+  for (int32_t y = top; y <= bottom; ++y)
+    if (set(column, y)) rows += y, ++count;
+  return {column, count ? static_cast<int32_t>(rows / count) : hit.y};
+}
 
 extern "C" {
 
@@ -78,7 +120,7 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
 int32_t isValidMouth(const Rect* box, int32_t nose_count, const int32_t* points,
                      const QfImage* crop) {
   if (nose_count <= 0) return 1;
-  const auto* p = reinterpret_cast<const P*>(points);
+  const Point* p = &feature_point(points, 0);
   const int32_t width = p[17].x + 1 - p[16].x, a = 17 * width / 10, b = 3 * width / 10;
   const Rect expected = {std::max(0, p[15].x - 4 * a / 10), std::min(p[15].y + b, crop->height - 1),
                          std::min(p[15].x + 4 * a / 10, crop->width - 1),
@@ -160,7 +202,7 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
   HidCascade* nose = qmfb_LoadHidCascade(memory, cascades ? cascades->nose : nullptr);
   if (!nose) return kResultOutOfMemory;
   const int32_t width = crop->width, height = crop->height;
-  const P e0 = point(points, 0), e7 = point(points, 7);
+  const Point e0 = feature_point(points, 0), e7 = feature_point(points, 7);
   const int32_t dx = e7.x - e0.x, dy = e7.y - e0.y;
   const auto distance = static_cast<int32_t>(std::sqrt(double(dx) * dx + double(dy) * dy));
   const int32_t mx = (e0.x + e7.x) / 2, my = (e0.y + e7.y) / 2;
@@ -188,9 +230,9 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       nose_count = RunFeatureCascade(memory, image, nullptr, nose, boxes, 2, nullptr, nullptr, 0);
     qfReleaseImage(&image, memory);
   }
-  P& p15 = point(points, 15);
-  P& p16 = point(points, 16);
-  P& p17 = point(points, 17);
+  Point& p15 = feature_point(points, 15);
+  Point& p16 = feature_point(points, 16);
+  Point& p17 = feature_point(points, 17);
   if (nose_count != 0) {
     const Rect& b = boxes[0];
     p15 = {static_cast<int32_t>(((b.left + b.right) * 0.5 + 0.5) * q + region.left),
@@ -228,7 +270,7 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       mouth_count = RunFeatureCascade(memory, image, nullptr, mouth, boxes, 3, nullptr, nullptr, 0);
     qfReleaseImage(&image, memory);
   }
-  P& p18 = point(points, 18);
+  Point& p18 = feature_point(points, 18);
   if (mouth_count != 0) {
     const Rect& b = boxes[0];
     p18 = {static_cast<int32_t>(((b.left + b.right) * 0.5 + 0.5) * qm + lower.left),
@@ -239,7 +281,7 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
                  static_cast<int32_t>(b.bottom * qm + lower.top)};
   }
   qmfb_qfReleaseHidHaarClassifierCascade(&mouth, memory);
-  const auto span_to = [&](const P& e) {
+  const auto span_to = [&](const Point& e) {
     return std::hypot(double(p15.x - e.x), double(p15.y - e.y));
   };
   const int32_t scale = nose_count != 0
@@ -338,55 +380,13 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       else
         px = std::clamp(px, 2 * w / 3, w - 1);
       if (py <= 0 || py >= h) py = h / 2;
-      return P{px, py};
+      return Point{px, py};
     };
-    const P priors[2] = {prior(static_cast<int32_t>(e0.x + 0.15 * dx + 0.5 - dy + 0.5),
-                               static_cast<int32_t>(e0.y + 1.1 * dx + 0.5), true),
-                         prior(static_cast<int32_t>(e7.x - 0.15 * dx + 0.5 - dy + 0.5),
-                               static_cast<int32_t>(e7.y + 1.1 * dx + 0.5), false)};
-    P corners[2] = {priors[0], priors[1]};
-    for (int32_t side = 0; side < 2; ++side) {
-      const P start = priors[side];
-      bool found = false;
-      P hit{};
-      for (int32_t k = 0; k < w / 3 && !found; ++k)
-        for (int32_t column : {start.x + k, start.x - k}) {
-          if (found || column < 0 || column >= w || (column == start.x - k && !(column > 0)))
-            continue;
-          for (int32_t j = 0; j < h / 2 && !found; ++j)
-            for (int32_t row : {start.y + j, start.y - j})
-              if (!found && row >= 0 && row < h && at(map, column, row))
-                hit = {column, row}, found = true;
-        }
-      if (!found) continue;
-      int32_t top = hit.y, bottom = hit.y, column = hit.x;
-      while (top > 0 && at(map, column, top - 1)) --top;
-      while (bottom < h - 1 && at(map, column, bottom + 1)) ++bottom;
-      const int32_t direction = side == 0 ? -1 : 1;
-      for (;;) {
-        for (;;) {
-          const int32_t next = column + direction;
-          if (next < 0 || next >= w) break;
-          bool any = false;
-          for (int32_t y = top; y <= bottom && !any; ++y) any = at(map, next, y) != 0;
-          if (!any) break;
-          column = next;
-        }
-        bool grew = false;
-        while (top > 0 && at(map, column, top - 1)) --top, grew = true;
-        while (bottom < h - 1 && at(map, column, bottom + 1)) ++bottom, grew = true;
-        if (!grew) break;
-        const int32_t next = column + direction;
-        if (next < 0 || next >= w) break;
-        bool any = false;
-        for (int32_t y = top; y <= bottom && !any; ++y) any = at(map, next, y) != 0;
-        if (!any) break;
-      }
-      int64_t rows = 0, count = 0;
-      for (int32_t y = top; y <= bottom; ++y)
-        if (at(map, column, y)) rows += y, ++count;
-      corners[side] = {column, count ? static_cast<int32_t>(rows / count) : hit.y};
-    }
+    const Point priors[2] = {prior(static_cast<int32_t>(e0.x + 0.15 * dx + 0.5 - dy + 0.5),
+                                   static_cast<int32_t>(e0.y + 1.1 * dx + 0.5), true),
+                             prior(static_cast<int32_t>(e7.x - 0.15 * dx + 0.5 - dy + 0.5),
+                                   static_cast<int32_t>(e7.y + 1.1 * dx + 0.5), false)};
+    Point corners[2] = {mouth_line_end(map, priors[0], -1), mouth_line_end(map, priors[1], 1)};
     const int32_t ux = corners[1].x - corners[0].x, uy = corners[1].y - corners[0].y;
     const auto length = static_cast<int32_t>(std::sqrt(double(ux) * ux + double(uy) * uy));
     const double agreement = length * distance > 0 ? std::fabs(double(dx) * ux + double(dy) * uy) /
@@ -398,10 +398,10 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       const int32_t reset = off0 > off1 ? 0 : 1;
       corners[reset] = {priors[reset].x, mean_row};
     }
-    point(points, 8) = {static_cast<int32_t>(r * corners[0].x + band.left),
-                        static_cast<int32_t>(r * corners[0].y + band.top)};
-    point(points, 10) = {static_cast<int32_t>(r * corners[1].x + band.left),
-                         static_cast<int32_t>(r * corners[1].y + band.top)};
+    feature_point(points, 8) = {static_cast<int32_t>(r * corners[0].x + band.left),
+                                static_cast<int32_t>(r * corners[0].y + band.top)};
+    feature_point(points, 10) = {static_cast<int32_t>(r * corners[1].x + band.left),
+                                 static_cast<int32_t>(r * corners[1].y + band.top)};
   }
   STOLVO_qfDestroyMemManager(&manager);
   return kOk;

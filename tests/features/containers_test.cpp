@@ -5,6 +5,7 @@
 #include "features/base/stolvo.h"
 #include "features/eye/containers.h"
 #include "quarnel/features.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -95,6 +96,16 @@ TEST(FeatureStorage, BaseNamesShareTheContainers) {
   const int32_t expected[5] = {0, 0, 1, 0, 2};
   for (int32_t i = 0; i < 5; ++i)
     EXPECT_EQ(*static_cast<int32_t*>(qfGetSeqElem(labels, i, nullptr)), expected[i]);
+  // A fresh storage has no spare block, and the pool is too small for one: no classes and no
+  // labels.
+  QfMemStorage* fresh = qfCreateMemStorage(0, nullptr);
+  QfSeq* values = qfCreateSeq(0, sizeof(QfSeq), 4, fresh, nullptr);
+  for (int32_t value = 0; value < 5; ++value) qfSeqPush(values, &value, nullptr);
+  TestPool tiny(512);
+  EXPECT_EQ(qfPartitionSeq(tiny.handle(), values, nullptr, &labels, linked, nullptr, 0), 0);
+  EXPECT_EQ(labels, nullptr);
+  EXPECT_TRUE(tiny.is_all_free());
+  qfReleaseMemStorage(&fresh, nullptr);
   qfReleaseMemStorage(&storage, nullptr);
   EXPECT_EQ(storage, nullptr);
 }

@@ -83,7 +83,8 @@ TEST(HidCascade, LoadsBindsAndReleases) {
   qmfb_qfSetImagesForHidHaarClassifierCascade(cascade, sum, square, 0, 1.0);
   EXPECT_EQ(cascade->area, 16 * 11);
   EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 0, 0), 1);
-  EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 7, 0), -1);  // Flat: no variance.
+  for (int32_t start : {0, 2})  // Flat: no variance, even with no stage left to run.
+    EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 7, start), -1) << start;
   EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 0, 5), 1);
   // Bright above dark: the first stage fails.
   for (int32_t y = 0; y < 20; ++y)

@@ -23,7 +23,6 @@ void bilinear_position(int32_t i, int32_t from, int32_t to, int32_t* index, int3
       static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
 }
 
-// One body for the four channel counts.
 void resize_bilinear(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,
                      uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,
                      int32_t channels, MemHandle memory) {
@@ -86,30 +85,19 @@ void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width
   qfFree(reinterpret_cast<void**>(&columns), memory);
 }
 
-void iqfResize_Bilinear_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 1,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C2R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 2,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C3R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 3,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C4R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 4,
-                  memory);
-}
+// One body for the four channel counts, under their names.
+#define QUARNEL_BILINEAR_RESIZE(name, channels)                                                 \
+  void name(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,        \
+            uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,              \
+            MemHandle memory) {                                                                 \
+    resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, \
+                    channels, memory);                                                          \
+  }
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C1R, 1)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C2R, 2)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C3R, 3)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C4R, 4)
+#undef QUARNEL_BILINEAR_RESIZE
 
 // Images of one type; 0 is nearest for any element, anything else bilinear for 8-bit 1..4
 // channels.

@@ -214,9 +214,9 @@ void qmfb_qfSetImagesForHidHaarClassifierCascade(HidCascade* cascade, const void
 int32_t qmfb_qfRunHidHaarClassifierCascade(const HidCascade* cascade, int32_t x, int32_t y,
                                            int32_t start_stage) {
   if (!cascade) return -1;
-  if (start_stage >= cascade->stageCount) return 1;
   const int32_t offset = x + y * (cascade->sumHeader.step / 4);
   const int64_t deviation = hid_window_deviation(*cascade, offset);
+  // A window without variance fails even with no stage left to run.
   if (deviation < 0) return -1;
   for (int32_t t = start_stage < 0 ? 0 : start_stage; t < cascade->stageCount; ++t) {
     const HidStage& stage = cascade->stages[t];

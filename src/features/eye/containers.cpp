@@ -10,10 +10,12 @@ namespace {
 constexpr QfAllocator kEyeAllocator = {STOLVO_ecl_qfAlloc, STOLVO_ecl_qfFree};
 constexpr int32_t kDepthCodeNone = 7;
 
+// The base's depth code of an image depth; code 7, which has no element, where none exists.
 int32_t depth_code(uint32_t depth) {
-  constexpr int8_t kDepthCode[18] = {7, 7, 0, 1, 7, 2, 7, 7, 4, 3, 7, 7, 7, 7, 7, 7, 5, 6};
+  constexpr uint8_t kNoCode = 255;
   const uint32_t index = ((depth & 0xFF) >> 2) + ((depth & kDepthSigned) ? 1 : 0);
-  return index < 18 ? kDepthCode[index] : kDepthCodeNone;
+  const uint8_t code = index < sizeof iqmfb_qfDepthToType ? iqmfb_qfDepthToType[index] : kNoCode;
+  return code == kNoCode ? kDepthCodeNone : code;
 }
 
 }  // namespace
@@ -144,36 +146,12 @@ void STOLVO_ecl_qfIntegral(const void* src, void* sum, void* square_sum) {
   if (squares && (squares->cols != sums->cols || squares->rows != sums->rows ||
                   mat_element_type(squares->type) != kElement32s))
     return;
-  const int32_t src_step = source->step ? source->step : width;
   const int32_t sum_step = sums->step ? sums->step : (width + 1) * 4;
   const int32_t square_step = squares && squares->step ? squares->step : (width + 1) * 4;
-  auto sum_row = [&](uint8_t* base, int32_t step, int32_t y) {
-    return reinterpret_cast<int32_t*>(base + static_cast<ptrdiff_t>(step) * y);
-  };
-  for (int32_t x = 0; x <= width; ++x) {
-    sum_row(sums->data, sum_step, 0)[x] = 0;
-    if (squares) sum_row(squares->data, square_step, 0)[x] = 0;
-  }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* pixels = source->data + static_cast<ptrdiff_t>(src_step) * y;
-    int32_t* above = sum_row(sums->data, sum_step, y);
-    int32_t* row = sum_row(sums->data, sum_step, y + 1);
-    uint32_t running = 0, running_square = 0;
-    row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running += pixels[x];
-      row[x + 1] = static_cast<int32_t>(running + static_cast<uint32_t>(above[x + 1]));
-    }
-    if (!squares) continue;
-    int32_t* square_above = sum_row(squares->data, square_step, y);
-    int32_t* square_row = sum_row(squares->data, square_step, y + 1);
-    square_row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running_square += uint32_t{pixels[x]} * pixels[x];
-      square_row[x + 1] =
-          static_cast<int32_t>(running_square + static_cast<uint32_t>(square_above[x + 1]));
-    }
-  }
+  integral_8u32s(source->data, source->step ? source->step : width,
+                 reinterpret_cast<int32_t*>(sums->data), sum_step,
+                 squares ? reinterpret_cast<int32_t*>(squares->data) : nullptr, square_step, width,
+                 height);
 }
 
 // The integer square root, rounded down.
