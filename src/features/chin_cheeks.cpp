@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/point_set.h"
 #include "quarnel/features.h"
 
@@ -320,8 +321,7 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
   const int32_t cheek_level = (6 * my + 2 * eye_sum + 5) / 10;
   const int32_t side_row = (9 * my + (eye_sum >> 1) + 5) / 10;
   const int32_t centre = (mx + 1 + ((e1 + e2) >> 1)) >> 1;
-  int32_t t = static_cast<int32_t>(my + 0.45 * d + 0.5),
-          v = static_cast<int32_t>(my + 0.85 * d + 0.5);
+  int32_t t = to_int(my + 0.45 * d + 0.5), v = to_int(my + 0.85 * d + 0.5);
   if (v >= h) {
     v = h - 1;
     if (t >= h - 1) t = h - 3;

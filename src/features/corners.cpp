@@ -39,6 +39,8 @@ const int32_t qfLogTab[256] = {QUARNEL_TABLE_256(log_q20)};
 namespace {
 
 constexpr double kMaxSlant = 0.4363323129985824;  // 25 degrees.
+// The eye band is resized to this many columns (and h32 rows).
+constexpr int32_t kColumns = 32;
 
 uint8_t& pixel(QfImage* image, int32_t x, int32_t y) {
   return image->imageData[y * image->widthStep + x];
@@ -66,14 +68,15 @@ struct EyeCorners {
 bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first, int32_t band_w,
                  int32_t band_h, int32_t h32, double step, EyeCorners* out) {
   QfMemManager* manager =
-      STOLVO_qfCreateMemManager(32 * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
+      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
   if (!manager) return false;
+  const int32_t cells = kColumns * h32;
   const int32_t left = std::clamp(centre.x - (first ? 5 : 4) * band_w / 9, 0, crop->width - 1);
   const int32_t top = std::clamp(centre.y - 4 * band_h / 9, 0, crop->height - 1);
   QfImage* band = qfCreateImage(band_w, band_h, kDepth8u, 1, manager);
-  QfImage* small = qfCreateImage(32, h32, kDepth8u, 1, manager);
-  QfImage* map = qfCreateImage(32, h32, kDepth32f, 1, manager);
-  QfImage* dark = qfCreateImage(32, h32, kDepth8u, 1, manager);
+  QfImage* small = qfCreateImage(kColumns, h32, kDepth8u, 1, manager);
+  QfImage* map = qfCreateImage(kColumns, h32, kDepth32f, 1, manager);
+  QfImage* dark = qfCreateImage(kColumns, h32, kDepth8u, 1, manager);
   bool ok = band && small && map && dark;
   if (ok) {
     // Rows and columns past the crop repeat its last ones.
@@ -84,19 +87,19 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
     qfResize(memory, band, small, 0);
     int32_t low = qfLogTab[255], high = 0;
     for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) {
+      for (int32_t x = 0; x < kColumns; ++x) {
         low = std::min(low, qfLogTab[pixel(small, x, y)]);
         high = std::max(high, qfLogTab[pixel(small, x, y)]);
       }
     const int64_t range = high > low ? high - low : 1;
     int32_t histogram[256] = {};
     for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) {
+      for (int32_t x = 0; x < kColumns; ++x) {
         uint8_t& p = pixel(small, x, y);
         p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (qfLogTab[p] - low) / range, 0, 255));
         ++histogram[p];
       }
-    const auto target = static_cast<int64_t>(0.01 * 32 * h32);
+    const auto target = static_cast<int64_t>(0.01 * kColumns * h32);
     int32_t k = 0, u = 255;
     for (int64_t sum = 0; k < 255; ++k)
       if ((sum += histogram[k]) > target) break;
@@ -109,47 +112,50 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
                           : static_cast<uint8_t>(std::min(255, 255 * (m - k) / std::max(1, u - k)));
     std::memset(histogram, 0, sizeof histogram);
     for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) ++histogram[pixel(small, x, y) = table[pixel(small, x, y)]];
+      for (int32_t x = 0; x < kColumns; ++x)
+        ++histogram[pixel(small, x, y) = table[pixel(small, x, y)]];
     STOLVO_qfCornerMinEigenVal(memory, small, map, 3, 3);
     STOLVO_qfSmooth(memory, map, map, kSmoothGaussian, 3, 3);
     double min = 0, max = 0;
     MinMaxInRect(map, nullptr, &min, &max, nullptr);
     const double map_range = max - min != 0 ? max - min : 1.0;
     int32_t corner_histogram[256] = {};
-    auto* strong = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
-    auto* expanded = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
+    auto* strong = static_cast<uint8_t*>(STOLVO_qfAllocMem(cells, manager));
+    auto* expanded = static_cast<uint8_t*>(STOLVO_qfAllocMem(cells, manager));
     if (!strong || !expanded) {
       STOLVO_qfDestroyMemManager(&manager);
       return false;
     }
-    std::memset(expanded, 0, size_t(32 * h32));
-    for (int32_t i = 0; i < 32 * h32; ++i) {
+    std::memset(expanded, 0, size_t(cells));
+    for (int32_t i = 0; i < cells; ++i) {
       strong[size_t(i)] = static_cast<uint8_t>(std::clamp(
-          static_cast<int32_t>((value(map, i % 32, i / 32) - min) * 255 / map_range), 0, 255));
+          static_cast<int32_t>((value(map, i % kColumns, i / kColumns) - min) * 255 / map_range), 0,
+          255));
       ++corner_histogram[strong[size_t(i)]];
     }
-    const int32_t t1 = percentile(corner_histogram, static_cast<int64_t>(0.5 * 32 * h32));
-    const int32_t t2 = percentile(histogram, static_cast<int64_t>(0.3 * 32 * h32));
-    for (int32_t i = 0; i < 32 * h32; ++i) {
+    const int32_t t1 = percentile(corner_histogram, static_cast<int64_t>(0.5 * kColumns * h32));
+    const int32_t t2 = percentile(histogram, static_cast<int64_t>(0.3 * kColumns * h32));
+    for (int32_t i = 0; i < cells; ++i) {
       const bool corner = strong[size_t(i)] > t1;
-      pixel(dark, i % 32, i / 32) = (!corner && pixel(small, i % 32, i / 32) > t2) ? 255 : 0;
+      pixel(dark, i % kColumns, i / kColumns) =
+          (!corner && pixel(small, i % kColumns, i / kColumns) > t2) ? 255 : 0;
     }
-    int32_t cx = 31 / 2, cy = (h32 - 1) / 2;
+    int32_t cx = (kColumns - 1) / 2, cy = (h32 - 1) / 2;
     if (pixel(dark, cx, cy) != 0) {
       bool found = false;
-      for (int32_t d = 1; d < 32 + h32 && !found; ++d)
+      for (int32_t d = 1; d < kColumns + h32 && !found; ++d)
         for (int32_t y = cy - d; y <= cy + d && !found; ++y)
           for (int32_t x = cx - d; x <= cx + d && !found; ++x)
-            if (x >= 0 && y >= 0 && x < 32 && y < h32 && pixel(dark, x, y) == 0)
+            if (x >= 0 && y >= 0 && x < kColumns && y < h32 && pixel(dark, x, y) == 0)
               cx = x, cy = y, found = true;
     }
     pixel(dark, cx, cy) = 1;
     for (bool grew = h32 > 2; grew;) {
       grew = false;
       for (int32_t y = 1; y <= h32 - 2; ++y)
-        for (int32_t x = 1; x <= 30; ++x) {
-          if (pixel(dark, x, y) != 1 || expanded[size_t(y * 32 + x)]) continue;
-          expanded[size_t(y * 32 + x)] = 1;
+        for (int32_t x = 1; x <= kColumns - 2; ++x) {
+          if (pixel(dark, x, y) != 1 || expanded[size_t(y * kColumns + x)]) continue;
+          expanded[size_t(y * kColumns + x)] = 1;
           for (int32_t ny = y - 1; ny <= y + 1; ++ny)
             for (int32_t nx = x - 1; nx <= x + 1; ++nx)
               if (pixel(dark, nx, ny) == 0) pixel(dark, nx, ny) = 1, grew = true;
@@ -164,7 +170,7 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
         break;
       }
     }
-    for (int32_t x = 31; x > cx; --x) {
+    for (int32_t x = kColumns - 1; x > cx; --x) {
       bool any = false;
       for (int32_t y = 0; y < h32; ++y) any = any || pixel(dark, x, y) == 1;
       if (any) {
@@ -174,7 +180,8 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
     }
     const int32_t outer = 5, inner = 3;
     const auto corner_in = [&](int32_t from, int32_t to) {
-      Rect window = {std::clamp(from, 0, 31), 0, std::clamp(to, 0, 31), h32 - 1};
+      Rect window = {std::clamp(from, 0, kColumns - 1), 0, std::clamp(to, 0, kColumns - 1),
+                     h32 - 1};
       Point peak{};
       WeightedPeakInRect(map, &window, &peak);
       const int32_t x = window.left + peak.x;
@@ -244,15 +251,16 @@ int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* c
   if (distance / 2 > 0 && distance / 4 > 0 && crop && crop->width > 1 && crop->height > 1) {
     const int32_t c = (dx + 2) / 4, q = (dy + 2) / 4;
     const int32_t span = (p[7].x + c) - (p[0].x - c), middle = (p[0].y + p[7].y) / 2;
+    const int32_t inner_offset = 3 * span / 10;
     const Point defaults[4] = {{p[0].x - c, p[0].y - q},
-                               {p[0].x - c + 3 * span / 10, middle},
+                               {p[0].x - c + inner_offset, middle},
                                {p[0].x - c + 7 * span / 10, middle},
                                {p[7].x + c, p[7].y + q}};
-    const double level =
-        std::atan(static_cast<double>(middle - (p[0].y - q)) / static_cast<double>(3 * span / 10));
-    const auto band_w = static_cast<int32_t>((distance / 2) * 1.2);
-    const auto band_h = static_cast<int32_t>((distance / 4) * 1.2);
-    const double step = band_w * 0.03125;
+    const double level = std::atan(static_cast<double>(middle - (p[0].y - q)) / inner_offset);
+    const int32_t half = distance / 2, quarter = distance / 4;
+    const auto band_w = static_cast<int32_t>(half * 1.2);
+    const auto band_h = static_cast<int32_t>(quarter * 1.2);
+    const double step = static_cast<double>(band_w) / kColumns;
     const auto h32 = static_cast<int32_t>(band_h / step);
     const Point centres[2] = {p[0], p[7]};
     for (int32_t eye = 0; eye < 2; ++eye) {

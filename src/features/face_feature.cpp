@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/chin_cheeks.h"
 #include "features/corners.h"
 #include "features/gray_crop.h"
@@ -187,8 +188,8 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   float zoom = 1.0f;
   if (width >= kDetectionSide || height >= kDetectionSide)
     zoom = static_cast<float>(std::max(width, height)) / kDetectionSide;
-  const auto search_width = std::max(1, static_cast<int32_t>(width / zoom + 0.5f));
-  const auto search_height = std::max(1, static_cast<int32_t>(height / zoom + 0.5f));
+  const int32_t search_width = std::max(1, to_int(width / zoom + 0.5f));
+  const int32_t search_height = std::max(1, to_int(height / zoom + 0.5f));
   const auto step = static_cast<int32_t>(zoom * 1024);
   const int32_t mask_width = std::max(1, search_width >> 1);
   const int32_t mask_height = std::max(1, search_height >> 1);

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/point_set.h"
 
 namespace quarnel {
 namespace {
 
-int32_t nearest(double v) { return static_cast<int32_t>(v + 0.5); }
+int32_t nearest(double v) { return to_int(v + 0.5); }
 
 // The region of the crop resized to `width` x `height` (nearest); the caller releases it.
 QfImage* resized_region(MemHandle memory, const QfImage* crop, const Rect& region, int32_t width,
@@ -253,7 +254,7 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
   HidCascade* mouth = qmfb_LoadHidCascade(memory, cascades->mouth);
   if (!mouth) return kResultOutOfMemory;
   const int32_t face_width = height - extra;
-  const int32_t m1 = nearest(0.3 * width), m2 = nearest((m1 / 2) * 0.875);
+  const int32_t m1 = nearest(0.3 * width), half_m1 = m1 / 2, m2 = nearest(half_m1 * 0.875);
   const int32_t m3 = nearest(0.1 * face_width), m4 = nearest(0.806 * face_width);
   Rect lower = {3 * width / 20, my + distance / 2, 17 * width / 20,
                 std::min(std::max(m4 + m2 + m3, my + 18 * distance / 10), height - 1)};
@@ -353,8 +354,9 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       for (int32_t x = 0; x < w; ++x)
         if (at(map, x, y)) columns += x, rows += y, ++count;
     const int64_t c1 = std::max<int64_t>(count, 1);
-    p18 = {static_cast<int32_t>(p * double(columns / c1) + box.left),
-           static_cast<int32_t>(p * double(rows / c1) + box.top)};
+    const int64_t mean_column = columns / c1, mean_row = rows / c1;
+    p18 = {static_cast<int32_t>(p * static_cast<double>(mean_column) + box.left),
+           static_cast<int32_t>(p * static_cast<double>(mean_row) + box.top)};
   }
   Rect band = {std::max(0, p18.x - 6 * scale / 10), std::max(0, p18.y - 3 * scale / 10),
                p18.x + 6 * scale / 10, p18.y + 4 * scale / 10};
@@ -382,10 +384,9 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
       if (py <= 0 || py >= h) py = h / 2;
       return Point{px, py};
     };
-    const Point priors[2] = {prior(static_cast<int32_t>(e0.x + 0.15 * dx + 0.5 - dy + 0.5),
-                                   static_cast<int32_t>(e0.y + 1.1 * dx + 0.5), true),
-                             prior(static_cast<int32_t>(e7.x - 0.15 * dx + 0.5 - dy + 0.5),
-                                   static_cast<int32_t>(e7.y + 1.1 * dx + 0.5), false)};
+    const Point priors[2] = {
+        prior(to_int(e0.x + 0.15 * dx + 0.5 - dy + 0.5), to_int(e0.y + 1.1 * dx + 0.5), true),
+        prior(to_int(e7.x - 0.15 * dx + 0.5 - dy + 0.5), to_int(e7.y + 1.1 * dx + 0.5), false)};
     Point corners[2] = {mouth_line_end(map, priors[0], -1), mouth_line_end(map, priors[1], 1)};
     const int32_t ux = corners[1].x - corners[0].x, uy = corners[1].y - corners[0].y;
     const auto length = static_cast<int32_t>(std::sqrt(double(ux) * ux + double(uy) * uy));

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
@@ -19,8 +20,7 @@ int32_t nearest_index(int32_t i, int32_t from, int32_t to) {
 void bilinear_position(int32_t i, int32_t from, int32_t to, int32_t* index, int32_t* weight) {
   const float position = static_cast<float>(from) * static_cast<float>(i) / static_cast<float>(to);
   *index = static_cast<int32_t>(position);
-  *weight = static_cast<int32_t>(
-      static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
+  *weight = to_int(static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
 }
 
 void resize_bilinear(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,
