@@ -220,9 +220,9 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
     return kResultOutOfMemory;
   }
   Rect box{};
-  const int32_t found =
-      cascade ? RunFeatureCascade(memory, search, mask, cascade, &box, 0, progress, user, total)
-              : 0;
+  const int32_t found = cascade ? RunFeatureCascade(memory, search, mask, cascade, &box,
+                                                    kHidModeFace, progress, user, total)
+                                : 0;
   qmfb_qfReleaseHidHaarClassifierCascade(&cascade, memory);
   if (found == 0) {
     STOLVO_qfDestroyMemManager(&manager);

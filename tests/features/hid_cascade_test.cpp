@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "features/cascades/hid_cascade.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
@@ -15,13 +16,6 @@ struct Stump {
   int32_t threshold;
   std::vector<std::array<int32_t, 5>> rects;  // weight, x, y, width, height.
 };
-
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 std::vector<uint8_t> pack(const std::vector<std::pair<int64_t, std::vector<Stump>>>& stages) {
   std::vector<uint8_t> table;

@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "features/nose_mouth.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
-
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 // One stage of one stump that no window passes.
 std::vector<uint8_t> refusing_table() {
