@@ -9,6 +9,8 @@
 namespace quarnel {
 namespace {
 
+// The colour stage works on a copy of at most this many pixels, reached by steps of 4 / 5.
+constexpr int64_t kMostCopyPixels = 40000;
 constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
@@ -39,11 +41,6 @@ int32_t bits_per_pixel(uint32_t format) {
   }
 }
 
-bool extended(int32_t mode) {
-  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
-         mode == kFeaturePoints16;
-}
-
 // The colour stage on an upright copy of the face widened below the chin, capped near 40,000
 // pixels; the points go into the copy and back. Only the chin and the cheeks, which the stage
 // places, come back through the copy's grid: the round trip floors twice and would move every other
@@ -61,7 +58,7 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
             std::min(region.right, image.width - 1), std::min(region.bottom, image.height - 1)};
   const int64_t w = region.right - region.left + 1, h = region.bottom - region.top + 1;
   int64_t wq = w << 16, hq = h << 16;
-  while ((wq >> 16) * (hq >> 16) > 40000) wq = wq / 5 * 4, hq = hq / 5 * 4;
+  while ((wq >> 16) * (hq >> 16) > kMostCopyPixels) wq = wq / 5 * 4, hq = hq / 5 * 4;
   int32_t sw = static_cast<int32_t>(wq >> 16), sh = static_cast<int32_t>(hq >> 16);
   sw -= sw & 1;
   sh -= sh & 1;
@@ -156,7 +153,7 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
     return kResultInvalidParam;
   if (request->orientation < kOrientUpright || request->orientation > kOrient180)
     return kResultInvalidParam;
-  const bool wide = extended(request->mode);
+  const bool wide = extended_mode(request->mode);
   const bool upright_layout =
       format == kFormatRgb565 || format == kFormatBgr || format == kFormatGray;
   if (wide && upright_copy_bytes(format) == 0) return kResultInvalidParam;
@@ -164,7 +161,7 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
   if (wide && upright_layout && request->orientation != kOrientUpright) return kResultInvalidParam;
   if (request->mode == kFeaturePoints16 && format == kFormatRgb565) return kResultInvalidParam;
   const FeatureCascades cascades = {nullptr, nullptr, qfNoseModel, qfMouthModel};
-  const int32_t total = wide ? 85 : 100;
+  const int32_t total = progress_total(request->mode);
   int32_t result =
       LocateFacialFeatures(memory, &cascades, image->data, width, height, bits, image->pitch,
                            format, face, request->orientation, points, progress, user, total);

@@ -315,11 +315,6 @@ RegionCopy copy_region(MemHandle memory, const HostPixels& host, const Rect& reg
   return copy;
 }
 
-bool extended(int32_t mode) {
-  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
-         mode == kFeaturePoints16;
-}
-
 }  // namespace
 
 extern "C" {
@@ -337,8 +332,8 @@ int32_t QMFB_FaceFeatureDetect(MemHandle memory, const FeatureImage* image, Feat
     return kResultInvalidParam;
   if (request->mode < kFeaturePoints4 || request->mode > kFeaturePoints16)
     return kResultInvalidParam;
-  const bool wide = extended(request->mode);
-  const int32_t total = wide ? 85 : 100;
+  const bool wide = extended_mode(request->mode);
+  const int32_t total = progress_total(request->mode);
   const FeatureCascades cascades = {qfFaceModel, nullptr, qfNoseModel, qfMouthModel};
   int32_t points[2 * kFeaturePointSlots] = {};
   Rect face = {request->left, request->top, request->right, request->bottom};

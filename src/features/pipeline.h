@@ -23,6 +23,15 @@ int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* point
 // Copies the points of the request's mode (1 .. 8) from the 19-point set to its buffer.
 void write_points(const FeatureRequest& request, const int32_t* points);
 
+// Modes 3, 4, 7 and 8 add the chin and cheeks of the colour stage.
+constexpr bool extended_mode(int32_t mode) {
+  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
+         mode == kFeaturePoints16;
+}
+// What the progress callback sees as the end of the first stage: 85 when the colour stage
+// follows (up to 100), else 100.
+constexpr int32_t progress_total(int32_t mode) { return extended_mode(mode) ? 85 : 100; }
+
 extern "C" {
 // Progress: total / 2, then 3 total / 4 from the nose and mouth step, then total. 0, 2 or 4 from
 // the eye engine, 4, or 6 when the callback cancels.

@@ -9,8 +9,6 @@
 #include "support/bytes.h"
 
 namespace quarnel {
-int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);
-
 namespace {
 
 // One stage of one type-2 feature over the whole window (top half minus bottom half): windows
