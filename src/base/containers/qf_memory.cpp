@@ -38,8 +38,8 @@ void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle m
   const uint32_t total = size + static_cast<uint32_t>(prefix) + 48;
   auto* raw = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(total)));
   if (!raw) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + prefix + 47;
-  auto* block = reinterpret_cast<uint8_t*>(start & ~(kAlignment - 1));
+  // The last aligned address at or before raw + prefix + 47.
+  uint8_t* block = align_up(raw + prefix + 48 - kAlignment, static_cast<int>(kAlignment));
   store(block - sizeof(BlockHeader), BlockHeader{tag, raw});
   return block;
 }
@@ -90,8 +90,7 @@ QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed) {
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(total));
   auto* manager = reinterpret_cast<QfMemManager*>(block);
-  manager->base = reinterpret_cast<uint8_t*>(
-      round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
+  manager->base = align_up(block + sizeof(QfMemManager), kArenaStep);
   manager->memory = memory;
   manager->used = 0;
   manager->capacity = size;
