@@ -340,9 +340,10 @@ int32_t QMFB_FaceFeatureDetect(MemHandle memory, const FeatureImage* image, Feat
   int32_t result =
       DetectFaceAndLocateFeatures(memory, &cascades, image->data, width, height, bits, image->pitch,
                                   format, &face, points, progress, user, total);
-  if (result != kOk) return result;
+  // The box found stands even when a later step fails; without a face it is the caller's own.
   request->left = face.left, request->top = face.top;
   request->right = face.right, request->bottom = face.bottom;
+  if (result != kOk) return result;
   if (wide) {
     // The caller's rectangle stands when no face was found; it is kept inside the image.
     const Rect region = {
