@@ -52,10 +52,9 @@ ModePlan plan_for(int32_t mode, double scale_factor, double max_scale) {
   return {1.0, scale_factor, 1, false, 0};
 }
 
+// What mode 0's window tests read: the image's sums, the edge cells' sums and the image mean.
 struct FaceTests {
   const Integral* sums;
-  const QfImage* mask;
-  const uint8_t* edges;  // Not read; the integral below is.
   Integral edge_sums;
   int32_t edge_width, edge_height;
   int64_t mean;
@@ -239,7 +238,7 @@ void note_failure(Scan& scan, int32_t x, int32_t y, int32_t result) {
   }
 }
 
-// One scale's two passes. Returns false when the scale is skipped.
+// One scale's passes; a scale where no window fits is skipped.
 void scan_scale(Scan& scan, double scale, int32_t hit_step) {
   HidCascade& cascade = *scan.cascade;
   const int32_t width = scan.image->width, height = scan.image->height;
@@ -407,8 +406,6 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
         const int64_t total = sums.box(0, height - 1, 0, width - 1);
         scan.face = {
             &sums,
-            mask,
-            edges->imageData,
             {reinterpret_cast<const int32_t*>(edge_sum->imageData), edge_sum->widthStep / 4},
             edge_width,
             edge_height,
