@@ -10,14 +10,6 @@ namespace {
 constexpr QfAllocator kEyeAllocator = {STOLVO_ecl_qfAlloc, STOLVO_ecl_qfFree};
 constexpr int32_t kDepthCodeNone = 7;
 
-// The base's depth code of an image depth; code 7, which has no element, where none exists.
-int32_t depth_code(uint32_t depth) {
-  constexpr uint8_t kNoCode = 255;
-  const uint32_t index = ((depth & 0xFF) >> 2) + ((depth & kDepthSigned) ? 1 : 0);
-  const uint8_t code = index < sizeof iqmfb_qfDepthToType ? iqmfb_qfDepthToType[index] : kNoCode;
-  return code == kNoCode ? kDepthCodeNone : code;
-}
-
 }  // namespace
 
 extern "C" {
@@ -64,18 +56,9 @@ QfMat* STOLVO_ecl_qfInitMatHeader(QfMat* header, int32_t rows, int32_t cols, int
   return header;
 }
 
+// The base's view: the same header for every record, through the same depth codes.
 QfMat* STOLVO_ecl_qfGetMat(const void* arr, QfMat* header, int32_t* coi) {
-  if (!arr || !header) return nullptr;
-  if (coi) *coi = 0;
-  if ((load<uint32_t>(arr) & 0xFFFF0000) == kMatSignature) {
-    auto* matrix = static_cast<QfMat*>(const_cast<void*>(arr));
-    return matrix->data ? matrix : nullptr;
-  }
-  const auto* image = static_cast<const QfImage*>(arr);
-  if (image->nSize != kImageHeaderSize || !image->imageData) return nullptr;
-  return STOLVO_ecl_qfInitMatHeader(header, image->height, image->width,
-                                    depth_code(image->depth) + (image->nChannels - 1) * 8,
-                                    image->imageData, image->widthStep);
+  return qfGetMat(arr, header, coi);
 }
 
 QfMat* STOLVO_ecl_qfCreateMatHeader(int32_t rows, int32_t cols, int32_t type, MemHandle memory) {
