@@ -14,6 +14,13 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kFlagged = 255;
+// Mode 0 scans down to this scale, and no mode steps by less than its pixels.
+constexpr double kSmallestStep = 2.0;
+constexpr double kWideNoseStart = 1.5;
+// The retry's finer schedule: growth 1.1, and for mode 0 the shrink 0.909 (not 1 / 1.1).
+constexpr double kRetryGrowth = 1.1;
+constexpr double kRetryShrink = 0.909;
+constexpr int32_t kFaceHitStep = 3;
 
 struct Integral {
   const int32_t* data;
@@ -39,15 +46,15 @@ struct ModePlan {
 // Mode 0 shrinks from the largest scale below maxScale x factor; the others grow from a start.
 ModePlan plan_for(int32_t mode, double scale_factor, double max_scale) {
   if (mode == kHidModeFace) {
-    double start = 2.0;
+    double start = kSmallestStep;
     int32_t count = 0;
     while (start < max_scale) {
       start *= scale_factor;
       ++count;
     }
-    return {start / scale_factor, 1.0 / scale_factor, 3, false, count};
+    return {start / scale_factor, 1.0 / scale_factor, kFaceHitStep, false, count};
   }
-  if (mode == kHidModeNoseWide) return {1.5, scale_factor, 1, true, 0};
+  if (mode == kHidModeNoseWide) return {kWideNoseStart, scale_factor, 1, true, 0};
   if (mode == kHidModeNose) return {1.0, scale_factor, 1, true, 0};
   return {1.0, scale_factor, 1, false, 0};
 }
@@ -242,7 +249,7 @@ void note_failure(Scan& scan, int32_t x, int32_t y, int32_t result) {
 void scan_scale(Scan& scan, double scale, int32_t hit_step) {
   HidCascade& cascade = *scan.cascade;
   const int32_t width = scan.image->width, height = scan.image->height;
-  const auto step = static_cast<int32_t>(std::floor(std::max(scale, 2.0) * 1024));
+  const auto step = static_cast<int32_t>(std::floor(std::max(scale, kSmallestStep) * 1024));
   const auto window_width = static_cast<int32_t>(std::floor(cascade.windowWidth * scale + 0.5));
   const auto window_height = static_cast<int32_t>(std::floor(cascade.windowHeight * scale + 0.5));
   const int32_t rows =
@@ -385,18 +392,18 @@ bool run_schedule(Scan& scan, ModePlan plan, double max_scale, ProgressCallback 
   for (int32_t attempt = 0; attempt < 2 && !scan.hit; ++attempt) {
     if (attempt == 1) {
       if (scan.mode == kHidModeNoseWide) {
-        plan.start = 1.5;
-        plan.factor = 1.1;
+        plan.start = kWideNoseStart;
+        plan.factor = kRetryGrowth;
       } else if (face) {
-        plan = plan_for(scan.mode, 1.1, max_scale);
-        plan.factor = 0.909;
+        plan = plan_for(scan.mode, kRetryGrowth, max_scale);
+        plan.factor = kRetryShrink;
       } else {
         break;
       }
     }
     int32_t number = 0;
     bool called = false;
-    for (double scale = plan.start; face ? scale >= 2.0 : scale <= max_scale;
+    for (double scale = plan.start; face ? scale >= kSmallestStep : scale <= max_scale;
          scale *= plan.factor) {
       ++number;
       if (face && callback && !called && 3 * number >= 2 * plan.multiplications) {
