@@ -67,6 +67,23 @@ TEST(FeatureImages, StepsMatricesAndSizes) {
   QfImage* exact = qfCreateImage(4, 3, kDepth8u, 1, manager);
   ASSERT_NE(qfGetMat(exact, &matrix, nullptr), nullptr);
   EXPECT_TRUE(matrix.type & kMatContinuous);
+  // Shapes no image has: a negative size, no channel or five, a depth of no width, a row whose
+  // bytes pass 31 bits.
+  struct Shape {
+    int32_t width, height;
+    uint32_t depth;
+    int32_t channels;
+  };
+  for (const Shape& bad : {Shape{-1, 3, kDepth8u, 1}, Shape{3, -1, kDepth8u, 1},
+                           Shape{3, 3, kDepth8u, 0}, Shape{3, 3, kDepth8u, 5}, Shape{3, 3, 12, 1},
+                           Shape{3, 3, 0, 1}, Shape{1 << 27, 1, kDepth64f, 4}}) {
+    EXPECT_EQ(qfCreateImage(bad.width, bad.height, bad.depth, bad.channels, manager), nullptr)
+        << bad.width << " " << bad.channels << " " << bad.depth;
+    EXPECT_EQ(qfCreateImageHeader(bad.width, bad.height, bad.depth, bad.channels, nullptr, manager),
+              nullptr);
+    EXPECT_EQ(STOLVO_ecl_qfCreateImage(bad.width, bad.height, bad.depth, bad.channels, nullptr),
+              nullptr);
+  }
   QfImage* unsigned16 = qfCreateImage(4, 3, 16, 1, manager);
   EXPECT_EQ(qfGetMat(unsigned16, &matrix, nullptr), nullptr);
   padded->widthStep = 4;  // Narrower than the row.

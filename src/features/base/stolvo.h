@@ -188,6 +188,10 @@ extern const int32_t iqmfb_qf8x32fSqrTab[256];
 // Bytes per element of a matrix type, from the pixel-size table (0 for code 7).
 int32_t qf_pixel_size(uint32_t type);
 
+// Whether an image of this shape can be made: sizes not negative, 1 to 4 channels, values of 8,
+// 16, 32 or 64 bits, and rows whose byte count fits 31 bits.
+bool qf_image_shape_ok(int32_t width, int32_t height, uint32_t depth, int32_t channels);
+
 // The integral and (unless null) squared integral of an 8-bit plane, (width + 1) x (height + 1)
 // entries with row and column 0 zero, steps in bytes as given. Sums wrap modulo 2^32.
 void integral_8u32s(const uint8_t* src, ptrdiff_t src_step, int32_t* sum, ptrdiff_t sum_step,

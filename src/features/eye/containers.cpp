@@ -19,10 +19,12 @@ void STOLVO_ecl_qfFree(void** block, MemHandle memory) { qf_free(block, memory);
 
 QfImage* STOLVO_ecl_qfCreateImage(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                                   MemHandle memory) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image_from(STOLVO_ecl_qfAlloc, width, height, depth, channels, memory);
 }
 QfImage* STOLVO_ecl_qfCreateImageHeader(int32_t width, int32_t height, uint32_t depth,
                                         int32_t channels, void* data, MemHandle memory) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image_header_from(STOLVO_ecl_qfAlloc, width, height, depth, channels, data,
                                      memory);
 }
