@@ -8,6 +8,14 @@
 namespace quarnel {
 namespace {
 
+// A column table has an int32 entry a destination column, within what qfAlloc gives.
+constexpr int32_t kMostColumns = 1 << 28;
+
+bool sizes_ok(int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height) {
+  return src_width > 0 && src_height > 0 && dst_width > 0 && dst_height > 0 &&
+         dst_width <= kMostColumns;
+}
+
 // The source index nearest to i x from / to, exact halves going down.
 int32_t nearest_index(int32_t i, int32_t from, int32_t to) {
   int32_t index =
@@ -26,6 +34,7 @@ void bilinear_position(int32_t i, int32_t from, int32_t to, int32_t* index, int3
 void resize_bilinear(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,
                      uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,
                      int32_t channels, MemHandle memory) {
+  if (!sizes_ok(src_width, src_height, dst_width, dst_height)) return;
   auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   auto* alphas = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (columns && alphas) {
@@ -70,6 +79,7 @@ extern "C" {
 void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
                          int32_t src_height, uint8_t* dst, int32_t dst_step, int32_t dst_width,
                          int32_t dst_height, int32_t element, MemHandle memory) {
+  if (!sizes_ok(src_width, src_height, dst_width, dst_height)) return;
   auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (!columns) return;
   for (int32_t i = 0; i < dst_width; ++i)
