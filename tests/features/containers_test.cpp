@@ -31,6 +31,21 @@ TEST(FeatureArena, BumpsFallsBackAndRewinds) {
   void* carved = first;
   qfFree(&carved, nullptr);
   EXPECT_EQ(carved, first);
+  // Arena bytes that copy a heap block's head are still not a heap block.
+  void* genuine = qfAlloc(64, nullptr);
+  QfMemManager* roomy = STOLVO_qfCreateMemManager(256, nullptr);
+  auto* bytes = static_cast<uint8_t*>(STOLVO_qfAllocMem(128, roomy));
+  ASSERT_EQ(bytes, roomy->base);
+  auto* aligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes) + 63) & ~uintptr_t{31});
+  const size_t head = 2 * sizeof(void*);
+  std::memcpy(aligned - head, static_cast<uint8_t*>(genuine) - head, head);
+  void* forged = aligned;
+  qfFree(&forged, nullptr);
+  EXPECT_EQ(forged, aligned);
+  qfFree(&genuine, nullptr);
+  EXPECT_EQ(genuine, nullptr);
+  STOLVO_qfDestroyMemManager(&roomy);
   STOLVO_qfRewindMemManager(manager);
   EXPECT_EQ(STOLVO_qfAllocMem(4, manager), manager->base);
   STOLVO_qfDestroyMemManager(&manager);
