@@ -255,12 +255,7 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   result =
       LocateNoseAndMouth(memory, cascades, crop, nullptr, points, extra, progress, user, total);
   RefineFeatureCorners(memory, points, crop);
-  const auto q10 = static_cast<int32_t>(scale * 1024);
-  for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
-    Point& p = feature_point(points, i);
-    p = {std::clamp(face->left + ((q10 * p.x + 512) >> 10), 0, width - 1),
-         std::clamp(face->top + ((q10 * p.y + 512) >> 10), 0, height - 1)};
-  }
+  crop_points_to_image(points, scale, *face, kOrientUpright, width, height);
   if (progress && progress(total, 0, user) != 0) result = kResultCancelled;
   qfReleaseImage(&crop, memory);
   return result;

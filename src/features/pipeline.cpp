@@ -26,6 +26,30 @@ int32_t final_report(ProgressCallback progress, void* user, int32_t total, int32
 
 }  // namespace
 
+void crop_points_to_image(int32_t* points, float scale, const Rect& face, int32_t orientation,
+                          int32_t width, int32_t height) {
+  const auto q10 = static_cast<int32_t>(scale * 1024.0f);
+  for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
+    Point& p = feature_point(points, i);
+    const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
+    switch (orientation) {
+      case kOrient90:
+        p = {face.left + b, face.bottom - a};
+        break;
+      case kOrient270:
+        p = {face.right - b, face.top + a};
+        break;
+      case kOrient180:
+        p = {face.right - a, face.bottom - b};
+        break;
+      default:
+        p = {face.left + a, face.top + b};
+    }
+    p.x = std::clamp(p.x, 0, width - 1);
+    p.y = std::clamp(p.y, 0, height - 1);
+  }
+}
+
 int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* points) {
   EyeEngine* engine = nullptr;
   int32_t result = QS_STOLVO_InitialEngine(memory, &engine);
@@ -80,26 +104,7 @@ int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, 
   if (result == kOk) {
     result = LocateNoseAndMouth(memory, cascades, crop, host, points, extra, progress, user, total);
     RefineFeatureCorners(memory, points, crop);
-    const auto q10 = static_cast<int32_t>(scale * 1024.0f);
-    for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
-      Point& p = feature_point(points, i);
-      const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
-      switch (orientation) {
-        case kOrient90:
-          p = {face.left + b, face.bottom - a};
-          break;
-        case kOrient270:
-          p = {face.right - b, face.top + a};
-          break;
-        case kOrient180:
-          p = {face.right - a, face.bottom - b};
-          break;
-        default:
-          p = {face.left + a, face.top + b};
-      }
-      p.x = std::clamp(p.x, 0, width - 1);
-      p.y = std::clamp(p.y, 0, height - 1);
-    }
+    crop_points_to_image(points, scale, face, orientation, width, height);
   }
   result = final_report(progress, user, total, result);
   qfReleaseImage(&crop, memory);
