@@ -56,6 +56,17 @@ Link* sentinel_of(QfMemManager* manager) {
   return reinterpret_cast<Link*>(manager->base + round_up(manager->capacity, 8));
 }
 
+// A header over `data`, whose rows are the usual width step apart.
+QfImage image_header(int32_t width, int32_t height, uint32_t depth, int32_t channels, void* data) {
+  return {kImageHeaderSize,
+          width,
+          height,
+          depth,
+          channels,
+          image_width_step(width, depth, channels),
+          static_cast<uint8_t*>(data)};
+}
+
 }  // namespace
 
 void* qf_alloc(uint32_t size, MemHandle memory) {
@@ -154,13 +165,7 @@ QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, i
                                 void* data, QfMemManager* manager) {
   auto* image = static_cast<QfImage*>(qf_alloc_mem(sizeof(QfImage), manager));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 
@@ -173,13 +178,8 @@ QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t 
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(bytes));
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4)};
+  *image = image_header(width, height, depth, channels,
+                        block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4));
   return image;
 }
 
@@ -191,9 +191,7 @@ QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width
   auto* block = static_cast<uint8_t*>(alloc(static_cast<uint32_t>(bytes), memory));
   if (!block) return nullptr;
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {
-      kImageHeaderSize, width, height, depth, channels, image_width_step(width, depth, channels),
-      block + head};
+  *image = image_header(width, height, depth, channels, block + head);
   return image;
 }
 
@@ -202,13 +200,7 @@ QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_
                                      MemHandle memory) {
   auto* image = static_cast<QfImage*>(alloc(sizeof(QfImage), memory));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 
