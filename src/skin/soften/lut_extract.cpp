@@ -22,9 +22,11 @@ struct LutSkinExtractor {
 
 namespace {
 
-// Source positions of the 8.8 nearest-neighbour resampling, clamped to the last one.
-void sample_positions(int source_size, int count, int limit, int32_t* positions) {
-  const int64_t step = (int64_t{source_size} << 8) / count;
+// The 8.8 step of the nearest-neighbour resampling of `source_size` pixels to `count`.
+int64_t sample_step(int source_size, int count) { return (int64_t{source_size} << 8) / count; }
+
+// Source positions at that step, clamped to the last one below `limit`.
+void sample_positions(int64_t step, int count, int limit, int32_t* positions) {
   for (int k = 0; k < count; ++k) {
     positions[k] = static_cast<int32_t>(std::min<int64_t>((128 + k * step) >> 8, limit - 1));
   }
@@ -49,12 +51,13 @@ int32_t resample(MemHandle memory, const Offscreen& image, int width, int height
   Buffer<int32_t> cxs = Buffer<int32_t>::allocate(memory, even_width / 2);
   Buffer<int32_t> cys = Buffer<int32_t>::allocate(memory, height / 2 + 1);
   if (!packed || !xs || !ys || !cxs || !cys) return kResultOutOfMemory;
-  sample_positions(image.width, width, image.width, xs.data());
-  sample_positions(image.height, height, image.height, ys.data());
-  const int chroma_width = std::max(1, image.width / 2);
-  const int chroma_height = std::max(1, image.height / 2);
-  sample_positions(chroma_width, std::max(1, width / 2), chroma_width, cxs.data());
-  sample_positions(chroma_height, std::max(1, height / 2), chroma_height, cys.data());
+  const int64_t step_x = sample_step(image.width, width);
+  const int64_t step_y = sample_step(image.height, height);
+  sample_positions(step_x, width, image.width, xs.data());
+  sample_positions(step_y, height, image.height, ys.data());
+  // The chroma plane is sampled per pair at the same steps, clamped to its half size.
+  sample_positions(step_x, width / 2, std::max(1, image.width / 2), cxs.data());
+  sample_positions(step_y, height / 2, std::max(1, image.height / 2), cys.data());
   const int pairs = width / 2;
   if (image.format == kMattingYuyv) {
     for (int y = 0; y < height; ++y) {
