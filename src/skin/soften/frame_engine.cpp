@@ -89,6 +89,21 @@ int plan_halves(int frame_height, int mask_height, int cell, HalfRows rows[2]) {
   return 2;
 }
 
+// The layer block's bytes for the halves: every layer of each half, then the work plane.
+int64_t layer_block_bytes(const HalfRows* rows, int halves, int width, int layer_count) {
+  const int cell = 1 << (layer_count - 1);
+  const int inner_width = round_up_to(width, kAlignment);
+  const int padded_width = inner_width + 2 * kPad;
+  int64_t bytes = 0;
+  for (int i = 0; i < halves; ++i) {
+    for (int k = 0; k < layer_count; ++k) {
+      bytes += int64_t{padded_width >> k} * (padded_rows(rows[i].coarse, cell) >> k);
+    }
+    bytes += int64_t{inner_width} * cell * rows[i].coarse;
+  }
+  return bytes;
+}
+
 int32_t configure(FrameSoften& engine, int width, int height, int layer_count, int mode) {
   release_buffers(engine);
   const int cell = 1 << (layer_count - 1);
@@ -98,23 +113,13 @@ int32_t configure(FrameSoften& engine, int width, int height, int layer_count, i
   engine.mask_width = (width + cell - 1) / cell;
   engine.mask_height = (height + cell - 1) / cell;
   HalfRows rows[2];
-  engine.halves = plan_halves(height, engine.mask_height, cell, rows);
-  const int inner_width = round_up_to(width, kAlignment);
-  const int padded_width = inner_width + 2 * kPad;
-  int64_t layer_bytes = 0;
-  int coarse_total = 0;
-  for (int i = 0; i < engine.halves; ++i) {
-    coarse_total += rows[i].coarse;
-    for (int k = 0; k < layer_count; ++k) {
-      layer_bytes += int64_t{padded_width >> k} * (padded_rows(rows[i].coarse, cell) >> k);
-    }
-  }
-  const int64_t work_bytes = int64_t{inner_width} * cell * coarse_total;
+  const int halves = plan_halves(height, engine.mask_height, cell, rows);
   const int map_rows = engine.mask_height + 2 * kOverlap;
   engine.own_mask =
       Buffer<uint8_t>::allocate(nullptr, int64_t{engine.mask_width} * engine.mask_height);
   engine.weight_map = Buffer<uint8_t>::allocate(nullptr, int64_t{engine.mask_width} * map_rows);
-  engine.layer_block = Buffer<uint8_t>::zeroed(nullptr, layer_bytes + work_bytes);
+  engine.layer_block =
+      Buffer<uint8_t>::zeroed(nullptr, layer_block_bytes(rows, halves, width, layer_count));
   const FrameSoftenModeRef mode_ref{nullptr, mode};
   engine.settings = flt_nl_init(&mode_ref);
   engine.wrapper = quarnel_skinsoften_msk_init(nullptr, width, height);
@@ -125,40 +130,9 @@ int32_t configure(FrameSoften& engine, int width, int height, int layer_count, i
   }
   std::memset(engine.own_mask.data(), 16, engine.own_mask.size());
   std::memset(engine.weight_map.data(), 16, engine.weight_map.size());
-  uint8_t* cursor = engine.layer_block.data();
-  uint8_t* work = cursor + layer_bytes;
-  for (int i = 0; i < engine.halves; ++i) {
-    HalfTask& task = engine.tasks[i];
-    task = {};
-    task.engine = &engine;
-    task.layer_count = layer_count;
-    task.coarsest = layer_count - 1;
-    task.half = i;
-    task.first_row = rows[i].first_written;
-    task.row_count = rows[i].written;
-    task.source_row = cell * rows[i].first_coarse - kPad;
-    task.skip_rows = rows[i].first_written - cell * rows[i].first_coarse;
-    const int layer0_rows = padded_rows(rows[i].coarse, cell);
-    for (int k = 0; k < layer_count; ++k) {
-      const int w = padded_width >> k;
-      const int h = layer0_rows >> k;
-      const int pad = kPad >> k;
-      task.padded[k] = gray_view(cursor, w, h, w);
-      task.inner[k] = gray_view(cursor + static_cast<ptrdiff_t>(pad) * w + pad, inner_width >> k,
-                                (cell * rows[i].coarse) >> k, w);
-      cursor += static_cast<ptrdiff_t>(w) * h;
-    }
-    task.work = gray_view(work, inner_width, cell * rows[i].coarse, inner_width);
-    work += static_cast<ptrdiff_t>(inner_width) * cell * rows[i].coarse;
-    uint8_t* map_rows_start =
-        engine.weight_map.data() +
-        static_cast<ptrdiff_t>(i == 0 ? 0 : rows[0].coarse) * engine.mask_width;
-    task.weight_map = {map_rows_start, engine.mask_width,
-                       std::min(rows[i].coarse, engine.mask_height - rows[i].first_coarse),
-                       engine.mask_width, cell};
-  }
   engine.width = width;
   engine.height = height;
+  setupHalfTasks(&engine);
   return kOk;
 }
 
@@ -212,6 +186,8 @@ bool params_valid(const FrameSoftenParams& p) {
 
 }  // namespace
 
+extern "C" {
+
 void cpy2D(uint8_t* destination, const uint8_t* source, int32_t destination_pitch,
            int32_t source_pitch, int32_t width, int32_t rows) {
   if (destination == source) return;
@@ -251,7 +227,49 @@ void cpyResultBack(uint8_t* destination, const uint8_t* source, int32_t destinat
   }
 }
 
-extern "C" {
+// Carves each half's layers, inner views and work view from the layer block (the halves' layers
+// first, then their work planes) and points each half at its rows of the weight map.
+void setupHalfTasks(FrameSoften* engine) {
+  FrameSoften& e = *engine;
+  const int layer_count = e.layer_count;
+  const int cell = 1 << (layer_count - 1);
+  HalfRows rows[2];
+  e.halves = plan_halves(e.height, e.mask_height, cell, rows);
+  const int inner_width = round_up_to(e.width, kAlignment);
+  const int padded_width = inner_width + 2 * kPad;
+  uint8_t* cursor = e.layer_block.data();
+  for (int i = 0; i < e.halves; ++i) {
+    HalfTask& task = e.tasks[i];
+    task = {};
+    task.engine = engine;
+    task.layer_count = layer_count;
+    task.coarsest = layer_count - 1;
+    task.half = i;
+    task.first_row = rows[i].first_written;
+    task.row_count = rows[i].written;
+    task.source_row = cell * rows[i].first_coarse - kPad;
+    task.skip_rows = rows[i].first_written - cell * rows[i].first_coarse;
+    const int layer0_rows = padded_rows(rows[i].coarse, cell);
+    for (int k = 0; k < layer_count; ++k) {
+      const int w = padded_width >> k;
+      const int h = layer0_rows >> k;
+      const int pad = kPad >> k;
+      task.padded[k] = gray_view(cursor, w, h, w);
+      task.inner[k] = gray_view(cursor + static_cast<ptrdiff_t>(pad) * w + pad, inner_width >> k,
+                                (cell * rows[i].coarse) >> k, w);
+      cursor += static_cast<ptrdiff_t>(w) * h;
+    }
+    uint8_t* map_rows_start =
+        e.weight_map.data() + static_cast<ptrdiff_t>(i == 0 ? 0 : rows[0].coarse) * e.mask_width;
+    task.weight_map = {map_rows_start, e.mask_width,
+                       std::min(rows[i].coarse, e.mask_height - rows[i].first_coarse), e.mask_width,
+                       cell};
+  }
+  for (int i = 0; i < e.halves; ++i) {
+    e.tasks[i].work = gray_view(cursor, inner_width, cell * rows[i].coarse, inner_width);
+    cursor += static_cast<ptrdiff_t>(inner_width) * cell * rows[i].coarse;
+  }
+}
 
 void taskPyrUp(HalfTask* half) { detail_layers(half->inner, half->layer_count, true); }
 
