@@ -130,6 +130,13 @@ TEST(LutExtract, Refusals) {
   EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &other, &mask.view, nullptr), 1);
   EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, nullptr, &mask.view, nullptr), 2);
   EXPECT_EQ(QSE_Create_LoopupTable(nullptr, nullptr), 2);
+  // The lookup reads only packed Y0 U Y1 V of the mask's own size.
+  Offscreen short_packed{};
+  short_packed.format = kMattingYuyv;
+  short_packed.width = 8;
+  short_packed.height = 5;
+  EXPECT_EQ(QSE_LUTLookup(&image.view, &mask.view, nullptr), 2);
+  EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 2);
   QSE_Release_LoopupTable(nullptr);
 }
 
