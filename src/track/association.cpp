@@ -19,10 +19,6 @@ constexpr int32_t kWeak = 1;
 constexpr int32_t kStrong = 2;
 constexpr int32_t kSmallUpright = 24;  // Upright hits up to this side count as confirmed.
 
-constexpr int32_t scale_q10(int32_t v, int32_t f) {
-  return static_cast<int32_t>((int64_t{v} * f + 512) >> 10);
-}
-
 bool inside(const Rect& r, int32_t x, int32_t y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
@@ -96,17 +92,6 @@ int32_t choose_in(const QfSeq* seq, int32_t* claimed, const Rect& r, bool by_hei
   return best;
 }
 
-void shift_history(TrackBlock& t, int32_t i) {
-  const Rect& r = t.measuredRect[i];
-  int32_t* h = t.history[i];
-  h[0] = h[1];
-  h[1] = (r.left + r.right + 1) >> 1;
-  h[2] = h[3];
-  h[3] = (r.top + r.bottom + 1) >> 1;
-  h[4] = h[5];
-  h[5] = r.right + 1 - r.left;
-}
-
 // Track i continues with candidate c.
 void continue_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t orientation) {
   t.colourHold[i] = 0;
@@ -123,6 +108,17 @@ void continue_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t
 }
 
 }  // namespace
+
+void shift_history(TrackBlock& t, int32_t i) {
+  const Rect& r = t.measuredRect[i];
+  int32_t* h = t.history[i];
+  h[0] = h[1];
+  h[1] = (r.left + r.right + 1) >> 1;
+  h[2] = h[3];
+  h[3] = (r.top + r.bottom + 1) >> 1;
+  h[4] = h[5];
+  h[5] = r.right + 1 - r.left;
+}
 
 void start_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t dark) {
   if (t.histSlot[i] > 0) t.slotUsed[t.histSlot[i] - 1] = 0;

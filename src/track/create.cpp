@@ -348,6 +348,15 @@ int32_t bytes_per_pixel(uint32_t format) {
   }
 }
 
+bool planar_format(uint32_t format) {
+  return two_chroma_planes(format) || format == kFormatNv12 || format == kFormatNv21 ||
+         format == kFormatNv16;
+}
+
+bool two_chroma_planes(uint32_t format) {
+  return format == kFormatI420 || format == kFormatYv12 || format == kFormatI422;
+}
+
 void set_r_factors(TrackerEngine& e) {
   e.fineZoomR = e.fineZoomQ10 * 181;
   e.midZoomR = e.midZoomQ10 * 181;

@@ -73,18 +73,11 @@ const FormatBuilders* builders_of(uint32_t format) {
   return nullptr;
 }
 
-bool planar(uint32_t format) {
-  return format == kFormatI420 || format == kFormatI422 || format == kFormatNv12 ||
-         format == kFormatNv21 || format == kFormatNv16;
-}
-
-bool two_chroma_planes(uint32_t format) { return format == kFormatI420 || format == kFormatI422; }
-
 // Whether the frame can be read as the tracker was made for.
 bool frame_fits(const TrackerEngine& e, const TrackerImage& image) {
   const uint32_t format = e.format == kFormatYv12 ? kFormatI420 : e.format;
   if (image.width != e.width || image.height != e.height || image.format != format) return false;
-  if (!planar(format)) {
+  if (!planar_format(format)) {
     const int32_t bytes = e.inputHeader->nChannels;
     return image.pitch1OrData.data != nullptr && image.pitch0 >= int64_t{image.width} * bytes;
   }
@@ -109,7 +102,7 @@ void zoom_colour_planes(TrackerEngine& e) {
   const QfImage& frame = *e.inputHeader;
   const uint8_t* src = frame.imageData;
   const int32_t pitch = frame.widthStep;
-  if (planar(e.format)) {
+  if (planar_format(e.format)) {
     const auto& d = *reinterpret_cast<const TrackerImage*>(frame.imageData);
     const int32_t p1 = d.pitch1OrData.pitch1;
     ZoomYUV420Y(y.imageData, d.pitch0, step, y.widthStep, d.plane0, width, height);
@@ -444,7 +437,7 @@ int32_t QMFPQF_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const T
     e.orientIndex = orient_hint >= 1 && orient_hint <= 4 ? orient_hint : 1;
   }
   if (e.format == kFormatYv12) e.format = kFormatI420;
-  if (planar(e.format)) {
+  if (planar_format(e.format)) {
     e.inputHeader->imageData = reinterpret_cast<uint8_t*>(const_cast<TrackerImage*>(image));
   } else {
     e.inputHeader->imageData = image->pitch1OrData.data;

@@ -147,28 +147,9 @@ bool zoom_into(uint8_t* y, uint8_t* u, uint8_t* v, int32_t pitch, int32_t step, 
 }
 
 bool readable(const TrackerImage& image, uint32_t format) {
-  switch (format) {
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatI422:
-      return image.plane0 && image.plane1 && image.plane2;
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return image.plane0 && image.plane1;
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatBgr:
-    case kFormatRgb:
-    case kFormatBgra:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatUyvyNegative:
-    case kFormatUyvyMono:
-      return image.pitch1OrData.data != nullptr;
-    default:
-      return false;
-  }
+  if (bytes_per_pixel(format) == 0) return false;
+  if (!planar_format(format)) return image.pitch1OrData.data != nullptr;
+  return image.plane0 && image.plane1 && (!two_chroma_planes(format) || image.plane2);
 }
 
 struct Collected {
