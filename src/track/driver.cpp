@@ -90,71 +90,22 @@ bool frame_fits(const TrackerEngine& e, const TrackerImage& image) {
 }
 
 // The colour planes at the search zoom, for the modes that search elsewhere than the whole frame.
-void zoom_colour_planes(TrackerEngine& e) {
+void zoom_search_colour(TrackerEngine& e) {
   const QfImage& y = *e.colourY;
-  const int32_t step = e.zoomQ10;
-  const int32_t width = fitting_extent(0, step, y.width, e.width);
-  const int32_t height = fitting_extent(0, step, y.height, e.height);
+  const int32_t width = fitting_extent(0, e.zoomQ10, y.width, e.width);
+  const int32_t height = fitting_extent(0, e.zoomQ10, y.height, e.height);
   if (width <= 0 || height <= 0) return;
-  uint8_t* u = e.colourU->imageData;
-  uint8_t* v = e.colourV->imageData;
-  const int32_t cp = e.colourU->widthStep;
   const QfImage& frame = *e.inputHeader;
-  const uint8_t* src = frame.imageData;
-  const int32_t pitch = frame.widthStep;
-  if (planar_format(e.format)) {
-    const auto& d = *reinterpret_cast<const TrackerImage*>(frame.imageData);
-    const int32_t p1 = d.pitch1OrData.pitch1;
-    ZoomYUV420Y(y.imageData, d.pitch0, step, y.widthStep, d.plane0, width, height);
-    switch (e.format) {
-      case kFormatI420:
-        ZoomYUV420UV(u, v, 2 * step, cp, d.plane1, d.plane2, width / 2, height / 2, p1);
-        break;
-      case kFormatI422:
-        ZoomYUV422HUV(u, v, 2 * step, cp, d.plane1, d.plane2, width / 2, height / 2, p1);
-        break;
-      case kFormatNv12:
-        ZoomLPYIUV420UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-        break;
-      case kFormatNv21:
-        ZoomLPYUV420UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-        break;
-      default:
-        ZoomLPYIUV422UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-    }
-    return;
+  TrackerImage pixels{};
+  if (!planar_format(e.format)) {
+    pixels.pitch0 = frame.widthStep;
+    pixels.pitch1OrData.data = frame.imageData;
   }
-  switch (e.format) {
-    case kFormatRgb565:
-      ZoomR5G6B5_YUV(y.imageData, pitch, step, y.widthStep, cp, src, width, height, u, v);
-      break;
-    case kFormatBgr565:
-      ZoomB5G6R5_YUV(y.imageData, pitch, step, y.widthStep, cp, src, width, height, u, v);
-      break;
-    case kFormatBgr:
-      ZoomYUV_B8G8R8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                     height);
-      break;
-    case kFormatRgb:
-      ZoomYUV_R8G8B8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                     height);
-      break;
-    case kFormatBgra:
-      ZoomYUV_B8G8R8A8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                       height);
-      break;
-    case kFormatYuyv:
-      ZoomYUV_YUV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    case kFormatUyvy:
-      ZoomYUV_UYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    case kFormatUyvyNegative:
-      ZoomYUV_NEGUYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    default:
-      ZoomYUV_MONOUYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-  }
+  const TrackerImage& source =
+      planar_format(e.format) ? *reinterpret_cast<const TrackerImage*>(frame.imageData) : pixels;
+  const ColourTarget to{y.imageData, e.colourU->imageData, e.colourV->imageData, y.widthStep,
+                        e.colourU->widthStep};
+  zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height);
 }
 
 constexpr int32_t kQuadrantBits = 8 | 16 | 32 | 64;
@@ -464,7 +415,7 @@ int32_t QMFPQF_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const T
   const FormatBuilders* builders = builders_of(e.format);
   e.bufferUpdated = 0;
   if (builders) {
-    if (!(e.prepMode == kPrepFullFrame && e.logLevel == 0) && !e.stillMode) zoom_colour_planes(e);
+    if (!(e.prepMode == kPrepFullFrame && e.logLevel == 0) && !e.stillMode) zoom_search_colour(e);
     builders->modes[e.prepMode & 3](&e, &t);
   }
   e.bufferUpdated = 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "quarnel/memory.h"
+#include "track/prep/builders.h"
 #include "track/prep/search_set.h"
 #include "track/steps.h"
 
@@ -83,69 +84,6 @@ void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
   e.orientIndex = orient_index_of(e.orientPriority);
 }
 
-// The caller's pixels at nearest Q10 step `step` into the internal planes, `width` x `height`.
-bool zoom_into(uint8_t* y, uint8_t* u, uint8_t* v, int32_t pitch, int32_t step, int32_t width,
-               int32_t height, const TrackerImage& image, uint32_t format) {
-  const int32_t cp = pitch / 2;
-  const int32_t p0 = image.pitch0;
-  const uint8_t* data = image.pitch1OrData.data;
-  const int32_t p1 = image.pitch1OrData.pitch1;
-  switch (format) {
-    case kFormatRgb565:
-      ZoomR5G6B5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
-    case kFormatBgr565:
-      ZoomB5G6R5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
-    case kFormatBgr:
-      ZoomYUV_B8G8R8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatRgb:
-      ZoomYUV_R8G8B8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatBgra:
-      ZoomYUV_B8G8R8A8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatYuyv:
-      ZoomYUV_YUV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvy:
-      ZoomYUV_UYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvyNegative:
-      ZoomYUV_NEGUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvyMono:
-      ZoomYUV_MONOUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    default:
-      break;
-  }
-  ZoomYUV420Y(y, p0, step, pitch, image.plane0, width, height);
-  const int32_t cw = width / 2;
-  const int32_t ch = height / 2;
-  switch (format) {
-    case kFormatI420:
-    case kFormatYv12:
-      ZoomYUV420UV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
-      return true;
-    case kFormatI422:
-      ZoomYUV422HUV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
-      return true;
-    case kFormatNv12:
-      ZoomLPYIUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    case kFormatNv21:
-      ZoomLPYUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    case kFormatNv16:
-      ZoomLPYIUV422UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool readable(const TrackerImage& image, uint32_t format) {
   if (bytes_per_pixel(format) == 0) return false;
   if (!planar_format(format)) return image.pitch1OrData.data != nullptr;
@@ -205,8 +143,8 @@ int32_t ZoomInput2Yuv420(TrackerImage* internal, int32_t width, int32_t height, 
   const int32_t zoom_width = fitting_extent(0, factor, *used_width, info->width);
   const int32_t zoom_height = fitting_extent(0, factor, *used_height, info->height);
   if (zoom_width > 0 && zoom_height > 0) {
-    zoom_into(internal->plane0, internal->plane1, internal->plane2, pitch, factor, zoom_width,
-              zoom_height, *image, info->format);
+    const ColourTarget to{internal->plane0, internal->plane1, internal->plane2, pitch, pitch / 2};
+    zoom_colour_planes(to, *image, info->format, factor, zoom_width, zoom_height);
   }
   return factor;
 }
