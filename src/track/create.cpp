@@ -40,9 +40,7 @@ struct Geometry {
   float target;
   int32_t search_width;
   int32_t search_height;
-  int32_t zoom_q10, unzoom_q10;
-  int32_t fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
-  int32_t fine_x, fine_y, mid_x, mid_y;
+  SearchGeometry steps;
 };
 
 Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
@@ -62,25 +60,25 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
       std::max(static_cast<int32_t>(static_cast<float>(height) / factor + 0.5f) & ~1, 2);
   g.search_width =
       std::max(static_cast<int32_t>(static_cast<float>(width) / factor + 0.5f) & ~1, 2);
-  g.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
-  g.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
+  g.steps.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
+  g.steps.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
   if (longer <= kSmallFrame) {
-    g.fine_zoom_q10 = g.fine_unzoom_q10 = 1024;
-    g.mid_zoom_q10 = 1536;
-    g.mid_unzoom_q10 = 683;
-    g.fine_x = (width + 1 - g.search_width) >> 1;
-    g.fine_y = (height + 1 - g.search_height) >> 1;
+    g.steps.fine_zoom_q10 = g.steps.fine_unzoom_q10 = 1024;
+    g.steps.mid_zoom_q10 = 1536;
+    g.steps.mid_unzoom_q10 = 683;
+    g.steps.fine_x = (width + 1 - g.search_width) >> 1;
+    g.steps.fine_y = (height + 1 - g.search_height) >> 1;
   } else {
     const double fine = ((longer + 1) >> 1) / 160.0;
-    g.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
-    g.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
-    g.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
-    g.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
-    g.fine_x = (width + 1) >> 2;
-    g.fine_y = (height + 1) >> 2;
+    g.steps.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
+    g.steps.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
+    g.steps.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
+    g.steps.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
+    g.steps.fine_x = (width + 1) >> 2;
+    g.steps.fine_y = (height + 1) >> 2;
   }
-  g.mid_x = (width + 1 - ((g.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
-  g.mid_y = (height + 1 - ((g.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
+  g.steps.mid_x = (width + 1 - ((g.steps.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
+  g.steps.mid_y = (height + 1 - ((g.steps.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
   return g;
 }
 
@@ -287,17 +285,7 @@ void bind_cascades(TrackerEngine& e) {
 
 void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
   e.scale = g.scale;
-  e.zoomQ10 = g.zoom_q10;
-  e.unzoomQ10 = g.unzoom_q10;
-  e.fineZoomQ10 = g.fine_zoom_q10;
-  e.fineUnzoomQ10 = g.fine_unzoom_q10;
-  e.midZoomQ10 = g.mid_zoom_q10;
-  e.midUnzoomQ10 = g.mid_unzoom_q10;
-  e.fineOriginX = g.fine_x;
-  e.fineOriginY = g.fine_y;
-  e.midOriginX = g.mid_x;
-  e.midOriginY = g.mid_y;
-  set_r_factors(e);
+  set_search_geometry(e, g.steps);
   e.monoMode = e.format == kFormatUyvyMono;
   e.outNumber = e.maxFaceNum;
   e.trackingFrameNumber = 2;
@@ -357,7 +345,22 @@ bool two_chroma_planes(uint32_t format) {
   return format == kFormatI420 || format == kFormatYv12 || format == kFormatI422;
 }
 
-void set_r_factors(TrackerEngine& e) {
+SearchGeometry search_geometry(const TrackerEngine& e) {
+  return {e.zoomQ10,      e.unzoomQ10,   e.fineZoomQ10, e.fineUnzoomQ10, e.midZoomQ10,
+          e.midUnzoomQ10, e.fineOriginX, e.fineOriginY, e.midOriginX,    e.midOriginY};
+}
+
+void set_search_geometry(TrackerEngine& e, const SearchGeometry& g) {
+  e.zoomQ10 = g.zoom_q10;
+  e.unzoomQ10 = g.unzoom_q10;
+  e.fineZoomQ10 = g.fine_zoom_q10;
+  e.fineUnzoomQ10 = g.fine_unzoom_q10;
+  e.midZoomQ10 = g.mid_zoom_q10;
+  e.midUnzoomQ10 = g.mid_unzoom_q10;
+  e.fineOriginX = g.fine_x;
+  e.fineOriginY = g.fine_y;
+  e.midOriginX = g.mid_x;
+  e.midOriginY = g.mid_y;
   e.fineZoomR = e.fineZoomQ10 * 181;
   e.midZoomR = e.midZoomQ10 * 181;
   e.zoomR = e.zoomQ10 * 181;

@@ -32,8 +32,17 @@ int32_t bytes_per_pixel(uint32_t format);
 // them with two chroma planes.
 bool planar_format(uint32_t format);
 bool two_chroma_planes(uint32_t format);
-// The six "R" factors: each Q10 factor times 181.
-void set_r_factors(TrackerEngine& engine);
+// The search geometry: the Q10 steps of the whole frame, the fine crop and the mid-scale region
+// (frame pixels per search pixel) and their inverses, and the frame origins of the fine crop and
+// the mid-scale region.
+struct SearchGeometry {
+  int32_t zoom_q10, unzoom_q10;
+  int32_t fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
+  int32_t fine_x, fine_y, mid_x, mid_y;
+};
+SearchGeometry search_geometry(const TrackerEngine& engine);
+// Sets the geometry and the six "R" factors (each Q10 factor times 181).
+void set_search_geometry(TrackerEngine& engine, const SearchGeometry& geometry);
 // The orientation an orientation priority starts with: 2 and 3 for priorities 4 and 5, else 1.
 int32_t orient_index_of(int32_t priority);
 // The orientation a priority falls back to when tracks are dropped; 0 leaves it.

@@ -21,18 +21,16 @@ struct SavedGeometry {
   int32_t width, height;
   int32_t input_width, input_height, input_step;
   uint8_t* input_data;
-  int32_t zoom_q10, unzoom_q10, fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
-  int32_t fine_x, fine_y, mid_x, mid_y;
+  SearchGeometry steps;
   Rect process1, process2;
   int32_t orient_priority;
 };
 
 SavedGeometry save(const TrackerEngine& e) {
   const QfImage& in = *e.inputHeader;
-  return {e.format,        e.width,      e.height,       in.width,       in.height,
-          in.widthStep,    in.imageData, e.zoomQ10,      e.unzoomQ10,    e.fineZoomQ10,
-          e.fineUnzoomQ10, e.midZoomQ10, e.midUnzoomQ10, e.fineOriginX,  e.fineOriginY,
-          e.midOriginX,    e.midOriginY, e.processRect1, e.processRect2, e.orientPriority};
+  return {e.format,       e.width,        e.height,        in.width,
+          in.height,      in.widthStep,   in.imageData,    search_geometry(e),
+          e.processRect1, e.processRect2, e.orientPriority};
 }
 
 void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t search_width,
@@ -43,16 +41,13 @@ void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t 
   e.inputHeader->width = width;
   e.inputHeader->height = height;
   e.inputHeader->widthStep = width;
-  e.zoomQ10 = 2048;
-  e.unzoomQ10 = 512;
-  e.fineZoomQ10 = e.fineUnzoomQ10 = 1024;
-  e.midZoomQ10 = 1536;
-  e.midUnzoomQ10 = 682;
-  e.fineOriginX = (width - search_width + 1) >> 1;
-  e.fineOriginY = (height - search_height + 1) >> 1;
-  e.midOriginX = (width - ((search_width * 1536 + 512) >> 10) + 1) >> 1;
-  e.midOriginY = (height - ((search_height * 1536 + 512) >> 10) + 1) >> 1;
-  set_r_factors(e);
+  // The internal image is twice the search size: the whole frame at 2:1, the fine crop 1:1 and the
+  // mid-scale region at 1.5:1, both centred.
+  constexpr int32_t kMidZoom = 1536;
+  set_search_geometry(e, {2048, 512, 1024, 1024, kMidZoom, 682, (width - search_width + 1) >> 1,
+                          (height - search_height + 1) >> 1,
+                          (width - ((search_width * kMidZoom + 512) >> 10) + 1) >> 1,
+                          (height - ((search_height * kMidZoom + 512) >> 10) + 1) >> 1});
 }
 
 void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
@@ -68,17 +63,7 @@ void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
   e.inputHeader->height = s.input_height;
   e.inputHeader->widthStep = s.input_step;
   e.inputHeader->imageData = s.input_data;
-  e.zoomQ10 = s.zoom_q10;
-  e.unzoomQ10 = s.unzoom_q10;
-  e.fineZoomQ10 = s.fine_zoom_q10;
-  e.fineUnzoomQ10 = s.fine_unzoom_q10;
-  e.midZoomQ10 = s.mid_zoom_q10;
-  e.midUnzoomQ10 = s.mid_unzoom_q10;
-  e.fineOriginX = s.fine_x;
-  e.fineOriginY = s.fine_y;
-  e.midOriginX = s.mid_x;
-  e.midOriginY = s.mid_y;
-  set_r_factors(e);
+  set_search_geometry(e, s.steps);
   e.processRect1 = s.process1;
   e.processRect2 = s.process2;
   e.orientIndex = orient_index_of(e.orientPriority);
