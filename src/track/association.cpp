@@ -18,6 +18,9 @@ namespace {
 constexpr int32_t kWeak = 1;
 constexpr int32_t kStrong = 2;
 constexpr int32_t kSmallUpright = 24;  // Upright hits up to this side count as confirmed.
+// A pair takes the frontal pose while the frontal hit's score is within this of the other's.
+constexpr int32_t kFrontalMargin = 29;
+constexpr int32_t kStrongScore = 100;  // A single hit above this score may start a track.
 
 bool inside(const Rect& r, int32_t x, int32_t y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -189,7 +192,7 @@ void cluster(const QfSeq* from, QfSeq* to, int32_t* labels, int32_t orientation,
       if (c.neighbours > b.neighbours) {
         best = k;
       } else if (c.neighbours == b.neighbours) {
-        if ((orientation == 1 && c.width < 25) || c.score > b.score) best = k;
+        if ((orientation == 1 && c.width <= kSmallUpright) || c.score > b.score) best = k;
       }
     }
     push_element(to, *element_at(from, best), memory);
@@ -274,8 +277,8 @@ bool pair_newest(QfSeq* raw, TrackerEngine& e, CandidateElement& merged, bool pr
   merged.score = std::max(p.score, newest.score);
   if (!prefer_frontal || p.pose == newest.pose) {
     merged.pose = p.pose;
-  } else if ((p.pose == kPoseFrontal && p.score + 29 >= newest.score) ||
-             (newest.pose == kPoseFrontal && newest.score + 29 >= p.score)) {
+  } else if ((p.pose == kPoseFrontal && p.score + kFrontalMargin >= newest.score) ||
+             (newest.pose == kPoseFrontal && newest.score + kFrontalMargin >= p.score)) {
     merged.pose = kPoseFrontal;
   } else {
     merged.pose = newest.score > p.score ? newest.pose : p.pose;
@@ -458,7 +461,7 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
     drop_contained(raw, scratch, memory);
     for (int32_t k = 0; k < scratch->total; ++k) {
       const CandidateElement& c = *element_at(scratch, k);
-      flags[k] = c.neighbours > 1 || c.score > 100 ? kStrong : kWeak;
+      flags[k] = c.neighbours > 1 || c.score > kStrongScore ? kStrong : kWeak;
     }
     for (int32_t best; t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags, e)) >= 0;) {
       flags[best] = 0;

@@ -11,9 +11,8 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kLargestScale = 16;  // Above it the search rows pass the 256-wide integral.
-constexpr int32_t kSmallFrame = 320;   // Up to this longer side the fine crop is 1:1.
 constexpr int32_t kCascadeScales = 3;
+constexpr int32_t kRFactor = 181;  // The "R" factors are the Q10 factors times this.
 constexpr int32_t kCropIntegralWidth = 42;
 constexpr int32_t kCropIntegralHeight = 44;
 constexpr int32_t kIntegralRow = 256;
@@ -48,7 +47,7 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
   const int32_t longer = std::max(width, height);
   if (longer <= 20 * scale) scale = longer / 20;
   g.scale = scale;
-  const int32_t zoom_scale = scale >= 9 && scale <= 16 ? 8 : scale;
+  const int32_t zoom_scale = scale >= kFineScaleFirst && scale <= kLargestScale ? 8 : scale;
   g.target = zoom_scale <= 1 ? 40.0f : 20.0f * static_cast<float>(zoom_scale);
   float factor = 1.0f;
   if (!(static_cast<float>(height) <= g.target && static_cast<float>(width) <= g.target)) {
@@ -62,7 +61,7 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
       std::max(static_cast<int32_t>(static_cast<float>(width) / factor + 0.5f) & ~1, 2);
   g.steps.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
   g.steps.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
-  if (longer <= kSmallFrame) {
+  if (longer <= kOneToOneSide) {
     g.steps.fine_zoom_q10 = g.steps.fine_unzoom_q10 = 1024;
     g.steps.mid_zoom_q10 = 1536;
     g.steps.mid_unzoom_q10 = 683;
@@ -361,12 +360,12 @@ void set_search_geometry(TrackerEngine& e, const SearchGeometry& g) {
   e.fineOriginY = g.fine_y;
   e.midOriginX = g.mid_x;
   e.midOriginY = g.mid_y;
-  e.fineZoomR = e.fineZoomQ10 * 181;
-  e.midZoomR = e.midZoomQ10 * 181;
-  e.zoomR = e.zoomQ10 * 181;
-  e.fineUnzoomR = e.fineUnzoomQ10 * 181;
-  e.midUnzoomR = e.midUnzoomQ10 * 181;
-  e.unzoomR = e.unzoomQ10 * 181;
+  e.fineZoomR = e.fineZoomQ10 * kRFactor;
+  e.midZoomR = e.midZoomQ10 * kRFactor;
+  e.zoomR = e.zoomQ10 * kRFactor;
+  e.fineUnzoomR = e.fineUnzoomQ10 * kRFactor;
+  e.midUnzoomR = e.midUnzoomQ10 * kRFactor;
+  e.unzoomR = e.unzoomQ10 * kRFactor;
 }
 
 int32_t orient_index_of(int32_t priority) {

@@ -109,6 +109,9 @@ void zoom_search_colour(TrackerEngine& e) {
 }
 
 constexpr int32_t kQuadrantBits = 8 | 16 | 32 | 64;
+constexpr int32_t kDarkMeanLuma = 16;  // At most this mean gray a quadrant search enters dark mode.
+constexpr uint8_t kBoxLuma = 255;      // The drawn result boxes: white edges, neutral chroma.
+constexpr uint8_t kNeutralChroma = 128;
 
 // One bit per live track: which search image it needs.
 int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
@@ -132,7 +135,7 @@ int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
     const int32_t w = r.right + 1 - r.left;
     const int32_t cx = (r.left + r.right + 1) >> 1;
     const int32_t cy = (r.top + r.bottom + 1) >> 1;
-    if (e.scale < 9 || e.scale > 16 || w > ((55 * q) >> 10) ||
+    if (e.scale < kFineScaleFirst || e.scale > kLargestScale || w > ((55 * q) >> 10) ||
         (w > ((39 * q) >> 10) && !within(mid, cx, cy))) {
       word |= 1;
     } else if (w > ((29 * q) >> 10) && strictly(mid, cx, cy)) {
@@ -155,7 +158,7 @@ void advance_detect_quadrant(TrackerEngine& e) {
 }
 
 void schedule_full_search(TrackerEngine& e) {
-  if (e.scale < 9 || e.scale > 16) {
+  if (e.scale < kFineScaleFirst || e.scale > kLargestScale) {
     e.nextFullMode = 0;
     return;
   }
@@ -173,7 +176,7 @@ void schedule_full_search(TrackerEngine& e) {
         e.nextFullMode = 2;
         break;
       case 2:
-        e.nextFullMode = e.scale <= 15 ? 0 : 3;
+        e.nextFullMode = e.scale < kLargestScale ? 0 : 3;
         break;
       default:
         e.nextFullMode = 0;
@@ -217,9 +220,11 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
   if (e.fullSearch) {
     e.needRun[e.nextFullMode & 3] = 0;
     e.prepMode = e.nextFullMode;
-    if (e.prepMode == kPrepMidScale && longer < 240) e.prepMode = kPrepFullFrame;
-    // A quadrant of a frame under 320 is wider than the frame itself.
-    if (e.prepMode == kPrepQuadrant && longer < 320) e.prepMode = kPrepFullFrame;
+    // A quadrant of a frame too small for it would be wider than the frame itself.
+    if ((e.prepMode == kPrepMidScale || e.prepMode == kPrepQuadrant) &&
+        longer < kPrepMinSide[e.prepMode]) {
+      e.prepMode = kPrepFullFrame;
+    }
     if (e.prepMode != kPrepFullFrame) return;
     e.poseCycle3 = e.poseCycle3 + 1 > 2 ? 0 : e.poseCycle3 + 1;
     e.poseCycle4 = e.poseCycle4 + 1 > 4 ? 1 : e.poseCycle4 + 1;
@@ -228,7 +233,7 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
     } else if (!e.logApplied && !e.darkMode) {
       e.logCycle += 1;
       if (e.logCycle == 6) e.logCycle = 0;
-      e.logLevel = e.logCycle == 0 ? 2 : (e.logCycle == 3 ? 1 : 0);
+      e.logLevel = e.logCycle == 0 ? kLogStretch : (e.logCycle == 3 ? kLogTone : 0);
     }
     return;
   }
@@ -238,8 +243,7 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
   }
   if (e.needRun[mode] == -1) mode = 0;
   e.needRun[mode] = 0;
-  const int32_t floor_side[4] = {0, 240, 160, 320};
-  if (longer < floor_side[mode]) {
+  if (longer < kPrepMinSide[mode]) {
     mode = kPrepFullFrame;
     e.needRun[0] = 0;
   }
@@ -262,7 +266,7 @@ int32_t dark_stretch(TrackerEngine& e) {
   }
   const int64_t pixels = int64_t{gray.width} * gray.height;
   LogTransform(e.graySearch, e.graySearch, reinterpret_cast<int32_t*>(e.cropIntegral->imageData),
-               2);
+               kLogStretch);
   return pixels > 0 ? static_cast<int32_t>(sum / pixels) : 0;
 }
 
@@ -316,7 +320,7 @@ int32_t frame_step(MemHandle memory, FaceTracker& tracker, TrackerResult* result
   }
   const int32_t kept = HistogramMaintenance(&e, &t);
   if (e.fullSearch && e.prepMode == kPrepQuadrant && !e.stillMode) {
-    if (e.meanLuma <= 16) {
+    if (e.meanLuma <= kDarkMeanLuma) {
       e.darkMode = 1;
       e.logLevel = 0;
     } else {
@@ -346,16 +350,17 @@ void draw_results(const TrackerEngine& e, const TrackerImage& image, const Track
     const int32_t right = std::min(r.right & ~1, e.width - 1);
     const int32_t bottom = std::min(r.bottom & ~1, e.height - 1);
     if (left > right || top > bottom) continue;
-    std::memset(luma(left, top), 255, static_cast<size_t>(right - left + 1));
-    std::memset(luma(left, bottom), 255, static_cast<size_t>(right - left + 1));
-    for (int32_t y = top; y < bottom; ++y) *luma(left, y) = *luma(right, y) = 255;
+    std::memset(luma(left, top), kBoxLuma, static_cast<size_t>(right - left + 1));
+    std::memset(luma(left, bottom), kBoxLuma, static_cast<size_t>(right - left + 1));
+    for (int32_t y = top; y < bottom; ++y) *luma(left, y) = *luma(right, y) = kBoxLuma;
     const int32_t chroma_end = std::min(right, chroma_bytes - 1);
-    std::memset(chroma(left, top / 2), 128, static_cast<size_t>(chroma_end - left + 1));
-    std::memset(chroma(left, bottom / 2), 128, static_cast<size_t>(chroma_end - left + 1));
+    std::memset(chroma(left, top / 2), kNeutralChroma, static_cast<size_t>(chroma_end - left + 1));
+    std::memset(chroma(left, bottom / 2), kNeutralChroma,
+                static_cast<size_t>(chroma_end - left + 1));
     for (int32_t y = top; y < bottom; y += 2) {
       for (int32_t x : {left, right}) {
         const int32_t pair = std::min(2, chroma_bytes - x);
-        if (pair > 0) std::memset(chroma(x, y / 2), 128, static_cast<size_t>(pair));
+        if (pair > 0) std::memset(chroma(x, y / 2), kNeutralChroma, static_cast<size_t>(pair));
       }
     }
   }

@@ -13,7 +13,8 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kPasses = 7;  // Whole frame, mid-scale, fine crop, four quadrants.
+constexpr int32_t kPasses = 7;           // Whole frame, mid-scale, fine crop, four quadrants.
+constexpr int32_t kMinSearchSide = 160;  // A search image this wide or high at least.
 
 // What the call overrides, to put back.
 struct SavedGeometry {
@@ -146,8 +147,8 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   TrackBlock& t = *tracker->trackBlock;
   const int32_t s = e.graySearch->width;
   const int32_t h = e.graySearch->height;
-  if ((s <= 159 && h <= 159) || e.maxFaceNum == 0 || e.scale > 16 || info->width <= 0 ||
-      info->height <= 0 || !readable(*image, info->format)) {
+  if ((s < kMinSearchSide && h < kMinSearchSide) || e.maxFaceNum == 0 || e.scale > kLargestScale ||
+      info->width <= 0 || info->height <= 0 || !readable(*image, info->format)) {
     return kResultInvalidParam;
   }
   drop_all_tracks(t, e.maxFaceNum);

@@ -17,8 +17,6 @@ constexpr int8_t kBoxSteps[3][4][4] = {
     {{3, 1, 1, 2}, {1, -1, 2, -3}, {-2, 3, -1, 1}, {3, -2, 1, -1}},
 };
 
-constexpr int32_t kLogStretch = 2;  // The log-transform level of the colour planes.
-
 // Clears and fills the face histogram and the ratio-scaled ring histogram.
 int32_t measure(BinKind kind, const FaceRegions& regions, const ColourPlanes& planes, int32_t* face,
                 int32_t* ring, int32_t bins) {

@@ -7,8 +7,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kCopyBelow = 320;  // Longer sides up to this are cropped 1:1.
-
 int32_t longer_side(const TrackerEngine& engine) { return std::max(engine.width, engine.height); }
 
 int32_t quadrant_of(const TrackerEngine& engine) {
@@ -53,7 +51,7 @@ void build_quadrant_crop(TrackerEngine& engine, const TrackBlock& tracks) {
 
 // The I420 quadrant: on frames up to 320 the block sits in the frame's corner, copied 1:1.
 void build_i420_sides(TrackerEngine& engine, const TrackBlock& tracks) {
-  if (longer_side(engine) > kCopyBelow) {
+  if (longer_side(engine) > kOneToOneSide) {
     build_quadrant_crop<I420CropFormat>(engine, tracks);
     return;
   }
