@@ -350,13 +350,14 @@ void draw_results(const TrackerEngine& e, const TrackerImage& image, const Track
     const int32_t right = std::min(r.right & ~1, e.width - 1);
     const int32_t bottom = std::min(r.bottom & ~1, e.height - 1);
     if (left > right || top > bottom) continue;
-    std::memset(luma(left, top), kBoxLuma, static_cast<size_t>(right - left + 1));
-    std::memset(luma(left, bottom), kBoxLuma, static_cast<size_t>(right - left + 1));
+    const int32_t luma_run = right + 1 - left;
+    std::memset(luma(left, top), kBoxLuma, static_cast<size_t>(luma_run));
+    std::memset(luma(left, bottom), kBoxLuma, static_cast<size_t>(luma_run));
     for (int32_t y = top; y < bottom; ++y) *luma(left, y) = *luma(right, y) = kBoxLuma;
     const int32_t chroma_end = std::min(right, chroma_bytes - 1);
-    std::memset(chroma(left, top / 2), kNeutralChroma, static_cast<size_t>(chroma_end - left + 1));
-    std::memset(chroma(left, bottom / 2), kNeutralChroma,
-                static_cast<size_t>(chroma_end - left + 1));
+    const int32_t chroma_run = chroma_end + 1 - left;
+    std::memset(chroma(left, top / 2), kNeutralChroma, static_cast<size_t>(chroma_run));
+    std::memset(chroma(left, bottom / 2), kNeutralChroma, static_cast<size_t>(chroma_run));
     for (int32_t y = top; y < bottom; y += 2) {
       for (int32_t x : {left, right}) {
         const int32_t pair = std::min(2, chroma_bytes - x);

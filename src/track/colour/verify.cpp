@@ -119,9 +119,10 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
   const Rect cleared =
       clamp_to_plane({window.left - bw, window.top - bw, window.right + bw, window.bottom + bw},
                      skin.width, skin.height);
+  const int32_t cleared_width = cleared.right - cleared.left + 1;
   for (int32_t y = cleared.top; y <= cleared.bottom; ++y) {
     std::memset(skin.imageData + static_cast<ptrdiff_t>(y) * skin.widthStep + cleared.left, 0,
-                static_cast<size_t>(cleared.right - cleared.left + 1));
+                static_cast<size_t>(cleared_width));
   }
   back_project(kind, window, &skin, model, planes);
   int32_t total_x = 0, total_y = 0;
