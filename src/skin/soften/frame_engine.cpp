@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "base/version.h"
 #include "skin/soften/frame_engine.h"
 
@@ -15,9 +16,15 @@ namespace {
 
 constexpr int kPad = 32;
 constexpr int kAlignment = 64;
-constexpr int kOverlap = 24;  // Coarse rows shared by the halves.
-
-int round_up_to(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+constexpr int kOverlap = 24;       // Coarse rows shared by the halves.
+constexpr int kHalfRows = 8;       // Each half's coarse rows are a multiple of this.
+constexpr int kOwnCell = 8;        // The engine's own mask has a value per 8 x 8 pixels.
+constexpr uint8_t kMaskFill = 16;  // New mask and weight-map planes start at this value.
+constexpr int kWorkers = 2;        // One task per half frame.
+// The frame size the engine is set up for at creation; its buffers wait for the first frame.
+constexpr int kInitialWidth = 1920;
+constexpr int kInitialHeight = 1080;
+constexpr int32_t kLastCount = 0x7FFFFFF0;  // The frame counter restarts at 1 after this.
 
 bool is_frame_format(uint32_t format) {
   return format == kFormatYuyv || format == kFormatNv12 || format == kFormatNv21;
@@ -77,11 +84,11 @@ struct HalfRows {
 
 // The two halves, or one over the whole frame when it is too short for the overlap.
 int plan_halves(int frame_height, int mask_height, int cell, HalfRows rows[2]) {
-  const int top = round_up_to(mask_height / 2 + 12, 8);
-  const int bottom = round_up_to(mask_height + kOverlap - top, 8);
+  const int top = round_up(mask_height / 2 + kOverlap / 2, kHalfRows);
+  const int bottom = round_up(mask_height + kOverlap - top, kHalfRows);
   const int seam = cell * (top - kOverlap / 2);
   if (top < kOverlap || seam >= frame_height) {
-    rows[0] = {0, round_up_to(mask_height, 8), 0, frame_height};
+    rows[0] = {0, round_up(mask_height, kHalfRows), 0, frame_height};
     return 1;
   }
   rows[0] = {0, top, 0, seam};
@@ -92,7 +99,7 @@ int plan_halves(int frame_height, int mask_height, int cell, HalfRows rows[2]) {
 // The layer block's bytes for the halves: every layer of each half, then the work plane.
 int64_t layer_block_bytes(const HalfRows* rows, int halves, int width, int layer_count) {
   const int cell = 1 << (layer_count - 1);
-  const int inner_width = round_up_to(width, kAlignment);
+  const int inner_width = round_up(width, kAlignment);
   const int padded_width = inner_width + 2 * kPad;
   int64_t bytes = 0;
   for (int i = 0; i < halves; ++i) {
@@ -128,8 +135,8 @@ int32_t configure(FrameSoften& engine, int width, int height, int layer_count, i
     release_buffers(engine);
     return kFrameSoftenFailed;
   }
-  std::memset(engine.own_mask.data(), 16, engine.own_mask.size());
-  std::memset(engine.weight_map.data(), 16, engine.weight_map.size());
+  std::memset(engine.own_mask.data(), kMaskFill, engine.own_mask.size());
+  std::memset(engine.weight_map.data(), kMaskFill, engine.weight_map.size());
   engine.width = width;
   engine.height = height;
   setupHalfTasks(&engine);
@@ -171,7 +178,7 @@ bool run_both(FrameSoften& engine, TaskFunction function) {
 }
 
 int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
-  const int cell = mask != nullptr ? mask->cell : 8;
+  const int cell = mask != nullptr ? mask->cell : kOwnCell;
   // Cells 1 and 2 leave the layers that the rebuild reads uncomputed: refused.
   if (cell != 4 && cell != 8) return kFrameSoftenInvalid;
   layer_count = cell == 4 ? 3 : 4;
@@ -235,7 +242,7 @@ void setupHalfTasks(FrameSoften* engine) {
   const int cell = 1 << (layer_count - 1);
   HalfRows rows[2];
   e.halves = plan_halves(e.height, e.mask_height, cell, rows);
-  const int inner_width = round_up_to(e.width, kAlignment);
+  const int inner_width = round_up(e.width, kAlignment);
   const int padded_width = inner_width + 2 * kPad;
   uint8_t* cursor = e.layer_block.data();
   for (int i = 0; i < e.halves; ++i) {
@@ -356,10 +363,10 @@ FrameSoften* QEG_SkinSoften_Init() {
   constexpr int32_t kPads[kFrameLayers] = {32, 16, 8, 4};
   std::copy(std::begin(kPads), std::end(kPads), engine->pads);
   engine->alignment = kAlignment;
-  engine->pool = mcvParallelInit(nullptr, 2);
+  engine->pool = mcvParallelInit(nullptr, kWorkers);
   const FrameSoftenModeRef mode_ref{nullptr, 0};
   engine->settings = flt_nl_init(&mode_ref);
-  engine->wrapper = quarnel_skinsoften_msk_init(nullptr, 1920, 1080);
+  engine->wrapper = quarnel_skinsoften_msk_init(nullptr, kInitialWidth, kInitialHeight);
   if (engine->pool == nullptr || engine->settings == nullptr || engine->wrapper == nullptr) {
     QEG_SkinSoften_UnInit(engine.release());
     return nullptr;
@@ -410,7 +417,7 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     engine->counter = -1;
     return kOk;
   }
-  engine->counter = engine->counter >= 0x7FFFFFF0 ? 1 : engine->counter + 1;
+  engine->counter = engine->counter >= kLastCount ? 1 : engine->counter + 1;
   paramUpdateNL(engine->settings, params->soften, params->brighten, params->chroma);
   const FrameSoftenMask used = caller_mask
                                    ? *mask
