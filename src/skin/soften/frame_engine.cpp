@@ -30,7 +30,8 @@ bool is_frame_format(uint32_t format) {
   return format == kFormatYuyv || format == kFormatNv12 || format == kFormatNv21;
 }
 
-bool packed(uint32_t format) { return format == kFormatYuyv; }
+// The packed formats a separate destination is copied whole for.
+bool packed(uint32_t format) { return format == kFormatYuyv || format == kFormatYvyu; }
 
 // The planes that the frame's size and format need are there and wide enough.
 bool frame_usable(const Offscreen& frame) {
@@ -388,11 +389,17 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
       params == nullptr || !params_valid(*params)) {
     return kFrameSoftenInvalid;
   }
-  if (!is_frame_format(frame->format) || !frame_usable(*frame)) return kFrameSoftenInvalid;
+  // Only packed Y0 U Y1 V, NV12 and NV21 frames are loaded into the pyramid; the engine's own mask
+  // step refuses the others, a caller's mask does not, so they are refused with it.
+  const bool loaded = is_frame_format(frame->format);
+  const bool copied = loaded || packed(frame->format);
+  if (frame->width <= 0 || frame->height <= 0 || (copied && !frame_usable(*frame))) {
+    return kFrameSoftenInvalid;
+  }
   if (destination == nullptr) destination = frame;
   if (destination != frame) {
     if (destination->format != frame->format || destination->width != frame->width ||
-        destination->height != frame->height || !frame_usable(*destination)) {
+        destination->height != frame->height || (copied && !frame_usable(*destination))) {
       return kFrameSoftenInvalid;
     }
   }
@@ -405,7 +412,10 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
        mask->height < (frame->height + cell - 1) / cell || mask->pitch < mask->width)) {
     return kFrameSoftenInvalid;
   }
-  if (destination->ppu8Plane[0] != frame->ppu8Plane[0]) copy_frame(*frame, *destination);
+  if (!loaded && caller_mask) return kFrameSoftenInvalid;
+  if (copied && destination->ppu8Plane[0] != frame->ppu8Plane[0]) {
+    copy_frame(*frame, *destination);
+  }
   if (engine->width != frame->width || engine->height != frame->height ||
       engine->layer_count != layer_count || engine->mode != params->wide_filter ||
       engine->settings == nullptr) {
@@ -419,6 +429,11 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
   }
   engine->counter = engine->counter >= kLastCount ? 1 : engine->counter + 1;
   paramUpdateNL(engine->settings, params->soften, params->brighten, params->chroma);
+  MattingMask own{engine->own_mask.data(), engine->mask_width, engine->mask_width,
+                  engine->mask_height};
+  if (!loaded) {
+    return quarnel_skinsoften_msk_process_all_img(engine->wrapper, frame, &own, engine->counter);
+  }
   const FrameSoftenMask used = caller_mask
                                    ? *mask
                                    : FrameSoftenMask{engine->own_mask.data(), engine->mask_width,
@@ -439,8 +454,6 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     return kFrameSoftenFailed;
   }
   if (!caller_mask) {
-    MattingMask own{engine->own_mask.data(), engine->mask_width, engine->mask_width,
-                    engine->mask_height};
     const int32_t result =
         quarnel_skinsoften_msk_process_all_img(engine->wrapper, frame, &own, engine->counter);
     if (result != kOk) return result;
