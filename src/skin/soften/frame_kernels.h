@@ -43,8 +43,8 @@ struct FrameSoftenModeRef {
   int32_t mode;
 };
 
-// Weight-map luminance gain by luma, 1..64.
-extern const std::array<uint8_t, 256> g_pDefNoiseTable;
+// Weight-map luminance gain by luma, 1..64; exported under its own name as the 256 bytes it holds.
+extern "C" const std::array<uint8_t, 256> g_pDefNoiseTable;
 
 extern "C" {
 
