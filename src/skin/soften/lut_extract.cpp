@@ -22,6 +22,11 @@ struct LutSkinExtractor {
 
 namespace {
 
+constexpr int kFaceScale = 8;      // Face rectangles are taken on a mask of 1/8 the image.
+constexpr int kFaceStart = 10000;  // Where the faces' bounding box starts its left and top.
+constexpr int kBoxSide = 17;       // The video form's box mean.
+constexpr int kBoxWorkBytes = 38;  // The box mean's work bytes per mask column.
+
 // The 8.8 step of the nearest-neighbour resampling of `source_size` pixels to `count`.
 int64_t sample_step(int source_size, int count) { return (int64_t{source_size} << 8) / count; }
 
@@ -115,14 +120,15 @@ Rect lookup_rect(const MattingMask& mask, const LutFaceList* faces) {
   const Rect whole{0, 0, mask.width, mask.height};
   if (faces == nullptr) return whole;
   if (faces->count <= 0 || faces->rects == nullptr) return {};
-  Rect box{10000, 10000, 0, 0};
+  Rect box{kFaceStart, kFaceStart, 0, 0};
   for (int i = 0; i < faces->count; ++i) {
     box.left = std::min(box.left, faces->rects[i].left);
     box.top = std::min(box.top, faces->rects[i].top);
     box.right = std::max(box.right, faces->rects[i].right);
     box.bottom = std::max(box.bottom, faces->rects[i].bottom);
   }
-  const Rect scaled{box.left / 8, box.top / 8, box.right / 8, box.bottom / 8};
+  const Rect scaled{box.left / kFaceScale, box.top / kFaceScale, box.right / kFaceScale,
+                    box.bottom / kFaceScale};
   return {std::clamp(scaled.left, 0, mask.width), std::clamp(scaled.top, 0, mask.height),
           std::clamp(scaled.right, 0, mask.width), std::clamp(scaled.bottom, 0, mask.height)};
 }
@@ -244,9 +250,11 @@ int32_t QSE_Video_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
   } else {
     _SmoothAverMask(previous, mask);
   }
-  Buffer<uint8_t> work = Buffer<uint8_t>::allocate(extractor->memory, int64_t{38} * mask->width);
+  Buffer<uint8_t> work =
+      Buffer<uint8_t>::allocate(extractor->memory, int64_t{kBoxWorkBytes} * mask->width);
   if (!work) return kResultOutOfMemory;
-  mcvFilterBoxu8(mask->data, mask->data, work.data(), 17, mask->width, mask->height, mask->pitch);
+  mcvFilterBoxu8(mask->data, mask->data, work.data(), kBoxSide, mask->width, mask->height,
+                 mask->pitch);
   std::memcpy(previous->data, mask->data, bytes);
   return kOk;
 }
