@@ -1,7 +1,6 @@
 // Creation and release of a tracker: the search geometry, the engine's images carved from one bump
 // arena, the five sparse cascades bound to them, and the track block.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -34,12 +33,6 @@ const uint8_t* sparse_table(int32_t pose) {
   }
 }
 
-// (int)(x + 0.5) of a positive x, in x's own precision.
-template <typename T>
-int32_t round_half_up(T x) {
-  return static_cast<int32_t>(std::floor(x + static_cast<T>(0.5)));
-}
-
 // The search size and the Q10 steps of the whole frame, the fine crop and the mid-scale region.
 struct Geometry {
   int32_t scale;
@@ -62,10 +55,12 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
                             : static_cast<float>(height) / g.target;
   }
   // A search image has at least one 2 x 2 block.
-  g.search_height = std::max(round_half_up(static_cast<float>(height) / factor) & ~1, 2);
-  g.search_width = std::max(round_half_up(static_cast<float>(width) / factor) & ~1, 2);
-  g.steps.zoom_q10 = round_half_up(factor * 1024.0f);
-  g.steps.unzoom_q10 = round_half_up(1024.0f / factor);
+  g.search_height =
+      std::max(static_cast<int32_t>(static_cast<float>(height) / factor + 0.5f) & ~1, 2);
+  g.search_width =
+      std::max(static_cast<int32_t>(static_cast<float>(width) / factor + 0.5f) & ~1, 2);
+  g.steps.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
+  g.steps.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
   if (longer <= kOneToOneSide) {
     g.steps.fine_zoom_q10 = g.steps.fine_unzoom_q10 = 1024;
     g.steps.mid_zoom_q10 = 1536;
@@ -74,10 +69,10 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
     g.steps.fine_y = (height + 1 - g.search_height) >> 1;
   } else {
     const double fine = ((longer + 1) >> 1) / 160.0;
-    g.steps.fine_zoom_q10 = round_half_up(fine * 1024);
-    g.steps.fine_unzoom_q10 = round_half_up(1024 / fine);
-    g.steps.mid_zoom_q10 = round_half_up(1.5 * fine * 1024);
-    g.steps.mid_unzoom_q10 = round_half_up(1024 / (1.5 * fine));
+    g.steps.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
+    g.steps.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
+    g.steps.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
+    g.steps.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
     g.steps.fine_x = (width + 1) >> 2;
     g.steps.fine_y = (height + 1) >> 2;
   }
