@@ -139,10 +139,16 @@ int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, S
   return kOk;
 }
 
+// A face or landmark farther out than this misses any photo; held there, the sums and products of
+// the colour model cannot overflow.
+constexpr int32_t kFarCoordinate = 1 << 24;
+int32_t held(int32_t value) { return std::clamp(value, -kFarCoordinate, kFarCoordinate); }
+
 // One face of the colour model. kOk also for a face skipped for its geometry.
 int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t roll,
                   const OutlineRecord* outline, int32_t sx, int32_t sy, Mask& mask,
                   int32_t* histogram) {
+  rect = {held(rect.left), held(rect.top), held(rect.right), held(rect.bottom)};
   const int32_t w = rect.width();
   const int32_t h = rect.height();
   const bool sideways = roll == 90 || roll == 270;
@@ -180,7 +186,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   const int32_t point_count =
       outline != nullptr ? std::clamp(outline->count, 0, kLandmarkCount) : 0;
   for (int32_t i = 0; i < point_count; ++i) {
-    points[i] = {(outline->points[i].x - x0) / sx, (outline->points[i].y - y0) / sy};
+    points[i] = {(held(outline->points[i].x) - x0) / sx, (held(outline->points[i].y) - y0) / sy};
   }
   const int32_t cx = (rect.right + rect.left) / 2;
   const int32_t cy = (rect.top + rect.bottom) / 2;

@@ -92,6 +92,40 @@ TEST(FaceMasks, EachFaceKeepsWhatItsCentreReaches) {
   EXPECT_EQ(PL31MoveFaceMask(nullptr, &skin.mask, &other_size.mask, &left), kErrSizeMismatch);
 }
 
+// Faces and landmarks anywhere a caller may put them are judged without overflow: one beyond the
+// photo is skipped, and one far larger than the photo either finds skin or reports none.
+TEST(FaceMasks, FarRectanglesAndLandmarksAreJudgedWithoutOverflow) {
+  constexpr int kSide = 64;
+  std::vector<uint8_t> pixels(kSide * kSide * 3);
+  for (size_t i = 0; i < pixels.size(); i += 3) {
+    pixels[i] = 150;  // A skin colour everywhere.
+    pixels[i + 1] = 110;
+    pixels[i + 2] = 160;
+  }
+  const SkinImage image = {kSide, kSide, kSkinYuv, {3 * kSide}, {pixels.data()}};
+  constexpr int32_t kFar = 2'000'000'000;
+  OutlineRecord far_outline = {};
+  std::fill_n(far_outline.points, kLandmarkCount, Point{-kFar, kFar});
+  far_outline.count = kLandmarkCount;
+  const struct {
+    Rect rect;
+    int32_t roll;
+    bool may_find_none;
+  } cases[] = {
+      {{-kFar, -kFar, kFar, kFar}, 0, true},
+      {{kFar, kFar, kFar + 100, kFar + 100}, 90, false},
+      {{-kFar, 8, 40, 40}, 270, true},
+      {{8, 8, 56, 56}, 0, false},
+  };
+  for (const auto& c : cases) {
+    TestMask mask(kSide / 4, kSide / 4);
+    const int32_t result = PL31FaceMaskFromFaceRectEx(nullptr, nullptr, &image, &c.rect, 1, &c.roll,
+                                                      &far_outline, 4, 4, &mask.mask, nullptr, 0);
+    EXPECT_TRUE(result == kOk || (c.may_find_none && result == kSkinNoSkin))
+        << result << " at " << c.rect.left << ", " << c.rect.top;
+  }
+}
+
 TEST(FaceMasks, CumulativeHistogramOfTheCentralHalf) {
   // Packed Y, U, V with neutral chroma: R = G = B = Y.
   std::vector<uint8_t> pixels(8 * 4 * 3);
