@@ -6,6 +6,7 @@
 #include "base/numeric.h"
 #include "base/version.h"
 #include "detect/engine.h"
+#include "detect/resample.h"
 #include "models/detector.h"
 
 namespace quarnel {
@@ -52,10 +53,21 @@ void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void
   free_block(memory, handle);
 }
 
+// The side of the level images and the rows of their integrals. A padded level outgrows the
+// working side by 2 kLevelBorder, and a photo whose short side is below 22 working pixels starts
+// its pyramid at 1.2 times its size: within the 7 : 1 aspect limit its long side is 140 pixels at
+// most, 168 in the level and 180 padded.
+constexpr int32_t kWidestUpsampledLevel = 180;
+int32_t level_side_of(int32_t side) {
+  return std::max(side + 2 * kLevelBorder, kWidestUpsampledLevel);
+}
+
 // The work images, from one arena sized from what goes into it.
 bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t side = engine.working_side;
   const int32_t side4 = round_up(side, 4);
+  const int32_t level_side = level_side_of(side);
+  const int32_t level4 = round_up(level_side, 4);
   const int32_t half = (side + 1) >> 1;
   // Every position of the busiest level, and as many survivors: levels above 1.8 step by one
   // pixel, the finer ones by one and a half.
@@ -63,11 +75,12 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t fine = std::max(1, (side - kSparseWindow + 1) * 2 / 3 + 1);
   const int32_t busiest = std::max(coarse * coarse, fine * fine);
   engine.list_capacity = 2 * busiest;
-  const int64_t bytes =
-      32 * 16 + int64_t{half} * round_up(half, 4) + int64_t{kPatchSide} * kPatchSide +
-      8 * int64_t{engine.list_capacity} + 4 * int64_t{side} * side4 + int64_t{side} * side4 +
-      4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) + 4 * int64_t{kDetectorRow} * (side + 3) +
-      2 * int64_t{kDetectorRow} * (side + 3) + 1024;
+  const int64_t bytes = 32 * 16 + int64_t{half} * round_up(half, 4) +
+                        int64_t{kPatchSide} * kPatchSide + 8 * int64_t{engine.list_capacity} +
+                        4 * int64_t{level_side} * level4 + int64_t{side} * side4 +
+                        4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) +
+                        4 * int64_t{kDetectorRow} * (level_side + 3) +
+                        2 * int64_t{kDetectorRow} * (level_side + 3) + 1024;
   if (bytes > (int64_t{1} << 30)) return false;
   engine.work = qf_create_manager(static_cast<int32_t>(bytes), memory);
   if (!engine.work) return false;
@@ -76,23 +89,23 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   engine.patch = qf_create_image(kPatchSide, kPatchSide, kDepth8u, 1, work);
   auto* positions = static_cast<SparsePosition*>(
       qf_alloc_mem(static_cast<int32_t>(8 * int64_t{engine.list_capacity}), work));
-  auto* level_bytes =
-      static_cast<uint8_t*>(qf_alloc_mem(static_cast<int32_t>(4 * int64_t{side} * side4), work));
+  auto* level_bytes = static_cast<uint8_t*>(
+      qf_alloc_mem(static_cast<int32_t>(4 * int64_t{level_side} * level4), work));
   engine.gray = qf_create_image(side, side, kDepth8u, 1, work);
   // The patch integral keeps a padding row and column on each side (see verify.cpp).
   constexpr int32_t kPadded = kPatchSide + 3;
   auto* patch_sums =
       static_cast<int32_t*>(qf_alloc_mem(static_cast<int32_t>(4 * kPadded * (kPadded + 1)), work));
-  engine.square_integral = qf_create_image(kDetectorRow, side + 3, kDepth32s, 1, work);
-  engine.sum_integral = qf_create_image(kDetectorRow, side + 3, kDepth16s, 1, work);
+  engine.square_integral = qf_create_image(kDetectorRow, level_side + 3, kDepth32s, 1, work);
+  engine.sum_integral = qf_create_image(kDetectorRow, level_side + 3, kDepth16s, 1, work);
   if (!engine.skin_labels || !engine.patch || !positions || !level_bytes || !engine.gray ||
       !patch_sums || !engine.square_integral || !engine.sum_integral)
     return false;
   const int32_t quarter = engine.list_capacity / 4;
   for (int32_t o = 0; o < kOrientations; ++o) engine.position_lists[o] = positions + o * quarter;
   for (int32_t k = 0; k < 4; ++k) {
-    engine.levels[k] = qf_create_image_header(side, side, kDepth8u, 1,
-                                              level_bytes + int64_t{k} * side * side4, work);
+    engine.levels[k] = qf_create_image_header(level_side, level_side, kDepth8u, 1,
+                                              level_bytes + int64_t{k} * level_side * level4, work);
     if (!engine.levels[k]) return false;
   }
   engine.patch_integral = qf_create_image_header(kPatchSide + 1, kPatchSide + 1, kDepth32s, 1,
@@ -100,8 +113,8 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   if (!engine.patch_integral) return false;
   engine.patch_integral->widthStep = 4 * kPadded;
   // The integrals keep their one-row and column heads.
-  engine.sum_integral->height = side + 1;
-  engine.square_integral->height = side + 1;
+  engine.sum_integral->height = level_side + 1;
+  engine.square_integral->height = level_side + 1;
   return true;
 }
 

@@ -32,26 +32,31 @@ void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_
   }
 }
 
-// Moves a small level 6 pixels down and right, repeating its edges into the border.
+// Moves a small level kLevelBorder pixels down and right, repeating its edges into the border.
 void pad_small_level(uint8_t* p, int32_t pitch, int32_t width, int32_t height) {
+  constexpr int32_t border = kLevelBorder;
   for (int32_t y = height - 1; y >= 0; --y)
-    for (int32_t x = width - 1; x >= 0; --x) p[(y + 6) * pitch + x + 6] = p[y * pitch + x];
-  for (int32_t y = 0; y < 6; ++y) {
-    std::memcpy(p + y * pitch + 6, p + 6 * pitch + 6, width);
-    std::memcpy(p + (height + 6 + y) * pitch + 6, p + (height + 5) * pitch + 6, width);
+    for (int32_t x = width - 1; x >= 0; --x)
+      p[(y + border) * pitch + x + border] = p[y * pitch + x];
+  for (int32_t y = 0; y < border; ++y) {
+    std::memcpy(p + y * pitch + border, p + border * pitch + border, width);
+    std::memcpy(p + (height + border + y) * pitch + border,
+                p + (height + border - 1) * pitch + border, width);
   }
-  for (int32_t y = 6; y < height + 6; ++y) {
-    std::memset(p + y * pitch, p[y * pitch + 6], 6);
-    std::memset(p + y * pitch + width + 6, p[y * pitch + width + 5], 6);
+  for (int32_t y = border; y < height + border; ++y) {
+    std::memset(p + y * pitch, p[y * pitch + border], border);
+    std::memset(p + y * pitch + width + border, p[y * pitch + width + border - 1], border);
   }
-  for (int32_t y = 0; y < 6; ++y) {
-    const int32_t bottom = height + 6 + y;
-    std::memset(p + y * pitch, (p[(y + 6) * pitch] + p[y * pitch + 6]) >> 1, 6);
-    std::memset(p + y * pitch + width + 6,
-                (p[(y + 6) * pitch + width + 6] + p[y * pitch + width]) >> 1, 6);
-    std::memset(p + bottom * pitch, (p[(bottom - 6) * pitch] + p[bottom * pitch + 6]) >> 1, 6);
-    std::memset(p + bottom * pitch + width + 6,
-                (p[(bottom - 6) * pitch + width + 6] + p[bottom * pitch + width]) >> 1, 6);
+  for (int32_t y = 0; y < border; ++y) {
+    const int32_t bottom = height + border + y;
+    std::memset(p + y * pitch, (p[(y + border) * pitch] + p[y * pitch + border]) >> 1, border);
+    std::memset(p + y * pitch + width + border,
+                (p[(y + border) * pitch + width + border] + p[y * pitch + width]) >> 1, border);
+    std::memset(p + bottom * pitch,
+                (p[(bottom - border) * pitch] + p[bottom * pitch + border]) >> 1, border);
+    std::memset(p + bottom * pitch + width + border,
+                (p[(bottom - border) * pitch + width + border] + p[bottom * pitch + width]) >> 1,
+                border);
   }
 }
 

@@ -29,9 +29,11 @@ void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
                     int32_t height, int32_t step);
 
-// A level of 24 pixels or less on a side moves 6 pixels down and right inside its buffer, and its
-// edges repeat into the border; corners take the mean of their two neighbours. The buffer needs
-// room for 12 more rows and columns.
+// A level of kSmallLevel pixels or less on a side moves kLevelBorder pixels down and right inside
+// its buffer, and its edges repeat into the border; corners take the mean of their two
+// neighbours. The buffer needs room for 2 kLevelBorder more rows and columns.
+inline constexpr int32_t kSmallLevel = 24;
+inline constexpr int32_t kLevelBorder = 6;
 void pad_small_level(uint8_t* pixels, int32_t pitch, int32_t width, int32_t height);
 
 }  // namespace quarnel

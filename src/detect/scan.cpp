@@ -148,10 +148,10 @@ void scan_level(MemHandle memory, DetectorHandle& handle, double scale, int32_t 
   engine.level_height = height;
   engine.level_scale_q10 = static_cast<int32_t>(scale * 1024);
   ZoomFDAndToGray_YUV422(&engine, 0);
-  if (width <= 24 || height <= 24) {
+  if (width <= kSmallLevel || height <= kSmallLevel) {
     pad_small_level(engine.levels[0]->imageData, engine.levels[0]->widthStep, width, height);
-    width += 12;
-    height += 12;
+    width += 2 * kLevelBorder;
+    height += 2 * kLevelBorder;
     engine.level_width = width;
     engine.level_height = height;
   }

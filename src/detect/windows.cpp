@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "detect/engine.h"
+#include "detect/resample.h"
 
 namespace quarnel {
 namespace {
@@ -9,8 +10,8 @@ namespace {
 constexpr int32_t kPackedRow = kDetectorRow;
 
 bool padded_level(const DetectorEngine& engine) {
-  return static_cast<int32_t>(engine.working_width / engine.level_scale) <= 24 ||
-         static_cast<int32_t>(engine.working_height / engine.level_scale) <= 24;
+  return static_cast<int32_t>(engine.working_width / engine.level_scale) <= kSmallLevel ||
+         static_cast<int32_t>(engine.working_height / engine.level_scale) <= kSmallLevel;
 }
 
 bool inside_level(const DetectorEngine& engine, int32_t position) {
@@ -41,7 +42,8 @@ Candidate hit_element(const DetectorEngine& engine, int32_t position, int32_t sc
   int32_t x = (q * px + 512) >> 10, y = (q * py + 512) >> 10;
   *keep = true;
   if (padded_level(engine)) {
-    const int32_t x0 = (q * (px - 6) + 512) >> 10, y0 = (q * (py - 6) + 512) >> 10;
+    const int32_t x0 = (q * (px - kLevelBorder) + 512) >> 10;
+    const int32_t y0 = (q * (py - kLevelBorder) + 512) >> 10;
     x = std::max(0, x0);
     y = std::max(0, y0);
     const int32_t right = std::min(x0 + size, engine.working_width - 1);
@@ -179,9 +181,9 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
           FDIsInsideFoundFace(engine->found, survivors[i].code))
         continue;
       int32_t score = 0;
+      const SparsePosition* next = i + 1 < carried_count ? &survivors[i + 1] : nullptr;
       if (runSparseClassifier_32shift(cascade, &survivors[i], orientation, &score, first) > 0)
-        push_hit(memory, &survivors[i], nullptr, cascade, pose_seq, score, pose, orientation,
-                 *engine);
+        push_hit(memory, &survivors[i], next, cascade, pose_seq, score, pose, orientation, *engine);
     }
     return 0;
   }
@@ -203,11 +205,13 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
   int32_t carried = 0;
   for (int32_t i = 0; i < kept; ++i) {
     int32_t score = 0;
+    // Carried windows are written over this area, but never ahead of the survivor being run.
     const SparsePosition survivor = fresh[i];
+    const SparsePosition* next = i + 1 < kept ? &fresh[i + 1] : nullptr;
     const int32_t result =
         runSparseClassifier_32shift(cascade, &survivor, orientation, &score, first);
     if (result > 0)
-      push_hit(memory, &survivor, nullptr, cascade, pose_seq, score, pose, orientation, *engine);
+      push_hit(memory, &survivor, next, cascade, pose_seq, score, pose, orientation, *engine);
     if (result > 0 || result < -10) {
       const int32_t x = survivor.code & (kPackedRow - 1), y = survivor.code >> 9;
       const int32_t finer_x = ((78643 * x + 32768) >> 16) + 2;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "detect/engine.h"
 #include "detect/haar_cascade.h"
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
@@ -178,6 +179,49 @@ TEST(SparseCascade, InverseDeviationOfAHalfWhiteWindow) {
   SparsePosition position{0, 0};
   fpqf_ComputeSparseInvVar_32shift(cascade, 4, &position, 1);
   EXPECT_EQ(position.inv_deviation, 6553);
+  release_sparse_cascade(nullptr, &cascade);
+}
+
+// A hit probes the window to its right, or the one below when the right one is the next listed
+// position and is scanned anyway: on a full fine level and on the reuse level after it.
+TEST(WindowScan, AHitProbesBelowWhenItsRightNeighbourIsListed) {
+  const Table table = sparse_table(std::vector<Rule>(4, Rule::kAlways), kCorner, kRight, false);
+  SparseCascade* cascade = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table.bytes.data(), 5);
+  Level level;
+  for (int y = 0; y < Level::kSide; ++y)
+    for (int x = 0; x < Level::kSide; ++x) level.at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  level.build();
+  level.bind(cascade);
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  QfSeq* hits = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  DetectorEngine engine{};
+  engine.found = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  SparsePosition positions[16] = {{1, 0}, {2, 0}};
+  engine.position_lists[0] = positions;
+  engine.list_capacity = 16;
+  engine.level_scale = 1.0;
+  engine.level_scale_q10 = 1024;
+  engine.zoom = 1.0f;
+  engine.working_width = engine.working_height = 48;
+  engine.level_width = engine.level_height = Level::kSide;
+  fpqf_ComputeSparseInvVar_32shift(cascade, 4, positions, 2);
+  CandidateList list{};
+  auto corners = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t i = 0; i < hits->total; ++i)
+      found.emplace_back(candidate_at(hits, i)->x, candidate_at(hits, i)->y);
+    qf_clear_seq(hits);
+    return found;
+  };
+  using Corners = std::vector<std::pair<int32_t, int32_t>>;
+  FDScanFineLevel(nullptr, &list, cascade, positions, 1, 2, hits, &engine, 2, 0);
+  EXPECT_EQ(corners(), (Corners{{1, 0}, {1, 1}, {2, 0}, {3, 0}}));
+  // Both windows are carried to (3, 2) and (4, 2); (5, 2) lies outside the level.
+  ASSERT_EQ(engine.survivor_counts[0][0], 2);
+  engine.reuse = 1;
+  FDScanFineLevel(nullptr, &list, cascade, positions, 1, 2, hits, &engine, 2, 0);
+  EXPECT_EQ(corners(), (Corners{{3, 2}, {3, 3}, {4, 2}, {4, 3}}));
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
   release_sparse_cascade(nullptr, &cascade);
 }
 

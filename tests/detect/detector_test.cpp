@@ -86,6 +86,40 @@ TEST(Detector, RectanglesCodesAndConfidence) {
     EXPECT_EQ(orientation_code(c.level), c.code) << c.level;
 }
 
+// A photo within the working size that is nearly seven times as long as it is wide has a single
+// level at scale 1, padded on its short side to 36 and longer than the working side (160 at
+// scale 8). The level keeps its rows apart, and neither it nor its integrals reach into the grey
+// image that every level is made from.
+TEST(Detector, LongNarrowPhotosKeepTheirPaddedLevelInsideItsImage) {
+  for (const auto& [width, height] : {std::pair{24, 160}, {160, 24}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    QFD_HANDLE handle = nullptr;
+    ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 3, 8, 8), 0);
+    Frame frame(Layout::kNv21, width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) frame.luma().at(x, y) = static_cast<uint8_t>(7 * x + 3 * y);
+    Offscreen image = frame.host();
+    Faces faces;
+    EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+    ASSERT_EQ(engine.level_scale, 1.0);
+    const QfImage& gray = *engine.gray;
+    const QfImage& level = *engine.levels[0];
+    int32_t gray_changed = 0, level_wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t luma = frame.luma().at(x, y);
+        gray_changed += gray.imageData[y * gray.widthStep + x] != luma;
+        level_wrong += level.imageData[(y + 6) * level.widthStep + x + 6] != luma;
+      }
+    }
+    EXPECT_EQ(gray_changed, 0);
+    EXPECT_EQ(level_wrong, 0);
+    QFD_UninitialFaceEngine(nullptr, handle);
+  }
+}
+
 TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
   QFD_HANDLE handle = nullptr;
   ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);

@@ -52,7 +52,7 @@ TEST_F(HostPortraits, EachEffectKeepsItsChecksum) {
   };
   for (const Case& c :
        {Case{&astronaut(), kSoften, 62831422u}, Case{&astronaut(), kSlender, 3246147813u},
-        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 3748489874u},
+        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 1589255886u},
         Case{&astronaut(), kBrighten, 3078509064u}, Case{&grace_hopper(), kSoften, 3911751333u},
         Case{&grace_hopper(), kSlender, 445030031u}, Case{&grace_hopper(), kEyes, 783737237u},
         Case{&grace_hopper(), kBlush, 312834301u}, Case{&grace_hopper(), kBrighten, 3539197868u}}) {
