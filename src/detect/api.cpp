@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "base/version.h"
+#include "detect/blocks.h"
 #include "detect/engine.h"
 #include "detect/resample.h"
 #include "models/detector.h"
@@ -31,8 +32,6 @@ T* allocate(MemHandle memory, int64_t count) {
   if (count < 0 || count * static_cast<int64_t>(sizeof(T)) > (int64_t{1} << 30)) return nullptr;
   return static_cast<T*>(qf_alloc(static_cast<uint32_t>(count * sizeof(T)), memory));
 }
-
-void free_block(MemHandle memory, void* block) { qf_free(&block, memory); }
 
 // Everything an engine took, whatever stage its creation reached.
 void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void* handle) {

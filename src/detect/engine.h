@@ -190,6 +190,13 @@ int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode);
 
 // The detection orientation code of a level code.
 int32_t orientation_code(int32_t level);
+// The region that a face covers in `orientation`: its rectangle with `amount` more below it
+// (orientation 1), to its right (2), or its left edge moved right by it (3); in 4 the rectangle.
+Rect grown(const Rect& rect, int32_t orientation, int32_t amount);
+// Whether (x, y) lies in `region`, edges included.
+bool contains(const Rect& region, int32_t x, int32_t y);
+// A zeroed array of `count` flags (at least one) from the memory layer; null without memory.
+int32_t* zeroed_flags(MemHandle memory, int32_t count);
 // Clustering and the leftover choice, shared by the merge and the end of the scan.
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator);

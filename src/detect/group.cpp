@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "detect/blocks.h"
 #include "detect/engine.h"
 
 namespace quarnel {
@@ -22,6 +23,22 @@ struct ClassSlot {
 bool in_orientation(int32_t level, int32_t orientation) {
   return level >= 16 * orientation - 1 && level <= 16 * orientation + 4;
 }
+
+int64_t area_of(const Candidate& c) { return int64_t{c.size} * c.height; }
+
+int64_t overlap(const Candidate& a, const Candidate& b) {
+  const int32_t width = std::min(a.x + a.size, b.x + b.size) - std::max(a.x, b.x);
+  const int32_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return width > 0 && height > 0 ? int64_t{width} * height : 0;
+}
+
+// The inside test: a lies within b, b more than four times larger.
+bool lies_inside(const Candidate& a, const Candidate& b) {
+  return area_of(b) > 4 * area_of(a) && b.x < a.x && b.y < a.y && a.x + a.size < b.x + b.size &&
+         a.y + a.height < b.y + b.size + b.height;
+}
+
+}  // namespace
 
 Rect grown(const Rect& rect, int32_t orientation, int32_t amount) {
   Rect region = rect;
@@ -45,34 +62,12 @@ bool contains(const Rect& region, int32_t x, int32_t y) {
   return x >= region.left && x <= region.right && y >= region.top && y <= region.bottom;
 }
 
-// A zeroed array of flags from the memory layer; null when none can be had.
-int32_t* flags_for(MemHandle memory, int32_t count) {
+int32_t* zeroed_flags(MemHandle memory, int32_t count) {
   auto* flags = static_cast<int32_t*>(
       qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
   if (flags) std::memset(flags, 0, std::max(1, count) * sizeof(int32_t));
   return flags;
 }
-
-void free_flags(MemHandle memory, int32_t* flags) {
-  void* block = flags;
-  qf_free(&block, memory);
-}
-
-int64_t area_of(const Candidate& c) { return int64_t{c.size} * c.height; }
-
-int64_t overlap(const Candidate& a, const Candidate& b) {
-  const int32_t width = std::min(a.x + a.size, b.x + b.size) - std::max(a.x, b.x);
-  const int32_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-  return width > 0 && height > 0 ? int64_t{width} * height : 0;
-}
-
-// The inside test: a lies within b, b more than four times larger.
-bool lies_inside(const Candidate& a, const Candidate& b) {
-  return area_of(b) > 4 * area_of(a) && b.x < a.x && b.y < a.y && a.x + a.size < b.x + b.size &&
-         a.y + a.height < b.y + b.size + b.height;
-}
-
-}  // namespace
 
 int32_t orientation_code(int32_t level) {
   if (level < 15 || level > 72) return 0;
@@ -103,7 +98,7 @@ int32_t orientation_code(int32_t level) {
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator) {
   const int32_t count = from->total;
-  int32_t* numbers = flags_for(memory, count);
+  int32_t* numbers = zeroed_flags(memory, count);
   if (!numbers) return;
   int32_t next_number = 1;
   for (int32_t i = 0; i < count; ++i) {
@@ -144,7 +139,7 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
     }
     if (chosen) push_candidate(representatives, *chosen, memory);
   }
-  free_flags(memory, numbers);
+  free_block(memory, numbers);
   qf_clear_seq(kept);
   for (int32_t i = 0; i < representatives->total; ++i) {
     const Candidate& a = *candidate_at(representatives, i);
@@ -221,8 +216,7 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
   auto* singles = static_cast<Candidate*>(
       qf_alloc(static_cast<uint32_t>(classes + 1) * sizeof(Candidate), memory));
   if (!singles) {
-    void* block = slots;
-    qf_free(&block, memory);
+    free_block(memory, slots);
     return;
   }
   for (int32_t i = 0; i < pose->total; ++i) {
@@ -248,10 +242,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
       push_candidate(pose, single, memory);
     }
   }
-  void* block = singles;
-  qf_free(&block, memory);
-  block = slots;
-  qf_free(&block, memory);
+  free_block(memory, singles);
+  free_block(memory, slots);
   for (int32_t i = 0; i < aside->total; ++i) push_candidate(pose, *candidate_at(aside, i), memory);
 }
 
@@ -261,7 +253,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
   if (orientation_seq->total == 0) return;
   const int32_t o = engine->orientation;
   qf_clear_seq(spare);
-  int32_t* flags = flags_for(memory, orientation_seq->total);
+  int32_t* flags = zeroed_flags(memory, orientation_seq->total);
   if (!flags) return;
   bool changed = false;
   for (int32_t e = 0; e < list->count; ++e) {
@@ -314,7 +306,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
   for (int32_t i = 0; i < orientation_seq->total; ++i)
     if (!flags[i]) push_candidate(spare, *candidate_at(orientation_seq, i), memory);
   qf_clear_seq(orientation_seq);
-  free_flags(memory, flags);
+  free_block(memory, flags);
   if (list->count >= engine->face_maximum) {
     for (int32_t i = 0; i < spare->total; ++i)
       push_candidate(orientation_seq, *candidate_at(spare, i), memory);
@@ -328,7 +320,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       qf_clear_seq(engine->found);
       qf_clear_seq(orientation_seq);
     }
-    flags = flags_for(memory, spare->total);
+    flags = zeroed_flags(memory, spare->total);
     if (flags) {
       for (int32_t i = 0; i < spare->total; ++i)
         flags[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? 2 : 1;
@@ -350,7 +342,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       }
       for (int32_t i = 0; i < spare->total; ++i)
         if (flags[i] != 0) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
-      free_flags(memory, flags);
+      free_block(memory, flags);
     }
   }
   if (changed && callback) {

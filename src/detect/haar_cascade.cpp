@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "detect/blocks.h"
 #include "detect/sparse_cascade.h"
 #include "detect/square_root.h"
 
@@ -198,22 +199,6 @@ int32_t haar_table_bytes(const uint8_t* table, int32_t size, bool mirrored) {
               [](int32_t, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*) {});
 }
 
-void release_haar_cascade(MemHandle memory, HaarCascade** cascade) {
-  if (!cascade || !*cascade) return;
-  HaarCascade* record = *cascade;
-  if (record->stages) {
-    void* shared = record->stages[0].lookup_parameters;
-    qf_free(&shared, memory);
-    void* stages = record->stages;
-    qf_free(&stages, memory);
-  }
-  void* areas = record->window_areas;
-  qf_free(&areas, memory);
-  void* raw = record;
-  qf_free(&raw, memory);
-  *cascade = nullptr;
-}
-
 extern "C" {
 
 HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
@@ -306,6 +291,20 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     weights += stage.terms;
   }
   return cascade;
+}
+
+void FDReleaseLUTHaarCascade(MemHandle memory, HaarCascade** cascade, const void* region,
+                             int32_t region_bytes) {
+  if (!cascade || !*cascade) return;
+  HaarCascade* record = *cascade;
+  auto release = [&](void* block) { free_outside(memory, block, region, region_bytes); };
+  if (record->stages) {
+    release(record->stages[0].lookup_parameters);
+    release(record->stages);
+  }
+  release(record->window_areas);
+  release(record);
+  *cascade = nullptr;
 }
 
 void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const QfImage* image_b,

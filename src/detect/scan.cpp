@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "detect/blocks.h"
 #include "detect/engine.h"
 #include "detect/integral.h"
 #include "detect/resample.h"
@@ -242,24 +243,14 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   // Leftover windows that no face covers.
   const int32_t o = engine.orientation;
   const int32_t count = pose0->total;
-  auto* covered = static_cast<int32_t*>(
-      qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
+  int32_t* covered = zeroed_flags(memory, count);
   if (!covered) return;
-  std::memset(covered, 0, std::max(1, count) * sizeof(int32_t));
   for (int32_t e = 0; e < list.count; ++e) {
-    Rect region = list.rects[e];
-    if (list.kept[e]) {
-      const int32_t d = (region.right + 1 - region.left) / 20;
-      if (o == 1) region.bottom += d;
-      if (o == 2) region.right += d;
-      if (o == 3) region.left += d;
-    }
+    const Rect& rect = list.rects[e];
+    const Rect region = list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / 20) : rect;
     for (int32_t i = 0; i < count; ++i) {
       const Candidate* c = candidate_at(pose0, i);
-      const int32_t x = c->x + c->size / 2, y = c->y + c->height / 2;
-      if (!covered[i] && x >= region.left && x <= region.right && y >= region.top &&
-          y <= region.bottom)
-        covered[i] = 1;
+      if (!covered[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
     }
   }
   // Compaction: later kept entries move into the slots of rejected ones.
@@ -295,10 +286,8 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       qf_clear_seq(pose0);
       qf_clear_seq(engine.spare);
     }
-    void* block = covered;
-    qf_free(&block, memory);
-    covered = static_cast<int32_t*>(qf_alloc(
-        static_cast<uint32_t>(std::max(1, engine.spare->total)) * sizeof(int32_t), memory));
+    free_block(memory, covered);
+    covered = zeroed_flags(memory, engine.spare->total);
     if (!covered) return;
     for (int32_t i = 0; i < engine.spare->total; ++i)
       covered[i] = candidate_at(engine.spare, i)->score > 100 ? 2 : 1;
@@ -318,8 +307,7 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       covered[picked] = 0;
     }
   }
-  void* block = covered;
-  qf_free(&block, memory);
+  free_block(memory, covered);
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "detect/blocks.h"
 #include "detect/square_root.h"
 
 namespace quarnel {
 namespace {
 
 constexpr int32_t kVariants = 8;
-
-void free_block(MemHandle memory, void* block) { qf_free(&block, memory); }
 
 int32_t table_word(const uint8_t* table, int32_t offset) { return load<int32_t>(table + offset); }
 
@@ -186,19 +185,6 @@ int32_t sparse_table_bytes(const uint8_t* table, int32_t size, bool mirrored) {
                     [](int32_t, const uint8_t*, const int32_t*, const uint8_t*) {});
 }
 
-void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
-  if (!cascade || !*cascade) return;
-  SparseCascade* record = *cascade;
-  if (record->stages) {
-    free_block(memory, record->stages[0].offsets[0]);
-    free_block(memory, record->stages[0].offsets[4]);
-    free_block(memory, record->stages);
-  }
-  free_block(memory, record->window_areas);
-  free_block(memory, record);
-  *cascade = nullptr;
-}
-
 extern "C" {
 
 SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascade* parent,
@@ -366,6 +352,21 @@ int32_t fpqf_runSparseClassifier(const SparseCascade* cascade, const SparsePosit
       *cascade, first_stage, cascade->stage_count, score, [&](const SparseStage& stage) {
         return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
       });
+}
+
+void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const void* region,
+                            int32_t region_bytes) {
+  if (!cascade || !*cascade) return;
+  SparseCascade* record = *cascade;
+  auto release = [&](void* block) { free_outside(memory, block, region, region_bytes); };
+  if (record->stages) {
+    release(record->stages[0].offsets[0]);
+    release(record->stages[0].offsets[4]);
+    release(record->stages);
+  }
+  release(record->window_areas);
+  release(record);
+  *cascade = nullptr;
 }
 
 int32_t fpqf_qfSparseStageSum(const SparseStage* stage, const int32_t* packed,

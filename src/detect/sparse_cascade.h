@@ -156,9 +156,16 @@ int32_t fpqf_qfRunLUTSparseClassifierCascade_32shift(const SparseCascade* cascad
 int32_t fpqf_qfSparseStageSum(const SparseStage* stage, const int32_t* packed,
                               int32_t inv_deviation, const uint8_t* origin);
 
+// Frees every block the loader allocated for `*cascade` except those that lie inside the
+// caller's buffer [region, region + region_bytes) (none when `region` is null), and sets the
+// pointer to null.
+void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const void* region,
+                            int32_t region_bytes);
+
 }  // extern "C"
 
-// Frees every block the loader allocated for the cascade and sets the pointer to null.
-void release_sparse_cascade(MemHandle memory, SparseCascade** cascade);
+inline void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
+  FDReleaseSparseCascade(memory, cascade, nullptr, 0);
+}
 
 }  // namespace quarnel

@@ -8,6 +8,7 @@
 #include "detect/haar_cascade.h"
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
+#include "quarnel/memory.h"
 
 namespace quarnel {
 namespace {
@@ -323,6 +324,30 @@ TEST(HaarCascade, LoadsRunsAndMirrors) {
   EXPECT_EQ(score, 0);
   release_haar_cascade(nullptr, &mirrored);
   release_haar_cascade(nullptr, &cascade);
+}
+
+// A release frees what the loader took, except the blocks that lie in a buffer the caller names.
+TEST(CascadeRelease, KeepsTheBlocksInsideTheNamedBuffer) {
+  const Table sparse = sparse_table({Rule::kSign, Rule::kAlways}, kCorner, kRight, false);
+  const Table haar = haar_table(false);
+  std::vector<uint8_t> buffer(1 << 18);
+  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
+  const auto bytes = static_cast<int32_t>(buffer.size());
+  const void* const regions[] = {buffer.data(), nullptr};
+  for (const void* region : regions) {
+    const int32_t free_before = GetMaxAllocMemSize(pool);
+    SparseCascade* sparse_cascade =
+        fpqf_LoadLUTHidSparseCascade(pool, nullptr, sparse.bytes.data(), 5);
+    HaarCascade* haar_cascade = fpqf_LoadLUTHidCascade(pool, nullptr, haar.bytes.data(), 5);
+    ASSERT_TRUE(sparse_cascade && haar_cascade);
+    const int32_t free_loaded = GetMaxAllocMemSize(pool);
+    FDReleaseSparseCascade(pool, &sparse_cascade, region, bytes);
+    FDReleaseLUTHaarCascade(pool, &haar_cascade, region, bytes);
+    EXPECT_EQ(sparse_cascade, nullptr);
+    EXPECT_EQ(haar_cascade, nullptr);
+    EXPECT_EQ(GetMaxAllocMemSize(pool), region ? free_loaded : free_before);
+  }
+  MMemMgrDestroy(pool);
 }
 
 }  // namespace
