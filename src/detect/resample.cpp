@@ -17,7 +17,7 @@ Q16Tap q16_tap(int32_t coordinate, int32_t size) {
 void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_width,
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
                     int32_t height, int32_t step) {
-  const int32_t start = (step >> 1) - 32768;
+  const int32_t start = q16_start(step);
   for (int32_t i = 0; i < height; ++i) {
     const Q16Tap row = q16_tap(start + i * step, source_height);
     const uint8_t* upper = source + row.first * source_pitch;
@@ -25,9 +25,7 @@ void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_
     uint8_t* out = output + i * output_pitch;
     for (int32_t j = 0; j < width; ++j) {
       const Q16Tap column = q16_tap(start + j * step, source_width);
-      const int32_t top = q16_blend(upper[column.first], upper[column.second], column.weight);
-      const int32_t bottom = q16_blend(lower[column.first], lower[column.second], column.weight);
-      out[j] = static_cast<uint8_t>(q16_blend(top, bottom, row.weight));
+      out[j] = static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, 1));
     }
   }
 }

@@ -17,11 +17,23 @@ struct Q16Tap {
 };
 
 int32_t q16_step(double zoom);
+// The Q16 source coordinate of the first output pixel's centre.
+constexpr int32_t q16_start(int32_t step) { return (step >> 1) - 32768; }
 Q16Tap q16_tap(int32_t coordinate, int32_t size);
 
 // (p0 65536 + weight (p1 - p0)) >> 16, exact in 32 bits for 8-bit samples and their blends.
 constexpr int32_t q16_blend(int32_t p0, int32_t p1, int32_t weight) {
   return (p0 * 65536 + weight * (p1 - p0)) >> 16;
+}
+
+// The bilinear sample of a plane whose samples lie `stride` bytes apart, between two of its rows.
+inline int32_t q16_bilinear(const uint8_t* upper, const uint8_t* lower, const Q16Tap& column,
+                            const Q16Tap& row, int32_t stride) {
+  const int32_t top =
+      q16_blend(upper[column.first * stride], upper[column.second * stride], column.weight);
+  const int32_t bottom =
+      q16_blend(lower[column.first * stride], lower[column.second * stride], column.weight);
+  return q16_blend(top, bottom, row.weight);
 }
 
 // Resamples one 8-bit plane by `step` into width x height.

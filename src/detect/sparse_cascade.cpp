@@ -172,6 +172,19 @@ int32_t run_stages(const SparseCascade& cascade, int32_t first_stage, int32_t di
   return 1;
 }
 
+// A listed window's run from `first_stage`, its code x + kRow y, the margin divided by `divisor`.
+template <int32_t kRow>
+int32_t run_listed(const SparseCascade& cascade, const SparsePosition& position, int32_t rotation,
+                   int32_t* score, int32_t first_stage, int32_t divisor) {
+  const QfImage* level = cascade.image_set1[0];
+  const int32_t x = position.code % kRow, y = position.code / kRow;
+  const uint8_t* origin = level->imageData + y * level->widthStep + x;
+  const int32_t variant = (rotation - 1) & 3;
+  return run_stages(cascade, first_stage, divisor, score, [&](const SparseStage& stage) {
+    return wide_stage_sum(stage, stage.offsets[variant], position.inv_deviation, origin);
+  });
+}
+
 }  // namespace
 
 int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area) {
@@ -329,29 +342,14 @@ void fpqf_ComputeSparseInvVar(SparseCascade* cascade, int32_t area_index, Sparse
 
 int32_t runSparseClassifier_32shift(const SparseCascade* cascade, const SparsePosition* position,
                                     int32_t rotation, int32_t* score, int32_t first_stage) {
-  const QfImage* level = cascade->image_set1[0];
-  const int32_t x = position->code & 0x1FF;
-  const int32_t y = position->code >> 9;
-  const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = (rotation - 1) & 3;
-  return run_stages(*cascade, first_stage, cascade->stage_count - first_stage, score,
-                    [&](const SparseStage& stage) {
-                      return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation,
-                                            origin);
-                    });
+  return run_listed<kDetectorRow>(*cascade, *position, rotation, score, first_stage,
+                                  cascade->stage_count - first_stage);
 }
 
 int32_t fpqf_runSparseClassifier(const SparseCascade* cascade, const SparsePosition* position,
                                  int32_t rotation, int32_t* score, int32_t first_stage) {
-  const QfImage* level = cascade->image_set1[0];
-  const int32_t x = position->code & 0xFF;
-  const int32_t y = position->code >> 8;
-  const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = (rotation - 1) & 3;
-  return run_stages(
-      *cascade, first_stage, cascade->stage_count, score, [&](const SparseStage& stage) {
-        return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
-      });
+  return run_listed<kTrackerRow>(*cascade, *position, rotation, score, first_stage,
+                                 cascade->stage_count);
 }
 
 void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const void* region,
