@@ -146,8 +146,8 @@ extern "C" {
 
 Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32_t bottom,
                       float factor) {
-  const auto half = static_cast<int32_t>(
-      static_cast<double>(static_cast<float>((right + 1 - left) >> 1) * factor) + 0.5);
+  const int32_t half =
+      to_int(static_cast<double>(static_cast<float>((right + 1 - left) >> 1) * factor) + 0.5);
   const int32_t cx = (left + right + 1) >> 1, cy = (top + bottom + 1) >> 1;
   *out = {cx - half, cy - half, cx + half, cy + half};
   return out;
@@ -208,7 +208,7 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
   // A scale below 2 is 2 and one above 25 gives 2, before anything is sized.
   if (scale < 2 || scale > 25) scale = 2;
   engine->scale = scale;
-  engine->working_side = static_cast<int32_t>(20.0f * static_cast<float>(scale) + 0.5f);
+  engine->working_side = to_int(static_cast<float>(kSparseWindow * scale) + 0.5f);
   if (!make_images(memory, *engine)) {
     release(memory, engine, candidates, nullptr);
     return kResultOutOfMemory;
@@ -243,14 +243,14 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
     faces->count = 0;
     return kOk;
   }
-  const float target = 20.0f * static_cast<float>(engine.scale);
+  const auto target = static_cast<float>(kSparseWindow * engine.scale);
   float zoom = 1.0f;
   if (width > target || height > target)
     zoom =
         width <= height ? static_cast<float>(height) / target : static_cast<float>(width) / target;
   engine.input_zoom = zoom;
-  engine.working_width = static_cast<int32_t>(width / zoom + 0.5f) & ~1;
-  engine.working_height = static_cast<int32_t>(height / zoom + 0.5f) & ~1;
+  engine.working_width = to_int(width / zoom + 0.5f) & ~1;
+  engine.working_height = to_int(height / zoom + 0.5f) & ~1;
   engine.working_width = std::min(engine.working_width, engine.working_side);
   engine.working_height = std::min(engine.working_height, engine.working_side);
   engine.skin_labels->width = engine.working_width >> 1;

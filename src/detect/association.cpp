@@ -1,5 +1,6 @@
 // Pairing of single windows as they arrive, with the pair merged at once, and the coordinate
 // mapping into the level being scanned.
+#include "base/numeric.h"
 #include "detect/engine.h"
 
 namespace quarnel {
@@ -35,7 +36,7 @@ void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary) {
 void TransformImageCoordinatestoDetectionCoordinatesFD(int32_t x, int32_t y, int32_t size,
                                                        const DetectorEngine* engine, int32_t* out_x,
                                                        int32_t* out_y, int32_t* out_size) {
-  const auto factor = static_cast<int32_t>(1024.0f / engine->zoom + 0.5f);
+  const int32_t factor = to_int(1024.0f / engine->zoom + 0.5f);
   *out_x = (factor * x + 512) >> 10;
   *out_y = (factor * y + 512) >> 10;
   *out_size = (factor * size + 512) >> 10;

@@ -26,7 +26,7 @@ Scale scale_of(int32_t index, int32_t count, int32_t window) {
   double scale = 1.0;
   for (int32_t i = 1; i < count; ++i) scale *= 1.2;
   for (int32_t i = 0; i < index; ++i) scale *= kInverseStep;
-  return {static_cast<int32_t>(scale * 1024), static_cast<int32_t>(window * scale + 0.5)};
+  return {to_int(scale * 1024), to_int(window * scale + 0.5)};
 }
 
 HaarBox turned(const HaarBox& box, int32_t rotation, int32_t side) {
@@ -225,12 +225,9 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     return nullptr;
   }
   std::memset(cascade->stages, 0, sizeof(HaarStage) * cascade->stage_count);
-  double scale = 1.0;
-  for (int32_t i = 0; i < scale_count; ++i) {
-    const auto side = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-    cascade->window_areas[scale_count - 1 - i] = side * side;
-    scale *= 1.2;
-  }
+  // The square of the variance window's width (the windows are square).
+  fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
+                    cascade->window_width);
   int64_t total_weak = 0;
   walk(table, mirrored, int64_t{1} << 40,
        [&](int32_t s, const uint8_t* header, const uint8_t* records, const uint8_t* block_a,
@@ -341,9 +338,8 @@ void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const Q
 
 void qfSetImagesForHaarClassifierCascade(HaarCascade* cascade, int32_t, double scale) {
   if (!cascade || scale <= 0) return;
-  const auto border = static_cast<int32_t>(scale + 0.5);
-  const auto width = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-  const auto height = static_cast<int32_t>((cascade->window_height - 2) * scale + 0.5);
+  const auto [border, width, height] =
+      variance_window(cascade->window_width, cascade->window_height, scale);
   const int32_t rows[4] = {border, border, border + height, border + height};
   const int32_t columns[4] = {border, border + width, border, border + width};
   const QfMat* images[3] = {&cascade->image_b, &cascade->image_a, &cascade->image_c};

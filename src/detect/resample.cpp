@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
+
 namespace quarnel {
 
-int32_t q16_step(double zoom) { return static_cast<int32_t>(zoom * 65536.0 + 0.5); }
+int32_t q16_step(double zoom) { return to_int(zoom * 65536.0 + 0.5); }
 
 Q16Tap q16_tap(int32_t coordinate, int32_t size) {
   if (size < 2) return {0, 0, 0};

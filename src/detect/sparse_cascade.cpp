@@ -14,17 +14,6 @@ constexpr int32_t kVariants = 8;
 
 int32_t table_word(const uint8_t* table, int32_t offset) { return load<int32_t>(table + offset); }
 
-// Fills the areas of the variance window at scales 1.2^i, largest first.
-void fill_window_areas(SparseCascade& cascade) {
-  double scale = 1.0;
-  for (int32_t i = 0; i < cascade.scale_count; ++i) {
-    const auto width = static_cast<int32_t>((cascade.window_width - 2) * scale + 0.5);
-    const auto height = static_cast<int32_t>((cascade.window_height - 2) * scale + 0.5);
-    cascade.window_areas[cascade.scale_count - 1 - i] = width * height;
-    scale *= 1.2;
-  }
-}
-
 // The parsed stage headers; returns the table bytes walked, or 0 when `limit` is passed.
 template <typename Visit>
 int32_t walk_table(const uint8_t* table, bool mirrored, int64_t limit, Visit&& visit) {
@@ -187,6 +176,20 @@ int32_t run_listed(const SparseCascade& cascade, const SparsePosition& position,
 
 }  // namespace
 
+VarianceWindow variance_window(int32_t window_width, int32_t window_height, double scale) {
+  return {to_int(scale + 0.5), to_int((window_width - 2) * scale + 0.5),
+          to_int((window_height - 2) * scale + 0.5)};
+}
+
+void fill_window_areas(int32_t* areas, int32_t count, int32_t window_width, int32_t window_height) {
+  double scale = 1.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const VarianceWindow window = variance_window(window_width, window_height, scale);
+    areas[count - 1 - i] = window.width * window.height;
+    scale *= 1.2;
+  }
+}
+
 int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area) {
   const int64_t variance =
       static_cast<int64_t>(static_cast<uint64_t>(area) * square_sum - uint64_t{sum} * sum);
@@ -224,7 +227,8 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
     release_sparse_cascade(memory, &cascade);
     return nullptr;
   }
-  fill_window_areas(*cascade);
+  fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
+                    cascade->window_height);
   int64_t total_words = 0;
   walk_table(table, parent != nullptr, int64_t{1} << 40,
              [&](int32_t s, const uint8_t* block, const int32_t* count, const uint8_t* tail) {
@@ -300,9 +304,8 @@ void fpqf_InitialSparseCascade(SparseCascade* cascade, const QfImage* first, con
 
 void qfSetImagesForSparseClassifierCascade(SparseCascade* cascade, int32_t, double scale) {
   if (!cascade || scale <= 0) return;
-  const auto border = static_cast<int32_t>(scale + 0.5);
-  const auto width = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-  const auto height = static_cast<int32_t>((cascade->window_height - 2) * scale + 0.5);
+  const auto [border, width, height] =
+      variance_window(cascade->window_width, cascade->window_height, scale);
   const int32_t columns[4] = {border, border + width, border, border + width};
   const int32_t rows[4] = {border, border, border + height, border + height};
   const int32_t square_bytes = wide_squares(*cascade) ? 8 : 4;

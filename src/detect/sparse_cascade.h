@@ -123,6 +123,18 @@ inline int32_t sparse_difference(int32_t kind, const int32_t* cells) {
   return positive - negative;
 }
 
+// The variance window of a window at `scale`, which both cascade kinds normalise by: its corner
+// `border` pixels in from the window's, and its sides the integer parts of (side - 2) scale + 0.5.
+struct VarianceWindow {
+  int32_t border;
+  int32_t width;
+  int32_t height;
+};
+VarianceWindow variance_window(int32_t window_width, int32_t window_height, double scale);
+// Fills `areas[count - 1 - i]` with the variance window's area at scale 1.2^i, the scale made by
+// repeated multiplication.
+void fill_window_areas(int32_t* areas, int32_t count, int32_t window_width, int32_t window_height);
+
 // The inverse standard deviation of a window from its sum (two halves read from 16-bit sums) and
 // square sum over `area` pixels.
 int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "detect/engine.h"
 #include "detect/integral.h"
 
@@ -62,7 +63,7 @@ void verify_entry(MemHandle memory, CandidateList& list, int32_t e, DetectorEngi
   engine.pair_counter = 1;
   const int32_t W = engine.working_width, H = engine.working_height;
   for (const Pass& pass : kPasses) {
-    const int32_t side = static_cast<int32_t>(20 * pass.scale + 0.5);
+    const int32_t side = to_int(kSparseWindow * pass.scale + 0.5);
     const int32_t start = std::max(0, 25 - (side >> 2) - (side >> 1) + 1);
     const int32_t end = std::min(25 + (side >> 2) - (side >> 1), kPatchSide - side);
     qfSetImagesForHaarClassifierCascade(cascade, o - 1, pass.scale);
