@@ -7,6 +7,7 @@
 #include "base/version.h"
 #include "detect/blocks.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
 #include "detect/resample.h"
 #include "models/detector.h"
 
@@ -68,9 +69,9 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t level_side = level_side_of(side);
   const int32_t level4 = round_up(level_side, 4);
   const int32_t half = (side + 1) >> 1;
-  // Every position of the busiest level, and as many survivors: levels above 1.8 step by one
-  // pixel, the finer ones by one and a half.
-  const int32_t coarse = std::max(1, static_cast<int32_t>(side / 1.8) - kSparseWindow + 1);
+  // Every position of the busiest level, and as many survivors (see kFineStepScale).
+  const int32_t coarse =
+      std::max(1, static_cast<int32_t>(side / kFineStepScale) - kSparseWindow + 1);
   const int32_t fine = std::max(1, (side - kSparseWindow + 1) * 2 / 3 + 1);
   const int32_t busiest = std::max(coarse * coarse, fine * fine);
   engine.list_capacity = 2 * busiest;
@@ -120,12 +121,13 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
 bool make_cascades(MemHandle memory, DetectorEngine& engine) {
   for (int32_t k = 0; k < kPoses; ++k) {
     const HaarCascade* parent = kParent[k] >= 0 ? engine.haar[kParent[k]] : nullptr;
-    engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], 5);
+    engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], kCascadeScales);
     if (!engine.haar[k]) return false;
   }
   for (int32_t k = 0; k < kPoses; ++k) {
     const SparseCascade* parent = kParent[k] >= 0 ? engine.sparse[kParent[k]] : nullptr;
-    engine.sparse[k] = fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], 5);
+    engine.sparse[k] =
+        fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], kCascadeScales);
     if (!engine.sparse[k]) return false;
   }
   for (HaarCascade* cascade : engine.haar)
@@ -218,7 +220,7 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
     return kResultFailed;
   }
   engine->face_maximum = engine->output_cap = max_faces;
-  engine->output_priority = 0;
+  engine->output_priority = kByScore;
   auto* block = allocate<DetectorHandle>(memory, 1);
   if (!block) {
     release(memory, engine, candidates, nullptr);
@@ -257,7 +259,8 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   engine.skin_labels->height = engine.working_height >> 1;
   // Coarse and fine levels are chosen by counting steps, so that the split does not hang on the
   // last bit of a double.
-  const double diagonal = (std::min(engine.working_width, engine.working_height) - 1) / 20.0;
+  const double diagonal = (std::min(engine.working_width, engine.working_height) - 1) /
+                          static_cast<double>(kSparseWindow);
   if (diagonal > 1) {
     double level = 1;
     int32_t steps = 0;
@@ -290,7 +293,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   const int32_t result = fpqf_qfHaarDetectObjects(memory, &block, storage, callback, user);
   fpqf_qfFDExpSmooth(&engine.result, &list, &engine);
   if (engine.result.count != 0) {
-    const auto factor = static_cast<int32_t>(zoom * 1024);
+    const auto factor = static_cast<int32_t>(zoom * kQ10);
     for (int32_t i = 0; i < engine.result.count; ++i) {
       Rect& r = engine.result.rects[i];
       r = {(r.left * factor) >> 10, (r.top * factor) >> 10, (r.right * factor) >> 10,
@@ -317,7 +320,7 @@ int32_t QFD_UninitialFaceEngine(MemHandle memory, QFD_HANDLE handle) {
 int32_t QFD_SetFaceOutPriority(QFD_HANDLE handle, int32_t priority) {
   if (!handle) return kResultInvalidParam;
   static_cast<DetectorHandle*>(handle)->engine->output_priority =
-      static_cast<uint32_t>(priority) > 2 ? 0 : priority;
+      static_cast<uint32_t>(priority) > kLargest ? kByScore : priority;
   return kOk;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "detect/blocks.h"
 #include "detect/engine.h"
@@ -20,8 +21,11 @@ struct ClassSlot {
   int32_t members;
 };
 
+// Between representatives with as many neighbours, an upright window smaller than this wins.
+constexpr int32_t kSmallWindow = 25;
+
 bool in_orientation(int32_t level, int32_t orientation) {
-  return level >= 16 * orientation - 1 && level <= 16 * orientation + 4;
+  return level >= frontal_group_code(orientation) && level <= level_code(orientation, kPoses - 1);
 }
 
 int64_t area_of(const Candidate& c) { return int64_t{c.size} * c.height; }
@@ -70,16 +74,18 @@ int32_t* zeroed_flags(MemHandle memory, int32_t count) {
 }
 
 int32_t orientation_code(int32_t level) {
-  if (level < 15 || level > 72) return 0;
-  if ((level + 1) % 16 == 0) return (level + 1) / 16;
-  const int32_t orientation = level / 16;
-  const int32_t pose = level % 16;
+  // The table runs from the frontal group of orientation 1 to code 8 of orientation 4; besides
+  // the poses it also maps codes 5..8, which no window has.
+  if (level < frontal_group_code(1) || level > level_code(kOrientations, 8)) return 0;
+  if ((level + 1) % kLevelsPerOrientation == 0) return (level + 1) / kLevelsPerOrientation;
+  const int32_t orientation = level / kLevelsPerOrientation;
+  const int32_t pose = level % kLevelsPerOrientation;
   // Rolled +30 and -30 in orientations 1..4.
   static constexpr int32_t kRolled[5][2] = {{0, 0}, {5, 12}, {7, 6}, {11, 10}, {9, 8}};
   switch (pose) {
-    case 1:
-    case 2:
-      return 12 + orientation;
+    case kPoseYaw:
+    case kPoseYawMirror:
+      return QFD_OrientationProfile - 1 + orientation;
     case 3:
     case 5:
     case 8:
@@ -134,7 +140,8 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
       if (!chosen || c->neighbours > chosen->neighbours) {
         chosen = c;
       } else if (c->neighbours == chosen->neighbours) {
-        if ((c->size < 25 && engine->orientation == 1) || c->score > chosen->score) chosen = c;
+        if ((c->size < kSmallWindow && engine->orientation == 1) || c->score > chosen->score)
+          chosen = c;
       }
     }
     if (chosen) push_candidate(representatives, *chosen, memory);
@@ -150,21 +157,48 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
   }
 }
 
-Candidate* pick_by_priority(QfSeq* seq, int32_t* flags, int32_t priority, int32_t centre_x,
-                            int32_t centre_y, int32_t* picked) {
-  int32_t best = priority == 1 ? 2147483647 : -2147483647;
-  *picked = -1;
+namespace {
+
+// The eligible element that the output priority prefers, or -1; ties keep the earlier one.
+int32_t preferred(const QfSeq* seq, const int32_t* choice, int32_t priority, int32_t centre_x,
+                  int32_t centre_y) {
+  int32_t best = priority == kNearestCentre ? std::numeric_limits<int32_t>::max()
+                                            : -std::numeric_limits<int32_t>::max();
+  int32_t picked = -1;
   for (int32_t i = 0; i < seq->total; ++i) {
-    if (flags[i] != 2) continue;
+    if (choice[i] != kEligible) continue;
     const Candidate* c = candidate_at(seq, i);
     int32_t value = c->score;
-    if (priority == 1)
+    if (priority == kNearestCentre)
       value =
           std::abs(c->x + (c->size >> 1) - centre_x) + std::abs(c->y + (c->size >> 1) - centre_y);
-    if (priority == 2) value = c->size;
-    if (priority == 1 ? value < best : value > best) best = value, *picked = i;
+    if (priority == kLargest) value = c->size;
+    if (priority == kNearestCentre ? value < best : value > best) best = value, picked = i;
   }
-  return *picked >= 0 ? candidate_at(seq, *picked) : nullptr;
+  return picked;
+}
+
+}  // namespace
+
+int32_t add_by_priority(CandidateList& list, const QfSeq* seq, int32_t* choice,
+                        const DetectorEngine& engine, int32_t centre_x, int32_t centre_y,
+                        bool verified) {
+  int32_t added = 0;
+  while (list.count < engine.face_maximum) {
+    const int32_t picked = preferred(seq, choice, engine.output_priority, centre_x, centre_y);
+    if (picked < 0) break;
+    const Candidate& c = *candidate_at(seq, picked);
+    const int32_t e = list.count++;
+    list.rects[e] = {c.x, c.y, c.x + c.size - 1, c.y + c.height - 1};
+    list.kept[e] = 1;
+    list.level[e] = c.level;
+    list.score[e] = c.score;
+    list.neighbours[e] = c.neighbours;
+    list.verified[e] = verified || c.neighbours > 2 ? 1 : 0;
+    choice[picked] = kTaken;
+    ++added;
+  }
+  return added;
 }
 
 extern "C" {
@@ -205,7 +239,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
     if (label < 0) continue;
     ClassSlot& slot = slots[label];
     slot.members += 1;
-    if (slot.level != 16 * o - 1) slot.level = c->level == 16 * o ? 16 * o - 1 : c->level;
+    if (slot.level != frontal_group_code(o))
+      slot.level = c->level == level_code(o, kPoseFrontal) ? frontal_group_code(o) : c->level;
     slot.score = std::max(slot.score, c->score);
     slot.sum_x += c->x;
     slot.sum_y += c->y;
@@ -260,7 +295,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     const Rect& rect = list->rects[e];
     const int32_t width = rect.right + 1 - rect.left;
     if (list->verified[e]) {
-      const Rect region = grown(rect, o, width / 20);
+      const Rect region = grown(rect, o, width / kCoverFraction);
       for (int32_t i = 0; i < orientation_seq->total; ++i) {
         const Candidate* c = candidate_at(orientation_seq, i);
         if (!flags[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) {
@@ -312,7 +347,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       push_candidate(orientation_seq, *candidate_at(spare, i), memory);
   } else {
     if (spare->total > 0) {
-      cluster_and_drop_inside(memory, spare, orientation_seq, engine->found, engine, 5);
+      cluster_and_drop_inside(memory, spare, orientation_seq, engine->found, engine, kMergeOverlap);
       // The kept representatives become the spare sequence; `found` served as the scratch.
       qf_clear_seq(spare);
       for (int32_t i = 0; i < engine->found->total; ++i)
@@ -320,29 +355,17 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       qf_clear_seq(engine->found);
       qf_clear_seq(orientation_seq);
     }
-    flags = zeroed_flags(memory, spare->total);
-    if (flags) {
+    int32_t* choice = zeroed_flags(memory, spare->total);
+    if (choice) {
+      // In other orientations than upright only groups are eligible.
       for (int32_t i = 0; i < spare->total; ++i)
-        flags[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? 2 : 1;
-      int32_t picked = -1;
-      while (list->count < engine->face_maximum) {
-        const Candidate* c =
-            pick_by_priority(spare, flags, engine->output_priority, engine->working_width >> 1,
-                             engine->working_height >> 1, &picked);
-        if (!c) break;
-        const int32_t e = list->count++;
-        list->rects[e] = {c->x, c->y, c->x + c->size - 1, c->y + c->height - 1};
-        list->kept[e] = 1;
-        list->level[e] = c->level;
-        list->score[e] = c->score;
-        list->neighbours[e] = c->neighbours;
-        list->verified[e] = c->neighbours > 2 ? 1 : 0;
-        flags[picked] = 0;
+        choice[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? kEligible : kNotEligible;
+      if (add_by_priority(*list, spare, choice, *engine, engine->working_width >> 1,
+                          engine->working_height >> 1, false) > 0)
         changed = true;
-      }
       for (int32_t i = 0; i < spare->total; ++i)
-        if (flags[i] != 0) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
-      free_block(memory, flags);
+        if (choice[i] != kTaken) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
+      free_block(memory, choice);
     }
   }
   if (changed && callback) {

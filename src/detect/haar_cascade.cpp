@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "detect/blocks.h"
+#include "detect/fixed_point.h"
 #include "detect/sparse_cascade.h"
 #include "detect/square_root.h"
 
@@ -26,7 +27,7 @@ Scale scale_of(int32_t index, int32_t count, int32_t window) {
   double scale = 1.0;
   for (int32_t i = 1; i < count; ++i) scale *= 1.2;
   for (int32_t i = 0; i < index; ++i) scale *= kInverseStep;
-  return {to_int(scale * 1024), to_int(window * scale + 0.5)};
+  return {to_int(scale * kQ10), to_int(window * scale + 0.5)};
 }
 
 HaarBox turned(const HaarBox& box, int32_t rotation, int32_t side) {
@@ -74,7 +75,7 @@ int32_t walk(const uint8_t* table, bool mirrored, int64_t limit, Visit&& visit) 
 
 int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side, int32_t rotation,
                    HaarTerm* terms) {
-  auto R = [q](int32_t v) { return (v * q + 512) >> 10; };
+  auto R = [q](int32_t v) { return q10_round(v * q); };
   auto half = [](int32_t v) { return (v + 1) >> 1; };
   const HaarBox a = decode_box(words[0]), b = decode_box(words[1]);
   int32_t n = 2;

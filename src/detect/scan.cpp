@@ -6,6 +6,7 @@
 
 #include "detect/blocks.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
 #include "detect/integral.h"
 #include "detect/resample.h"
 
@@ -78,7 +79,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
   CandidateList& list = *handle.list;
   const int32_t priority = engine.orientation_priority;
   engine.orientation = o;
-  const int32_t step = engine.level_scale_q10 > 1843.2 ? 1024 : 1536;
+  const int32_t step = engine.level_scale_q10 > kFineStepScale * kQ10 ? kQ10 : 3 * kQ10 / 2;
   const int32_t y_limit = engine.level_height - kSparseWindow;
   const int32_t x_limit = engine.level_width - kSparseWindow;
   QfSeq* groups = engine.orientation_seqs[o - 1];
@@ -94,7 +95,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
                                        positions, engine.position_counts[o - 1]);
       for (int32_t k = 0; k < kPoses; ++k) {
         FDScanCoarseLevel(memory, &list, engine.sparse[k], positions, o,
-                          engine.position_counts[o - 1], engine.pose_seqs[k], &engine, 2, k);
+                          engine.position_counts[o - 1], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
     }
@@ -120,7 +121,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
     if (y_limit >= 0 && x_limit >= 0) {
       for (int32_t k = 0; k < kPoses; ++k) {
         FDScanFineLevel(memory, &list, engine.sparse[k], engine.position_lists[0], o,
-                        engine.position_counts[0], engine.pose_seqs[k], &engine, 2, k);
+                        engine.position_counts[0], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
     }
@@ -147,7 +148,7 @@ void scan_level(MemHandle memory, DetectorHandle& handle, double scale, int32_t 
   int32_t height = static_cast<int32_t>(engine.working_height / scale);
   engine.level_width = width;
   engine.level_height = height;
-  engine.level_scale_q10 = static_cast<int32_t>(scale * 1024);
+  engine.level_scale_q10 = static_cast<int32_t>(scale * kQ10);
   ZoomFDAndToGray_YUV422(&engine, 0);
   if (width <= kSmallLevel || height <= kSmallLevel) {
     pad_small_level(engine.levels[0]->imageData, engine.levels[0]->widthStep, width, height);
@@ -226,7 +227,7 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
     qf_clear_seq(engine.found);
     for (int32_t i = 0; i < pose0->total; ++i) {
       const Candidate* c = candidate_at(pose0, i);
-      if (c->level >= 16 * o - 1 && c->level < 16 * o + 16)
+      if (c->level >= frontal_group_code(o) && c->level < level_code(o + 1, 0))
         push_candidate(engine.found, *c, memory);
     }
     FDGroupOrientationCandidates(memory, engine.found, engine.orientation_seqs[o - 1], &engine);
@@ -247,7 +248,8 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   if (!covered) return;
   for (int32_t e = 0; e < list.count; ++e) {
     const Rect& rect = list.rects[e];
-    const Rect region = list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / 20) : rect;
+    const Rect region =
+        list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / kCoverFraction) : rect;
     for (int32_t i = 0; i < count; ++i) {
       const Candidate* c = candidate_at(pose0, i);
       if (!covered[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
@@ -281,30 +283,19 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       if (!covered[i]) push_candidate(engine.spare, *candidate_at(pose0, i), memory);
     if (engine.spare->total > 0) {
       qf_clear_seq(pose0);
-      cluster_and_drop_inside(memory, engine.spare, pose0, engine.spare, &engine, 4);
+      cluster_and_drop_inside(memory, engine.spare, pose0, engine.spare, &engine, kLeftoverOverlap);
     } else {
       qf_clear_seq(pose0);
       qf_clear_seq(engine.spare);
     }
-    free_block(memory, covered);
-    covered = zeroed_flags(memory, engine.spare->total);
-    if (!covered) return;
-    for (int32_t i = 0; i < engine.spare->total; ++i)
-      covered[i] = candidate_at(engine.spare, i)->score > 100 ? 2 : 1;
-    int32_t picked = -1;
-    while (list.count < maximum) {
-      const Candidate* c =
-          pick_by_priority(engine.spare, covered, engine.output_priority, engine.working_side >> 1,
-                           engine.working_side >> 1, &picked);
-      if (!c) break;
-      const int32_t e = list.count++;
-      list.rects[e] = {c->x, c->y, c->x + c->size - 1, c->y + c->height - 1};
-      list.kept[e] = 1;
-      list.verified[e] = 1;
-      list.level[e] = c->level;
-      list.score[e] = c->score;
-      list.neighbours[e] = c->neighbours;
-      covered[picked] = 0;
+    int32_t* choice = zeroed_flags(memory, engine.spare->total);
+    if (choice) {
+      for (int32_t i = 0; i < engine.spare->total; ++i)
+        choice[i] =
+            candidate_at(engine.spare, i)->score > kLeftoverScore ? kEligible : kNotEligible;
+      add_by_priority(list, engine.spare, choice, engine, engine.working_side >> 1,
+                      engine.working_side >> 1, true);
+      free_block(memory, choice);
     }
   }
   free_block(memory, covered);

@@ -20,6 +20,7 @@
 namespace quarnel {
 
 inline constexpr int32_t kSparseWindow = 20;
+inline constexpr int32_t kHalfWindow = kSparseWindow / 2;
 inline constexpr int32_t kSparseBins = 48;
 inline constexpr int32_t kSparseKinds = 4;
 inline constexpr int32_t kSparseTableHeader = 16;

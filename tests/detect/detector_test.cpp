@@ -220,5 +220,38 @@ TEST(Grouping, GroupsAverageAndAFrontalMemberMarksTheGroup) {
   fpqf_qfReleaseMemStorage(&storage, nullptr);
 }
 
+// Leftovers join the list by score, nearest the centre or largest first, earlier ones winning
+// ties, only while the list has room and only when eligible.
+TEST(Grouping, LeftoversJoinByTheOutputPriority) {
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  QfSeq* seq = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  for (const Candidate& c :
+       {Candidate{150, 15, 0, 0, 20, 20, 3}, Candidate{150, 15, 100, 100, 40, 40, 1},
+        Candidate{101, 15, 40, 40, 20, 20, 1}, Candidate{900, 15, 45, 45, 20, 20, 1}})
+    push_candidate(seq, c, nullptr);
+  struct Case {
+    int32_t priority;
+    int32_t first_x, second_x;
+  };
+  for (const Case& c :
+       {Case{kByScore, 0, 100}, Case{kNearestCentre, 40, 0}, Case{kLargest, 100, 0}}) {
+    DetectorEngine engine{};
+    engine.face_maximum = 2;
+    engine.output_priority = c.priority;
+    Rect rects[4] = {};
+    int32_t kept[4] = {}, verified[4] = {}, level[4] = {}, score[4] = {}, neighbours[4] = {};
+    CandidateList list{0, rects, kept, verified, level, score, neighbours};
+    int32_t choice[4] = {kEligible, kEligible, kEligible, kNotEligible};
+    EXPECT_EQ(add_by_priority(list, seq, choice, engine, 50, 50, false), 2);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(rects[0].left, c.first_x) << c.priority;
+    EXPECT_EQ(rects[1].left, c.second_x) << c.priority;
+    // A group of three windows needs no verification; a lone window does.
+    EXPECT_EQ(verified[0], rects[0].left == 0);
+    EXPECT_EQ(choice[3], kNotEligible);
+  }
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
+}
+
 }  // namespace
 }  // namespace quarnel
