@@ -66,6 +66,11 @@ class Level {
   }
 
   uint8_t& at(int x, int y) { return pixels_[y * kSide + x]; }
+  // Pixel x + 10 y: no window is flat.
+  void ramp() {
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  }
 
   void build() {
     iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(pixels_.data(), kSide, sums_.data(), 1024,
@@ -127,8 +132,7 @@ TEST(SparseCascade, CellsTurnWithTheWindow) {
   const Table table = sparse_table({Rule::kSign}, kCorner, kRight, false);
   SparseCascade* cascade = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table.bytes.data(), 5);
   Level level;
-  for (int y = 0; y < Level::kSide; ++y)
-    for (int x = 0; x < Level::kSide; ++x) level.at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  level.ramp();
   level.build();
   level.bind(cascade);
   SparsePosition position{0, 0};
@@ -189,8 +193,7 @@ TEST(WindowScan, AHitProbesBelowWhenItsRightNeighbourIsListed) {
   const Table table = sparse_table(std::vector<Rule>(4, Rule::kAlways), kCorner, kRight, false);
   SparseCascade* cascade = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table.bytes.data(), 5);
   Level level;
-  for (int y = 0; y < Level::kSide; ++y)
-    for (int x = 0; x < Level::kSide; ++x) level.at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  level.ramp();
   level.build();
   level.bind(cascade);
   QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
