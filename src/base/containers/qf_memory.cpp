@@ -38,8 +38,8 @@ void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle m
   const uint32_t total = size + static_cast<uint32_t>(prefix) + 48;
   auto* raw = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(total)));
   if (!raw) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + prefix + 47;
-  auto* block = reinterpret_cast<uint8_t*>(start & ~(kAlignment - 1));
+  // The last aligned address at or before raw + prefix + 47.
+  uint8_t* block = align_up(raw + prefix + 48 - kAlignment, static_cast<int>(kAlignment));
   store(block - sizeof(BlockHeader), BlockHeader{tag, raw});
   return block;
 }
@@ -47,6 +47,17 @@ void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle m
 Link* sentinel_of(QfMemManager* manager) {
   // The chain's sentinel lies just behind the arena, in the manager's own block.
   return reinterpret_cast<Link*>(manager->base + round_up(manager->capacity, 8));
+}
+
+// A header over `data`, whose rows are the usual width step apart.
+QfImage image_header(int32_t width, int32_t height, uint32_t depth, int32_t channels, void* data) {
+  return {kImageHeaderSize,
+          width,
+          height,
+          depth,
+          channels,
+          image_width_step(width, depth, channels),
+          static_cast<uint8_t*>(data)};
 }
 
 }  // namespace
@@ -90,8 +101,7 @@ QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed) {
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(total));
   auto* manager = reinterpret_cast<QfMemManager*>(block);
-  manager->base = reinterpret_cast<uint8_t*>(
-      round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
+  manager->base = align_up(block + sizeof(QfMemManager), kArenaStep);
   manager->memory = memory;
   manager->used = 0;
   manager->capacity = size;
@@ -141,13 +151,7 @@ QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, i
                                 void* data, QfMemManager* manager) {
   auto* image = static_cast<QfImage*>(qf_alloc_mem(sizeof(QfImage), manager));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 
@@ -160,13 +164,8 @@ QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t 
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(bytes));
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4)};
+  *image = image_header(width, height, depth, channels,
+                        block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4));
   return image;
 }
 
@@ -178,9 +177,7 @@ QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width
   auto* block = static_cast<uint8_t*>(alloc(static_cast<uint32_t>(bytes), memory));
   if (!block) return nullptr;
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {
-      kImageHeaderSize, width, height, depth, channels, image_width_step(width, depth, channels),
-      block + head};
+  *image = image_header(width, height, depth, channels, block + head);
   return image;
 }
 
@@ -189,13 +186,7 @@ QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_
                                      MemHandle memory) {
   auto* image = static_cast<QfImage*>(alloc(sizeof(QfImage), memory));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 
