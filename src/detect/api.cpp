@@ -69,11 +69,15 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t level_side = level_side_of(side);
   const int32_t level4 = round_up(level_side, 4);
   const int32_t half = (side + 1) >> 1;
-  // Every position of the busiest level, and as many survivors (see kFineStepScale).
+  // Every position of the busiest level, and as many survivors (see kFineStepScale): a level
+  // scanned at every pixel, one at every one and a half, or a padded level, whose short side is
+  // kSmallLevel + 2 kLevelBorder at most.
   const int32_t coarse =
       std::max(1, static_cast<int32_t>(side / kFineStepScale) - kSparseWindow + 1);
   const int32_t fine = std::max(1, (side - kSparseWindow + 1) * 2 / 3 + 1);
-  const int32_t busiest = std::max(coarse * coarse, fine * fine);
+  const int32_t padded =
+      (level_side - kSparseWindow + 1) * (kSmallLevel + 2 * kLevelBorder - kSparseWindow + 1);
+  const int32_t busiest = std::max({coarse * coarse, fine * fine, padded});
   engine.list_capacity = 2 * busiest;
   const int64_t bytes = 32 * 16 + int64_t{half} * round_up(half, 4) +
                         int64_t{kPatchSide} * kPatchSide + 8 * int64_t{engine.list_capacity} +

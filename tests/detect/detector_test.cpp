@@ -120,6 +120,24 @@ TEST(Detector, LongNarrowPhotosKeepTheirPaddedLevelInsideItsImage) {
   }
 }
 
+// A photo below the working size whose short side is under 22 pixels has one coarse level at
+// 1.2 times its size, padded; every orientation's list holds all of its positions there.
+TEST(Detector, EveryOrientationListsEveryPositionOfAnUpsampledLevel) {
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 2, 8), 0);
+  Frame frame(Layout::kNv21, 40, 20);
+  std::fill(frame.bytes().begin(), frame.bytes().end(), 128);  // Mid-grey: skin everywhere.
+  Offscreen image = frame.host();
+  Faces faces;
+  EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+            0);
+  const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+  EXPECT_EQ(engine.level_width, 48 + 12);
+  // 27 columns and 11 rows at steps of 1.5 pixels.
+  for (int32_t o = 0; o < kOrientations; ++o) EXPECT_EQ(engine.position_counts[o], 27 * 11) << o;
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
 TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
   QFD_HANDLE handle = nullptr;
   ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);
