@@ -217,7 +217,7 @@ int32_t orientation_code(int32_t level);
 // (orientation 1), to its right (2), or its left edge moved right by it (3); in 4 the rectangle.
 Rect grown(const Rect& rect, int32_t orientation, int32_t amount);
 // Whether (x, y) lies in `region`, edges included.
-bool contains(const Rect& region, int32_t x, int32_t y);
+bool within(const Rect& region, int32_t x, int32_t y);
 // A zeroed array of `count` flags (at least one) from the memory layer; null without memory.
 int32_t* zeroed_flags(MemHandle memory, int32_t count);
 // Clustering and the leftover choice, shared by the merge and the end of the scan.

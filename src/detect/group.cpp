@@ -62,7 +62,7 @@ Rect grown(const Rect& rect, int32_t orientation, int32_t amount) {
   return region;
 }
 
-bool contains(const Rect& region, int32_t x, int32_t y) {
+bool within(const Rect& region, int32_t x, int32_t y) {
   return x >= region.left && x <= region.right && y >= region.top && y <= region.bottom;
 }
 
@@ -298,7 +298,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       const Rect region = grown(rect, o, width / kCoverFraction);
       for (int32_t i = 0; i < orientation_seq->total; ++i) {
         const Candidate* c = candidate_at(orientation_seq, i);
-        if (!flags[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) {
+        if (!flags[i] && within(region, c->x + c->size / 2, c->y + c->height / 2)) {
           flags[i] = 1;
           changed = true;
         }
@@ -308,7 +308,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     int32_t winner = -1, best = 0;
     for (int32_t i = 0; i < orientation_seq->total; ++i) {
       const Candidate* c = candidate_at(orientation_seq, i);
-      if (flags[i] || !contains(rect, c->x + (c->size >> 1), c->y + (c->size >> 1))) continue;
+      if (flags[i] || !within(rect, c->x + (c->size >> 1), c->y + (c->size >> 1))) continue;
       flags[i] = 1;
       const float ratio =
           static_cast<float>(c->size) * c->size / (static_cast<float>(width) * width);
@@ -335,7 +335,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     if (o == 3) region.left -= t, region.right += t;
     for (int32_t i = 0; i < orientation_seq->total; ++i) {
       const Candidate* c = candidate_at(orientation_seq, i);
-      if (!flags[i] && contains(region, c->x + (c->size >> 1), c->y + (c->size >> 1))) flags[i] = 1;
+      if (!flags[i] && within(region, c->x + (c->size >> 1), c->y + (c->size >> 1))) flags[i] = 1;
     }
   }
   for (int32_t i = 0; i < orientation_seq->total; ++i)

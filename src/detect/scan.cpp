@@ -252,7 +252,7 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
         list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / kCoverFraction) : rect;
     for (int32_t i = 0; i < count; ++i) {
       const Candidate* c = candidate_at(pose0, i);
-      if (!covered[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
+      if (!covered[i] && within(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
     }
   }
   // Compaction: later kept entries move into the slots of rejected ones.
