@@ -79,12 +79,13 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
       (level_side - kSparseWindow + 1) * (kSmallLevel + 2 * kLevelBorder - kSparseWindow + 1);
   const int32_t busiest = std::max({coarse * coarse, fine * fine, padded});
   engine.list_capacity = 2 * busiest;
-  const int64_t bytes = 32 * 16 + int64_t{half} * round_up(half, 4) +
-                        int64_t{kPatchSide} * kPatchSide + 8 * int64_t{engine.list_capacity} +
-                        4 * int64_t{level_side} * level4 + int64_t{side} * side4 +
-                        4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) +
-                        4 * int64_t{kDetectorRow} * (level_side + 3) +
-                        2 * int64_t{kDetectorRow} * (level_side + 3) + 1024;
+  // Room for the image headers and for the arena's rounding of each block.
+  constexpr int64_t kBookkeeping = 16 * 32 + 1024;
+  const int64_t bytes =
+      kBookkeeping + int64_t{half} * round_up(half, 4) + int64_t{kPatchSide} * kPatchSide +
+      8 * int64_t{engine.list_capacity} + 4 * int64_t{level_side} * level4 + int64_t{side} * side4 +
+      4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) +
+      4 * int64_t{kDetectorRow} * (level_side + 3) + 2 * int64_t{kDetectorRow} * (level_side + 3);
   if (bytes > (int64_t{1} << 30)) return false;
   engine.work = qf_create_manager(static_cast<int32_t>(bytes), memory);
   if (!engine.work) return false;
@@ -268,16 +269,17 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   if (diagonal > 1) {
     double level = 1;
     int32_t steps = 0;
-    while (diagonal > level) level *= 1.2, ++steps;
-    level /= 1.2;
+    while (diagonal > level) level *= kScaleRatio, ++steps;
+    level /= kScaleRatio;
     engine.level_scale = level;
     engine.split_scale = steps % 2 ? level : 0;
     engine.coarse_levels = steps % 2 ? 3 : 2;
   } else {
-    engine.level_scale = 0.8333333333333334;
+    engine.level_scale = kInverseScaleRatio;
     engine.split_scale = 0;
     engine.coarse_levels = 2;
   }
+  // The second double below 1: the working size itself is scanned, whatever rounding made it.
   engine.end_scale = 0.9999999999999998;
   engine.largest_face = 0;
   engine.orientation = 1;

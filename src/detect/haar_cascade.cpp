@@ -13,8 +13,6 @@
 namespace quarnel {
 namespace {
 
-constexpr double kInverseStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
-
 int32_t record_bytes(int32_t kind) { return 4 * haar_rect_words(kind) + 8; }
 
 struct Scale {
@@ -25,8 +23,8 @@ struct Scale {
 // Scale k of n: 1.2^(n - 1) down to 1 by the double nearest 1 / 1.2.
 Scale scale_of(int32_t index, int32_t count, int32_t window) {
   double scale = 1.0;
-  for (int32_t i = 1; i < count; ++i) scale *= 1.2;
-  for (int32_t i = 0; i < index; ++i) scale *= kInverseStep;
+  for (int32_t i = 1; i < count; ++i) scale *= kScaleRatio;
+  for (int32_t i = 0; i < index; ++i) scale *= kInverseScaleRatio;
   return {to_int(scale * kQ10), to_int(window * scale + 0.5)};
 }
 

@@ -13,8 +13,6 @@
 namespace quarnel {
 namespace {
 
-constexpr double kLevelStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
-
 struct Orientations {
   int32_t list[4];
   int32_t count;
@@ -310,7 +308,9 @@ void UpdateMaxFaceFactor(DetectorEngine* engine, CandidateList* list) {
     const int32_t width = list->rects[i].right + 1 - list->rects[i].left;
     if (width <= engine->largest_face) continue;
     engine->largest_face = width;
-    const auto limit = static_cast<float>(width * 0.4 * 0.05);
+    // Faces narrower than 40 % of the widest one are not looked for: their level scale is below
+    // 0.4 width / 20.
+    const auto limit = static_cast<float>(width * 0.4 * (1.0 / kSparseWindow));
     if (limit > engine->end_scale) engine->end_scale = limit;
   }
 }
@@ -344,21 +344,22 @@ int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMem
   engine.reuse = 0;
   std::memset(engine.survivor_counts, 0, sizeof(engine.survivor_counts));
   std::memset(engine.position_counts, 0, sizeof(engine.position_counts));
-  engine.split_scale = engine.split_scale > 0 ? engine.split_scale / 1.2 / 1.2 / 1.2
-                                              : engine.level_scale / 1.2 / 1.2;
+  engine.split_scale = engine.split_scale > 0
+                           ? engine.split_scale / kScaleRatio / kScaleRatio / kScaleRatio
+                           : engine.level_scale / kScaleRatio / kScaleRatio;
   double scale = engine.level_scale;
   int32_t index = 0;
   do {
     scan_level(memory, *handle, scale, index, orientations, callback, user);
     if (!engine.orientation_lock && searches_all(engine.orientation_priority))
       engine.orientation = 1;
-    scale *= kLevelStep;
+    scale *= kInverseScaleRatio;
     ++index;
     if (index >= engine.coarse_levels) {
       engine.reuse ^= 1;
       if (engine.reuse == 1 && !survivors_left(engine)) {
         engine.reuse = 0;
-        scale *= kLevelStep;
+        scale *= kInverseScaleRatio;
         ++index;
       }
     }

@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "detect/blocks.h"
+#include "detect/fixed_point.h"
 #include "detect/square_root.h"
 
 namespace quarnel {
@@ -186,7 +187,7 @@ void fill_window_areas(int32_t* areas, int32_t count, int32_t window_width, int3
   for (int32_t i = 0; i < count; ++i) {
     const VarianceWindow window = variance_window(window_width, window_height, scale);
     areas[count - 1 - i] = window.width * window.height;
-    scale *= 1.2;
+    scale *= kScaleRatio;
   }
 }
 

@@ -101,9 +101,6 @@ constexpr SparseCell mirror_cell(SparseCell cell, int32_t width) {
   return {width - (1 << cell.level) - cell.x, cell.y, cell.level};
 }
 
-// How many cells a kind-k classifier adds (and subtracts): A1 + B1 + A2 ... against the rest.
-constexpr int32_t kind_cells(int32_t kind) { return kind; }
-
 // A weak classifier's bin: v = (bias + inv D) >> 14, bin = (scale v + 2^20) >> 21, in 32-bit
 // wrapping products with arithmetic shifts. A bin outside 0..47 is the nearest end bin.
 inline int32_t sparse_bin(int32_t bias, int32_t scale, int32_t inv_deviation, int32_t difference) {
