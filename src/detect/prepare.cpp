@@ -46,29 +46,24 @@ void label_from_chroma(QfImage* labels, const uint8_t* u_plane, const uint8_t* v
 // YUYV: luma at byte 2x; on even rows and columns the chroma of the group of the left luma sample
 // and of the next group.
 void packed_yuyv(DetectorEngine& engine, const Offscreen& source, int32_t step) {
-  const int32_t start = q16_start(step);
-  const int32_t pitch = source.pi32Pitch[0];
   const int32_t groups = source.width / kYuyvLumaStride;
-  QfImage* gray = engine.gray;
-  for (int32_t i = 0; i < engine.working_height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source.height);
-    const uint8_t* upper = source.ppu8Plane[0] + row.first * pitch;
-    const uint8_t* lower = source.ppu8Plane[0] + row.second * pitch;
-    uint8_t* out = gray->imageData + i * gray->widthStep;
-    for (int32_t j = 0; j < engine.working_width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source.width);
-      out[j] = static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, kYuyvLumaStride));
-      if ((i & 1) || (j & 1)) continue;
-      const int32_t group = std::min(column.first / kYuyvLumaStride, groups - 1);
-      const int32_t next = std::min(group + 1, groups - 1);
-      const Q16Tap pair{group, next, column.weight};
-      const int32_t u = q16_bilinear(upper + kYuyvU, lower + kYuyvU, pair, row, kYuyvGroupBytes);
-      const int32_t v = q16_bilinear(upper + kYuyvV, lower + kYuyvV, pair, row, kYuyvGroupBytes);
-      if (!may_be_skin(u, v)) {
-        engine.skin_labels->imageData[(i / 2) * engine.skin_labels->widthStep + j / 2] = 0;
-      }
-    }
-  }
+  const QfImage& gray = *engine.gray;
+  const QfImage& labels = *engine.skin_labels;
+  for_each_sample(
+      source.ppu8Plane[0], source.pi32Pitch[0], source.width, source.height, engine.working_width,
+      engine.working_height, step,
+      [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower, const Q16Tap& column,
+          const Q16Tap& row) {
+        gray.imageData[i * gray.widthStep + j] =
+            static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, kYuyvLumaStride));
+        if ((i & 1) || (j & 1)) return;
+        const int32_t group = std::min(column.first / kYuyvLumaStride, groups - 1);
+        const int32_t next = std::min(group + 1, groups - 1);
+        const Q16Tap pair{group, next, column.weight};
+        const int32_t u = q16_bilinear(upper + kYuyvU, lower + kYuyvU, pair, row, kYuyvGroupBytes);
+        const int32_t v = q16_bilinear(upper + kYuyvV, lower + kYuyvV, pair, row, kYuyvGroupBytes);
+        if (!may_be_skin(u, v)) labels.imageData[(i / 2) * labels.widthStep + j / 2] = 0;
+      });
 }
 
 }  // namespace
@@ -93,28 +88,23 @@ extern "C" {
 void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
                               const uint8_t* source, int32_t source_pitch, int32_t source_width,
                               int32_t source_height, QfImage* labels, int32_t step) {
-  const int32_t start = q16_start(step);
-  for (int32_t i = 0; i < height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source_height);
-    const uint8_t* upper = source + row.first * source_pitch;
-    const uint8_t* lower = source + row.second * source_pitch;
-    uint8_t* out = gray + i * gray_step;
-    for (int32_t j = 0; j < width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source_width);
-      const int32_t blue = q16_bilinear(upper, lower, column, row, kBgrBytes);
-      const int32_t green = q16_bilinear(upper + 1, lower + 1, column, row, kBgrBytes);
-      const int32_t red = q16_bilinear(upper + 2, lower + 2, column, row, kBgrBytes);
-      // Full-range BT.601 in Q10: Y = 0.587 G + 0.114 B + 0.299 R, U = 0.564 (B - Y) + 128,
-      // V = 0.713 (R - Y) + 128.
-      const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
-      out[j] = static_cast<uint8_t>(luma);
-      if ((i & 1) || (j & 1) || !labels) continue;
-      const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
-      const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
-      if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
-        labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
-    }
-  }
+  for_each_sample(source, source_pitch, source_width, source_height, width, height, step,
+                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
+                      const Q16Tap& column, const Q16Tap& row) {
+                    const int32_t blue = q16_bilinear(upper, lower, column, row, kBgrBytes);
+                    const int32_t green =
+                        q16_bilinear(upper + 1, lower + 1, column, row, kBgrBytes);
+                    const int32_t red = q16_bilinear(upper + 2, lower + 2, column, row, kBgrBytes);
+                    // Full-range BT.601 in Q10: Y = 0.587 G + 0.114 B + 0.299 R, U = 0.564 (B - Y)
+                    // + 128, V = 0.713 (R - Y) + 128.
+                    const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
+                    gray[i * gray_step + j] = static_cast<uint8_t>(luma);
+                    if ((i & 1) || (j & 1) || !labels) return;
+                    const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
+                    const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
+                    if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
+                      labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
+                  });
 }
 
 void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode) {

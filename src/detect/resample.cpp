@@ -19,17 +19,12 @@ Q16Tap q16_tap(int32_t coordinate, int32_t size) {
 void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_width,
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
                     int32_t height, int32_t step) {
-  const int32_t start = q16_start(step);
-  for (int32_t i = 0; i < height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source_height);
-    const uint8_t* upper = source + row.first * source_pitch;
-    const uint8_t* lower = source + row.second * source_pitch;
-    uint8_t* out = output + i * output_pitch;
-    for (int32_t j = 0; j < width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source_width);
-      out[j] = static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, 1));
-    }
-  }
+  for_each_sample(source, source_pitch, source_width, source_height, width, height, step,
+                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
+                      const Q16Tap& column, const Q16Tap& row) {
+                    output[i * output_pitch + j] =
+                        static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, 1));
+                  });
 }
 
 // Moves a small level kLevelBorder pixels down and right, repeating its edges into the border.

@@ -36,6 +36,23 @@ inline int32_t q16_bilinear(const uint8_t* upper, const uint8_t* lower, const Q1
   return q16_blend(top, bottom, row.weight);
 }
 
+// Walks a width x height output resampled by `step` from a source of source_width x
+// source_height samples whose rows lie `pitch` bytes apart: visit(i, j, upper row, lower row,
+// column tap, row tap) for output row i and column j.
+template <typename Visit>
+void for_each_sample(const uint8_t* source, int32_t pitch, int32_t source_width,
+                     int32_t source_height, int32_t width, int32_t height, int32_t step,
+                     Visit&& visit) {
+  const int32_t start = q16_start(step);
+  for (int32_t i = 0; i < height; ++i) {
+    const Q16Tap row = q16_tap(start + i * step, source_height);
+    const uint8_t* upper = source + row.first * pitch;
+    const uint8_t* lower = source + row.second * pitch;
+    for (int32_t j = 0; j < width; ++j)
+      visit(i, j, upper, lower, q16_tap(start + j * step, source_width), row);
+  }
+}
+
 // Resamples one 8-bit plane by `step` into width x height.
 void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_width,
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,

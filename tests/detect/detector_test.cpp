@@ -138,6 +138,48 @@ TEST(Detector, EveryOrientationListsEveryPositionOfAnUpsampledLevel) {
   QFD_UninitialFaceEngine(nullptr, handle);
 }
 
+// The first level of a photo at its own size: every YUV layout gives its luma as the grey image,
+// and every layout marks skin-coloured chroma 1 and blue 0; layouts of one subsampling agree.
+TEST(Detector, EveryLayoutGivesTheSameGreyAndSkinLabels) {
+  Photo photo(64, 48, 0xFFE0AC8Cu);  // Skin on the left.
+  for (int y = 0; y < photo.height; ++y)
+    std::fill_n(photo.argb.begin() + y * photo.width + 32, 32, 0xFF283CC8u);  // Blue on the right.
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 3, 16, 8), 0);
+  const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+  const Frame reference(photo, Layout::kNv21);
+  std::vector<uint8_t> labels_420, labels_422;
+  for (Layout layout : {Layout::kNv21, Layout::kNv12, Layout::kI420, Layout::kI422, Layout::kNv16,
+                        Layout::kYuyv, Layout::kBgr}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(layout));
+    const Frame frame(photo, layout);
+    Offscreen image = frame.host();
+    Faces faces;
+    ASSERT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    const QfImage& gray = *engine.gray;
+    const QfImage& labels = *engine.skin_labels;
+    std::vector<uint8_t> cells;
+    for (int y = 0; y < labels.height; ++y)
+      cells.insert(cells.end(), labels.imageData + y * labels.widthStep,
+                   labels.imageData + y * labels.widthStep + labels.width);
+    EXPECT_EQ(cells[5 * labels.width + 4], 1);
+    EXPECT_EQ(cells[5 * labels.width + 28], 0);
+    if (layout == Layout::kBgr) continue;
+    int32_t wrong = 0;
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x)
+        wrong += gray.imageData[y * gray.widthStep + x] != reference.luma().at(x, y);
+    EXPECT_EQ(wrong, 0);
+    const bool full_height = layout == Layout::kI422 || layout == Layout::kNv16;
+    std::vector<uint8_t>& same = full_height ? labels_422 : labels_420;
+    if (layout == Layout::kYuyv) continue;
+    if (same.empty()) same = cells;
+    EXPECT_EQ(cells, same);
+  }
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
 TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
   QFD_HANDLE handle = nullptr;
   ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);
