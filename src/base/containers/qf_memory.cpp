@@ -9,7 +9,9 @@
 namespace quarnel {
 namespace {
 
-// Every aligned block is preceded by this record; the tag tells our blocks from others.
+// Every aligned block is preceded by this record. The tag, sealed with the raw address, and the
+// raw address lying just before the block tell our blocks from any other memory, an arena's
+// contents included.
 struct BlockHeader {
   uint32_t tag;
   void* raw;
@@ -29,6 +31,11 @@ constexpr uintptr_t kAlignment = 32;
 // What the arena rounds to: 4 bytes on 32-bit targets, as pools align; pointers' size elsewhere.
 constexpr int32_t kArenaStep = static_cast<int32_t>(alignof(void*));
 
+uint32_t sealed(uint32_t tag, const void* raw) {
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(raw));
+  return tag ^ static_cast<uint32_t>(address) ^ static_cast<uint32_t>(address >> 32);
+}
+
 BlockHeader header_of(const void* block) {
   return load<BlockHeader>(static_cast<const uint8_t*>(block) - sizeof(BlockHeader));
 }
@@ -40,7 +47,7 @@ void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle m
   if (!raw) return nullptr;
   // The last aligned address at or before raw + prefix + 47.
   uint8_t* block = align_up(raw + prefix + 48 - kAlignment, static_cast<int>(kAlignment));
-  store(block - sizeof(BlockHeader), BlockHeader{tag, raw});
+  store(block - sizeof(BlockHeader), BlockHeader{sealed(tag, raw), raw});
   return block;
 }
 
@@ -83,8 +90,15 @@ void qf_free(void** block, MemHandle memory) {
   if (!block || !*block) return;
   if (reinterpret_cast<uintptr_t>(*block) % kAlignment != 0) return;
   const BlockHeader header = header_of(*block);
-  if (header.tag != kPlainTag && header.tag != kArenaTag) return;
-  if (header.tag == kArenaTag) {
+  // The block starts between 16 and 47 bytes past its raw address and prefix.
+  const auto lies_after = [&](size_t prefix) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(header.raw) + prefix;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(*block);
+    return at >= start + kAlignment / 2 && at < start + kAlignment + kAlignment / 2;
+  };
+  const bool arena = header.tag == sealed(kArenaTag, header.raw) && lies_after(sizeof(Link));
+  if (!arena && !(header.tag == sealed(kPlainTag, header.raw) && lies_after(0))) return;
+  if (arena) {
     Link link = load<Link>(header.raw);
     store(&link.prev->next, link.next);
     store(&link.next->prev, link.prev);
