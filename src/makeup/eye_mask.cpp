@@ -14,13 +14,6 @@
 namespace quarnel {
 namespace {
 
-int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
-
-Point rounded_mean(Point a, Point b) {
-  return {static_cast<int32_t>((int64_t{a.x} + b.x + 1) >> 1),
-          static_cast<int32_t>((int64_t{a.y} + b.y + 1) >> 1)};
-}
-
 // Keeps one half of each warp: the upper warp above the corner line, the lower one below.
 void join_halves(const AreaMask& upper, const AreaMask& lower, const Point* p) {
   const Point chord = p[2] - p[0];
@@ -116,6 +109,32 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
 
 }  // namespace
 
+int32_t closed_two_arc_curve(MemHandle memory, const Point* p, int32_t scale, Curve* out,
+                             int32_t* upper_count) {
+  Curve upper{}, lower{};
+  const ScopeExit release([&] {
+    qfmReleaseCurve(memory, &upper);
+    qfmReleaseCurve(memory, &lower);
+  });
+  const Point upper_points[3] = {p[0], p[1], p[2]};
+  const Point lower_points[3] = {p[2], p[3], p[0]};
+  if (const int32_t result = CreateBSpline(memory, upper_points, 3, &upper, scale)) return result;
+  if (const int32_t result = CreateBSpline(memory, lower_points, 3, &lower, scale)) return result;
+  const int32_t nu = upper.count, nl = lower.count;
+  auto closed = Buffer<Point>::allocate(memory, int64_t{nu} + nl - 1);
+  if (!closed) return kErrOutOfMemory;
+  std::memcpy(closed.data(), upper.points, sizeof(Point) * nu);
+  for (int32_t i = 1; i + 1 < nl; ++i) closed[nu + i - 1] = lower.points[i];
+  const Point start = rounded_midpoint(upper.points[0], lower.points[nl - 1]);
+  closed[0] = start;
+  closed[nu + nl - 2] = start;
+  closed[nu - 1] = rounded_midpoint(upper.points[nu - 1], lower.points[0]);
+  if (upper_count) *upper_count = nu;
+  out->count = nu + nl - 1;
+  out->points = closed.release();
+  return kOk;
+}
+
 extern "C" {
 
 int32_t qfmCreateEyebrowCurve(MemHandle memory, const Point* points, int32_t count, Curve* out) {
@@ -128,28 +147,7 @@ int32_t qfmCreateEyeCurve(MemHandle memory, const Point* p, int32_t count, Curve
                           int32_t* upper_count) {
   if (!p || !out) return kErrInvalidParam;
   if (count != 4) return kMakeupBadPointCount;
-  Curve upper{}, lower{};
-  const ScopeExit release([&] {
-    qfmReleaseCurve(memory, &upper);
-    qfmReleaseCurve(memory, &lower);
-  });
-  const Point upper_points[3] = {p[0], p[1], p[2]};
-  const Point lower_points[3] = {p[2], p[3], p[0]};
-  if (const int32_t result = CreateBSpline(memory, upper_points, 3, &upper, 1)) return result;
-  if (const int32_t result = CreateBSpline(memory, lower_points, 3, &lower, 1)) return result;
-  const int32_t nu = upper.count, nl = lower.count;
-  auto closed = Buffer<Point>::allocate(memory, int64_t{nu} + nl - 1);
-  if (!closed) return kErrOutOfMemory;
-  std::memcpy(closed.data(), upper.points, sizeof(Point) * nu);
-  for (int32_t i = 1; i + 1 < nl; ++i) closed[nu + i - 1] = lower.points[i];
-  const Point start = rounded_mean(upper.points[0], lower.points[nl - 1]);
-  closed[0] = start;
-  closed[nu + nl - 2] = start;
-  closed[nu - 1] = rounded_mean(upper.points[nu - 1], lower.points[0]);
-  if (upper_count) *upper_count = nu;
-  out->count = nu + nl - 1;
-  out->points = closed.release();
-  return kOk;
+  return closed_two_arc_curve(memory, p, 1, out, upper_count);
 }
 
 int32_t qfmCreateLeftEyeMask(MemHandle memory, const Point* points, AreaMask* out,

@@ -21,8 +21,6 @@ constexpr int32_t kFixedScale = 0x8000;
 constexpr int32_t kLipstickMode = kLipModeAdaptive | kLipModeShift;
 constexpr int32_t kGlossMode = 0;
 
-int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
-
 Point unscaled(Point p) { return {p.x / kFixedScale, p.y / kFixedScale}; }
 
 // The lip mask restricted to the image, as a view.
