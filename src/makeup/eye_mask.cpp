@@ -14,6 +14,12 @@
 namespace quarnel {
 namespace {
 
+// The distance between two eye corners, saturated to what the integer square root takes.
+int32_t corner_distance(Point a, Point b) {
+  return static_cast<int32_t>(qfmLSQRT(static_cast<uint32_t>(
+      std::min<int64_t>(squared_distance(a, b), std::numeric_limits<uint32_t>::max()))));
+}
+
 // Keeps one half of each warp: the upper warp above the corner line, the lower one below.
 void join_halves(const AreaMask& upper, const AreaMask& lower, const Point* p) {
   const Point chord = p[2] - p[0];
@@ -21,24 +27,26 @@ void join_halves(const AreaMask& upper, const AreaMask& lower, const Point* p) {
   const bool down = cross(chord, p[3] - p[0]) < 0;
   const Rect& r = upper.rect;
   for (int32_t y = r.top; y < r.bottom; ++y) {
-    uint8_t* o = upper.data + static_cast<ptrdiff_t>(y - r.top) * upper.pitch;
-    const uint8_t* t = lower.data + static_cast<ptrdiff_t>(y - r.top) * lower.pitch;
-    for (int32_t x = r.left; x < r.right; ++x, ++o, ++t) {
-      const int64_t s = cross(p[0] - p[2], Point{x, y} - p[2]);
-      if (up && down) {
-        *o = 0;
-      } else if (!up && !down) {
-        if (s < 0) *o = *t;
-      } else if (up) {
-        if (s > 0) {
-          *o = 0;
-        } else {
-          *o = *o == 0 ? *t : (*t != 0 ? static_cast<uint8_t>(255 - *o) : 0);
+    uint8_t* kept = upper.data + static_cast<ptrdiff_t>(y - r.top) * upper.pitch;
+    const uint8_t* other = lower.data + static_cast<ptrdiff_t>(y - r.top) * lower.pitch;
+    for (int32_t x = r.left; x < r.right; ++x, ++kept, ++other) {
+      const int64_t side = cross(p[0] - p[2], Point{x, y} - p[2]);
+      if (up == down) {
+        if (up) {
+          *kept = 0;
+        } else if (side < 0) {
+          *kept = *other;
         }
-      } else if (s < 0) {
-        *o = 0;
-      } else if (*o != 0 && *t != 0) {
-        *o = static_cast<uint8_t>(255 - *t);
+      } else if (up) {
+        if (side > 0) {
+          *kept = 0;
+        } else {
+          *kept = *kept == 0 ? *other : (*other != 0 ? static_cast<uint8_t>(255 - *kept) : 0);
+        }
+      } else if (side < 0) {
+        *kept = 0;
+      } else if (*kept != 0 && *other != 0) {
+        *kept = static_cast<uint8_t>(255 - *other);
       }
     }
   }
@@ -68,12 +76,14 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
                 static_cast<size_t>(w));
     if (mirror) std::reverse(row, row + w);
   }
-  Point t[4];
+  Point stand[4];
   for (int k = 0; k < 4; ++k) {
-    t[k] = mirror ? mirrored_point(eye_model->points[k], w) : eye_model->points[k];
+    stand[k] = mirror ? mirrored_point(eye_model->points[k], w) : eye_model->points[k];
   }
-  const Point upper_template[3] = {mirror ? t[2] : t[0], t[1], mirror ? t[0] : t[2]};
-  const Point lower_template[3] = {mirror ? t[2] : t[0], t[3], mirror ? t[0] : t[2]};
+  const Point upper_template[3] = {mirror ? stand[2] : stand[0], stand[1],
+                                   mirror ? stand[0] : stand[2]};
+  const Point lower_template[3] = {mirror ? stand[2] : stand[0], stand[3],
+                                   mirror ? stand[0] : stand[2]};
   const Point upper_face[3] = {p[0], p[1], p[2]};
   const Point lower_face[3] = {p[0], p[3], p[2]};
   Rect r = unite(qfmDeformRectByThreePts(whole, upper_template, upper_face),
@@ -95,9 +105,8 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask, nullptr, 0);
   qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr, 0);
   join_halves(mask, temporary, p);
-  const uint32_t d = qfmLSQRT(static_cast<uint32_t>(
-      std::min<int64_t>(squared_distance(p[0], p[1]), std::numeric_limits<uint32_t>::max())));
-  const int32_t window = d > 255 ? 16 : static_cast<int32_t>(d / 16);
+  // A box of a sixteenth of the eye's width, at most 16 pixels.
+  const int32_t window = std::min(corner_distance(p[0], p[1]) / 16, 16);
   if (qfmSmoothBlock(memory, mask.data, mask.pitch, kBlockU8, mask.data, mask.pitch, kBlockU8,
                      r.width(), r.height(), window) != kOk) {
     qfmAreaMaskRelease(memory, &mask);
@@ -166,16 +175,9 @@ int32_t qfmCreateEyeMask(MemHandle memory, const Curve* curve, int32_t far_corne
   const Point* c = curve->points;
   const int32_t n = curve->count;
   const int32_t k = std::clamp(far_corner, 1, n);
-  const uint32_t d = qfmLSQRT(static_cast<uint32_t>(
-      std::min<int64_t>(squared_distance(c[0], c[k - 1]), std::numeric_limits<uint32_t>::max())));
-  int32_t margin = static_cast<int32_t>(d / 32);
-  if (d < 64) margin = 2;
-  if (d > 287) margin = 8;
-  Rect box = {c[0].x, c[0].y, c[0].x, c[0].y};
-  for (int32_t i = 1; i < n; ++i) {
-    box = {std::min(box.left, c[i].x), std::min(box.top, c[i].y), std::max(box.right, c[i].x),
-           std::max(box.bottom, c[i].y)};
-  }
+  // A margin of a 32nd of the eye's width, 2 to 8 pixels.
+  const int32_t margin = std::clamp(corner_distance(c[0], c[k - 1]) / 32, 2, 8);
+  const Rect box = extremes({c, static_cast<size_t>(n)});
   const Rect rect = {box.left - margin, box.top - margin, box.right + margin + 1,
                      box.bottom + margin + 1};
   if (round_up<int64_t>(int64_t{rect.right} - rect.left, 4) * (int64_t{rect.bottom} - rect.top) >
