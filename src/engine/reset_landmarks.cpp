@@ -18,8 +18,8 @@ constexpr uint32_t kNoValidLandmarks = 0x4;
 constexpr int kJointFaces = 2;
 
 bool has_a_point(const OutlineRecord& outline, int32_t count) {
-  const int32_t n = std::clamp(count, 0, kLandmarkCount);
-  return std::any_of(outline.points, outline.points + n, [](Point p) { return p.x && p.y; });
+  const int32_t counted = std::clamp(count, 0, kLandmarkCount);
+  return std::any_of(outline.points, outline.points + counted, [](Point p) { return p.x && p.y; });
 }
 
 int32_t search_features(EngineContext& context, const Offscreen& image, int32_t face,
