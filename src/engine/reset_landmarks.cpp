@@ -59,7 +59,7 @@ void take_caller_landmarks(const OutlineEntry& entry, OutlineRecord& outline) {
 int32_t per_face(EngineContext& context, const Offscreen* image, const OutlineEntry* table,
                  bool search, bool& stop) {
   const uint32_t kind = context.mode & kModeLandmarkKindMask;
-  const int32_t target = kind == kModeLandmarks4 ? 4 : kind == kModeLandmarks16 ? 16 : 95;
+  const int32_t target = kind == kModeLandmarks4 ? 4 : kind == kModeLandmarks16 ? 16 : kLandmarkCount;
   int32_t result = kOk;
   for (int32_t face = 0; face < context.face_count; ++face) {
     OutlineRecord& outline = context.outlines[face];
@@ -128,7 +128,7 @@ int32_t joint(EngineContext& context, const Offscreen* image) {
   bool any = false;
   if (context.face_count <= kJointFaces) {
     for (int32_t face = 0; face < count; ++face) {
-      any = any || has_a_point(context.outlines[face], 95);
+      any = any || has_a_point(context.outlines[face], kLandmarkCount);
     }
   }
   if (!any) {
