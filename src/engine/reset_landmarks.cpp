@@ -59,7 +59,9 @@ void take_caller_landmarks(const OutlineEntry& entry, OutlineRecord& outline) {
 int32_t per_face(EngineContext& context, const Offscreen* image, const OutlineEntry* table,
                  bool search, bool& stop) {
   const uint32_t kind = context.mode & kModeLandmarkKindMask;
-  const int32_t target = kind == kModeLandmarks4 ? 4 : kind == kModeLandmarks16 ? 16 : kLandmarkCount;
+  const int32_t target = kind == kModeLandmarks4    ? 4
+                         : kind == kModeLandmarks16 ? 16
+                                                    : kLandmarkCount;
   int32_t result = kOk;
   for (int32_t face = 0; face < context.face_count; ++face) {
     OutlineRecord& outline = context.outlines[face];
