@@ -283,10 +283,12 @@ void ozmGetDistortRegion(int32_t image_width, int32_t image_height, int32_t slen
   }
 }
 
+// The pixel size and the level are not read: the format gives the one, and the model already
+// holds its strength from the other.
 int32_t ozmCallForModel(MemHandle memory, WarpModel* model, const Rect* region,
-                        const Offscreen* source, const Offscreen* destination, int32_t pixel_bytes,
-                        int32_t kind, int32_t mode, int32_t level, uint32_t format) {
-  (void)region, (void)pixel_bytes, (void)level;
+                        const Offscreen* source, const Offscreen* destination,
+                        int32_t /*pixel_bytes*/, int32_t kind, int32_t mode, int32_t /*level*/,
+                        uint32_t format) {
   if (model == nullptr || source == nullptr) return kResultInvalidParam;
   const int w = source->width;
   const int h = source->height;
