@@ -45,9 +45,9 @@ void cut_eye(const AreaMask& mask, const AreaMask* eye) {
 
 bool gray_template(const MakeupModel& model, int planes_at_least) {
   const Offscreen& image = model.image;
-  const int planes = static_cast<int>(image.format & 15);
-  if (((image.format >> 20) & 15) != 1 || !is_planar(image.format) || planes < planes_at_least ||
-      planes > 4 || image.width <= 0 || image.height <= 0) {
+  const int planes = format_planes(image.format);
+  if (colour_space(image.format) != kSpaceGray || !is_planar(image.format) ||
+      planes < planes_at_least || planes > 4 || image.width <= 0 || image.height <= 0) {
     return false;
   }
   for (int plane = 0; plane < planes; ++plane) {
@@ -214,14 +214,8 @@ int32_t qfmEyeShadow_ByChannel(MemHandle memory, void* thread, const Offscreen* 
                                const Point* left, const Point* right, const MakeupModel* templ,
                                const uint32_t* colours, const int32_t* intensities) {
   if (!templ || !colours || !intensities) return kErrInvalidParam;
-  const int planes = std::min(static_cast<int>(templ->image.format & 15), kMakeupMaxColours);
-  for (int plane = 0; plane < planes; ++plane) {
-    MakeupModel layer = *templ;
-    layer.image = {kInteriorGray,
-                   templ->image.width,
-                   templ->image.height,
-                   {templ->image.ppu8Plane[plane]},
-                   {templ->image.pi32Pitch[plane]}};
+  for (int plane = 0; plane < layer_count(*templ); ++plane) {
+    const MakeupModel layer = plane_layer(*templ, plane);
     if (const int32_t result =
             qfmEyeShadow_Parallel(memory, thread, image, left_eye, right_eye, left, right, &layer,
                                   colours[plane], intensities[plane])) {
@@ -262,7 +256,7 @@ int32_t qfmEyeSparkle(MemHandle memory, const Offscreen* image, const AreaMask* 
                     mask) != kOk) {
     return kErrOutOfMemory;
   }
-  const int planes = std::min(static_cast<int>(shadow->image.format & 15), kMakeupMaxColours);
+  const int planes = std::min(format_planes(shadow->image.format), kMakeupMaxColours);
   int64_t weights[4];
   for (int l = 0; l < 4; ++l) weights[l] = linear_weight(intensities[l], 17920);
   for (int32_t y = 0; y < h; ++y) {
@@ -304,7 +298,7 @@ int32_t qfmMixEyeGlitterByMultiMask(const Offscreen* templ, const Offscreen* out
       out->height < templ->height) {
     return kErrUnsupportedFormat;
   }
-  const int planes = static_cast<int>(templ->format & 15);
+  const int planes = format_planes(templ->format);
   for (int32_t y = 0; y < templ->height; ++y) {
     uint8_t* row = out->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * out->pi32Pitch[0];
     for (int32_t x = 0; x < templ->width; ++x) {

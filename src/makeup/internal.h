@@ -179,4 +179,31 @@ inline Point mirrored_point(Point point, int32_t width) {
   return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), point.y};
 }
 
+// The low nibble of an interior format: the planes of a grey stack, the channels of a colour.
+constexpr int format_planes(uint32_t format) { return static_cast<int>(format & 15); }
+
+// Bits 20..23 of an interior format: its colour space.
+constexpr int32_t colour_space(uint32_t format) {
+  return static_cast<int32_t>((format >> 20) & 15);
+}
+inline constexpr int32_t kSpaceGray = 1;
+inline constexpr int32_t kSpaceYuv = 2;
+inline constexpr int32_t kSpaceBgr = 7;
+
+// A template's one plane as a grey template of its own, with the template's key points.
+inline MakeupModel plane_layer(const MakeupModel& templ, int plane) {
+  MakeupModel layer = templ;
+  layer.image = {kInteriorGray,
+                 templ.image.width,
+                 templ.image.height,
+                 {templ.image.ppu8Plane[plane]},
+                 {templ.image.pi32Pitch[plane]}};
+  return layer;
+}
+
+// The planes of a layered template that an effect paints, one colour each.
+inline int layer_count(const MakeupModel& templ) {
+  return std::min(format_planes(templ.image.format), kMakeupMaxColours);
+}
+
 }  // namespace quarnel

@@ -63,7 +63,7 @@ uint32_t word_of(Rgb rgb) {
 }
 
 void blend_pattern(const Offscreen& image, const Offscreen& pattern, Point origin, int32_t f) {
-  if (((image.format >> 20) & 15) != 2) return;
+  if (colour_space(image.format) != kSpaceYuv) return;
   Rect region = intersect({origin.x, origin.y, origin.x + pattern.width, origin.y + pattern.height},
                           {0, 0, image.width, image.height});
   region.left = round_up(region.left, 2);
