@@ -106,7 +106,7 @@ int32_t both_eyes(MemHandle memory, const Offscreen* image, const Point* left, c
   });
   if (const int32_t result = prepare(memory, *model, stroke, templ)) return result;
   if (!templ.view.data) return kOk;
-  const int32_t weight = linear_weight(intensity, 25600);
+  const int32_t weight = linear_weight(intensity, kFullStrength);
   const int middle = lower ? 3 : 1;
   const Point left_face[3] = {left[0], left[middle], left[2]};
   const Point right_face[3] = {right[2], right[middle], right[0]};

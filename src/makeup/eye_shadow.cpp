@@ -192,7 +192,7 @@ int32_t qfmEyeShadow_Parallel(MemHandle memory, void* thread, const Offscreen* i
   }
   ShadowJob jobs[2];
   void* arguments[2];
-  const int32_t weight = linear_weight(intensity, 21760);
+  const int32_t weight = linear_weight(intensity, kFullStrength * 85 / 100);
   for (int side = 0; side < 2; ++side) {
     jobs[side] = {pools[side],
                   image,
@@ -258,7 +258,7 @@ int32_t qfmEyeSparkle(MemHandle memory, const Offscreen* image, const AreaMask* 
   }
   const int planes = std::min(format_planes(shadow->image.format), kMakeupMaxColours);
   int64_t weights[4];
-  for (int l = 0; l < 4; ++l) weights[l] = linear_weight(intensities[l], 17920);
+  for (int l = 0; l < 4; ++l) weights[l] = linear_weight(intensities[l], kFullStrength * 70 / 100);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = mask.data + static_cast<ptrdiff_t>(y) * mask.pitch;
     for (int32_t x = 0; x < w; ++x) {
@@ -325,7 +325,7 @@ int32_t qfmEyeGlitter(MemHandle memory, const Offscreen* image, const AreaMask* 
   const ScopeExit release([&] { qfmImgRelease(memory, &plane); });
   if (qfmImgCreate(memory, &plane, kInteriorGray, w, h) != kOk) return kErrOutOfMemory;
   if (const int32_t result = qfmMixEyeGlitterByMultiMask(&glitter->image, &plane)) return result;
-  const int32_t weight = linear_weight(intensity, 17920);
+  const int32_t weight = linear_weight(intensity, kFullStrength * 70 / 100);
   const AreaMask view = {plane.ppu8Plane[0], plane.pi32Pitch[0], {0, 0, w, h}};
   const Point corners[2] = {glitter->points[0], glitter->points[1]};
   if (const int32_t result =
@@ -386,7 +386,8 @@ int32_t qfmEyeShadowSide(MemHandle memory, const Offscreen* image, const AreaMas
   const int32_t result = qfmCreateEyeShadowSideMask(memory, t, &view, e, &mask);
   if (result == kOk && mask.data) {
     cut_eye(mask, eye);
-    qfmImgColorByMask(image, &mask, colour, linear_weight(intensity, 21760), kBlendShade);
+    qfmImgColorByMask(image, &mask, colour, linear_weight(intensity, kFullStrength * 85 / 100),
+                      kBlendShade);
   }
   qfmAreaMaskRelease(memory, &mask);
   return result;

@@ -229,7 +229,8 @@ int32_t qfmLipStick(MemHandle, const Offscreen* image, const AreaMask* lip_mask,
                     int32_t intensity) {
   if (!image || !lip_mask) return kErrInvalidParam;
   if (intensity < 1) return kOk;
-  qfmImgColorByMask(image, lip_mask, colour, linear_weight(intensity, 25600), kLipstickMode);
+  qfmImgColorByMask(image, lip_mask, colour, linear_weight(intensity, kFullStrength),
+                    kLipstickMode);
   return kOk;
 }
 
@@ -237,7 +238,7 @@ int32_t qfmLipGloss(MemHandle memory, const Offscreen* image, const AreaMask* li
                     const Point* points, int32_t intensity, const MakeupModel* model) {
   if (!image || !lip_mask || !points) return kErrInvalidParam;
   if (intensity < 1) return kOk;
-  const int32_t weight = linear_weight(intensity, 25600);
+  const int32_t weight = linear_weight(intensity, kFullStrength);
   AreaMask gloss{};
   const int32_t result =
       qfmCreateLipGlossMask(memory, image, points, lip_mask, weight, model, &gloss);
