@@ -40,18 +40,6 @@ struct MultiColourJob {
   int32_t result;
 };
 
-// A template's planes are readable: non-null, with a size and rows that fit their pitch.
-bool readable(const Offscreen& image, int planes, int bytes_per_pixel) {
-  if (image.width <= 0 || image.height <= 0) return false;
-  for (int plane = 0; plane < planes; ++plane) {
-    if (!image.ppu8Plane[plane] ||
-        image.pi32Pitch[plane] < int64_t{image.width} * bytes_per_pixel) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool template_present(const MakeupModel* templ) { return templ && templ->image.format != 0; }
 
 int64_t pool_slice(const Rect& left, const Rect& right, int bytes_per_pixel) {
@@ -79,9 +67,7 @@ int32_t blush_sides(MemHandle memory, void* thread, bool pooled, const Offscreen
   if (!image || !left || !right) return kErrInvalidParam;
   if (!template_present(templ)) return kMakeupNoTemplate;
   if (templ->count != 3 || !templ->points) return kMakeupBadPointCount;
-  if (templ->image.format != kInteriorGray || !readable(templ->image, 1, 1)) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(templ->image)) return kMakeupTemplateFormat;
   const int32_t width = templ->image.width, height = templ->image.height;
   const MakeupMask source = {templ->image.ppu8Plane[0], templ->image.pi32Pitch[0], width, height};
   MakeupMask copy{}, mirror{};

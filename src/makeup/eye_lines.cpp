@@ -28,10 +28,7 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   if (!model || model->image.format == 0) return kMakeupNoTemplate;
   if (model->count != 3 || !model->points) return bad_count;
   const Offscreen& image = model->image;
-  if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-      !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(image)) return kMakeupTemplateFormat;
   return kOk;
 }
 

@@ -58,10 +58,7 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   if (!eye_model || eye_model->image.format == 0) return kMakeupNoEyeTemplate;
   if (eye_model->count != 4 || !eye_model->points) return kMakeupBadPointCount;
   const Offscreen& image = eye_model->image;
-  if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-      !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(image)) return kMakeupTemplateFormat;
   const int32_t w = image.width, h = image.height;
   const Rect whole = {0, 0, w, h};
   AreaMask work{}, temporary{};

@@ -190,6 +190,23 @@ inline constexpr int32_t kSpaceGray = 1;
 inline constexpr int32_t kSpaceYuv = 2;
 inline constexpr int32_t kSpaceBgr = 7;
 
+// A template's planes are readable: non-null, with a size and rows that fit their pitch.
+inline bool readable(const Offscreen& image, int planes, int bytes_per_pixel) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  for (int plane = 0; plane < planes; ++plane) {
+    if (!image.ppu8Plane[plane] ||
+        image.pi32Pitch[plane] < int64_t{image.width} * bytes_per_pixel) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A single grey plane that can be read.
+inline bool readable_gray(const Offscreen& image) {
+  return image.format == kInteriorGray && readable(image, 1, 1);
+}
+
 // A template's one plane as a grey template of its own, with the template's key points.
 inline MakeupModel plane_layer(const MakeupModel& templ, int plane) {
   MakeupModel layer = templ;

@@ -103,10 +103,7 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
   if (model) {
     if (model->count != 6 || !model->points) return kMakeupBadPointCount;
     const Offscreen& image = model->image;
-    if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-        !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-      return kMakeupTemplateFormat;
-    }
+    if (!readable_gray(image)) return kMakeupTemplateFormat;
     // The rows are kept at a pitch of the width, as the profile and the seed search read them.
     templ.width = image.width;
     templ.height = image.height;
