@@ -8,8 +8,8 @@ namespace {
 constexpr int32_t kBrightenShare = 60;  // Percent of the levels that the frame-soften engine gets.
 constexpr int32_t kSoftenShare = 80;
 
-// The softening models that the mode bits pick: filter variants 0, 1 or 2, the last with the
-// chroma softened too (bit 8).
+// The softening models that the mode bits pick, in the skin engine's coding: the filter-variant
+// code 0, 1 or 2 in the low bits, and bit 8 to soften the chroma too.
 constexpr int32_t kSoftenVariant0 = 0;
 constexpr int32_t kSoftenVariant1 = 1;
 constexpr int32_t kSoftenVariant2WithChroma = 0x102;
