@@ -123,6 +123,17 @@ void paste_matte(const PlainImage& matte, const Rect& source, float scale, uint8
   }
 }
 
+void made_mask_size(const SkinFaceInfo& faces, int32_t width, int32_t height, int32_t& mask_width,
+                    int32_t& mask_height) {
+  int32_t widest = 0;
+  for (int32_t i = 0; i < faces.count; ++i) {
+    widest = std::max(widest, faces.rects[i].right - faces.rects[i].left);
+  }
+  const float shrink = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
+  mask_width = static_cast<int32_t>(static_cast<float>(width) / shrink);
+  mask_height = static_cast<int32_t>(static_cast<float>(height) / shrink);
+}
+
 bool per_face_mask_fits(const MattingMask& mask, const Offscreen& image) {
   return mask.width >= 1 && mask.height >= 1 &&
          image.width / mask.width == image.height / mask.height && mask.pitch >= mask.width;
@@ -238,17 +249,11 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
   if (mask->data) {
     if (!per_face_mask_fits(*mask, *image)) return kSkinExtractMaskMismatch;
   } else {
-    int32_t widest = 0;
-    for (int32_t i = 0; i < faces->count; ++i) {
-      widest = std::max(widest, faces->rects[i].right - faces->rects[i].left);
+    int32_t mask_width = 0, mask_height = 0;
+    made_mask_size(*faces, image->width, image->height, mask_width, mask_height);
+    if (const int32_t result = qfvideomskd_MskCreate(memory, mask, mask_width, mask_height)) {
+      return result;
     }
-    int32_t mw = image->width, mh = image->height;
-    if (widest > 0) {
-      const float s = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
-      mw = static_cast<int32_t>(static_cast<float>(image->width) / s);
-      mh = static_cast<int32_t>(static_cast<float>(image->height) / s);
-    }
-    if (const int32_t result = qfvideomskd_MskCreate(memory, mask, mw, mh)) return result;
     made = true;
   }
   const auto fail = [&](int32_t result) {

@@ -362,16 +362,11 @@ int32_t prepare_mask(SkinExtractor& extractor, const Offscreen& image, const Ski
   if (extractor.caller_owns_mask) {
     return mask.data && per_face_mask_fits(mask, image) ? kOk : kSkinExtractMaskMismatch;
   }
-  int32_t widest = 0;
-  for (int32_t i = 0; i < reduced.count; ++i) {
-    widest = std::max(widest, reduced.rects[i].right - reduced.rects[i].left);
-  }
-  const float shrink = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
+  int32_t mask_width = 0, mask_height = 0;
+  made_mask_size(reduced, reduced_w, reduced_h, mask_width, mask_height);
   replaced = extractor.owned_mask->data;
   mask.data = nullptr;
-  return qfvideomskd_MskCreate(extractor.memory, &mask,
-                               static_cast<int32_t>(static_cast<float>(reduced_w) / shrink),
-                               static_cast<int32_t>(static_cast<float>(reduced_h) / shrink));
+  return qfvideomskd_MskCreate(extractor.memory, &mask, mask_width, mask_height);
 }
 
 struct FaceMasks {
