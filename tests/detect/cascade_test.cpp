@@ -212,6 +212,7 @@ TEST(WindowScan, AHitProbesBelowWhenItsRightNeighbourIsListed) {
   CandidateList list{};
   auto corners = [&] {
     std::vector<std::pair<int32_t, int32_t>> found;
+    found.reserve(static_cast<size_t>(hits->total));
     for (int32_t i = 0; i < hits->total; ++i)
       found.emplace_back(candidate_at(hits, i)->x, candidate_at(hits, i)->y);
     qf_clear_seq(hits);
@@ -280,7 +281,7 @@ Table haar_table(bool mirrored) {
   for (int k = 0; k < 11; ++k) t.word(k == 0 ? 1 : 0);
   t.word(-1);
   const HaarBox whole{2, 2, 16, 16};
-  const HaarBox half = mirrored ? HaarBox{2, 2, 8, 16} : HaarBox{2, 2, 8, 16};
+  const HaarBox half{2, 2, 8, 16};  // The mirror keeps its boxes; its lookups run the other way.
   t.word(static_cast<int32_t>(encode_box(whole)));
   t.word(static_cast<int32_t>(encode_box(half)));
   t.word(kHaarLookupBias - (24 << 14));

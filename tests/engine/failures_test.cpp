@@ -16,7 +16,7 @@ struct Road {
 };
 
 // The engine's codes, and the small positive ones of the searches it passes on.
-bool is_code(int32_t result) { return result <= 0 || result <= kResultCancelled; }
+bool is_code(int32_t result) { return result <= kResultCancelled; }
 
 // One whole road; the image after it.
 std::vector<uint8_t> engine_road(const Road& road, const std::vector<uint8_t>& style,

@@ -55,6 +55,7 @@ TEST_F(ResetTest, NoFacesWriteTheDefaultsAndStopBeforeMakeup) {
   EXPECT_EQ(param_.slender_face.level, 30);
   EXPECT_TRUE(CaughtLog::has("Face(all) QPL_ResetFacesInImage OK!"));
   EXPECT_FALSE(CaughtLog::has("Default Parameter Face"));
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): blocks are copied whole, padding too.
   EXPECT_EQ(std::memcmp(&param_, &context().params, sizeof param_), 0);
 }
 

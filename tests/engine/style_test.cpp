@@ -12,6 +12,7 @@ namespace {
 
 bool is_zero(const ParamBlock& block) {
   const ParamBlock zero{};
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): value-initialised, padding included.
   return std::memcmp(&block, &zero, sizeof block) == 0;
 }
 

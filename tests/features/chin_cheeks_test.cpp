@@ -42,7 +42,7 @@ std::vector<int32_t> feature_points() {
   std::vector<int32_t> points(38, 0);
   const int32_t set[][3] = {{0, 50, 60},  {2, 72, 45},  {3, 70, 60},  {4, 130, 60},
                             {6, 128, 45}, {7, 150, 60}, {8, 80, 130}, {10, 120, 130}};
-  for (const auto& [i, x, y] : set) points[size_t(2 * i)] = x, points[size_t(2 * i + 1)] = y;
+  for (const auto& [i, x, y] : set) points[2 * size_t(i)] = x, points[2 * size_t(i) + 1] = y;
   return points;
 }
 

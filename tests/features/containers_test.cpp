@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/base/stolvo.h"
 #include "features/eye/containers.h"
 #include "quarnel/features.h"
@@ -36,8 +37,8 @@ TEST(FeatureArena, BumpsFallsBackAndRewinds) {
   QfMemManager* roomy = STOLVO_qfCreateMemManager(256, nullptr);
   auto* bytes = static_cast<uint8_t*>(STOLVO_qfAllocMem(128, roomy));
   ASSERT_EQ(bytes, roomy->base);
-  auto* aligned =
-      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes) + 63) & ~uintptr_t{31});
+  // The last 32-byte boundary at or before bytes + 63.
+  uint8_t* aligned = align_up(bytes + 32, 32);
   const size_t head = 2 * sizeof(void*);
   std::memcpy(aligned - head, static_cast<uint8_t*>(genuine) - head, head);
   void* forged = aligned;

@@ -22,8 +22,8 @@ struct Host {
 TEST(GrayCrop, ClipsAtTheBottomAndMapsEachTurn) {
   Host gray(64, 64, 1);
   for (int32_t y = 0; y < 64; ++y)
-    for (int32_t x = 0; x < 64; ++x) gray.bytes[size_t(y * 64 + x)] = uint8_t(x + 3 * y);
-  const auto host = [&](int32_t x, int32_t y) { return gray.bytes[size_t(y * 64 + x)]; };
+    for (int32_t x = 0; x < 64; ++x) gray.bytes[size_t(y) * 64 + size_t(x)] = uint8_t(x + 3 * y);
+  const auto host = [&](int32_t x, int32_t y) { return gray.bytes[size_t(y) * 64 + size_t(x)]; };
   const Rect face = {10, 30, 40, 60};
   int32_t extra = 0;
   float scale = 0;

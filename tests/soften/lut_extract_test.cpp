@@ -150,18 +150,20 @@ TEST(LutExtract, VideoFirstFramesAndAveraging) {
   resetToFirstFrame(e.handle);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
   const int alone = mask.at(10, 4);
+  const int half = alone / 2;
   EXPECT_GT(alone, 150);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &grey.view, &mask.view, nullptr), 0);
   EXPECT_EQ(mask.at(10, 4), 0);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
-  EXPECT_NEAR(mask.at(10, 4), alone / 2, 2);
+  EXPECT_NEAR(mask.at(10, 4), half, 2);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &mask.view, nullptr), 0);
-  EXPECT_NEAR(mask.at(10, 4), (alone + alone / 2) / 2, 2);
+  const int blended = (alone + half) / 2;
+  EXPECT_NEAR(mask.at(10, 4), blended, 2);
   Mask larger(40, 32);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &grey.view, &larger.view, nullptr), 0);
   EXPECT_EQ(larger.at(20, 8), 0);
   ASSERT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &skin.view, &larger.view, nullptr), 0);
-  EXPECT_NEAR(larger.at(20, 8), alone / 2, 2);
+  EXPECT_NEAR(larger.at(20, 8), half, 2);
 }
 
 }  // namespace
