@@ -55,7 +55,8 @@ TEST_F(HostPortraits, EachEffectKeepsItsChecksum) {
         Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 3658830476u},
         Case{&astronaut(), kBrighten, 3521382785u}, Case{&grace_hopper(), kSoften, 3911751333u},
         Case{&grace_hopper(), kSlender, 1296434780u}, Case{&grace_hopper(), kEyes, 1232864218u},
-        Case{&grace_hopper(), kBlush, 3774103945u}, Case{&grace_hopper(), kBrighten, 1112328601u}}) {
+        Case{&grace_hopper(), kBlush, 3774103945u},
+        Case{&grace_hopper(), kBrighten, 1112328601u}}) {
     const Photo& photo = c.portrait->photo;
     SCOPED_TRACE(testing::Message()
                  << photo.width << " x " << photo.height << ", effect " << c.effect);
