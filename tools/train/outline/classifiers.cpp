@@ -42,6 +42,11 @@ TrainedShape shape_of(ShapeKind kind, const std::vector<Outline>& outlines) {
 
 namespace {
 
+// The voting models place a point at their winning cluster's mean corner, truncated to whole
+// pixels, which lies half a pixel up and to the left of the mean on average; their positive
+// windows lie that much further on, so that the vote lands on the point.
+constexpr float kVoteTruncation = 0.5f;
+
 // Checks on a few windows that the library scores a list as the trainer does.
 void check_library(const WindowSet& set, const std::vector<OutlineWeak>& list) {
   const std::vector<int32_t> sums = running_sums(set, list, static_cast<int>(list.size()));
@@ -167,7 +172,7 @@ void train_global(TrainedShape shape, const std::vector<WorkFace>& faces,
   std::copy(built.luts.begin(), built.luts.end(), table.begin());
   // The classifiers alone mislead the contour more than the shape model's limits allow for: the
   // stiffness that serves the held-out faces best scales the eigenvalues, and so the limits.
-  const float best = choose_stiffness(built, shape, held);
+  const float best = choose_stiffness(built, shape, held, options.stiffness);
   for (float& e : shape.eigenvalues) e *= best;
   Bytes out;
   out.tag("QOGL");
@@ -195,8 +200,9 @@ void train_single_eye(ShapeKind kind, const TrainedShape& shape, const std::vect
                       const Options& options, std::vector<uint8_t>& table) {
   const bool left = kind == ShapeKind::kLeftEye;
   std::vector<std::vector<int>> reach(3, std::vector<int>(12, 8));
-  const Built built = train_point_model(kind, left ? 2 : 3, shape, faces, options, 10, 6, 7, true,
-                                        masks_of(12, 1), reach, 3.0);
+  const Built built =
+      train_point_model(kind, left ? 2 : 3, shape, faces, options, 10, 6 - kVoteTruncation,
+                        7 - kVoteTruncation, true, masks_of(12, 1), reach, 3.0);
   std::copy(built.luts.begin(), built.luts.end(), table.begin() + (left ? 473600 : 544000));
   Bytes out;
   out.tag(left ? "QOLE" : "QORE");
@@ -228,14 +234,14 @@ void train_mouth(const std::map<ShapeKind, TrainedShape>& shapes,
                      200 >> level,
                      16,
                      16,
-                     8,
-                     8,
+                     8 - kVoteTruncation,
+                     8 - kVoteTruncation,
                      all,
                      std::vector<int>(20, 10),
                      true,
                      2.0,
                      set == 0 ? 0 : (set == 1 ? -8 : 8),
-                     4};
+                     4 - kVoteTruncation};
       std::vector<WindowSet> sets =
           collect(task, faces, level_model.mean, list_seed(options.seed, 4, level, 99, set));
       for (int j = 0; j < 20; ++j) {
@@ -325,8 +331,9 @@ void train_mouth(const std::map<ShapeKind, TrainedShape>& shapes,
   {
     std::vector<int> all(20);
     for (int j = 0; j < 20; ++j) all[j] = j;
-    PointTask task{ShapeKind::kRefine,       0,    200, 12, 12, 6, 7, all,
-                   std::vector<int>(20, 11), true, 2.0};
+    PointTask task{
+        ShapeKind::kRefine,       0,    200, 12, 12, 6 - kVoteTruncation, 7 - kVoteTruncation, all,
+        std::vector<int>(20, 11), true, 2.0};
     std::vector<WindowSet> sets =
         collect(task, faces, refine_model.mean, list_seed(options.seed, 6, 0, 99));
     Built built;

@@ -12,7 +12,8 @@
 // The global model's stiffness (a factor on its eigenvalues, and so on its limits) is chosen on
 // the held-out faces. --judge-global chooses it again for the models in DIRECTORY without
 // training, on faces from index FIRST of the list on (--models left: the single-eye models).
-// Every random choice follows from the seed. Threads: OMP_NUM_THREADS.#include <omp.h>
+// --stiffness gives the factors to choose from (1,0.5,0.25,0.125 by default). Every random choice
+// follows from the seed. Threads: OMP_NUM_THREADS.
 
 #include <cstdio>
 #include <filesystem>
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
       options.faces = std::atoi(argv[++i]);
     } else if (argument == "--judge-global" && i + 1 < argc) {
       options.judge_from = std::atoi(argv[++i]);
+    } else if (argument == "--stiffness" && i + 1 < argc) {
+      options.stiffness.clear();
+      std::stringstream list(argv[++i]);
+      for (std::string factor; std::getline(list, factor, ',');)
+        options.stiffness.push_back(std::stof(factor));
     } else if (argument == "--seed" && i + 1 < argc) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
   if (positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] "
-                 "[--faces N] [--seed S] [--judge-global FIRST]\n");
+                 "[--faces N] [--seed S] [--judge-global FIRST] [--stiffness F,F,...]\n");
     return 2;
   }
   options.corpus = positional[0];

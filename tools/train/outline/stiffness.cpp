@@ -59,12 +59,11 @@ std::pair<double, double> judge_global(const Built& built, const TrainedShape& s
 
 }  // namespace
 
-// The stiffness that serves the held-out faces best, among a few.
 float choose_stiffness(const Built& built, const TrainedShape& shape,
-                       const std::vector<WorkFace>& held) {
+                       const std::vector<WorkFace>& held, const std::vector<float>& factors) {
   float best = 1;
   double best_error = 1e9;
-  for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
+  for (float stiffness : factors) {
     const auto [inner, contour] = judge_global(built, shape, stiffness, held);
     std::printf("global model, eigenvalues x %.3f: held-out faces %.2f %% inner, %.2f %% contour\n",
                 stiffness, inner, contour);
@@ -101,7 +100,7 @@ int judge_only(const Options& options, const SceneSource& source) {
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(held.size()); ++i)
     held[i] = make_work_face(source, options.judge_from + i, options.seed, true);
-  const float best = choose_stiffness(built, shape, held);
+  const float best = choose_stiffness(built, shape, held, options.stiffness);
   for (size_t k = 0; k < 30; ++k) {
     const float value = shape.eigenvalues[k] * best;
     std::memcpy(file.data() + kValues + 4 * k, &value, 4);
@@ -169,7 +168,7 @@ int judge_eyes(const Options& options, const SceneSource& source) {
       if (!starts[f].empty()) before.push_back(own_error(starts[f], held[f]));
     float best = 1;
     double best_error = 1e9;
-    for (float stiffness : {1.0f, 0.5f, 0.25f, 0.125f}) {
+    for (float stiffness : options.stiffness) {
       std::vector<float> scaled = values;
       for (float& v : scaled) v *= stiffness;
       const PointModelTables tables{

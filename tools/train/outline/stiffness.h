@@ -9,9 +9,9 @@
 
 namespace quarnel {
 
-// The stiffness that serves the held-out faces best, among a few.
+// The stiffness that serves the held-out faces best, among `factors`.
 float choose_stiffness(const Built& built, const TrainedShape& shape,
-                       const std::vector<WorkFace>& held);
+                       const std::vector<WorkFace>& held, const std::vector<float>& factors);
 
 // Read the global model, or the single-eye models, back from the options' directory and rescale
 // their eigenvalues by the stiffness that serves faces from the options' first judged index on.

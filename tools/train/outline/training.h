@@ -27,6 +27,8 @@ struct Options {
   std::set<std::string> models = {"global", "eyes", "left", "right", "mouth"};
   int faces = 2500;
   uint64_t seed = 20261229;
+  // The factors on the eigenvalues that a stiffness is chosen from.
+  std::vector<float> stiffness = {1.0f, 0.5f, 0.25f, 0.125f};
   int judge_from = -1;  // Only choose the stiffness of the global model (--models global) or of
                         // the single-eye models (--models left) in DIRECTORY, on faces from this
                         // index of the shuffled list on, which their training did not use.
