@@ -1,6 +1,6 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
 //                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
-//                [--light] [--levelled-weight W] [--judge-levelled]
+//                [--light] [--levelled-weight W] [--judge-levelled] [--turned N]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -67,6 +67,7 @@ struct Options {
   int empty_rounds = 1;         // Mean shapes laid over a background, for the confidence, a face.
   double levelled_weight = 1;   // Weight of the levelled frames (modes 1 and 2) in the stages.
   bool judge_levelled = false;  // Choose each stage's strength on the held-out levelled frames.
+  int turned = 3;               // One frame in N is of the scene turned by a quarter or more.
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -99,12 +100,12 @@ double uniform(std::mt19937& random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
 }
 
-Placement random_placement(std::mt19937& random, bool may_turn, bool light) {
+Placement random_placement(std::mt19937& random, bool may_turn, bool light, int turned) {
   Placement placement;
   placement.side = uniform(random, 90, 260);
   placement.degrees = std::normal_distribution<double>(0, 9)(random);
   placement.mirror = random() % 2 == 0;
-  placement.quarters = may_turn && random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
+  placement.quarters = may_turn && random() % turned == 0 ? 1 + static_cast<int>(random() % 3) : 0;
   placement.gain = std::exp(uniform(random, -0.6, 0.2));
   placement.lift = uniform(random, -20, 20);
   placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
@@ -169,7 +170,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
   const int rounds = options.fresh_rounds + options.refine_rounds;
   for (int round = 0; round < rounds; ++round) {
     const bool refine = round >= options.fresh_rounds;
-    const Placement placement = random_placement(random, true, options.light);
+    const Placement placement = random_placement(random, true, options.light, options.turned);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -209,7 +210,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   for (int round = 0; round < kFollowRounds; ++round) {
-    const Placement placement = random_placement(random, false, options.light);
+    const Placement placement = random_placement(random, false, options.light, options.turned);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -240,7 +241,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
   // The mean face laid over a background, where no face is.
   for (int round = 0; round < options.empty_rounds; ++round) {
     const Photo& background = backgrounds[random() % backgrounds.size()];
-    Placement placement = random_placement(random, false, options.light);
+    Placement placement = random_placement(random, false, options.light, options.turned);
     GrayScene scene = place_face(background,
                                  FaceLabel{{background.width / 2.0f, background.height / 2.0f},
                                            static_cast<float>(background.height) / 2},
@@ -625,6 +626,8 @@ int main(int argc, char** argv) try {
       options.empty_rounds = std::stoi(argv[++i]);
     } else if (argument == "--levelled-weight" && i + 1 < argc) {
       options.levelled_weight = std::stod(argv[++i]);
+    } else if (argument == "--turned" && i + 1 < argc) {
+      options.turned = std::max(1, std::stoi(argv[++i]));
     } else if (argument == "--judge-levelled") {
       options.judge_levelled = true;
     } else if (argument == "--light") {
@@ -642,7 +645,7 @@ int main(int argc, char** argv) try {
         stderr,
         "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
         "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
-        "[--empty N] [--light] [--levelled-weight W] [--judge-levelled]\n");
+        "[--empty N] [--light] [--levelled-weight W] [--judge-levelled] [--turned N]\n");
     return 2;
   }
   options.corpus = positional[0];
