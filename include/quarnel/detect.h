@@ -38,9 +38,9 @@ enum : int32_t {
 
 // Called during the scan with the faces found so far (the engine's own result) and the caller's
 // value. Its answer is not read.
-typedef int32_t (*QFD_FaceCallback)(QFD_FaceResult* faces, void* user);
+using QFD_FaceCallback = int32_t (*)(QFD_FaceResult* faces, void* user);
 
-typedef void* QFD_HANDLE;
+using QFD_HANDLE = void*;
 
 extern "C" {
 

@@ -56,6 +56,12 @@ constexpr T round_up(T value, int step) {
   return (value + static_cast<T>(step - 1)) & ~static_cast<T>(step - 1);
 }
 
+// The first address at or after `pointer` that is a multiple of `step`, which is a power of two.
+inline uint8_t* align_up(uint8_t* pointer, int step) {
+  const auto address = reinterpret_cast<uintptr_t>(pointer);
+  return pointer + (round_up(address, step) - address);
+}
+
 // The integer square root, rounded down, two bits of the operand at a time.
 constexpr uint32_t floor_sqrt(uint64_t value) {
   uint64_t root = 0;
@@ -83,6 +89,7 @@ T load(const void* bytes) {
 
 template <typename T>
 void store(void* bytes, T value) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer value is stored as its own bytes.
   std::memcpy(bytes, &value, sizeof(T));
 }
 

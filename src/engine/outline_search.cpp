@@ -15,15 +15,22 @@ namespace {
 constexpr int32_t kWorkSide = 800;
 constexpr int32_t kWorkCentre = kWorkSide / 2;
 constexpr float kPi = 3.1415927f;
+// What a work pixel shows beyond the image: Y 255, U 128, V 128, packed as the getter packs them.
+constexpr uint32_t kOutsidePixel = 0xFF8080;
 
 int32_t round_half_away(float value) { return to_int(value < 0 ? value - 0.5f : value + 0.5f); }
+
+// The centre of a rectangle in whole pixels, halves truncated.
+Point centre_of(const Rect& rect) {
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
 
 // Each edge at or past the limit is the limit less one.
 int32_t inside(int32_t value, int32_t limit) { return std::min(std::max(value, 0), limit - 1); }
 
 uint32_t sample(const Offscreen& image, float x, float y) {
   const int32_t px = round_half_away(x), py = round_half_away(y);
-  if (px < 0 || py < 0 || px >= image.width || py >= image.height) return 0xFF8080;
+  if (px < 0 || py < 0 || px >= image.width || py >= image.height) return kOutsidePixel;
   return qnvImgGetPixel(&image, px, py);
 }
 
@@ -60,8 +67,9 @@ bool turn_face(EngineContext& context, const Rect& face, int32_t roll, Offscreen
   const int32_t side = std::max(grown.width(), grown.height());
   if (side <= 0) return false;
   const float zoom = static_cast<float>(kWorkSide) / static_cast<float>(side);
-  const float cx = static_cast<float>((grown.left + grown.right) / 2);
-  const float cy = static_cast<float>((grown.top + grown.bottom) / 2);
+  const Point grown_centre = centre_of(grown);
+  const float cx = static_cast<float>(grown_centre.x);
+  const float cy = static_cast<float>(grown_centre.y);
   const float angle = static_cast<float>(roll) * kPi / 180;
   const float c = std::cos(angle), s = std::sin(angle);
   const float half = static_cast<float>(kWorkCentre);
@@ -83,8 +91,9 @@ bool turn_face(EngineContext& context, const Rect& face, int32_t roll, Offscreen
             kWorkSide,
             {search.work_image.ppu8Plane[0]},
             {search.work_image.pi32Pitch[0]}};
-  const float fx = static_cast<float>((face.left + face.right) / 2) - cx;
-  const float fy = static_cast<float>((face.top + face.bottom) / 2) - cy;
+  const Point face_centre = centre_of(face);
+  const float fx = static_cast<float>(face_centre.x) - cx;
+  const float fy = static_cast<float>(face_centre.y) - cy;
   const int32_t u = to_int(half + zoom * (fx * c - fy * s));
   const int32_t v = to_int(half + zoom * (fx * s + fy * c));
   const int32_t half_width = round_half_away(zoom * static_cast<float>(face.width())) / 2;

@@ -86,7 +86,9 @@ using Block = ParamBlock;
 constexpr auto kNoValues = [](Block&) {};
 constexpr auto kTakesNothing = [](Block&, const Block&) {};
 
-// A feature whose only value word is a level.
+// A feature whose only value word is a level. Its arguments are member names and string pieces,
+// which cannot be parenthesised.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUARNEL_LEVEL_FEATURE(number_, name_, member, default_level, least, phase_, order_,      \
                               label_, reports_, run_, own)                                       \
   PipelineFeature {                                                                              \
@@ -103,6 +105,7 @@ constexpr auto kTakesNothing = [](Block&, const Block&) {};
     .least_points = least, .phase = phase_, .order = order_, .label = label_, .ok_tabs = "\t\t", \
     .reports = reports_, .run = run_, .own_messages = own                                        \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 constexpr PipelineFeature kFeatures[] = {
     {.number = 1,

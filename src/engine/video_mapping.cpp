@@ -8,8 +8,10 @@
 namespace quarnel {
 
 Point VideoMapping::map(Point point) const {
-  const float x = scale * static_cast<float>(point.x - previous_width / 2);
-  const float y = scale * static_cast<float>(point.y - previous_height / 2);
+  const int from_x = point.x - previous_width / 2;
+  const int from_y = point.y - previous_height / 2;
+  const float x = scale * static_cast<float>(from_x);
+  const float y = scale * static_cast<float>(from_y);
   return {width / 2 + to_int(x * cosine - y * sine), height / 2 + to_int(y * cosine + x * sine)};
 }
 

@@ -5,14 +5,20 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
+#include "features/point_set.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
 
-struct P {
-  int32_t x, y;
-};
+constexpr int32_t kSideRows = 25;    // Rows of a side band around the cheek row.
+constexpr int32_t kJawColumns = 13;  // Columns of the sloping jaw mask.
+constexpr int32_t kJawMiddle = kJawColumns / 2;
+constexpr int32_t kMostCandidates = 10;      // Cheek candidates kept a side.
+constexpr int32_t kMostProfile = 1024;       // Longest chin and jaw profiles.
+constexpr int32_t kPlaneBytesPerPixel = 24;  // The working planes of a search, a band pixel.
+constexpr int32_t kManagerSlack = 4096;
 
 uint8_t saturate(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -104,7 +110,7 @@ int32_t curve_support(const QfImage* region, int32_t kx, int32_t ky, int32_t dx,
 // 50 rows and smoothed by a 9 x 9 box. False without memory.
 bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, int32_t bits,
                          int32_t w, int32_t h, int32_t side, const int32_t* candidates,
-                         int32_t count, P chin, int32_t side_row, int32_t* chosen) {
+                         int32_t count, Point chin, int32_t side_row, int32_t* chosen) {
   const int32_t last = candidates[count - 1];
   const int32_t x0 = side == 0 ? std::max(0, last - 9) : std::max(0, chin.x - 9);
   const int32_t x1 = side == 0 ? std::min(w - 1, chin.x + 9) : std::min(w - 1, last + 9);
@@ -170,6 +176,43 @@ bool colour_curve(uint32_t format) {
   }
 }
 
+// The stage's input image: rows of `pitch` bytes in the layout of `format`.
+struct Source {
+  const uint8_t* data;
+  int32_t pitch, bits;
+  uint32_t format;
+  int32_t width, height;
+};
+
+// The face's measures from the first stage's points, all integers.
+struct FaceMeasures {
+  int32_t e1, e2;       // The middles of the two eyes.
+  int32_t mx, my;       // The middle of the mouth.
+  int32_t d, dd;        // The distance of the brow-and-eye midpoints, and 17 / 20 of it.
+  int32_t cheek_level;  // Where the side searches aim their votes.
+  int32_t side_row;     // The cheek points' row.
+  int32_t centre;       // The face's middle column.
+};
+
+FaceMeasures face_measures(const int32_t* points) {
+  const Point* p = &feature_point(points, 0);
+  const auto middle = [](int32_t a, int32_t b) { return (a + b + 1) >> 1; };
+  FaceMeasures face{};
+  face.e1 = middle(p[0].x, p[3].x);
+  face.e2 = middle(p[4].x, p[7].x);
+  const int32_t eye_sum = middle(p[0].y, p[3].y) + middle(p[4].y, p[7].y);
+  face.mx = middle(p[8].x, p[10].x);
+  face.my = middle(p[8].y, p[10].y);
+  const int32_t ddx = middle(p[4].x, p[6].x) - middle(p[0].x, p[2].x);
+  const int32_t ddy = middle(p[4].y, p[6].y) - middle(p[0].y, p[2].y);
+  face.d = static_cast<int32_t>(std::sqrt(double(ddx) * ddx + double(ddy) * ddy));
+  face.dd = 17 * face.d / 20;
+  face.cheek_level = (6 * face.my + 2 * eye_sum + 5) / 10;
+  face.side_row = (9 * face.my + (eye_sum >> 1) + 5) / 10;
+  face.centre = (face.mx + 1 + ((face.e1 + face.e2) >> 1)) >> 1;
+  return face;
+}
+
 // Luma and U - V planes of a band, and their half central gradients with border `border`.
 struct Planes {
   int16_t* luma_gx;
@@ -181,11 +224,10 @@ struct Planes {
   int32_t width, height;  // Of the gradient planes.
 };
 
-bool band_planes(const uint8_t* data, int32_t pitch, int32_t bits, uint32_t format,
-                 const Rect& band, int32_t border, bool smooth, MemHandle memory,
-                 QfMemManager* manager, Planes* out) {
+bool band_planes(const Source& source, const Rect& band, int32_t border, bool smooth,
+                 MemHandle memory, QfMemManager* manager, Planes* out) {
   const int32_t w = band.right - band.left + 1, h = band.bottom - band.top + 1;
-  QfImage* yuv = triplets_of(manager, data, pitch, bits, format, band);
+  QfImage* yuv = triplets_of(manager, source.data, source.pitch, source.bits, source.format, band);
   if (!yuv) return false;
   if (smooth) STOLVO_qfSmooth(memory, yuv, yuv, kSmoothBox, 5, 5);
   const int32_t gw = w - 2 * border, gh = h - 2 * border;
@@ -208,6 +250,132 @@ bool band_planes(const uint8_t* data, int32_t pitch, int32_t bits, uint32_t form
     }
   HalfCentralGradient(luma, w, h, border, out->luma_gx, out->luma_gy);
   HalfCentralGradient(chroma, w, h, border, out->chroma_gx, out->chroma_gy);
+  return true;
+}
+
+// The chin's row in the chin band's gradient planes: the strongest radial edges under a dark row,
+// over a strip of at most 12 columns around the mouth middle; the middle row of a band too low.
+int32_t chin_row(const Planes& planes) {
+  const int32_t gw = planes.width, gh = planes.height;
+  if (gh <= 6) return gh >> 1;
+  const int32_t c0 = std::max(0, (gw >> 1) - 6);
+  const int32_t c1 = gw <= (gw >> 1) + 6 ? gw - 1 : (gw >> 1) + 6;
+  int32_t votes[kMostProfile], lumas[kMostProfile];
+  const int32_t used = std::min(gh - 6, kMostProfile);
+  for (int32_t i = 0; i < used; ++i) {
+    const int32_t k = i + 3;
+    int16_t vote_sum = 0, luma_sum = 0;
+    for (int32_t r = k - 3; r <= k + 3; ++r)
+      for (int32_t c = c0; c < c1; ++c) {
+        vote_sum = static_cast<int16_t>(vote_sum + planes.votes[r * gw + c]);
+        luma_sum = static_cast<int16_t>(luma_sum + planes.luma[(r + 1) * (gw + 2) + c + 1]);
+      }
+    votes[i] = vote_sum, lumas[i] = luma_sum;
+  }
+  const auto normalised = [&](const int32_t* sums, int32_t i) {
+    const int32_t low = *std::min_element(sums, sums + used);
+    const int32_t high = *std::max_element(sums, sums + used);
+    return 1000 * (sums[i] - low) / (high + 1 - low);
+  };
+  int32_t row = gh >> 1, best = INT32_MIN;
+  for (int32_t i = 0; i < used; ++i) {
+    const auto score =
+        static_cast<int16_t>(0.3 * normalised(votes, i) - 0.7 * normalised(lumas, i));
+    if (score > best) best = score, row = i + 3;
+  }
+  return row;
+}
+
+// Peaks of a side's jaw profile, in scan order from the mouth outward (side 0 scans leftward),
+// as the jaw mask's middle column; at most kMostCandidates.
+int32_t profile_peaks(const int32_t* profile, int32_t used, int32_t best, int32_t side,
+                      int32_t* candidates) {
+  int32_t found = 0;
+  if (side == 0) {
+    for (int32_t i = used - 1; i >= 0 && found < kMostCandidates;) {
+      if (profile[i] > 0.6 * best) {
+        int32_t peak = i;
+        while (peak > 0 && profile[peak - 1] >= profile[peak]) --peak;
+        candidates[found++] = peak + kJawMiddle;
+        int32_t j = peak;
+        while (j > 0 && (profile[j] > best / 2.0 || peak - j < 0.2 * used)) --j;
+        i = j - 1;
+      } else {
+        --i;
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < used && found < kMostCandidates;) {
+      if (profile[i] > 3 * best / 5) {
+        int32_t peak = i;
+        while (peak < used - 1 && profile[peak + 1] >= profile[peak]) ++peak;
+        candidates[found++] = peak + kJawMiddle;
+        int32_t j = peak;
+        while (j < used - 1 && (profile[j] > (best >> 1) || j - peak < used / 5)) ++j;
+        i = j + 1;
+      } else {
+        ++i;
+      }
+    }
+  }
+  return found;
+}
+
+// A cheek's column on one side of the mouth, columns left..right around the side row: the
+// jaw-line peaks of the radial votes under a sloping mask, chosen by colour curve or by nearness
+// to the face's middle. `x` keeps the middle of the range when no peak is found. False without
+// memory.
+bool cheek_column(const Source& source, const FaceMeasures& face, int32_t side, int32_t left,
+                  int32_t right, Point chin, MemHandle memory, QfMemManager* manager, int32_t* x) {
+  int32_t top = face.side_row - kSideRows / 2, bottom = face.side_row + kSideRows / 2;
+  int32_t rows = kSideRows;
+  if (top < 0) {
+    top = 0;
+    if (bottom <= 4)
+      bottom = 4, rows = 5;
+    else
+      rows = bottom + 1;
+  }
+  if (bottom >= source.height) {
+    bottom = source.height - 1;
+    top = std::max(0, std::min(top, source.height - 5));
+    rows = std::min(5, source.height);
+  }
+  if (rows <= 4) return true;
+  Planes band{};
+  const Rect area = {left, top, right, top + rows - 1};
+  if (!band_planes(source, area, 2, true, memory, manager, &band)) return false;
+  MergeRadialVotes(memory, band.chroma_gx, band.chroma_gy, band.luma_gx, band.luma_gy, band.votes,
+                   std::max(0, face.centre - left - 2),
+                   std::max(0, face.cheek_level + 10 - face.side_row), band.width, band.height,
+                   manager);
+  int32_t profile[kMostProfile];
+  int32_t best = 0;
+  const int32_t used = std::clamp(band.width - kJawColumns + 1, 0, kMostProfile);
+  for (int32_t x0 = 0; x0 < used; ++x0) {
+    int16_t sum = 0;
+    for (int32_t k = 0; k < kJawColumns; ++k) {
+      const int32_t c = (side == 0 ? k : kJawColumns - 1 - k) * (rows - 5) / (kJawColumns - 1);
+      for (int32_t r = std::max(0, c - 2); r <= std::min(c + 2, rows - 5); ++r)
+        sum = static_cast<int16_t>(sum + band.votes[r * band.width + x0 + k]);
+    }
+    profile[x0] = sum;
+    best = std::max(best, int32_t{sum});
+  }
+  int32_t candidates[kMostCandidates];
+  const int32_t found =
+      used > 0 && best > 1 ? profile_peaks(profile, used, best, side, candidates) : 0;
+  for (int32_t i = 0; i < found; ++i) candidates[i] += left + 2;
+  if (found == 1) *x = candidates[0];
+  if (found > 1 && colour_curve(source.format))
+    return colour_curve_choice(memory, source.data, source.pitch, source.bits, source.width,
+                               source.height, side, candidates, found, chin, face.side_row, x);
+  if (found > 1) {
+    // The YUV and gray layouts take the candidate nearest the face's middle.
+    *x = candidates[0];
+    for (int32_t i = 1; i < found; ++i)
+      if (std::abs(face.centre - candidates[i]) < std::abs(face.centre - *x)) *x = candidates[i];
+  }
   return true;
 }
 
@@ -310,21 +478,10 @@ void MergeRadialVotes(MemHandle, const int16_t* chroma_gx, const int16_t* chroma
 int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, int32_t h,
                             int32_t bits, uint32_t format, const Rect* rect, int32_t* points,
                             ProgressCallback progress, void* user, int32_t total) {
-  auto* p = reinterpret_cast<P*>(points);
-  const int32_t bytes = bits / 8;
-  const int32_t pitch = (w * bytes + 3) & ~3;
-  const int32_t e1 = (p[0].x + p[3].x + 1) >> 1, e2 = (p[4].x + p[7].x + 1) >> 1;
-  const int32_t eye_sum = ((p[0].y + p[3].y + 1) >> 1) + ((p[4].y + p[7].y + 1) >> 1);
-  const int32_t mx = (p[8].x + p[10].x + 1) >> 1, my = (p[8].y + p[10].y + 1) >> 1;
-  const int32_t ddx = ((p[4].x + p[6].x + 1) >> 1) - ((p[0].x + p[2].x + 1) >> 1);
-  const int32_t ddy = ((p[4].y + p[6].y + 1) >> 1) - ((p[0].y + p[2].y + 1) >> 1);
-  const auto d = static_cast<int32_t>(std::sqrt(double(ddx) * ddx + double(ddy) * ddy));
-  const int32_t dd = 17 * d / 20;
-  const int32_t cheek_level = (6 * my + 2 * eye_sum + 5) / 10;
-  const int32_t side_row = (9 * my + (eye_sum >> 1) + 5) / 10;
-  const int32_t centre = (mx + 1 + ((e1 + e2) >> 1)) >> 1;
-  int32_t t = static_cast<int32_t>(my + 0.45 * d + 0.5),
-          v = static_cast<int32_t>(my + 0.85 * d + 0.5);
+  Point* p = &feature_point(points, 0);
+  const Source source = {data, (w * (bits / 8) + 3) & ~3, bits, format, w, h};
+  const FaceMeasures face = face_measures(points);
+  int32_t t = to_int(face.my + 0.45 * face.d + 0.5), v = to_int(face.my + 0.85 * face.d + 0.5);
   if (v >= h) {
     v = h - 1;
     if (t >= h - 1) t = h - 3;
@@ -332,145 +489,42 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
   t = std::max(t, 0);
   const int32_t band_w = p[10].x - p[8].x + 1, band_h = v - t + 1;
   if (band_h <= 2 || band_w <= 2 || p[8].x < 0 || p[10].x >= w) {
-    p[14] = {mx, std::clamp((v + t) / 2, 0, h - 1)};
+    p[14] = {face.mx, std::clamp((v + t) / 2, 0, h - 1)};
     return kOk;
   }
-  int32_t l0 = std::max(0, p[8].x - 6 - dd), r0 = p[8].x + 6 - dd / 3;
-  if (r0 < rect->left) r0 = std::min(e1, p[8].x);
-  int32_t l1 = p[10].x - 6 + dd / 3;
-  if (l1 > rect->right) l1 = std::max(e2, p[10].x);
-  const int32_t r1 = std::min(w - 1, p[10].x + 6 + dd);
+  int32_t l0 = std::max(0, p[8].x - 6 - face.dd), r0 = p[8].x + 6 - face.dd / 3;
+  if (r0 < rect->left) r0 = std::min(face.e1, p[8].x);
+  int32_t l1 = p[10].x - 6 + face.dd / 3;
+  if (l1 > rect->right) l1 = std::max(face.e2, p[10].x);
+  const int32_t r1 = std::min(w - 1, p[10].x + 6 + face.dd);
   const bool sides = r0 - l0 + 1 > 4 && r1 - l1 + 1 > 4;
   const int64_t largest =
-      int64_t{std::max({band_w, r0 - l0 + 1, r1 - l1 + 1, 1})} * std::max(band_h, 25);
-  QfMemManager* manager =
-      STOLVO_qfCreateMemManager(static_cast<int32_t>(largest * 24 + 4096), memory);
+      int64_t{std::max({band_w, r0 - l0 + 1, r1 - l1 + 1, 1})} * std::max(band_h, kSideRows);
+  QfMemManager* manager = STOLVO_qfCreateMemManager(
+      static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack), memory);
   if (!manager) return kResultOutOfMemory;
-  p[14].x = mx;
+  p[14].x = face.mx;
   Planes planes{};
   const Rect chin_band = {p[8].x, t, p[10].x, v};
-  if (!band_planes(data, pitch, bits, format, chin_band, 1, false, memory, manager, &planes)) {
+  if (!band_planes(source, chin_band, 1, false, memory, manager, &planes)) {
     STOLVO_qfDestroyMemManager(&manager);
     return kResultOutOfMemory;
   }
   MergeRadialVotes(memory, planes.chroma_gx, planes.chroma_gy, planes.luma_gx, planes.luma_gy,
-                   planes.votes, std::max(0, mx - p[8].x - 1), std::max(0, my - t - 1),
+                   planes.votes, std::max(0, face.mx - p[8].x - 1), std::max(0, face.my - t - 1),
                    planes.width, planes.height, manager);
-  const int32_t gw = planes.width, gh = planes.height;
-  int32_t chin_row = gh >> 1;
-  if (gh > 6) {
-    const int32_t c0 = std::max(0, (gw >> 1) - 6);
-    const int32_t c1 = gw <= (gw >> 1) + 6 ? gw - 1 : (gw >> 1) + 6;
-    const int32_t count = gh - 6;
-    int32_t votes[1024], lumas[1024];
-    const int32_t used = std::min(count, 1024);
-    for (int32_t i = 0; i < used; ++i) {
-      const int32_t k = i + 3;
-      int16_t vote_sum = 0, luma_sum = 0;
-      for (int32_t r = k - 3; r <= k + 3; ++r)
-        for (int32_t c = c0; c < c1; ++c) {
-          vote_sum = static_cast<int16_t>(vote_sum + planes.votes[r * gw + c]);
-          luma_sum = static_cast<int16_t>(luma_sum + planes.luma[(r + 1) * (gw + 2) + c + 1]);
-        }
-      votes[i] = vote_sum, lumas[i] = luma_sum;
-    }
-    const auto normalised = [&](const int32_t* s, int32_t i) {
-      const int32_t low = *std::min_element(s, s + used), high = *std::max_element(s, s + used);
-      return 1000 * (s[i] - low) / (high + 1 - low);
-    };
-    int32_t best = INT32_MIN;
-    for (int32_t i = 0; i < used; ++i) {
-      const auto score =
-          static_cast<int16_t>(0.3 * normalised(votes, i) - 0.7 * normalised(lumas, i));
-      if (score > best) best = score, chin_row = i + 3;
-    }
-  }
-  p[14].y = t + 1 + chin_row;
+  p[14].y = t + 1 + chin_row(planes);
   STOLVO_qfRewindMemManager(manager);
   int32_t result = kOk;
   if (progress && progress(total + 4 * (100 - total) / 10, 0, user) != 0) result = kResultCancelled;
   for (int32_t side = 0; side < 2 && sides && result == kOk; ++side) {
     const int32_t left = side == 0 ? l0 : l1, right = side == 0 ? r0 : r1;
-    int32_t top = side_row - 12, bottom = side_row + 12, rows = 25;
-    if (top < 0) {
-      top = 0;
-      if (bottom <= 4)
-        bottom = 4, rows = 5;
-      else
-        rows = bottom + 1;
-    }
-    if (bottom >= h) {
-      bottom = h - 1;
-      top = std::max(0, std::min(top, h - 5));
-      rows = std::min(5, h);
-    }
     int32_t x = (left + right) / 2;
-    Planes band{};
-    const Rect area = {left, top, right, top + rows - 1};
-    if (rows > 4 && band_planes(data, pitch, bits, format, area, 2, true, memory, manager, &band)) {
-      MergeRadialVotes(memory, band.chroma_gx, band.chroma_gy, band.luma_gx, band.luma_gy,
-                       band.votes, std::max(0, centre - left - 2),
-                       std::max(0, cheek_level + 10 - side_row), band.width, band.height, manager);
-      const int32_t mask_rows = rows - 4, len = band.width - 12;
-      int32_t profile[1024];
-      int32_t best = 0;
-      const int32_t used = std::clamp(len, 0, 1024);
-      for (int32_t x0 = 0; x0 < used; ++x0) {
-        int16_t sum = 0;
-        for (int32_t k = 0; k <= 12; ++k) {
-          const int32_t c = (side == 0 ? k : 12 - k) * (rows - 5) / 12;
-          for (int32_t r = std::max(0, c - 2); r <= std::min(c + 2, rows - 5) && r < mask_rows; ++r)
-            sum = static_cast<int16_t>(sum + band.votes[r * band.width + x0 + k]);
-        }
-        profile[x0] = sum;
-        best = std::max(best, int32_t{sum});
-      }
-      int32_t candidates[10], found = 0;
-      if (used > 0 && best > 1) {
-        if (side == 0) {
-          for (int32_t i = used - 1; i >= 0 && found < 10;) {
-            if (profile[i] > 0.6 * best) {
-              int32_t peak = i;
-              while (peak > 0 && profile[peak - 1] >= profile[peak]) --peak;
-              candidates[found++] = peak + 6;
-              int32_t j = peak;
-              while (j > 0 && (profile[j] > best / 2.0 || peak - j < 0.2 * used)) --j;
-              i = j - 1;
-            } else {
-              --i;
-            }
-          }
-        } else {
-          for (int32_t i = 0; i < used && found < 10;) {
-            if (profile[i] > 3 * best / 5) {
-              int32_t peak = i;
-              while (peak < used - 1 && profile[peak + 1] >= profile[peak]) ++peak;
-              candidates[found++] = peak + 6;
-              int32_t j = peak;
-              while (j < used - 1 && (profile[j] > (best >> 1) || j - peak < used / 5)) ++j;
-              i = j + 1;
-            } else {
-              ++i;
-            }
-          }
-        }
-      }
-      for (int32_t i = 0; i < found; ++i) candidates[i] += left + 2;
-      if (found == 1) x = candidates[0];
-      if (found > 1 && colour_curve(format)) {
-        if (!colour_curve_choice(memory, data, pitch, bits, w, h, side, candidates, found, p[14],
-                                 side_row, &x)) {
-          STOLVO_qfDestroyMemManager(&manager);
-          return kResultOutOfMemory;
-        }
-      } else if (found > 1) {
-        // The YUV and gray layouts take the candidate nearest the face centre.
-        x = candidates[0];
-        for (int32_t i = 1; i < found; ++i)
-          if (std::abs(centre - candidates[i]) < std::abs(centre - x)) x = candidates[i];
-      }
+    if (!cheek_column(source, face, side, left, right, p[14], memory, manager, &x)) {
+      STOLVO_qfDestroyMemManager(&manager);
+      return kResultOutOfMemory;
     }
-    p[side == 0 ? 12 : 13] = {x, side_row};
+    p[side == 0 ? 12 : 13] = {x, face.side_row};
     STOLVO_qfRewindMemManager(manager);
     const int32_t report = side == 0 ? total + 7 * (100 - total) / 10 : 100;
     if (progress && progress(report, 0, user) != 0) result = kResultCancelled;

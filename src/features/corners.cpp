@@ -7,6 +7,7 @@
 
 #include "features/base/table.h"
 #include "features/eye/containers.h"
+#include "features/point_set.h"
 
 namespace quarnel {
 namespace {
@@ -38,6 +39,8 @@ const int32_t qfLogTab[256] = {QUARNEL_TABLE_256(log_q20)};
 namespace {
 
 constexpr double kMaxSlant = 0.4363323129985824;  // 25 degrees.
+// The eye band is resized to this many columns (and h32 rows).
+constexpr int32_t kColumns = 32;
 
 uint8_t& pixel(QfImage* image, int32_t x, int32_t y) {
   return image->imageData[y * image->widthStep + x];
@@ -58,22 +61,127 @@ int32_t percentile(const int32_t* histogram, int64_t count) {
 }
 
 struct EyeCorners {
-  QfPoint left, right;
+  Point left, right;
 };
 
+// The resized band's contrast normalised in place: its log values stretched over 0..255, then the
+// darkest and the brightest one percent cut off. `histogram` receives the result's histogram.
+void stretch_band(QfImage* small, int32_t h32, int32_t* histogram) {
+  int32_t low = qfLogTab[255], high = 0;
+  for (int32_t y = 0; y < h32; ++y)
+    for (int32_t x = 0; x < kColumns; ++x) {
+      low = std::min(low, qfLogTab[pixel(small, x, y)]);
+      high = std::max(high, qfLogTab[pixel(small, x, y)]);
+    }
+  const int64_t range = high > low ? high - low : 1;
+  std::fill(histogram, histogram + 256, 0);
+  for (int32_t y = 0; y < h32; ++y)
+    for (int32_t x = 0; x < kColumns; ++x) {
+      uint8_t& p = pixel(small, x, y);
+      p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (qfLogTab[p] - low) / range, 0, 255));
+      ++histogram[p];
+    }
+  const auto target = static_cast<int64_t>(0.01 * kColumns * h32);
+  int32_t k = 0, u = 255;
+  for (int64_t sum = 0; k < 255; ++k)
+    if ((sum += histogram[k]) > target) break;
+  for (int64_t sum = 0; u > 0; --u)
+    if ((sum += histogram[u]) > target) break;
+  uint8_t table[256];
+  for (int32_t m = 0; m < 256; ++m)
+    table[m] = m <= k   ? 0
+               : m >= u ? 255
+                        : static_cast<uint8_t>(std::min(255, 255 * (m - k) / std::max(1, u - k)));
+  std::fill(histogram, histogram + 256, 0);
+  for (int32_t y = 0; y < h32; ++y)
+    for (int32_t x = 0; x < kColumns; ++x)
+      ++histogram[pixel(small, x, y) = table[pixel(small, x, y)]];
+}
+
+// The dark mask: 255 where the stretched band is brighter than its 30th percentile and the corner
+// map is not in its upper half, 0 on dark pixels and strong corners. `strong` is scratch of a byte
+// a cell.
+void dark_mask(const QfImage* map, QfImage* small, const int32_t* histogram, int32_t h32,
+               uint8_t* strong, QfImage* dark) {
+  const int32_t cells = kColumns * h32;
+  double min = 0, max = 0;
+  MinMaxInRect(map, nullptr, &min, &max, nullptr);
+  const double map_range = max - min != 0 ? max - min : 1.0;
+  int32_t corner_histogram[256] = {};
+  for (int32_t i = 0; i < cells; ++i) {
+    strong[i] = static_cast<uint8_t>(std::clamp(
+        static_cast<int32_t>((value(map, i % kColumns, i / kColumns) - min) * 255 / map_range), 0,
+        255));
+    ++corner_histogram[strong[i]];
+  }
+  const int32_t t1 = percentile(corner_histogram, static_cast<int64_t>(0.5 * kColumns * h32));
+  const int32_t t2 = percentile(histogram, static_cast<int64_t>(0.3 * kColumns * h32));
+  for (int32_t i = 0; i < cells; ++i) {
+    const bool corner = strong[i] > t1;
+    const int32_t x = i % kColumns, y = i / kColumns;
+    pixel(dark, x, y) = (!corner && pixel(small, x, y) > t2) ? 255 : 0;
+  }
+}
+
+// The dark blob grown from the 0 pixel nearest the band's centre (marked 1 in `dark`), and the
+// first and last columns it reaches on either side of its seed. `expanded` is zeroed scratch of a
+// byte a cell.
+void blob_extent(QfImage* dark, int32_t h32, uint8_t* expanded, int32_t* first, int32_t* last) {
+  int32_t cx = (kColumns - 1) / 2, cy = (h32 - 1) / 2;
+  if (pixel(dark, cx, cy) != 0) {
+    bool found = false;
+    for (int32_t d = 1; d < kColumns + h32 && !found; ++d)
+      for (int32_t y = cy - d; y <= cy + d && !found; ++y)
+        for (int32_t x = cx - d; x <= cx + d && !found; ++x)
+          if (x >= 0 && y >= 0 && x < kColumns && y < h32 && pixel(dark, x, y) == 0)
+            cx = x, cy = y, found = true;
+  }
+  pixel(dark, cx, cy) = 1;
+  for (bool grew = h32 > 2; grew;) {
+    grew = false;
+    for (int32_t y = 1; y <= h32 - 2; ++y)
+      for (int32_t x = 1; x <= kColumns - 2; ++x) {
+        if (pixel(dark, x, y) != 1 || expanded[y * kColumns + x]) continue;
+        expanded[y * kColumns + x] = 1;
+        for (int32_t ny = y - 1; ny <= y + 1; ++ny)
+          for (int32_t nx = x - 1; nx <= x + 1; ++nx)
+            if (pixel(dark, nx, ny) == 0) pixel(dark, nx, ny) = 1, grew = true;
+      }
+  }
+  const auto holds_blob = [&](int32_t x) {
+    for (int32_t y = 0; y < h32; ++y)
+      if (pixel(dark, x, y) == 1) return true;
+    return false;
+  };
+  *first = *last = cx;
+  for (int32_t x = 0; x < cx; ++x)
+    if (holds_blob(x)) {
+      *first = x;
+      break;
+    }
+  for (int32_t x = kColumns - 1; x > cx; --x)
+    if (holds_blob(x)) {
+      *last = x;
+      break;
+    }
+}
+
 // One eye's corners in crop coordinates, or false when no memory was left.
-bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool first, int32_t band_w,
+bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first, int32_t band_w,
                  int32_t band_h, int32_t h32, double step, EyeCorners* out) {
   QfMemManager* manager =
-      STOLVO_qfCreateMemManager(32 * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
+      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
   if (!manager) return false;
+  const int32_t cells = kColumns * h32;
   const int32_t left = std::clamp(centre.x - (first ? 5 : 4) * band_w / 9, 0, crop->width - 1);
   const int32_t top = std::clamp(centre.y - 4 * band_h / 9, 0, crop->height - 1);
   QfImage* band = qfCreateImage(band_w, band_h, kDepth8u, 1, manager);
-  QfImage* small = qfCreateImage(32, h32, kDepth8u, 1, manager);
-  QfImage* map = qfCreateImage(32, h32, kDepth32f, 1, manager);
-  QfImage* dark = qfCreateImage(32, h32, kDepth8u, 1, manager);
-  bool ok = band && small && map && dark;
+  QfImage* small = qfCreateImage(kColumns, h32, kDepth8u, 1, manager);
+  QfImage* map = qfCreateImage(kColumns, h32, kDepth32f, 1, manager);
+  QfImage* dark = qfCreateImage(kColumns, h32, kDepth8u, 1, manager);
+  auto* strong = static_cast<uint8_t*>(STOLVO_qfAllocMem(cells, manager));
+  auto* expanded = static_cast<uint8_t*>(STOLVO_qfAllocMem(cells, manager));
+  const bool ok = band && small && map && dark && strong && expanded;
   if (ok) {
     // Rows and columns past the crop repeat its last ones.
     for (int32_t y = 0; y < band_h; ++y)
@@ -81,104 +189,23 @@ bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool fir
         pixel(band, x, y) = crop->imageData[std::min(top + y, crop->height - 1) * crop->widthStep +
                                             std::min(left + x, crop->width - 1)];
     qfResize(memory, band, small, 0);
-    int32_t low = qfLogTab[255], high = 0;
-    for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) {
-        low = std::min(low, qfLogTab[pixel(small, x, y)]);
-        high = std::max(high, qfLogTab[pixel(small, x, y)]);
-      }
-    const int64_t range = high > low ? high - low : 1;
-    int32_t histogram[256] = {};
-    for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) {
-        uint8_t& p = pixel(small, x, y);
-        p = static_cast<uint8_t>(std::clamp<int64_t>(255 * (qfLogTab[p] - low) / range, 0, 255));
-        ++histogram[p];
-      }
-    const auto target = static_cast<int64_t>(0.01 * 32 * h32);
-    int32_t k = 0, u = 255;
-    for (int64_t sum = 0; k < 255; ++k)
-      if ((sum += histogram[k]) > target) break;
-    for (int64_t sum = 0; u > 0; --u)
-      if ((sum += histogram[u]) > target) break;
-    uint8_t table[256];
-    for (int32_t m = 0; m < 256; ++m)
-      table[m] = m <= k   ? 0
-                 : m >= u ? 255
-                          : static_cast<uint8_t>(std::min(255, 255 * (m - k) / std::max(1, u - k)));
-    std::memset(histogram, 0, sizeof histogram);
-    for (int32_t y = 0; y < h32; ++y)
-      for (int32_t x = 0; x < 32; ++x) ++histogram[pixel(small, x, y) = table[pixel(small, x, y)]];
+    int32_t histogram[256];
+    stretch_band(small, h32, histogram);
     STOLVO_qfCornerMinEigenVal(memory, small, map, 3, 3);
     STOLVO_qfSmooth(memory, map, map, kSmoothGaussian, 3, 3);
-    double min = 0, max = 0;
-    MinMaxInRect(map, nullptr, &min, &max, nullptr);
-    const double map_range = max - min != 0 ? max - min : 1.0;
-    int32_t corner_histogram[256] = {};
-    auto* strong = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
-    auto* expanded = static_cast<uint8_t*>(STOLVO_qfAllocMem(32 * h32, manager));
-    if (!strong || !expanded) {
-      STOLVO_qfDestroyMemManager(&manager);
-      return false;
-    }
-    std::memset(expanded, 0, size_t(32 * h32));
-    for (int32_t i = 0; i < 32 * h32; ++i) {
-      strong[size_t(i)] = static_cast<uint8_t>(std::clamp(
-          static_cast<int32_t>((value(map, i % 32, i / 32) - min) * 255 / map_range), 0, 255));
-      ++corner_histogram[strong[size_t(i)]];
-    }
-    const int32_t t1 = percentile(corner_histogram, static_cast<int64_t>(0.5 * 32 * h32));
-    const int32_t t2 = percentile(histogram, static_cast<int64_t>(0.3 * 32 * h32));
-    for (int32_t i = 0; i < 32 * h32; ++i) {
-      const bool corner = strong[size_t(i)] > t1;
-      pixel(dark, i % 32, i / 32) = (!corner && pixel(small, i % 32, i / 32) > t2) ? 255 : 0;
-    }
-    int32_t cx = 31 / 2, cy = (h32 - 1) / 2;
-    if (pixel(dark, cx, cy) != 0) {
-      bool found = false;
-      for (int32_t d = 1; d < 32 + h32 && !found; ++d)
-        for (int32_t y = cy - d; y <= cy + d && !found; ++y)
-          for (int32_t x = cx - d; x <= cx + d && !found; ++x)
-            if (x >= 0 && y >= 0 && x < 32 && y < h32 && pixel(dark, x, y) == 0)
-              cx = x, cy = y, found = true;
-    }
-    pixel(dark, cx, cy) = 1;
-    for (bool grew = h32 > 2; grew;) {
-      grew = false;
-      for (int32_t y = 1; y <= h32 - 2; ++y)
-        for (int32_t x = 1; x <= 30; ++x) {
-          if (pixel(dark, x, y) != 1 || expanded[size_t(y * 32 + x)]) continue;
-          expanded[size_t(y * 32 + x)] = 1;
-          for (int32_t ny = y - 1; ny <= y + 1; ++ny)
-            for (int32_t nx = x - 1; nx <= x + 1; ++nx)
-              if (pixel(dark, nx, ny) == 0) pixel(dark, nx, ny) = 1, grew = true;
-        }
-    }
-    int32_t first_column = cx, last_column = cx;
-    for (int32_t x = 0; x < cx; ++x) {
-      bool any = false;
-      for (int32_t y = 0; y < h32; ++y) any = any || pixel(dark, x, y) == 1;
-      if (any) {
-        first_column = x;
-        break;
-      }
-    }
-    for (int32_t x = 31; x > cx; --x) {
-      bool any = false;
-      for (int32_t y = 0; y < h32; ++y) any = any || pixel(dark, x, y) == 1;
-      if (any) {
-        last_column = x;
-        break;
-      }
-    }
+    dark_mask(map, small, histogram, h32, strong, dark);
+    std::memset(expanded, 0, static_cast<size_t>(cells));
+    int32_t first_column = 0, last_column = 0;
+    blob_extent(dark, h32, expanded, &first_column, &last_column);
     const int32_t outer = 5, inner = 3;
     const auto corner_in = [&](int32_t from, int32_t to) {
-      Rect window = {std::clamp(from, 0, 31), 0, std::clamp(to, 0, 31), h32 - 1};
-      QfPoint peak{};
+      Rect window = {std::clamp(from, 0, kColumns - 1), 0, std::clamp(to, 0, kColumns - 1),
+                     h32 - 1};
+      Point peak{};
       WeightedPeakInRect(map, &window, &peak);
       const int32_t x = window.left + peak.x;
-      return QfPoint{left + static_cast<int32_t>(step * x),
-                     top + static_cast<int32_t>(step * peak.y)};
+      return Point{left + static_cast<int32_t>(step * x),
+                   top + static_cast<int32_t>(step * peak.y)};
     };
     if (first) {
       out->left = corner_in(first_column - outer, first_column + outer);
@@ -194,13 +221,19 @@ bool eye_corners(MemHandle memory, const QfImage* crop, QfPoint centre, bool fir
 
 }  // namespace
 
+bool slant_disagrees(Point left, Point right, double level) {
+  const double slant =
+      std::atan(static_cast<double>(right.y - left.y) / static_cast<double>(right.x - left.x));
+  return std::fabs(slant - level) > kMaxSlant;
+}
+
 extern "C" {
 
-void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, QfPoint* at) {
+void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* max, Point* at) {
   const Rect whole = {0, 0, image->width - 1, image->height - 1};
   const Rect& r = rect ? *rect : whole;
   double low = 3.4028234663852886e38, high = -3.4028234663852886e38;
-  QfPoint where = {0, 0};
+  Point where = {0, 0};
   for (int32_t y = r.top; y <= r.bottom; ++y)
     for (int32_t x = r.left; x <= r.right; ++x) {
       const double v = value(image, x, y);
@@ -212,7 +245,7 @@ void MinMaxInRect(const QfImage* image, const Rect* rect, double* min, double* m
   if (at) *at = where;
 }
 
-void WeightedPeakInRect(const QfImage* image, const Rect* rect, QfPoint* at) {
+void WeightedPeakInRect(const QfImage* image, const Rect* rect, Point* at) {
   double min = 0, max = 0;
   MinMaxInRect(image, rect, &min, &max, nullptr);
   float range = static_cast<float>(max - min);
@@ -229,7 +262,7 @@ void WeightedPeakInRect(const QfImage* image, const Rect* rect, QfPoint* at) {
 }
 
 int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* crop) {
-  auto* p = reinterpret_cast<QfPoint*>(points);
+  Point* p = &feature_point(points, 0);
   const int32_t dx = p[7].x - p[0].x, dy = p[7].y - p[0].y;
   const int32_t av = 3 * (p[8].y + p[10].y - p[0].y - p[7].y) / 20;
   const auto distance = static_cast<int32_t>(
@@ -237,24 +270,23 @@ int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* c
   if (distance / 2 > 0 && distance / 4 > 0 && crop && crop->width > 1 && crop->height > 1) {
     const int32_t c = (dx + 2) / 4, q = (dy + 2) / 4;
     const int32_t span = (p[7].x + c) - (p[0].x - c), middle = (p[0].y + p[7].y) / 2;
-    const QfPoint defaults[4] = {{p[0].x - c, p[0].y - q},
-                                 {p[0].x - c + 3 * span / 10, middle},
-                                 {p[0].x - c + 7 * span / 10, middle},
-                                 {p[7].x + c, p[7].y + q}};
-    const double level =
-        std::atan2(static_cast<double>(middle - (p[0].y - q)), static_cast<double>(3 * span / 10));
-    const auto band_w = static_cast<int32_t>((distance / 2) * 1.2);
-    const auto band_h = static_cast<int32_t>((distance / 4) * 1.2);
-    const double step = band_w * 0.03125;
+    const int32_t inner_offset = 3 * span / 10;
+    const Point defaults[4] = {{p[0].x - c, p[0].y - q},
+                               {p[0].x - c + inner_offset, middle},
+                               {p[0].x - c + 7 * span / 10, middle},
+                               {p[7].x + c, p[7].y + q}};
+    const double level = std::atan(static_cast<double>(middle - (p[0].y - q)) / inner_offset);
+    const int32_t half = distance / 2, quarter = distance / 4;
+    const auto band_w = static_cast<int32_t>(half * 1.2);
+    const auto band_h = static_cast<int32_t>(quarter * 1.2);
+    const double step = static_cast<double>(band_w) / kColumns;
     const auto h32 = static_cast<int32_t>(band_h / step);
-    const QfPoint centres[2] = {p[0], p[7]};
+    const Point centres[2] = {p[0], p[7]};
     for (int32_t eye = 0; eye < 2; ++eye) {
       EyeCorners found{defaults[2 * eye], defaults[2 * eye + 1]};
       if (h32 >= 1 &&
           eye_corners(memory, crop, centres[eye], eye == 0, band_w, band_h, h32, step, &found)) {
-        const double slant = std::atan2(static_cast<double>(found.right.y - found.left.y),
-                                        static_cast<double>(found.right.x - found.left.x));
-        if (std::fabs(slant - level) > kMaxSlant)
+        if (slant_disagrees(found.left, found.right, level))
           found = {defaults[2 * eye], defaults[2 * eye + 1]};
       }
       p[eye == 0 ? 0 : 4] = found.left;

@@ -3,12 +3,14 @@
 
 #include "features/chin_cheeks.h"
 #include "features/pipeline.h"
+#include "features/point_set.h"
 #include "features/upright_copy.h"
 
 namespace quarnel {
 namespace {
 
-constexpr int32_t kPointSlots = 19;
+// The colour stage works on a copy of at most this many pixels, reached by steps of 4 / 5.
+constexpr int64_t kMostCopyPixels = 40000;
 constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
@@ -39,95 +41,80 @@ int32_t bits_per_pixel(uint32_t format) {
   }
 }
 
-bool extended(int32_t mode) {
-  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
-         mode == kFeaturePoints16;
-}
+// The colour stage's copy: the face widened below its chin, scaled by 4 / 5 steps to at most
+// kMostCopyPixels, turned upright; and the point mappings into it and back (16.16 steps,
+// rounding down).
+struct CopyGrid {
+  Rect region;
+  int32_t orientation;
+  int32_t sw, sh;  // Copy size, exchanged for the quarter turns; 0 when there is none.
+  int32_t step;
 
-// The colour stage on an upright copy of the face widened below the chin, capped near 40,000
-// pixels; the points go into the copy and back. Only the chin and the cheeks, which the stage
-// places, come back through the copy's grid: the round trip floors twice and would move every other
-// point up and left by as much as a copy pixel.
-int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& face,
-                     int32_t orientation, int32_t* points, ProgressCallback progress, void* user,
-                     int32_t total) {
+  Point to_copy(Point p) const {
+    const auto u = static_cast<int32_t>((int64_t{p.x - region.left} << 16) / step);
+    const auto v = static_cast<int32_t>((int64_t{p.y - region.top} << 16) / step);
+    Point q = {u, v};
+    if (orientation == kOrient90) q = {sw - 1 - v, u};
+    if (orientation == kOrient270) q = {v, sh - 1 - u};
+    if (orientation == kOrient180) q = {sw - 1 - u, sh - 1 - v};
+    return {std::clamp(q.x, 0, sw - 1), std::clamp(q.y, 0, sh - 1)};
+  }
+  Point to_image(Point q, int32_t width, int32_t height) const {
+    Point p = q;
+    if (orientation == kOrient90) p = {q.y, sw - 1 - q.x};
+    if (orientation == kOrient270) p = {sh - 1 - q.y, q.x};
+    if (orientation == kOrient180) p = {sw - 1 - q.x, sh - 1 - q.y};
+    return {
+        std::clamp(region.left + static_cast<int32_t>((int64_t{p.x} * step) >> 16), 0, width - 1),
+        std::clamp(region.top + static_cast<int32_t>((int64_t{p.y} * step) >> 16), 0, height - 1)};
+  }
+};
+
+CopyGrid copy_grid(const Rect& face, int32_t orientation, int32_t width, int32_t height) {
   static constexpr int32_t kWiden[4][4] = {
       {-50, 0, 50, 100}, {0, -50, 100, 50}, {-100, -50, 0, 50}, {-50, -100, 50, 0}};
   const int32_t* widen = kWiden[orientation - 1];
   Rect region = {face.left + widen[0], face.top + widen[1], face.right + widen[2],
                  face.bottom + widen[3]};
   if (region.left & 1) --region.left, --region.right;
-  region = {std::max(region.left, 0), std::max(region.top, 0),
-            std::min(region.right, image.width - 1), std::min(region.bottom, image.height - 1)};
+  region = {std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, width - 1),
+            std::min(region.bottom, height - 1)};
   const int64_t w = region.right - region.left + 1, h = region.bottom - region.top + 1;
   int64_t wq = w << 16, hq = h << 16;
-  while ((wq >> 16) * (hq >> 16) > 40000) wq = wq / 5 * 4, hq = hq / 5 * 4;
+  while ((wq >> 16) * (hq >> 16) > kMostCopyPixels) wq = wq / 5 * 4, hq = hq / 5 * 4;
   int32_t sw = static_cast<int32_t>(wq >> 16), sh = static_cast<int32_t>(hq >> 16);
   sw -= sw & 1;
   sh -= sh & 1;
-  if (sw < 2 || sh < 2) return kOk;
+  if (sw < 2 || sh < 2) return {region, orientation, 0, 0, 0};
   const auto step = static_cast<int32_t>((w << 16) / sw);
   sh = static_cast<int32_t>((h << 16) / step);
   sh -= sh & 1;
   if (orientation == kOrient90 || orientation == kOrient270) std::swap(sw, sh);
+  return {region, orientation, sw, sh, step};
+}
+
+// The colour stage on the copy. Only the chin and the cheeks, which the stage places, come back
+// through the copy's grid: the round trip floors twice and would move every other point up and
+// left by as much as a copy pixel.
+int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& face,
+                     int32_t orientation, int32_t* points, ProgressCallback progress, void* user,
+                     int32_t total) {
+  const CopyGrid grid = copy_grid(face, orientation, image.width, image.height);
+  if (grid.sw == 0) return kOk;
   const int32_t bytes = upright_copy_bytes(image.format);
-  const int32_t pitch = (bytes * sw + 3) & ~3;
+  const int32_t pitch = (bytes * grid.sw + 3) & ~3;
   auto* copy = static_cast<uint8_t*>(
-      qfAlloc(static_cast<uint32_t>(sh) * static_cast<uint32_t>(pitch), memory));
+      qfAlloc(static_cast<uint32_t>(grid.sh) * static_cast<uint32_t>(pitch), memory));
   if (!copy) return kCopyFailed;
-  MakeUprightScaledCopy(image, region, orientation, sw, sh, step, copy, pitch);
-  int32_t first_stage[2 * kPointSlots];
-  std::copy(points, points + 2 * kPointSlots, first_stage);
-  for (int32_t i = 0; i < kPointSlots; ++i) {
-    int32_t& x = points[2 * i];
-    int32_t& y = points[2 * i + 1];
-    const int32_t u = static_cast<int32_t>((int64_t{x - region.left} << 16) / step);
-    const int32_t v = static_cast<int32_t>((int64_t{y - region.top} << 16) / step);
-    switch (orientation) {
-      case kOrient90:
-        x = sw - 1 - v, y = u;
-        break;
-      case kOrient270:
-        x = v, y = sh - 1 - u;
-        break;
-      case kOrient180:
-        x = sw - 1 - u, y = sh - 1 - v;
-        break;
-      default:
-        x = u, y = v;
-    }
-    x = std::clamp(x, 0, sw - 1);
-    y = std::clamp(y, 0, sh - 1);
-  }
-  const Rect whole = {0, 0, sw - 1, sh - 1};
-  const int32_t result = LocateChinAndCheeks(memory, copy, sw, sh, bytes * 8, image.format, &whole,
-                                             points, progress, user, total);
-  for (int32_t i = 0; i < kPointSlots; ++i) {
-    int32_t& x = points[2 * i];
-    int32_t& y = points[2 * i + 1];
-    if (i != kFirstCheek && i != kSecondCheek && i != kChin) {
-      x = first_stage[2 * i], y = first_stage[2 * i + 1];
-      continue;
-    }
-    int32_t u = x, v = y;
-    switch (orientation) {
-      case kOrient90:
-        u = y, v = sw - 1 - x;
-        break;
-      case kOrient270:
-        u = sh - 1 - y, v = x;
-        break;
-      case kOrient180:
-        u = sw - 1 - x, v = sh - 1 - y;
-        break;
-      default:
-        break;
-    }
-    x = std::clamp(region.left + static_cast<int32_t>((int64_t{u} * step) >> 16), 0,
-                   image.width - 1);
-    y = std::clamp(region.top + static_cast<int32_t>((int64_t{v} * step) >> 16), 0,
-                   image.height - 1);
-  }
+  MakeUprightScaledCopy(image, grid.region, orientation, grid.sw, grid.sh, grid.step, copy, pitch);
+  int32_t in_copy[2 * kFeaturePointSlots];
+  for (int32_t i = 0; i < kFeaturePointSlots; ++i)
+    feature_point(in_copy, i) = grid.to_copy(feature_point(points, i));
+  const Rect whole = {0, 0, grid.sw - 1, grid.sh - 1};
+  const int32_t result = LocateChinAndCheeks(memory, copy, grid.sw, grid.sh, bytes * 8,
+                                             image.format, &whole, in_copy, progress, user, total);
+  for (const int32_t i : {kFirstCheek, kSecondCheek, kChin})
+    feature_point(points, i) = grid.to_image(feature_point(in_copy, i), image.width, image.height);
   qfFree(reinterpret_cast<void**>(&copy), memory);
   return result;
 }
@@ -138,7 +125,7 @@ extern "C" {
 
 int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureRequest* request,
                            ProgressCallback progress, void* user) {
-  int32_t points[2 * kPointSlots] = {};
+  int32_t points[2 * kFeaturePointSlots] = {};
   if (!image || !request || !request->points) return kResultInvalidParam;
   const int32_t width = image->width, height = image->height;
   const Rect face = {request->left, request->top, request->right, request->bottom};
@@ -156,7 +143,7 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
     return kResultInvalidParam;
   if (request->orientation < kOrientUpright || request->orientation > kOrient180)
     return kResultInvalidParam;
-  const bool wide = extended(request->mode);
+  const bool wide = extended_mode(request->mode);
   const bool upright_layout =
       format == kFormatRgb565 || format == kFormatBgr || format == kFormatGray;
   if (wide && upright_copy_bytes(format) == 0) return kResultInvalidParam;
@@ -164,7 +151,7 @@ int32_t QMFB_FeatureDetect(MemHandle memory, const FeatureImage* image, FeatureR
   if (wide && upright_layout && request->orientation != kOrientUpright) return kResultInvalidParam;
   if (request->mode == kFeaturePoints16 && format == kFormatRgb565) return kResultInvalidParam;
   const FeatureCascades cascades = {nullptr, nullptr, qfNoseModel, qfMouthModel};
-  const int32_t total = wide ? 85 : 100;
+  const int32_t total = progress_total(request->mode);
   int32_t result =
       LocateFacialFeatures(memory, &cascades, image->data, width, height, bits, image->pitch,
                            format, face, request->orientation, points, progress, user, total);

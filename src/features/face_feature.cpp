@@ -6,23 +6,19 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/chin_cheeks.h"
 #include "features/corners.h"
 #include "features/gray_crop.h"
 #include "features/nose_mouth.h"
 #include "features/pipeline.h"
+#include "features/point_set.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
 
-constexpr int32_t kPointSlots = 19;
 constexpr int32_t kDetectionSide = 160;
-
-struct P {
-  int32_t x, y;
-};
-P& point(int32_t* points, int32_t i) { return *reinterpret_cast<P*>(points + 2 * i); }
 
 int32_t bits_of(uint32_t format) { return format == kFormatBgr || format == kFormatRgb ? 24 : 16; }
 
@@ -174,10 +170,10 @@ void fill_search_images(const HostPixels& host, int32_t step, QfImage* search, Q
 
 // The points of a face that was not found, in image coordinates.
 void default_points(int32_t width, int32_t height, int32_t* points) {
-  point(points, 0) = {width >> 2, height >> 2};
-  point(points, 7) = {width - (width >> 2), height >> 2};
-  point(points, 8) = {(width >> 3) + (width >> 2), (height >> 1) + (height >> 3)};
-  point(points, 10) = {(width >> 3) + (width >> 1), (height >> 1) + (height >> 3)};
+  feature_point(points, 0) = {width >> 2, height >> 2};
+  feature_point(points, 7) = {width - (width >> 2), height >> 2};
+  feature_point(points, 8) = {(width >> 3) + (width >> 2), (height >> 1) + (height >> 3)};
+  feature_point(points, 10) = {(width >> 3) + (width >> 1), (height >> 1) + (height >> 3)};
 }
 
 }  // namespace
@@ -192,8 +188,8 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   float zoom = 1.0f;
   if (width >= kDetectionSide || height >= kDetectionSide)
     zoom = static_cast<float>(std::max(width, height)) / kDetectionSide;
-  const auto search_width = std::max(1, static_cast<int32_t>(width / zoom + 0.5f));
-  const auto search_height = std::max(1, static_cast<int32_t>(height / zoom + 0.5f));
+  const int32_t search_width = std::max(1, to_int(width / zoom + 0.5f));
+  const int32_t search_height = std::max(1, to_int(height / zoom + 0.5f));
   const auto step = static_cast<int32_t>(zoom * 1024);
   const int32_t mask_width = std::max(1, search_width >> 1);
   const int32_t mask_height = std::max(1, search_height >> 1);
@@ -224,9 +220,9 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
     return kResultOutOfMemory;
   }
   Rect box{};
-  const int32_t found =
-      cascade ? RunFeatureCascade(memory, search, mask, cascade, &box, 0, progress, user, total)
-              : 0;
+  const int32_t found = cascade ? RunFeatureCascade(memory, search, mask, cascade, &box,
+                                                    kHidModeFace, progress, user, total)
+                                : 0;
   qmfb_qfReleaseHidHaarClassifierCascade(&cascade, memory);
   if (found == 0) {
     STOLVO_qfDestroyMemManager(&manager);
@@ -259,12 +255,7 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   result =
       LocateNoseAndMouth(memory, cascades, crop, nullptr, points, extra, progress, user, total);
   RefineFeatureCorners(memory, points, crop);
-  const auto q10 = static_cast<int32_t>(scale * 1024);
-  for (int32_t i = 0; i < kPointSlots; ++i) {
-    P& p = point(points, i);
-    p = {std::clamp(face->left + ((q10 * p.x + 512) >> 10), 0, width - 1),
-         std::clamp(face->top + ((q10 * p.y + 512) >> 10), 0, height - 1)};
-  }
+  crop_points_to_image(points, scale, *face, kOrientUpright, width, height);
   if (progress && progress(total, 0, user) != 0) result = kResultCancelled;
   qfReleaseImage(&crop, memory);
   return result;
@@ -319,11 +310,6 @@ RegionCopy copy_region(MemHandle memory, const HostPixels& host, const Rect& reg
   return copy;
 }
 
-bool extended(int32_t mode) {
-  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
-         mode == kFeaturePoints16;
-}
-
 }  // namespace
 
 extern "C" {
@@ -341,17 +327,18 @@ int32_t QMFB_FaceFeatureDetect(MemHandle memory, const FeatureImage* image, Feat
     return kResultInvalidParam;
   if (request->mode < kFeaturePoints4 || request->mode > kFeaturePoints16)
     return kResultInvalidParam;
-  const bool wide = extended(request->mode);
-  const int32_t total = wide ? 85 : 100;
+  const bool wide = extended_mode(request->mode);
+  const int32_t total = progress_total(request->mode);
   const FeatureCascades cascades = {qfFaceModel, nullptr, qfNoseModel, qfMouthModel};
-  int32_t points[2 * kPointSlots] = {};
+  int32_t points[2 * kFeaturePointSlots] = {};
   Rect face = {request->left, request->top, request->right, request->bottom};
   int32_t result =
       DetectFaceAndLocateFeatures(memory, &cascades, image->data, width, height, bits, image->pitch,
                                   format, &face, points, progress, user, total);
-  if (result != kOk) return result;
+  // The box found stands even when a later step fails; without a face it is the caller's own.
   request->left = face.left, request->top = face.top;
   request->right = face.right, request->bottom = face.bottom;
+  if (result != kOk) return result;
   if (wide) {
     // The caller's rectangle stands when no face was found; it is kept inside the image.
     const Rect region = {
@@ -364,14 +351,14 @@ int32_t QMFB_FaceFeatureDetect(MemHandle memory, const FeatureImage* image, Feat
     RegionCopy copy =
         copy_region(memory, {image->data, width, height, image->pitch, format}, region);
     if (!copy.data) return kResultOutOfMemory;
-    for (int32_t i = 0; i < kPointSlots; ++i)
+    for (int32_t i = 0; i < kFeaturePointSlots; ++i)
       points[2 * i] -= region.left, points[2 * i + 1] -= region.top;
     const Rect inside = {face.left - region.left, face.top - region.top, face.right - region.left,
                          face.bottom - region.top};
     result = LocateChinAndCheeks(memory, copy.data, region.right - region.left + 1,
                                  region.bottom - region.top + 1, copy.bits, copy.format, &inside,
                                  points, progress, user, total);
-    for (int32_t i = 0; i < kPointSlots; ++i)
+    for (int32_t i = 0; i < kFeaturePointSlots; ++i)
       points[2 * i] += region.left, points[2 * i + 1] += region.top;
     qfFree(reinterpret_cast<void**>(&copy.data), memory);
   }
@@ -385,7 +372,7 @@ int32_t DetectFaceAndFeature(MemHandle memory, const FeatureCascades* cascades, 
   if (!cascades || !data || !face || !points || width <= 0 || height <= 0 ||
       (bits_per_pixel != 16 && bits_per_pixel != 24))
     return kResultInvalidParam;
-  int32_t all[2 * kPointSlots] = {};
+  int32_t all[2 * kFeaturePointSlots] = {};
   const int32_t pitch = (width * bits_per_pixel / 8 + 3) & ~3;
   const int32_t result = DetectFaceAndLocateFeatures(
       memory, cascades, data, width, height, bits_per_pixel, pitch,

@@ -120,21 +120,16 @@ QfImage* crop_to_gray(MemHandle memory, const QfImage* source, const Rect& face,
 }  // namespace
 
 extern "C" {
-QfImage* CropToGray_0(MemHandle memory, const QfImage* source, const Rect* face, int32_t,
-                      uint32_t format, int32_t* extra, float* scale) {
-  return crop_to_gray(memory, source, *face, Turn::kUpright, format, extra, scale);
-}
-QfImage* CropToGray_90(MemHandle memory, const QfImage* source, const Rect* face, int32_t,
-                       uint32_t format, int32_t* extra, float* scale) {
-  return crop_to_gray(memory, source, *face, Turn::kQuarter, format, extra, scale);
-}
-QfImage* CropToGray_180(MemHandle memory, const QfImage* source, const Rect* face, int32_t,
-                        uint32_t format, int32_t* extra, float* scale) {
-  return crop_to_gray(memory, source, *face, Turn::kHalf, format, extra, scale);
-}
-QfImage* CropToGray_270(MemHandle memory, const QfImage* source, const Rect* face, int32_t,
-                        uint32_t format, int32_t* extra, float* scale) {
-  return crop_to_gray(memory, source, *face, Turn::kThreeQuarters, format, extra, scale);
-}
+// One body for the four turns, under their names; the orientation code is not read.
+#define QUARNEL_CROP_TO_GRAY(name, turn)                                            \
+  QfImage* name(MemHandle memory, const QfImage* source, const Rect* face, int32_t, \
+                uint32_t format, int32_t* extra, float* scale) {                    \
+    return crop_to_gray(memory, source, *face, turn, format, extra, scale);         \
+  }
+QUARNEL_CROP_TO_GRAY(CropToGray_0, Turn::kUpright)
+QUARNEL_CROP_TO_GRAY(CropToGray_90, Turn::kQuarter)
+QUARNEL_CROP_TO_GRAY(CropToGray_180, Turn::kHalf)
+QUARNEL_CROP_TO_GRAY(CropToGray_270, Turn::kThreeQuarters)
+#undef QUARNEL_CROP_TO_GRAY
 }  // extern "C"
 }  // namespace quarnel

@@ -13,11 +13,6 @@ extern "C" {
 // pitch. The crop is a heap block the caller frees with qfReleaseImage; null without memory.
 QfImage* CropToGray_0(MemHandle memory, const QfImage* source, const Rect* face,
                       int32_t orientation, uint32_t format, int32_t* extra, float* scale);
-QfImage* CropToGray_90(MemHandle memory, const QfImage* source, const Rect* face,
-                       int32_t orientation, uint32_t format, int32_t* extra, float* scale);
-QfImage* CropToGray_180(MemHandle memory, const QfImage* source, const Rect* face,
-                        int32_t orientation, uint32_t format, int32_t* extra, float* scale);
-QfImage* CropToGray_270(MemHandle memory, const QfImage* source, const Rect* face,
-                        int32_t orientation, uint32_t format, int32_t* extra, float* scale);
+decltype(CropToGray_0) CropToGray_90, CropToGray_180, CropToGray_270;
 }
 }  // namespace quarnel

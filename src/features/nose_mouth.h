@@ -9,6 +9,14 @@
 #include "quarnel/features.h"
 
 namespace quarnel {
+
+// One end of the dark mouth line in a 0/255 map, from a prior: the first set pixel found outward
+// from it (columns prior.x + k, then prior.x - k above 0, for k below a third of the width; in
+// each, rows prior.y + j, then prior.y - j, for j below half the height), then the walk along the
+// line in `direction` (-1 or 1), growing its vertical run. The column reached and the mean row of
+// its set pixels in the run; the prior when nothing is found.
+Point mouth_line_end(const QfImage* map, Point prior, int32_t direction);
+
 extern "C" {
 int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, const QfImage* crop,
                            const QfImage* host, int32_t* points, int32_t extra,

@@ -7,16 +7,11 @@
 #include "features/gray_crop.h"
 #include "features/nose_mouth.h"
 #include "features/pipeline.h"
+#include "features/point_set.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
-
-constexpr int32_t kPointSlots = 19;
-
-struct P {
-  int32_t x, y;
-};
 
 // Reports `total` until the callback stops asking to cancel, a bounded number of times.
 int32_t final_report(ProgressCallback progress, void* user, int32_t total, int32_t result) {
@@ -31,6 +26,30 @@ int32_t final_report(ProgressCallback progress, void* user, int32_t total, int32
 
 }  // namespace
 
+void crop_points_to_image(int32_t* points, float scale, const Rect& face, int32_t orientation,
+                          int32_t width, int32_t height) {
+  const auto q10 = static_cast<int32_t>(scale * 1024.0f);
+  for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
+    Point& p = feature_point(points, i);
+    const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
+    switch (orientation) {
+      case kOrient90:
+        p = {face.left + b, face.bottom - a};
+        break;
+      case kOrient270:
+        p = {face.right - b, face.top + a};
+        break;
+      case kOrient180:
+        p = {face.right - a, face.bottom - b};
+        break;
+      default:
+        p = {face.left + a, face.top + b};
+    }
+    p.x = std::clamp(p.x, 0, width - 1);
+    p.y = std::clamp(p.y, 0, height - 1);
+  }
+}
+
 int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* points) {
   EyeEngine* engine = nullptr;
   int32_t result = QS_STOLVO_InitialEngine(memory, &engine);
@@ -43,12 +62,12 @@ int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* point
   result = QS_STOLVO_EyeCenterLocation(engine, &image, &faces, &eyes);
   if (result == kOk) {
     const EyeBox* boxes = eyes.faces[0].eyes;
-    P centres[2];
+    Point centres[2];
     for (int32_t i = 0; i < 2; ++i)
       centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
     const bool swap = centres[1].x < centres[0].x;
-    reinterpret_cast<P*>(points)[0] = centres[swap ? 1 : 0];
-    reinterpret_cast<P*>(points)[7] = centres[swap ? 0 : 1];
+    feature_point(points, 0) = centres[swap ? 1 : 0];
+    feature_point(points, 7) = centres[swap ? 0 : 1];
   }
   const int32_t released = QS_STOLVO_UnInitialEngine(engine);
   return result == kOk ? released : result;
@@ -85,26 +104,7 @@ int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, 
   if (result == kOk) {
     result = LocateNoseAndMouth(memory, cascades, crop, host, points, extra, progress, user, total);
     RefineFeatureCorners(memory, points, crop);
-    const auto q10 = static_cast<int32_t>(scale * 1024.0f);
-    for (int32_t i = 0; i < kPointSlots; ++i) {
-      P& p = reinterpret_cast<P*>(points)[i];
-      const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
-      switch (orientation) {
-        case kOrient90:
-          p = {face.left + b, face.bottom - a};
-          break;
-        case kOrient270:
-          p = {face.right - b, face.top + a};
-          break;
-        case kOrient180:
-          p = {face.right - a, face.bottom - b};
-          break;
-        default:
-          p = {face.left + a, face.top + b};
-      }
-      p.x = std::clamp(p.x, 0, width - 1);
-      p.y = std::clamp(p.y, 0, height - 1);
-    }
+    crop_points_to_image(points, scale, face, orientation, width, height);
   }
   result = final_report(progress, user, total, result);
   qfReleaseImage(&crop, memory);

@@ -20,8 +20,22 @@ extern const uint8_t qfMouthModel[];
 // points 0 and 7 of the 19-point set, the smaller x first. The engine's code.
 int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* points);
 
+// The 19 points from crop to image coordinates: scaled by the crop's scale in Q10 with rounding,
+// turned back by the orientation code about the face rectangle, and kept inside the image.
+void crop_points_to_image(int32_t* points, float scale, const Rect& face, int32_t orientation,
+                          int32_t width, int32_t height);
+
 // Copies the points of the request's mode (1 .. 8) from the 19-point set to its buffer.
 void write_points(const FeatureRequest& request, const int32_t* points);
+
+// Modes 3, 4, 7 and 8 add the chin and cheeks of the colour stage.
+constexpr bool extended_mode(int32_t mode) {
+  return mode == kFeaturePoints7 || mode == kFeaturePoints8 || mode == kFeaturePoints15 ||
+         mode == kFeaturePoints16;
+}
+// What the progress callback sees as the end of the first stage: 85 when the colour stage
+// follows (up to 100), else 100.
+constexpr int32_t progress_total(int32_t mode) { return extended_mode(mode) ? 85 : 100; }
 
 extern "C" {
 // Progress: total / 2, then 3 total / 4 from the nose and mouth step, then total. 0, 2 or 4 from

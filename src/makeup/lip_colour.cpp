@@ -5,7 +5,7 @@
 // rounded half away from zero. Chroma: C' = (C (256 - s) + Cc s + 128) >> 8, written where the
 // layout keeps the chroma of the pixel: for each pixel of a packed pair, at odd columns of 4:2:2
 // and at odd columns of odd rows of 4:2:0, counted in the image.
-#include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "base/image/image.h"
@@ -19,7 +19,7 @@ struct Target {
   int32_t y, u, v;
 };
 
-inline uint8_t mask_at(const AreaMask& mask, int32_t x, int32_t y) {
+inline const uint8_t& mask_at(const AreaMask& mask, int32_t x, int32_t y) {
   return mask.data[static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch + (x - mask.rect.left)];
 }
 
@@ -45,26 +45,49 @@ inline uint8_t toward(int32_t value, int32_t key, int32_t strength) {
   return static_cast<uint8_t>((value * (256 - strength) + key * strength + 128) >> 8);
 }
 
-// The mean pass over width x height pixels: returns the sum of the mask values of 2 or more and
-// adds their products with the luma to `weighted`. `luma` is the first pixel's luma; that pixel
-// lies at an even image column unless the width is 1.
-template <Layout L>
-int64_t mean_pass(const uint8_t* mask, int32_t mask_pitch, const uint8_t* luma, int32_t luma_pitch,
-                  int32_t width, int32_t height, int64_t* weighted) {
-  constexpr LayoutInfo kInfo = describe(L);
+// The strength s (1..256) of one pixel's blend, or 0 to leave it.
+int32_t lip_strength(int32_t weight, int32_t mask, int32_t luma, int32_t mode) {
+  int64_t strength = int64_t{weight} * mask / 256;
+  if (mode & kLipModeByLuma) strength = luma * strength / 256;
+  return strength < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(strength, 256));
+}
+
+// The mask values of 2 or more over width x height pixels, summed, and their products with
+// luma(x, y) added to `weighted`.
+template <typename Luma>
+int64_t masked_luma_sum(const uint8_t* mask, int32_t mask_pitch, int32_t width, int32_t height,
+                        Luma&& luma, int64_t* weighted) {
   int64_t mask_sum = 0, sum = 0;
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* mask_row = mask + ptrdiff_t{y} * mask_pitch;
-    const uint8_t* luma_row = luma + ptrdiff_t{y} * luma_pitch;
     for (int32_t x = 0; x < width; ++x) {
       const int32_t m = mask_row[x];
       if (m < 2) continue;
       mask_sum += m;
-      sum += int64_t{m} * luma_row[kInfo.y_at(x) - kInfo.y_at(0)];
+      sum += int64_t{m} * luma(x, y);
     }
   }
   if (weighted) *weighted += sum;
   return mask_sum;
+}
+
+// The masked mean luma, rounded half up.
+int64_t rounded_mean(int64_t weighted, int64_t mask_sum) {
+  return (weighted + mask_sum / 2) / mask_sum;
+}
+
+// The mean pass of a layout's member. `luma` is the first pixel's luma; that pixel lies at an even
+// image column unless the width is 1.
+template <Layout L>
+int64_t mean_pass(const uint8_t* mask, int32_t mask_pitch, const uint8_t* luma, int32_t luma_pitch,
+                  int32_t width, int32_t height, int64_t* weighted) {
+  constexpr LayoutInfo kInfo = describe(L);
+  return masked_luma_sum(
+      mask, mask_pitch, width, height,
+      [&](int32_t x, int32_t y) {
+        return luma[ptrdiff_t{y} * luma_pitch + kInfo.y_at(x) - kInfo.y_at(0)];
+      },
+      weighted);
 }
 
 // The blend pass over the region from (left, top), both even; `mask` is the mask value there.
@@ -84,10 +107,8 @@ void blend_pass(const uint8_t* mask, int32_t mask_pitch, const Offscreen* image,
     const bool chroma_row = kInfo.chroma_shift_y == 0 || (y & 1) == 1;
     for (int32_t x = left; x < left + width; ++x) {
       uint8_t& luma = row.y[kInfo.y_at(x)];
-      int64_t strength = int64_t{weight} * mask_row[x - left] / 256;
-      if (mode & kLipModeByLuma) strength = luma * strength / 256;
-      if (strength < 1) continue;
-      const int32_t s = static_cast<int32_t>(std::min<int64_t>(strength, 256));
+      const int32_t s = lip_strength(weight, mask_row[x - left], luma, mode);
+      if (s == 0) continue;
       luma = new_luma(luma, s, colour, mean, (mode & kLipModeShift) != 0);
       if (!chroma_row || (!packed && (x & 1) == 0)) continue;
       uint8_t& u = row.u[kInfo.u_at(x)];
@@ -100,30 +121,23 @@ void blend_pass(const uint8_t* mask, int32_t mask_pitch, const Offscreen* image,
 
 void lip_colour_per_pixel(const Offscreen& image, const Rect& region, const AreaMask& mask,
                           const Target& colour, int32_t weight, int32_t mode) {
-  double mean = 0;
+  int64_t whole_mean = 0;
   if (mode & (kLipModeAdaptive | kLipModeShift)) {
-    int64_t mask_sum = 0, weighted = 0;
-    for (int32_t y = region.top; y < region.bottom; ++y) {
-      for (int32_t x = region.left; x < region.right; ++x) {
-        const int32_t m = mask_at(mask, x, y);
-        if (m < 2) continue;
-        mask_sum += m;
-        weighted += int64_t{m} * qfmImgGetY(&image, x, y);
-      }
-    }
+    int64_t weighted = 0;
+    const int64_t mask_sum = masked_luma_sum(
+        &mask_at(mask, region.left, region.top), mask.pitch, region.width(), region.height(),
+        [&](int32_t x, int32_t y) { return qfmImgGetY(&image, region.left + x, region.top + y); },
+        &weighted);
     if (mask_sum == 0) return;
-    mean = static_cast<double>(weighted) / static_cast<double>(mask_sum);
+    whole_mean = rounded_mean(weighted, mask_sum);
   }
-  const int64_t whole_mean = static_cast<int64_t>(mean + 0.5);
   if (mode & kLipModeAdaptive) weight = adaptive_weight(whole_mean, colour.y, weight);
   for (int32_t y = region.top; y < region.bottom; ++y) {
     for (int32_t x = region.left; x < region.right; ++x) {
-      int64_t strength = (int64_t{mask_at(mask, x, y)} * weight) >> 8;
-      if (strength < 1) continue;
       const uint32_t word = qfmImgGetPixel(&image, x, y);
       const int32_t luma = static_cast<int32_t>((word >> 16) & 0xFF);
-      if (mode & kLipModeByLuma) strength = (strength * luma) >> 8;
-      const int32_t s = static_cast<int32_t>(std::min<int64_t>(strength, 256));
+      const int32_t s = lip_strength(weight, mask_at(mask, x, y), luma, mode);
+      if (s == 0) continue;
       const uint32_t out_luma = new_luma(luma, s, colour, whole_mean, (mode & kLipModeShift) != 0);
       const uint32_t u = toward(static_cast<int32_t>((word >> 8) & 0xFF), colour.u, s);
       const uint32_t v = toward(static_cast<int32_t>(word & 0xFF), colour.v, s);
@@ -169,7 +183,7 @@ void lip_colour_member(const Offscreen* image, const AreaMask* mask, uint32_t yu
                                view.pitch[0], region.right - left, height, &weighted);
     }
     if (mask_sum == 0) return;
-    mean = (weighted + mask_sum / 2) / mask_sum;
+    mean = rounded_mean(weighted, mask_sum);
   }
   if (mode & kLipModeAdaptive) weight = adaptive_weight(mean, target_of(yuv).y, weight);
   const int32_t left = round_up(region.left, 2), top = round_up(region.top, 2);

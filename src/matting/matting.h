@@ -40,6 +40,7 @@ constexpr int32_t matting_pitch(int32_t bytes) { return (bytes + 3) & ~3; }
 // that holds a pointer needs 8 on 64-bit targets. Free them with free_records.
 template <typename T>
 T* allocate_records(MemHandle memory, int64_t count) {
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): records may be pointers.
   return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), alignof(T)));
 }
 

@@ -4,6 +4,7 @@
 // joins the blocks' valid areas back. The 4:2:2 layouts move whole pairs: an odd last column is
 // left as it is.
 #include <algorithm>
+#include <type_traits>
 
 #include "base/image/formats.h"
 #include "base/image/image.h"
@@ -17,74 +18,146 @@ void each_row(uint8_t* image, int32_t image_pitch, int32_t height, const Move& m
   for (int32_t y = 0; y < height; ++y) move(image + ptrdiff_t{y} * image_pitch, y);
 }
 
-// Moves one byte either way: a load copies the image byte into the block.
-inline void move_byte(uint8_t& image, uint8_t& block, int32_t direction) {
-  if (direction != 0) {
+// Moves one sample: a load copies the image sample into the block, a store the other way.
+template <bool kLoad>
+inline void move_sample(uint8_t& image, uint8_t& block) {
+  if constexpr (kLoad) {
     block = image;
   } else {
     image = block;
   }
 }
 
+// Calls run(std::true_type) for a load (a non-zero direction) and run(std::false_type) for a
+// store, so that every row loop is a plain copy with its direction fixed.
+template <typename Run>
+void with_direction(int32_t direction, const Run& run) {
+  if (direction != 0) {
+    run(std::true_type{});
+  } else {
+    run(std::false_type{});
+  }
+}
+
 // A packed 4:2:2 layout: the byte offsets in a 4-byte group of Y0, Y1, first and second chroma.
-template <int kY0, int kY1, int kC1, int kC2>
+// Without kChroma only the luma moves. Whole pairs only.
+template <int kY0, int kY1, int kC1, int kC2, bool kChroma>
 void access_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                   uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t width,
                   int32_t height, int32_t direction) {
   const int32_t pairs = width / 2;
-  each_row(image, image_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
-    uint8_t* __restrict luma = block0 + ptrdiff_t{y} * pitch0;
-    uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
-    uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
-    if (direction != 0) {
+  with_direction(direction, [&](auto load) {
+    constexpr bool kLoad = decltype(load)::value;
+    each_row(image, image_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
+      uint8_t* __restrict luma = block0 + ptrdiff_t{y} * pitch0;
       for (int32_t k = 0; k < pairs; ++k) {
-        luma[2 * k] = row[4 * k + kY0];
-        luma[2 * k + 1] = row[4 * k + kY1];
-        first[k] = row[4 * k + kC1];
-        second[k] = row[4 * k + kC2];
+        move_sample<kLoad>(row[4 * k + kY0], luma[2 * k]);
+        move_sample<kLoad>(row[4 * k + kY1], luma[2 * k + 1]);
       }
-    } else {
-      for (int32_t k = 0; k < pairs; ++k) {
-        row[4 * k + kY0] = luma[2 * k];
-        row[4 * k + kY1] = luma[2 * k + 1];
-        row[4 * k + kC1] = first[k];
-        row[4 * k + kC2] = second[k];
+      if constexpr (kChroma) {
+        uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
+        uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
+        for (int32_t k = 0; k < pairs; ++k) {
+          move_sample<kLoad>(row[4 * k + kC1], first[k]);
+          move_sample<kLoad>(row[4 * k + kC2], second[k]);
+        }
       }
-    }
+    });
   });
 }
 
 template <int kY0, int kY1>
 void luma_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
                 int32_t width, int32_t height, int32_t direction) {
-  const int32_t pairs = width / 2;
-  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
-    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
-    for (int32_t k = 0; k < pairs; ++k) {
-      move_byte(row[4 * k + kY0], luma[2 * k], direction);
-      move_byte(row[4 * k + kY1], luma[2 * k + 1], direction);
-    }
+  access_pairs<kY0, kY1, 0, 0, false>(image, image_pitch, block, block_pitch, nullptr, 0, nullptr,
+                                      0, width, height, direction);
+}
+
+// Groups of 8 Y, 4 U and 4 V bytes; without kChroma only the Y bytes move. The rest of a row that
+// holds no whole group is not touched.
+template <bool kChroma>
+void access_groups(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
+                   uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t width,
+                   int32_t height, int32_t direction) {
+  constexpr int32_t kGroupPixels = 8;
+  constexpr int32_t kGroupBytes = 16;
+  constexpr int32_t kChromaPerGroup = 4;
+  const int32_t groups = width / kGroupPixels;
+  with_direction(direction, [&](auto load) {
+    constexpr bool kLoad = decltype(load)::value;
+    each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
+      uint8_t* luma = block0 + ptrdiff_t{y} * pitch0;
+      for (int32_t g = 0; g < groups; ++g) {
+        uint8_t* group = row + kGroupBytes * g;
+        for (int i = 0; i < kGroupPixels; ++i) {
+          move_sample<kLoad>(group[i], luma[kGroupPixels * g + i]);
+        }
+        if constexpr (kChroma) {
+          uint8_t* first = block1 + ptrdiff_t{y} * pitch1 + kChromaPerGroup * g;
+          uint8_t* second = block2 + ptrdiff_t{y} * pitch2 + kChromaPerGroup * g;
+          for (int i = 0; i < kChromaPerGroup; ++i) {
+            move_sample<kLoad>(group[kGroupPixels + i], first[i]);
+            move_sample<kLoad>(group[kGroupPixels + kChromaPerGroup + i], second[i]);
+          }
+        }
+      }
+    });
   });
 }
 
 // BT.601 luma in Q15 from 8-bit channels.
-inline int32_t luma_of(int32_t red, int32_t green, int32_t blue) {
-  return (9798 * red + 19235 * green + 3736 * blue + 0x4000) >> 15;
+inline int32_t luma_of(const int32_t (&rgb)[3]) {
+  return (9798 * rgb[0] + 19235 * rgb[1] + 3736 * rgb[2] + 0x4000) >> 15;
 }
 
-// Three colour bytes per pixel at the given offsets of red, green and blue.
+// Three colour bytes per pixel, red, green and blue at the given offsets.
 template <int kRed, int kGreen, int kBlue>
+struct Colour888 {
+  static constexpr int32_t kBytes = 3;
+  static void read(const uint8_t* pixel, int32_t (&rgb)[3]) {
+    rgb[0] = pixel[kRed];
+    rgb[1] = pixel[kGreen];
+    rgb[2] = pixel[kBlue];
+  }
+  static void write(uint8_t* pixel, const int32_t (&rgb)[3]) {
+    pixel[kRed] = static_cast<uint8_t>(rgb[0]);
+    pixel[kGreen] = static_cast<uint8_t>(rgb[1]);
+    pixel[kBlue] = static_cast<uint8_t>(rgb[2]);
+  }
+};
+
+// A 16-bit R5 G6 B5 pixel, red in the high bits, its channels widened to 8 bits by shifting.
+struct Colour565 {
+  static constexpr int32_t kBytes = 2;
+  static void read(const uint8_t* pixel, int32_t (&rgb)[3]) {
+    const uint16_t word = load<uint16_t>(pixel);
+    rgb[0] = (word >> 11) << 3;
+    rgb[1] = ((word >> 5) & 0x3F) << 2;
+    rgb[2] = (word & 0x1F) << 3;
+  }
+  static void write(uint8_t* pixel, const int32_t (&rgb)[3]) {
+    store<uint16_t>(
+        pixel, static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | (rgb[2] >> 3)));
+  }
+};
+
+// A load computes each pixel's luma; a store moves every channel by the block value's difference
+// from it (clamped), and leaves a pixel whose luma already is the block value.
+template <typename Pixel>
 void luma_colour(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
                  int32_t width, int32_t height, int32_t direction) {
   each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
     uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
     for (int32_t x = 0; x < width; ++x) {
-      uint8_t* pixel = row + 3 * x;
-      const int32_t current = luma_of(pixel[kRed], pixel[kGreen], pixel[kBlue]);
+      uint8_t* pixel = row + Pixel::kBytes * x;
+      int32_t rgb[3];
+      Pixel::read(pixel, rgb);
+      const int32_t current = luma_of(rgb);
       if (direction != 0) {
         luma[x] = static_cast<uint8_t>(current);
       } else if (const int32_t change = luma[x] - current; change != 0) {
-        for (int c = 0; c < 3; ++c) pixel[c] = clamp_u8(pixel[c] + change);
+        for (int32_t& channel : rgb) channel = clamp_u8(channel + change);
+        Pixel::write(pixel, rgb);
       }
     }
   });
@@ -135,8 +208,8 @@ void PL31AccessChannel_YC1YC2_Arm(uint8_t* image, int32_t image_pitch, uint8_t* 
                                   int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
                                   int32_t pitch2, int32_t width, int32_t height,
                                   int32_t direction) {
-  access_pairs<0, 2, 1, 3>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                           width, height, direction);
+  access_pairs<0, 2, 1, 3, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                                 width, height, direction);
 }
 void PL31AccessChannel_C1YC2Y(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                               uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
@@ -148,31 +221,21 @@ void PL31AccessChannel_C1YC2Y_Arm(uint8_t* image, int32_t image_pitch, uint8_t* 
                                   int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
                                   int32_t pitch2, int32_t width, int32_t height,
                                   int32_t direction) {
-  access_pairs<1, 3, 0, 2>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                           width, height, direction);
+  access_pairs<1, 3, 0, 2, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                                 width, height, direction);
 }
 void PL31AccessChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                               uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
                               int32_t width, int32_t height, int32_t direction) {
-  access_pairs<2, 0, 3, 1>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                           width, height, direction);
+  access_pairs<2, 0, 3, 1, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
+                                 width, height, direction);
 }
 
 void PL31AccessChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                              uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
                              int32_t width, int32_t height, int32_t direction) {
-  const int32_t groups = width / 8;
-  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
-    uint8_t* luma = block0 + ptrdiff_t{y} * pitch0;
-    uint8_t* first = block1 + ptrdiff_t{y} * pitch1;
-    uint8_t* second = block2 + ptrdiff_t{y} * pitch2;
-    for (int32_t g = 0; g < groups; ++g) {
-      uint8_t* group = row + 16 * g;
-      for (int i = 0; i < 8; ++i) move_byte(group[i], luma[8 * g + i], direction);
-      for (int i = 0; i < 4; ++i) move_byte(group[8 + i], first[4 * g + i], direction);
-      for (int i = 0; i < 4; ++i) move_byte(group[12 + i], second[4 * g + i], direction);
-    }
-  });
+  access_groups<true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2, width,
+                      height, direction);
 }
 
 void PL31AccessChannel_YC1C2(uint8_t* image, int32_t image_pitch, uint32_t image_element,
@@ -223,20 +286,16 @@ void PL31AccessChannel_C1C2(uint8_t* chroma, int32_t chroma_pitch, uint8_t* bloc
 void PL31AccessChannel_C1C2_Arm(uint8_t* chroma, int32_t chroma_pitch, uint8_t* block1,
                                 int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t pairs,
                                 int32_t height, int32_t direction) {
-  each_row(chroma, chroma_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
-    uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
-    uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
-    if (direction != 0) {
+  with_direction(direction, [&](auto load) {
+    constexpr bool kLoad = decltype(load)::value;
+    each_row(chroma, chroma_pitch, height, [&](uint8_t* __restrict row, int32_t y) {
+      uint8_t* __restrict first = block1 + ptrdiff_t{y} * pitch1;
+      uint8_t* __restrict second = block2 + ptrdiff_t{y} * pitch2;
       for (int32_t k = 0; k < pairs; ++k) {
-        first[k] = row[2 * k];
-        second[k] = row[2 * k + 1];
+        move_sample<kLoad>(row[2 * k], first[k]);
+        move_sample<kLoad>(row[2 * k + 1], second[k]);
       }
-    } else {
-      for (int32_t k = 0; k < pairs; ++k) {
-        row[2 * k] = first[k];
-        row[2 * k + 1] = second[k];
-      }
-    }
+    });
   });
 }
 
@@ -259,47 +318,23 @@ void PL31AccessLuminChannel_Y2C11(uint8_t* image, int32_t image_pitch, uint8_t* 
 void PL31AccessLuminChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                   int32_t block_pitch, int32_t width, int32_t height,
                                   int32_t direction) {
-  const int32_t groups = width / 8;
-  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
-    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
-    for (int32_t g = 0; g < groups; ++g) {
-      for (int i = 0; i < 8; ++i) move_byte(row[16 * g + i], luma[8 * g + i], direction);
-    }
-  });
+  access_groups<false>(image, image_pitch, block, block_pitch, nullptr, 0, nullptr, 0, width,
+                       height, direction);
 }
 void PL31AccessLuminChannel_RGB888(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_colour<0, 1, 2>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_colour<Colour888<0, 1, 2>>(image, image_pitch, block, block_pitch, width, height, direction);
 }
 void PL31AccessLuminChannel_BGR888(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_colour<2, 1, 0>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_colour<Colour888<2, 1, 0>>(image, image_pitch, block, block_pitch, width, height, direction);
 }
 void PL31AccessLuminChannel_RGB565(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  each_row(image, image_pitch, height, [&](uint8_t* row, int32_t y) {
-    uint8_t* luma = block + ptrdiff_t{y} * block_pitch;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint16_t pixel = load<uint16_t>(row + 2 * x);
-      int32_t red = (pixel >> 11) << 3;
-      int32_t green = ((pixel >> 5) & 0x3F) << 2;
-      int32_t blue = (pixel & 0x1F) << 3;
-      const int32_t current = luma_of(red, green, blue);
-      if (direction != 0) {
-        luma[x] = static_cast<uint8_t>(current);
-        continue;
-      }
-      const int32_t change = luma[x] - current;
-      if (change == 0) continue;
-      red = clamp_u8(red + change) >> 3;
-      green = clamp_u8(green + change) >> 2;
-      blue = clamp_u8(blue + change) >> 3;
-      store<uint16_t>(row + 2 * x, static_cast<uint16_t>(red << 11 | green << 5 | blue));
-    }
-  });
+  luma_colour<Colour565>(image, image_pitch, block, block_pitch, width, height, direction);
 }
 
 PL31CB* PL31CB_GetValidBlock(PL31CB* view, const PL31CB* block, const PL31LoopTail* tail) {
@@ -397,37 +432,31 @@ void PL31IPB_AccessAllChannels(PL31CB* const* blocks, PL31LoopTail* const* tails
   if (tile.width <= 0 || tile.height <= 0) return;
   uint8_t* data = image.plane[0];
   const int32_t pitch = image.pitch[0];
-  uint8_t* const packed = data + ptrdiff_t{tile.y} * pitch + 2 * tile.x;
-  switch (format) {
-    case kSkinYuv:
-    case kSkinRgb:
-    case kSkinBgr:
-      PL31AccessChannel_YC1C2(data + ptrdiff_t{tile.y} * pitch + 3 * tile.x, pitch, format & 0xFFF0,
-                              starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
-                              blocks[2]->pitch, kBlockU8, tile.width, tile.height, direction);
-      break;
-    case kSkinYuyv:
-      PL31AccessChannel_YC1YC2(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
-                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
-                               tile.height, direction);
-      break;
-    case kSkinUyvy:
-      PL31AccessChannel_C1YC2Y(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
-                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
-                               tile.height, direction);
-      break;
-    case kSkinY8u4v4:
-      PL31AccessChannel_Y8C44(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
-                              blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
-                              tile.height, direction);
-      break;
-    case kSkinY1vy0u:
-      PL31AccessChannel_Y1VY0U(packed, pitch, starts[0], blocks[0]->pitch, starts[1],
-                               blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width,
-                               tile.height, direction);
-      break;
-    default:
-      return;
+  if (format == kSkinYuv || format == kSkinRgb || format == kSkinBgr) {
+    PL31AccessChannel_YC1C2(data + ptrdiff_t{tile.y} * pitch + 3 * tile.x, pitch, format & 0xFFF0,
+                            starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
+                            blocks[2]->pitch, kBlockU8, tile.width, tile.height, direction);
+  } else {
+    decltype(&PL31AccessChannel_YC1YC2) split = nullptr;
+    switch (format) {
+      case kSkinYuyv:
+        split = PL31AccessChannel_YC1YC2;
+        break;
+      case kSkinUyvy:
+        split = PL31AccessChannel_C1YC2Y;
+        break;
+      case kSkinY8u4v4:
+        split = PL31AccessChannel_Y8C44;
+        break;
+      case kSkinY1vy0u:
+        split = PL31AccessChannel_Y1VY0U;
+        break;
+      default:
+        return;
+    }
+    split(data + ptrdiff_t{tile.y} * pitch + 2 * tile.x, pitch, starts[0], blocks[0]->pitch,
+          starts[1], blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width, tile.height,
+          direction);
   }
   if (direction != 0) {
     for (int i = 0; i < 3; ++i) finish_load(*blocks[i], tail_of(i), views[i]);

@@ -6,23 +6,17 @@
 #include "base/colour/colour.h"
 #include "base/image/image.h"
 #include "base/memory/memory_names.h"
+#include "skin/arrays.h"
 #include "skin/context.h"
 
 namespace quarnel {
 namespace {
 
 constexpr uint32_t kInteriorOfExternal[] = {
-    kSkinGray, kSkinY1vy0u, kSkinYuyv, kSkinNv12, kSkinNv21, kSkinI420,   kSkinI422, kSkinYyuv,
-    kSkinUyvy, kSkinNv16,   kSkinI444, 11,        kSkinYuv,  kSkinY8u4v4, kSkinBgr,  kSkinRgb,
+    kSkinGray, kSkinY1vy0u, kSkinYuyv, kSkinNv12, kSkinNv21, kSkinI420,
+    kSkinI422, kSkinYyuv,   kSkinUyvy, kSkinNv16, kSkinI444, kSkinFormatUntranslated,
+    kSkinYuv,  kSkinY8u4v4, kSkinBgr,  kSkinRgb,
 };
-
-// The context's arrays are freed with PL31JMemFree, so they come straight from the handle.
-template <typename T>
-T* allocate_array(MemHandle memory, int32_t count) {
-  const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(T));
-  if (count <= 0 || bytes > INT32_MAX) return nullptr;
-  return static_cast<T*>(PL31JMemAlloc(memory, static_cast<int32_t>(bytes)));
-}
 
 template <typename T>
 T* copy_array(MemHandle memory, const T* source, int32_t count) {
@@ -58,9 +52,8 @@ bool copy_faces(SkinEngine& engine, const SkinFaces& faces) {
     return false;
   }
   if (faces.outlines == nullptr) return true;
-  engine.outlines = allocate_array<OutlineEntry>(memory, count);
+  engine.outlines = allocate_zeroed<OutlineEntry>(memory, count);
   if (engine.outlines == nullptr) return false;
-  std::memset(static_cast<void*>(engine.outlines), 0, sizeof(OutlineEntry) * count);
   for (int32_t i = 0; i < count; ++i) {
     const OutlineEntry& source = faces.outlines[i];
     engine.outlines[i].count = source.count;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/geometry.h"
 #include "base/image/formats.h"
 #include "base/image/image.h"
 #include "base/reduce/reduce.h"
@@ -17,6 +18,14 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxSeeds = 256;
+// Seeds brighter than this are left out of the mean colour while darker ones exist.
+constexpr int32_t kBrightLuma = 219;
+// Mask values above this are not grown over.
+constexpr int32_t kSettledMask = 219;
+// The seed distance to the mean colour that counts as near.
+constexpr int32_t kNearColour = 512;
+// Seeds past the near ones that are this bright are kept as well.
+constexpr int32_t kGlareLuma = 240;
 
 // The whole-image path: the extractor's skin table over the reduced image, blended with the
 // handle's previous mask when there is a handle.
@@ -82,13 +91,15 @@ int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, S
   Point cheek_b;
   Point nose;
   if (count == kLandmarkCount) {
-    fill(points[39], points[42], points[45], points[48]);
-    fill(points[51], points[54], points[57], points[60]);
-    fill(points[75], points[78], points[81], points[84]);
-    cheek_a = points[3];
-    cheek_b = points[15];
-    nose = {(points[67].x + points[70].x) / 2, (points[67].y + points[70].y) / 2};
+    fill(points[kLeftEyeOuter], points[kLeftEyeTop], points[kLeftEyeInner], points[kLeftEyeBottom]);
+    fill(points[kRightEyeInner], points[kRightEyeTop], points[kRightEyeOuter],
+         points[kRightEyeBottom]);
+    fill(points[kMouthLeft], points[kUpperLipTop], points[kMouthRight], points[kLowerLipBottom]);
+    cheek_a = points[kLeftCheek];
+    cheek_b = points[kRightCheek];
+    nose = midpoint(points[kNoseLeftWing], points[kNoseRightWing]);
   } else {
+    // The 16-point set: eye corners 0, 3 and 4, 7; mouth 8 to 11; cheeks 12, 13; nose 15.
     fill(points[8], points[9], points[10], points[11]);
     eye_from_corners(points[0], points[3]);
     eye_from_corners(points[4], points[7]);
@@ -128,10 +139,16 @@ int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, S
   return kOk;
 }
 
+// A face or landmark farther out than this misses any photo; held there, the sums and products of
+// the colour model cannot overflow.
+constexpr int32_t kFarCoordinate = 1 << 24;
+int32_t held(int32_t value) { return std::clamp(value, -kFarCoordinate, kFarCoordinate); }
+
 // One face of the colour model. kOk also for a face skipped for its geometry.
 int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t roll,
                   const OutlineRecord* outline, int32_t sx, int32_t sy, Mask& mask,
                   int32_t* histogram) {
+  rect = {held(rect.left), held(rect.top), held(rect.right), held(rect.bottom)};
   const int32_t w = rect.width();
   const int32_t h = rect.height();
   const bool sideways = roll == 90 || roll == 270;
@@ -169,7 +186,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   const int32_t point_count =
       outline != nullptr ? std::clamp(outline->count, 0, kLandmarkCount) : 0;
   for (int32_t i = 0; i < point_count; ++i) {
-    points[i] = {(outline->points[i].x - x0) / sx, (outline->points[i].y - y0) / sy};
+    points[i] = {(held(outline->points[i].x) - x0) / sx, (held(outline->points[i].y) - y0) / sy};
   }
   const int32_t cx = (rect.right + rect.left) / 2;
   const int32_t cy = (rect.top + rect.bottom) / 2;
@@ -205,7 +222,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   for (int pass = 0; pass < 2 && dark == 0; ++pass) {
     for (int32_t i = 0; i < seeds->count; ++i) {
       const uint32_t c = seeds->colours[i];
-      if (pass == 0 && ((c >> 16) & 0xFF) > 219) continue;
+      if (pass == 0 && ((c >> 16) & 0xFF) > kBrightLuma) continue;
       sums[0] += (c >> 16) & 0xFF;
       sums[1] += (c >> 8) & 0xFF;
       sums[2] += c & 0xFF;
@@ -215,7 +232,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   const int32_t mean[3] = {static_cast<int32_t>(sums[0] / dark),
                            static_cast<int32_t>(sums[1] / dark),
                            static_cast<int32_t>(sums[2] / dark)};
-  if (point_count == 16 || point_count == kLandmarkCount) {
+  if (point_count == kKeyPointCount || point_count == kLandmarkCount) {
     result = exclude_features(memory, points, point_count, *seeds);
   }
   if (result == kOk && seeds->count > 0) {
@@ -231,11 +248,11 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
     const int32_t end = seeds->count * 9 / 10;
     int32_t near = 0;
     for (int32_t i = 0; i < end; ++i) {
-      if (seeds->distances[i] <= 512) near = i;
+      if (seeds->distances[i] <= kNearColour) near = i;
     }
     int32_t write = near;
     for (int32_t i = near; i < end; ++i) {
-      if (((seeds->colours[i] >> 16) & 0xFF) > 240) {
+      if (((seeds->colours[i] >> 16) & 0xFF) > kGlareLuma) {
         seeds->points[write] = seeds->points[i];
         seeds->colours[write] = seeds->colours[i];
         ++write;
@@ -353,7 +370,7 @@ int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, Se
       seen = 1;
       ++previous_visits;
       uint8_t& m = mask->data[ptrdiff_t{p.y} * mask->pitch + p.x];
-      if (m > 219) continue;
+      if (m > kSettledMask) continue;
       if (centre != nullptr &&
           wx * square<int64_t>(p.x - centre->x) + wy * square<int64_t>(p.y - centre->y) >= limit) {
         continue;

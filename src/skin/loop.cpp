@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/memory/memory_names.h"
+#include "skin/arrays.h"
 #include "skin/blocks.h"
 
 namespace quarnel {
@@ -24,15 +25,6 @@ int32_t first_row(const PL31CB& block) { return block.y - block.top; }
 
 void copy_bytes(uint8_t* to, const uint8_t* from, int32_t count) {
   if (count > 0) std::memcpy(to, from, static_cast<size_t>(count));
-}
-
-template <typename T>
-T* zeroed_array(MemHandle memory, int32_t count) {
-  const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(T));
-  if (count <= 0 || bytes > INT32_MAX) return nullptr;
-  void* block = PL31JMemAlloc(memory, static_cast<int32_t>(bytes));
-  if (block != nullptr) std::memset(block, 0, static_cast<size_t>(bytes));
-  return static_cast<T*>(block);
 }
 
 }  // namespace
@@ -162,8 +154,10 @@ int32_t PL31LT_Create(MemHandle memory, PL31LT* strips, uint32_t format, int32_t
   const int32_t element = std::max(block_element_size(format), 1);
   strips->left_pitch = (left_width + 3) & ~3;
   strips->top_pitch = (top_width + 3) & ~3;
-  strips->left_strip = zeroed_array<uint8_t>(memory, left_height * element * strips->left_pitch);
-  strips->top_strip = zeroed_array<uint8_t>(memory, top_height * element * strips->top_pitch);
+  strips->left_strip =
+      allocate_zeroed<uint8_t>(memory, int64_t{left_height} * element * strips->left_pitch);
+  strips->top_strip =
+      allocate_zeroed<uint8_t>(memory, int64_t{top_height} * element * strips->top_pitch);
   if (strips->left_strip == nullptr || strips->top_strip == nullptr) {
     PL31LT_Release(memory, strips);
     return kErrOutOfMemory;
@@ -338,7 +332,7 @@ int32_t PL31PL_Create(MemHandle memory, PL31PL* pyramid, uint32_t format, int32_
                       int32_t share) {
   if (pyramid == nullptr) return kErrInvalidParam;
   if (levels < 1) return kOk;
-  PL31CL* frame = zeroed_array<PL31CL>(memory, 2 * levels - 1);
+  PL31CL* frame = allocate_zeroed<PL31CL>(memory, 2 * levels - 1);
   if (frame == nullptr) return kErrOutOfMemory;
   pyramid->levels = levels;
   pyramid->gauss = frame;
@@ -380,7 +374,7 @@ int32_t PL31IPL_Create(MemHandle memory, PL31IPL* pyramid, uint32_t format, int3
                        int32_t chroma_levels, int32_t share) {
   if (pyramid == nullptr) return kErrInvalidParam;
   const int32_t planes = chroma_levels > 0 ? static_cast<int32_t>(format & 0xF) : 1;
-  pyramid->plane = zeroed_array<PL31PL>(memory, planes);
+  pyramid->plane = allocate_zeroed<PL31PL>(memory, planes);
   if (pyramid->plane == nullptr) return kErrOutOfMemory;
   pyramid->planes = planes;
   const uint32_t block_format = format & 0xFFF0;

@@ -11,6 +11,7 @@
 #include "base/buffer.h"
 #include "base/landmark_slots.h"
 #include "base/memory/memory_names.h"
+#include "skin/arrays.h"
 #include "skin/context.h"
 #include "skin/masks.h"
 
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int32_t kMaxMaskPixels = 32768;
 
-// The 95-point slots of the 16-point set, in its order; point 15 (the nose) has no slot.
-constexpr int kSlotsOf16[15] = {39, 19, 24, 45, 51, 29, 34, 57, 75, 78, 81, 84, 3, 15, 9};
+// The box window that smooths the finished mask.
+constexpr int32_t kSmoothingWindow = 8;
 
 void fill_out(const Mask& mask, SkinMask* out) {
   if (out != nullptr) *out = {mask.width, mask.height, 0, mask.pitch, mask.data};
@@ -30,15 +31,16 @@ void fill_out(const Mask& mask, SkinMask* out) {
 void complete_outline(OutlineRecord& record, const Rect& rect, int32_t roll) {
   if (record.count == kLandmarkCount) return;
   Point* p = record.points;
-  if (record.count == 16) {
-    const Point nose = p[15];
-    const Point source[16] = {p[0], p[1], p[2],  p[3],  p[4],  p[5],  p[6],  p[7],
-                              p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]};
-    for (int i = 0; i < 15; ++i) p[kSlotsOf16[i]] = source[i];
+  if (record.count == kKeyPointCount) {
+    // Point 15, the nose, has no slot of its own: it gives the two wings.
+    Point source[kKeyPointCount];
+    std::copy(p, p + kKeyPointCount, source);
+    const Point nose = source[kKeyPointCount - 1];
+    for (size_t i = 0; i < std::size(kKeyPointSlots); ++i) p[kKeyPointSlots[i]] = source[i];
     const Point half = {(source[7].x - source[0].x) / 8, (source[7].y - source[0].y) / 8};
     p[kNoseLeftWing] = {nose.x - half.x, nose.y - half.y};
     p[kNoseRightWing] = {nose.x + half.x, nose.y + half.y};
-  } else if (record.count != 4) {
+  } else if (record.count != kCornerCount) {
     const int32_t l = rect.left;
     const int32_t t = rect.top;
     const int32_t r = rect.right;
@@ -206,12 +208,8 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
   if (faces <= 0) {
     if (engine.refinement_histogram == nullptr) mask.valid = {0, 0, width, height};
   } else {
-    const int64_t entries = int64_t{faces} * 3 * kHistogramBins;
-    if (entries * 4 > INT32_MAX) return kErrOutOfMemory;
-    engine.face_histograms =
-        static_cast<int32_t*>(PL31JMemAlloc(memory, static_cast<int32_t>(entries * 4)));
+    engine.face_histograms = allocate_zeroed<int32_t>(memory, int64_t{faces} * 3 * kHistogramBins);
     if (engine.face_histograms == nullptr) return kErrOutOfMemory;
-    std::memset(engine.face_histograms, 0, static_cast<size_t>(entries * 4));
   }
   int32_t result = PL31FaceMaskFromFaceRectEx(memory, engine.extractor, &image, engine.rects, faces,
                                               engine.rolls, records, scale, scale, &mask,
@@ -223,7 +221,7 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
     }
     if ((flags & kSkinWholeImage) == 0 && faces > 0) {
       for (int32_t i = 0; i < faces; ++i) {
-        if (original_counts[i] == 4) continue;
+        if (original_counts[i] == kCornerCount) continue;
         result = fade_neck(memory, mask, neck_line(records[i], image.width, image.height, scale));
         if (result != kOk) return result;
       }
@@ -231,10 +229,8 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
   }
   if ((flags & (kSkinWholeImage | kSkinMaskFromExtractor)) == kSkinWholeImage) {
     if (engine.refinement_histogram == nullptr) {
-      const int32_t bytes = PL31SkinMaskHistoLen() * 4;
-      engine.refinement_histogram = static_cast<int32_t*>(PL31JMemAlloc(memory, bytes));
+      engine.refinement_histogram = allocate_zeroed<int32_t>(memory, PL31SkinMaskHistoLen());
       if (engine.refinement_histogram == nullptr) return kErrOutOfMemory;
-      std::memset(engine.refinement_histogram, 0, static_cast<size_t>(bytes));
     }
     result = PL31SkinMaskFromFaceMask(
         memory, &image, faces > 0 ? &mask : nullptr,
@@ -249,7 +245,7 @@ int32_t build_mask(SkinEngine& engine, const SkinImage& image, OutlineRecord* re
                         (kSkinWholeImage | kSkinMaskFromExtractor)) {
     return kOk;
   }
-  return PL31SmoothMask(memory, &mask, &mask, 8);
+  return PL31SmoothMask(memory, &mask, &mask, kSmoothingWindow);
 }
 
 }  // namespace

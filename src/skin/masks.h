@@ -4,11 +4,18 @@
 
 #include <cstdint>
 
+#include <iterator>
+
+#include "base/landmark_slots.h"
 #include "base/mask/mask.h"
 #include "base/seeds/seeds.h"
 #include "quarnel/skin_extract.h"
 
 namespace quarnel {
+
+// The outline counts of the 16-point and the 4-point sets.
+inline constexpr int32_t kKeyPointCount = static_cast<int32_t>(std::size(kKeyPointSlots)) + 1;
+inline constexpr int32_t kCornerCount = static_cast<int32_t>(std::size(kCornerSlots));
 
 // The skin extractor's matting code of an interior format, 0 when it has none; the per-face
 // modes also take planar 4:2:2 and 4:2:0.

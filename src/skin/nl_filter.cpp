@@ -11,6 +11,12 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxCandidates = 64;
+// A level that keeps the whole source: nothing to filter.
+constexpr int32_t kLevelUnchanged = 256;
+// How far the filter reads into a block's margins, which a copy to another block brings along.
+constexpr int32_t kMarginReach = 8;
+// The work area of one block call.
+constexpr size_t kWorkBytes = 4096;
 
 struct Candidate {
   int32_t difference;
@@ -19,6 +25,9 @@ struct Candidate {
 };
 
 int32_t sign(int32_t value) { return (value > 0) - (value < 0); }
+
+// A sample of a signed block: its byte read as two's complement.
+int32_t signed_sample(uint8_t byte) { return byte < 128 ? byte : byte - 256; }
 
 int32_t log2_of(int32_t step) {
   int32_t shift = 0;
@@ -48,9 +57,10 @@ void copy_valid(const PL31CB& source, PL31CB& output, int32_t border) {
   const int32_t bottom = std::min({border, source.bottom, output.height - output.top - height});
   const uint8_t* from = valid_origin(source);
   uint8_t* to = valid_origin(output);
+  const int32_t row_bytes = left + width + std::max(right, 0);
   for (int32_t y = -top; y < height + std::max(bottom, 0); ++y) {
     std::memmove(to + ptrdiff_t{y} * output.pitch - left, from + ptrdiff_t{y} * source.pitch - left,
-                 static_cast<size_t>(left + width + std::max(right, 0)));
+                 static_cast<size_t>(row_bytes));
   }
 }
 
@@ -113,7 +123,7 @@ int32_t PL31Flt_Block(MemHandle memory, PL31CB* source, const PL31LevelMap* map,
     return kErrInvalidParam;
   }
   const uint32_t flags = parameters->flags;
-  if (parameters->level == 256 || flags == 0) return kOk;
+  if (parameters->level == kLevelUnchanged || flags == 0) return kOk;
   if ((flags & kFilterOn) == 0) return kErrFilterFlags;
   PL31NLParam nl = {parameters->level, 40, 8, 0, 3, 0, parameters->coarse};
   const int32_t d = parameters->pyramid_level;
@@ -156,10 +166,10 @@ int32_t PL31FLT_NL(MemHandle, PL31CB* source, const PL31LevelMap* map,
   const int32_t cell = parameters->cell == 4 ? 4 : 8;
   const int32_t off_x = cell == 8 && valid_w % 8 <= 3 ? 4 : 0;
   const int32_t off_y = cell == 8 && valid_h % 8 <= 3 ? 4 : 0;
-  copy_valid(*source, *output, 8);
+  copy_valid(*source, *output, kMarginReach);
   PL31NLTable table;
   PL31CreateNLTable(&table);
-  alignas(16) uint8_t work[4096];
+  alignas(16) uint8_t work[kWorkBytes];
   const uint32_t format = source->format & 0xFF0;
   const uint8_t* in = valid_origin(*source);
   uint8_t* out = valid_origin(*output);
@@ -218,7 +228,7 @@ int32_t PL31PreFilter(uint8_t* output, int32_t output_pitch, const uint8_t* sour
     int32_t squares = 0;
     for (int32_t y = 0; y < 8; ++y) {
       for (int32_t x = 0; x < 8; ++x) {
-        const int32_t value = static_cast<int8_t>(statistics[ptrdiff_t{y} * source_pitch + x]);
+        const int32_t value = signed_sample(statistics[ptrdiff_t{y} * source_pitch + x]);
         sum += value;
         squares += value * value;
       }
@@ -235,7 +245,7 @@ int32_t PL31PreFilter(uint8_t* output, int32_t output_pitch, const uint8_t* sour
     for (int32_t y = 0; y < cell; ++y) {
       uint8_t* row = output + ptrdiff_t{y} * output_pitch;
       for (int32_t x = 0; x < cell; ++x) {
-        const int32_t p = is_signed ? static_cast<int8_t>(row[x]) : row[x];
+        const int32_t p = is_signed ? signed_sample(row[x]) : row[x];
         const int32_t value = ((p - mean) * level + 256 * mean + 128) >> 8;
         row[x] = static_cast<uint8_t>(is_signed ? std::clamp(value, -128, 127)
                                                 : std::clamp(value, 0, 255));
@@ -278,8 +288,8 @@ void PL31NL_OneBlock(const uint8_t* source, int32_t source_pitch, uint8_t* outpu
   int32_t count = 0;
   candidates[count++] = {0, 0, 0};
   if (radius == 1) {
-    constexpr int32_t kOffsets[8][2] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
-                                        {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    // The neighbours in the order (-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, 1), (1, -1),
+    // (-1, 1); the diagonal kernels give plain sums, squared here.
     int32_t pair[2];
     const bool is_signed = format == kBlockI8;
     (is_signed ? PL31DiffAbsSum_H8_I8_Arm : PL31DiffAbsSum_H8_U8_Arm)(compare, source_pitch, pair);
@@ -296,7 +306,6 @@ void PL31NL_OneBlock(const uint8_t* source, int32_t source_pitch, uint8_t* outpu
                                                                         pair);
     candidates[count++] = {(pair[0] * pair[0]) >> 6, 1, -1};
     candidates[count++] = {(pair[1] * pair[1]) >> 6, -1, 1};
-    static_cast<void>(kOffsets);
   } else {
     for (int32_t dy = -radius; dy <= radius; ++dy) {
       for (int32_t dx = -radius; dx <= radius; ++dx) {

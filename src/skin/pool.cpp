@@ -5,24 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "base/memory/memory_names.h"
+#include "skin/arrays.h"
 
 namespace quarnel {
 namespace {
 
 constexpr int32_t kWorkers = 4;
-
-template <typename T>
-T* allocate_zeroed(MemHandle memory, int32_t count) {
-  const int64_t bytes = int64_t{count} * static_cast<int64_t>(sizeof(T));
-  if (bytes <= 0 || bytes > INT32_MAX) return nullptr;
-  void* block = PL31JMemAlloc(memory, static_cast<int32_t>(bytes));
-  if (block != nullptr) std::memset(block, 0, static_cast<size_t>(bytes));
-  return static_cast<T*>(block);
-}
 
 // Sets a worker's state under the pool lock and wakes whoever waits for a change.
 void set_state(PL31Worker& worker, int32_t state) {

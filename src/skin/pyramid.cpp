@@ -67,6 +67,31 @@ int32_t init_level(MemHandle memory, PL31CB& block, int32_t& capacity, uint32_t 
 // First in-image column and row of a block's window.
 int32_t first_in_image(int32_t position, int32_t margin) { return std::max(position - margin, 0); }
 
+// A fine level's window over its coarse level, in fine samples counted from the fine position of
+// the coarse block's first sample: from (first_x, first_y) on, as far as the level's image, its
+// block and twice the coarse block go.
+struct FineWindow {
+  int32_t x0, x1, y0, y1;
+};
+
+FineWindow fine_window(const PL31CB& level, const PL31CB& coarse, int32_t first_x,
+                       int32_t first_y) {
+  const int32_t origin_x = 2 * (coarse.x - coarse.left);
+  const int32_t origin_y = 2 * (coarse.y - coarse.top);
+  return {std::max(0, first_x - origin_x),
+          std::min(std::min(level.image_width, level.x - level.left + level.width) - origin_x,
+                   2 * coarse.width),
+          std::max(0, first_y - origin_y),
+          std::min(std::min(level.image_height, level.y - level.top + level.height) - origin_y,
+                   2 * coarse.height)};
+}
+
+// Where the fine position of the coarse block's first sample lies in a level's buffer.
+ptrdiff_t coarse_origin_in(const PL31CB& level, const PL31CB& coarse) {
+  return (level.left - level.x + 2 * (coarse.x - coarse.left)) +
+         ptrdiff_t{level.top - level.y + 2 * (coarse.y - coarse.top)} * level.pitch;
+}
+
 }  // namespace
 
 extern "C" {
@@ -344,21 +369,11 @@ int32_t PL31PB_ReduceLevel(MemHandle memory, PL31CB* coarse, PL31LoopTail* tail,
 int32_t PL31PB_AnalysisLevel(MemHandle memory, PL31CB* band, PL31LoopTail* tail, PL31CB* fine,
                              PL31CB* coarse) {
   if (band == nullptr || fine == nullptr || coarse == nullptr) return kErrInvalidParam;
-  const int32_t origin_x = 2 * (coarse->x - coarse->left);
-  const int32_t origin_y = 2 * (coarse->y - coarse->top);
   int32_t lx;
   int32_t ly;
   PL31CB_GetLT(band, tail, &lx, &ly);
-  const int32_t x0 = std::max(0, lx - origin_x);
-  const int32_t y0 = std::max(0, ly - origin_y);
-  const int32_t x1 =
-      std::min(std::min(band->image_width, band->x - band->left + band->width) - origin_x,
-               2 * coarse->width);
-  const int32_t y1 =
-      std::min(std::min(band->image_height, band->y - band->top + band->height) - origin_y,
-               2 * coarse->height);
-  const ptrdiff_t band_offset =
-      (band->left - band->x + origin_x) + ptrdiff_t{band->top - band->y + origin_y} * band->pitch;
+  const auto [x0, x1, y0, y1] = fine_window(*band, *coarse, lx, ly);
+  const ptrdiff_t band_offset = coarse_origin_in(*band, *coarse);
   int32_t result = kOk;
   if (valid_start(*fine) == valid_start(*band)) {
     result =
@@ -367,8 +382,7 @@ int32_t PL31PB_AnalysisLevel(MemHandle memory, PL31CB* band, PL31LoopTail* tail,
   } else {
     result = PL31ExpandBlock(band->data + band_offset, band->pitch, x0, x1, y0, y1, coarse->data,
                              coarse->pitch, coarse->width, coarse->height, coarse->format);
-    const ptrdiff_t fine_offset =
-        (fine->left - fine->x + origin_x) + ptrdiff_t{fine->top - fine->y + origin_y} * fine->pitch;
+    const ptrdiff_t fine_offset = coarse_origin_in(*fine, *coarse);
     for (int32_t y = y0; y < y1; ++y) {
       const uint8_t* from = fine->data + fine_offset + ptrdiff_t{y} * fine->pitch;
       uint8_t* to = band->data + band_offset + ptrdiff_t{y} * band->pitch;
@@ -385,18 +399,9 @@ int32_t PL31PB_AnalysisLevel(MemHandle memory, PL31CB* band, PL31LoopTail* tail,
 
 int32_t PL31PB_SynthesisLevel(MemHandle memory, PL31CB* gauss, PL31CB* band, PL31CB* coarse) {
   if (gauss == nullptr || band == nullptr || coarse == nullptr) return kErrInvalidParam;
-  const int32_t origin_x = 2 * (coarse->x - coarse->left);
-  const int32_t origin_y = 2 * (coarse->y - coarse->top);
-  const int32_t x0 = std::max(0, first_in_image(gauss->x, gauss->left) - origin_x);
-  const int32_t y0 = std::max(0, first_in_image(gauss->y, gauss->top) - origin_y);
-  const int32_t x1 =
-      std::min(std::min(gauss->image_width, gauss->x - gauss->left + gauss->width) - origin_x,
-               2 * coarse->width);
-  const int32_t y1 =
-      std::min(std::min(gauss->image_height, gauss->y - gauss->top + gauss->height) - origin_y,
-               2 * coarse->height);
-  const ptrdiff_t offset = (gauss->left - gauss->x + origin_x) +
-                           ptrdiff_t{gauss->top - gauss->y + origin_y} * gauss->pitch;
+  const auto [x0, x1, y0, y1] = fine_window(*gauss, *coarse, first_in_image(gauss->x, gauss->left),
+                                            first_in_image(gauss->y, gauss->top));
+  const ptrdiff_t offset = coarse_origin_in(*gauss, *coarse);
   int32_t result = kOk;
   if (valid_start(*gauss) == valid_start(*band)) {
     result =
@@ -405,12 +410,14 @@ int32_t PL31PB_SynthesisLevel(MemHandle memory, PL31CB* gauss, PL31CB* band, PL3
   } else {
     result = PL31ExpandBlock(gauss->data + offset, gauss->pitch, x0, x1, y0, y1, coarse->data,
                              coarse->pitch, coarse->width, coarse->height, coarse->format);
-    const ptrdiff_t band_offset =
-        (band->left - band->x + origin_x) + ptrdiff_t{band->top - band->y + origin_y} * band->pitch;
-    const int32_t band_x0 = std::max(x0, first_in_image(band->x, band->left) - origin_x);
-    const int32_t band_y0 = std::max(y0, first_in_image(band->y, band->top) - origin_y);
-    const int32_t band_x1 = std::min(x1, band->x - band->left + band->width - origin_x);
-    const int32_t band_y1 = std::min(y1, band->y - band->top + band->height - origin_y);
+    // The band adds only where it has samples.
+    const ptrdiff_t band_offset = coarse_origin_in(*band, *coarse);
+    const FineWindow own = fine_window(*band, *coarse, first_in_image(band->x, band->left),
+                                       first_in_image(band->y, band->top));
+    const int32_t band_x0 = std::max(x0, own.x0);
+    const int32_t band_y0 = std::max(y0, own.y0);
+    const int32_t band_x1 = std::min(x1, own.x1);
+    const int32_t band_y1 = std::min(y1, own.y1);
     for (int32_t y = band_y0; y < band_y1; ++y) {
       const auto* from =
           reinterpret_cast<const int8_t*>(band->data + band_offset + ptrdiff_t{y} * band->pitch);
@@ -434,10 +441,11 @@ void PL31PB_SaveLevel(PL31CB* save, const PL31CB* level) {
   if (save->right < 0 || save->bottom < 0) return;
   const int32_t border_x = std::min({level->left, save->left, level->right, save->right});
   const int32_t border_y = std::min({level->top, save->top, level->bottom, save->bottom});
+  const int32_t row_bytes = width + 2 * border_x;
   for (int32_t y = -border_y; y < height + border_y; ++y) {
     std::memcpy(save->data + save->left - border_x + ptrdiff_t{save->top + y} * save->pitch,
                 level->data + level->left - border_x + ptrdiff_t{level->top + y} * level->pitch,
-                static_cast<size_t>(width + 2 * border_x));
+                static_cast<size_t>(row_bytes));
   }
 }
 

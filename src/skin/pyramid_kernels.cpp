@@ -169,6 +169,17 @@ void predict(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t 
   }
 }
 
+// Runs an unsigned kernel over the window; other formats and missing buffers do nothing.
+template <auto kKernel>
+int32_t run_u8(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+               const uint8_t* coarse, int32_t coarse_pitch, int32_t coarse_width,
+               int32_t coarse_height, uint32_t format) {
+  if (format == kBlockU8 && fine != nullptr && coarse != nullptr) {
+    kKernel(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch, coarse_width, coarse_height);
+  }
+  return kOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -187,31 +198,22 @@ int32_t PL31ReduceBlock(MemHandle, const uint8_t* source, int32_t source_pitch,
 int32_t PL31ExpandBlock(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t y0,
                         int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
                         int32_t coarse_width, int32_t coarse_height, uint32_t format) {
-  if (format == kBlockU8 && fine != nullptr && coarse != nullptr) {
-    PL31ExpandBlock_U8_Arm(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch, coarse_width,
-                           coarse_height);
-  }
-  return kOk;
+  return run_u8<PL31ExpandBlock_U8_Arm>(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch,
+                                        coarse_width, coarse_height, format);
 }
 
 int32_t PL31AnalysisBlock(MemHandle, uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1,
                           int32_t y0, int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
                           int32_t coarse_width, int32_t coarse_height, uint32_t format) {
-  if (format == kBlockU8 && fine != nullptr && coarse != nullptr) {
-    PL31AnalysisBlock_U8_Arm(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch, coarse_width,
-                             coarse_height);
-  }
-  return kOk;
+  return run_u8<PL31AnalysisBlock_U8_Arm>(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch,
+                                          coarse_width, coarse_height, format);
 }
 
 int32_t PL31SynthesisBlock(MemHandle, uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1,
                            int32_t y0, int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
                            int32_t coarse_width, int32_t coarse_height, uint32_t format) {
-  if (format == kBlockU8 && fine != nullptr && coarse != nullptr) {
-    PL31SynthesisBlock_U8_Arm(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch, coarse_width,
-                              coarse_height);
-  }
-  return kOk;
+  return run_u8<PL31SynthesisBlock_U8_Arm>(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch,
+                                           coarse_width, coarse_height, format);
 }
 
 void PL31ReduceBlock_U8_Arm(const uint8_t* source, int32_t source_pitch, int32_t source_width,

@@ -41,13 +41,12 @@ inline uint8_t blend(int32_t fine, int32_t expanded, int32_t weight) {
   return clamp_u8((expanded * 256 + (256 - weight) * (fine - expanded) + 128) >> 8);
 }
 
-// Where the luma of pixel x lies in a row of each layout: a plane of its own, or two pixels of a
-// packed 4:2:2 group of four bytes.
-enum class LumaLayout { kPlane, kYuyv, kUyvy, kY1vy0u };
+// Where the luma of pixel x lies in a row of each packed 4:2:2 layout: two pixels of a group of
+// four bytes.
+enum class LumaLayout { kYuyv, kUyvy, kY1vy0u };
 
 template <LumaLayout L>
 constexpr int32_t luma_offset(int32_t x) {
-  if constexpr (L == LumaLayout::kPlane) return x;
   if constexpr (L == LumaLayout::kYuyv) return 2 * x;
   if constexpr (L == LumaLayout::kUyvy) return 2 * x + 1;
   return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
@@ -104,33 +103,69 @@ void expand_luma_row(uint8_t* image_row, int32_t x0, int32_t x1, const uint8_t* 
   }
 }
 
+// Where a coarse block lands in the image: fine columns [x0, x1) and rows [y0, y1) from twice its
+// position, and its samples by coarse image position, the margins included, up to last_column and
+// last_row.
+struct Landing {
+  const uint8_t* origin;
+  int32_t last_column;
+  int32_t last_row;
+  int32_t x0, x1, y0, y1;
+};
+
+// False for a missing image, block or mask, an empty mask or a cell without extent.
+bool land(const uint8_t* image, int32_t width, int32_t height, const PL31CB* coarse,
+          int32_t cell_width, int32_t cell_height, const PL31B* mask, Landing& landing) {
+  if (image == nullptr || coarse == nullptr || coarse->data == nullptr || mask == nullptr ||
+      mask->data == nullptr || mask->width <= 0 || mask->height <= 0 || cell_width <= 0 ||
+      cell_height <= 0) {
+    return false;
+  }
+  const int32_t valid_w = coarse->width - coarse->left - coarse->right;
+  const int32_t valid_h = coarse->height - coarse->top - coarse->bottom;
+  landing.origin = coarse->data + (coarse->left - coarse->x) +
+                   ptrdiff_t{coarse->top - coarse->y} * coarse->pitch;
+  landing.last_column = coarse->x - coarse->left + coarse->width - 1;
+  landing.last_row = coarse->y - coarse->top + coarse->height - 1;
+  landing.x0 = 2 * coarse->x;
+  landing.y0 = 2 * coarse->y;
+  landing.x1 = std::min(2 * (coarse->x + valid_w), width);
+  landing.y1 = std::min(2 * (coarse->y + valid_h), height);
+  return true;
+}
+
 template <LumaLayout L>
 int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
                     const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
                     const PL31B* mask) {
-  if (image == nullptr || coarse == nullptr || coarse->data == nullptr || mask == nullptr ||
-      mask->data == nullptr || mask->width <= 0 || mask->height <= 0 || cell_width <= 0 ||
-      cell_height <= 0) {
+  Landing at{};
+  if (!land(image, width, height, coarse, cell_width, cell_height, mask, at)) {
     return kErrInvalidParam;
   }
-  const int32_t valid_w = coarse->width - coarse->left - coarse->right;
-  const int32_t valid_h = coarse->height - coarse->top - coarse->bottom;
-  // Coarse samples by coarse image position, the margins included.
-  const uint8_t* origin = coarse->data + (coarse->left - coarse->x) +
-                          ptrdiff_t{coarse->top - coarse->y} * coarse->pitch;
-  const int32_t last_column = coarse->x - coarse->left + coarse->width - 1;
-  const int32_t last_row = coarse->y - coarse->top + coarse->height - 1;
-  const int32_t x_end = std::min(2 * (coarse->x + valid_w), width);
-  const int32_t y_end = std::min(2 * (coarse->y + valid_h), height);
-  for (int32_t y = 2 * coarse->y; y < y_end; ++y) {
+  for (int32_t y = at.y0; y < at.y1; ++y) {
     const int32_t k = y >> 1;
-    const uint8_t* row = origin + ptrdiff_t{k} * coarse->pitch;
-    const uint8_t* next = (y & 1) != 0 && k + 1 <= last_row ? row + coarse->pitch : row;
+    const uint8_t* row = at.origin + ptrdiff_t{k} * coarse->pitch;
+    const uint8_t* next = (y & 1) != 0 && k + 1 <= at.last_row ? row + coarse->pitch : row;
     const int32_t mask_y = std::min(((y & ~1) + cell_height / 2) / cell_height, mask->height - 1);
-    expand_luma_row<L>(image + ptrdiff_t{y} * pitch, 2 * coarse->x, x_end, row, next, last_column,
+    expand_luma_row<L>(image + ptrdiff_t{y} * pitch, at.x0, at.x1, row, next, at.last_column,
                        mask->data + ptrdiff_t{mask_y} * mask->pitch, mask->width, cell_width);
   }
   return kOk;
+}
+
+// A planar image's luma takes the mask-blended expand, one weight per cell; the window stays
+// within the cells that the mask has.
+int32_t expand_plane(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
+                     const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
+                     const PL31B* mask) {
+  Landing at{};
+  if (!land(image, width, height, coarse, cell_width, cell_height, mask, at)) {
+    return kErrInvalidParam;
+  }
+  return PL31ExpandBlockByMask(image, pitch, at.x0, std::min(at.x1, mask->width * cell_width),
+                               at.y0, std::min(at.y1, mask->height * cell_height), at.origin,
+                               coarse->pitch, at.last_column + 1, at.last_row + 1, mask->data,
+                               mask->pitch, cell_width, cell_height);
 }
 
 }  // namespace
@@ -220,8 +255,8 @@ int32_t PL31ExpandYBlock(const SkinImage* source, const PL31CB* coarse, int32_t 
   uint8_t* luma = image.plane[0];
   const int32_t pitch = image.pitch[0];
   if (is_planar(image.format)) {
-    return expand_luma<LumaLayout::kPlane>(luma, pitch, image.width, image.height, coarse,
-                                           cell_width, cell_height, mask);
+    return expand_plane(luma, pitch, image.width, image.height, coarse, cell_width, cell_height,
+                        mask);
   }
   switch (image.format) {
     case kSkinYuyv:

@@ -28,6 +28,12 @@ constexpr Knots kBlue = {{0, 64, 128, 153, 192, 224, 255},
 
 constexpr double min_of(double a, double b) { return a < b ? a : b; }
 
+// The nearest whole count (halves up); counts are never negative.
+constexpr int32_t round_count(double count) {
+  const auto whole = static_cast<int32_t>(count);
+  return count - whole >= 0.5 ? whole + 1 : whole;
+}
+
 constexpr std::array<int32_t, kHistogramBins> draw(const Knots& knots) {
   double slope[kKnots - 1] = {};
   for (int k = 0; k + 1 < kKnots; ++k) {
@@ -62,7 +68,7 @@ constexpr std::array<int32_t, kHistogramBins> draw(const Knots& knots) {
     const double count = (2 * t3 - 3 * t2 + 1) * knots.count[k] +
                          (t3 - 2 * t2 + t) * h * tangent[k] +
                          (-2 * t3 + 3 * t2) * knots.count[k + 1] + (t3 - t2) * h * tangent[k + 1];
-    table[v] = static_cast<int32_t>(count + 0.5);
+    table[v] = round_count(count);
   }
   return table;
 }
@@ -79,7 +85,7 @@ constexpr bool non_decreasing(const std::array<int32_t, kHistogramBins>& table) 
 }
 constexpr int first_half(const std::array<int32_t, kHistogramBins>& table) {
   int v = 0;
-  while (table[v] < 113560 / 2) ++v;
+  while (table[v] < kTotal / 2) ++v;
   return v;
 }
 static_assert(non_decreasing(kRedTable) && non_decreasing(kGreenTable) &&

@@ -14,6 +14,15 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kBins = 1024;
+// The expansion lifts a pixel only to a colour likelihood above this (of 255).
+constexpr int64_t kExpansionFloor = 64;
+// A colour that no non-skin pixel has is raised to at least this.
+constexpr uint8_t kUnseenColourFloor = 180;
+// A region whose values sum to less than eight full pixels is cleared.
+constexpr int64_t kSmallAreaSum = 8 * 255;
+// Marks of the small-area scan: in the region being filled, and done.
+constexpr uint8_t kInRegion = 255;
+constexpr uint8_t kScanned = 128;
 
 int32_t own_bin(uint32_t pixel) {
   return static_cast<int32_t>(((pixel >> 22) & 0x3) * 256 + ((pixel >> 12) & 0xF) * 16 +
@@ -85,7 +94,7 @@ int32_t PL31SkinMaskFromFaceMask(MemHandle memory, const SkinImage* image, Mask*
     for (int32_t x = 0; x < out->width; ++x) {
       const int64_t m = int64_t{skin[own_bin(pixel_of(*image, x, y, sx, sy))]} * 255 / peak;
       uint8_t& pixel = value(*out, x, y);
-      if (m > 64 && pixel < m) pixel = static_cast<uint8_t>(std::min<int64_t>(m, 255));
+      if (m > kExpansionFloor && pixel < m) pixel = static_cast<uint8_t>(std::min<int64_t>(m, 255));
     }
   }
   PL31MaskCpy(out, face_mask);
@@ -115,8 +124,8 @@ int32_t PL31SkinMaskFromFaceMask(MemHandle memory, const SkinImage* image, Mask*
       if (other[bin] > 0) {
         const int64_t c = r * skin[bin] / other[bin];
         if (pixel < c) pixel = static_cast<uint8_t>(std::min<int64_t>(c, 255));
-      } else if (pixel < 180) {
-        pixel = 180;
+      } else if (pixel < kUnseenColourFloor) {
+        pixel = kUnseenColourFloor;
       }
     }
   }
@@ -145,7 +154,7 @@ int32_t PL31RemoveSmallAreaMask(MemHandle memory, Mask* mask) {
       Rect box = {sx, sy, sx, sy};
       int32_t top = 0;
       stack[top++] = {sx, sy};
-      mark(sx, sy) = 255;
+      mark(sx, sy) = kInRegion;
       while (top > 0) {
         const Point p = stack[--top];
         sum += pixel(p.x, p.y);
@@ -155,14 +164,14 @@ int32_t PL31RemoveSmallAreaMask(MemHandle memory, Mask* mask) {
         for (const Point& n : next) {
           if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || top + 3 > stack.size()) continue;
           if (pixel(n.x, n.y) == 0 || mark(n.x, n.y) != 0) continue;
-          mark(n.x, n.y) = 255;
+          mark(n.x, n.y) = kInRegion;
           stack[top++] = n;
         }
       }
       for (int32_t y = box.top; y <= box.bottom; ++y) {
         for (int32_t x = box.left; x <= box.right; ++x) {
-          if (mark(x, y) == 255 && sum < 2040) pixel(x, y) = 0;
-          mark(x, y) = 128;
+          if (mark(x, y) == kInRegion && sum < kSmallAreaSum) pixel(x, y) = 0;
+          mark(x, y) = kScanned;
         }
       }
     }

@@ -69,9 +69,10 @@ int32_t brighten_or_darken(PL31CB* source, const Mask* map, int32_t step, int32_
     return int32_t{map->data[ptrdiff_t{row} * map->pitch + column]};
   };
   for (int32_t row = first_row; row < end_row; ++row) {
-    const int32_t next_row = std::min(row + 1, end_row - 1);
+    // Only the map's own last row and column have no further sample; a strip's map goes on.
+    const int32_t next_row = std::min(row + 1, map->height - 1);
     for (int32_t column = first_column; column < end_column; ++column) {
-      const int32_t next_column = std::min(column + 1, end_column - 1);
+      const int32_t next_column = std::min(column + 1, map->width - 1);
       const int32_t v00 = value(column, row);
       const int32_t v01 = value(next_column, row);
       const int32_t v10 = value(column, next_row);

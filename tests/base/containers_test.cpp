@@ -89,6 +89,7 @@ TEST(QfStorage, BlockSizesAndOversizedRequests) {
 
 std::vector<int32_t> values_of(const QfSeq* seq) {
   std::vector<int32_t> values;
+  values.reserve(static_cast<size_t>(seq->total));
   for (int32_t i = 0; i < seq->total; ++i)
     values.push_back(*static_cast<int32_t*>(fpqf_qfGetSeqElem(seq, i, nullptr)));
   return values;

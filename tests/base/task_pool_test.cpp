@@ -56,6 +56,7 @@ class Gate {
 std::vector<int32_t> uncollected(McvPool* pool) {
   pthread_mutex_lock(&pool->done_lock);
   std::vector<int32_t> ids;
+  ids.reserve(static_cast<size_t>(pool->done_count));
   for (int i = 0; i < pool->done_count; ++i) {
     ids.push_back(pool->done[(pool->done_head + i) % kTaskRingSize].id);
   }
@@ -126,6 +127,7 @@ TEST(TaskPool, AFullRingRefusesAndAFullDoneRingLosesTheId) {
   const int32_t held = mcvAddTask(pool, Gate::pass, &gate);
   gate.await_entered(1);
   std::vector<int32_t> ids;
+  ids.reserve(kTaskRingSize);
   std::atomic<int> ran{0};
   const auto count = [](void* counter) { ++*static_cast<std::atomic<int>*>(counter); };
   for (int i = 0; i < kTaskRingSize; ++i) ids.push_back(mcvAddTask(pool, count, &ran));

@@ -49,11 +49,7 @@ void add_face(CallerFaces& faces, const FaceLabel& label, int dx, int dy) {
 // `inset` at (left, top) of a mid-grey photo, cut by its edges.
 Photo pasted(const Photo& inset, int width, int height, int left, int top) {
   Photo photo(width, height, 0xFF808080u);
-  for (int y = std::max(0, top); y < std::min(height, top + inset.height); ++y) {
-    for (int x = std::max(0, left); x < std::min(width, left + inset.width); ++x) {
-      photo.at(x, y) = inset.at(x - left, y - top);
-    }
-  }
+  paste(photo, inset, {left, top});
   return photo;
 }
 

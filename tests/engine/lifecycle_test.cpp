@@ -1,6 +1,7 @@
 #include <string>
 
 #include "engine/engine_fixture.h"
+#include "engine/faces_fixture.h"
 #include "quarnel/reshape.h"
 #include "support/test_pool.h"
 
@@ -49,6 +50,29 @@ TEST(EngineLifecycle, CreateFailsCleanlyWithoutMemory) {
     EXPECT_TRUE(pool.is_all_free());
   }
   EXPECT_GT(partial, 0);
+}
+
+// A context that could not be built whole refuses a reset, which would fill its missing sheet.
+TEST(EngineLifecycle, APartlyBuiltContextRefusesWork) {
+  Frame frame(Layout::kNv21, 64, 64);
+  const Offscreen image = frame.host();
+  CallerFaces faces;
+  faces.add({8, 8, 56, 56}, 0);
+  int refused = 0;
+  for (int32_t bytes = 1024; bytes < 64 << 10; bytes += 512) {
+    TestPool pool(bytes);
+    EngineHandle engine = nullptr;
+    if (QNV_Create(pool.handle(), nullptr, &engine) == kOk) break;
+    if (!engine) continue;
+    ++refused;
+    ParamBlock block{};
+    FaceListEx info{};
+    EXPECT_EQ(QNV_ResetFaceInImage(engine, &image, &faces.faces, nullptr, &block, &info, 0),
+              kErrOutOfMemory);
+    QNV_Release(engine);
+    EXPECT_TRUE(pool.is_all_free());
+  }
+  EXPECT_GT(refused, 0);
 }
 
 using EngineSettersTest = EngineTest;

@@ -5,6 +5,7 @@
 #include "features/base/stolvo.h"
 #include "features/eye/containers.h"
 #include "quarnel/features.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -30,6 +31,21 @@ TEST(FeatureArena, BumpsFallsBackAndRewinds) {
   void* carved = first;
   qfFree(&carved, nullptr);
   EXPECT_EQ(carved, first);
+  // Arena bytes that copy a heap block's head are still not a heap block.
+  void* genuine = qfAlloc(64, nullptr);
+  QfMemManager* roomy = STOLVO_qfCreateMemManager(256, nullptr);
+  auto* bytes = static_cast<uint8_t*>(STOLVO_qfAllocMem(128, roomy));
+  ASSERT_EQ(bytes, roomy->base);
+  auto* aligned =
+      reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bytes) + 63) & ~uintptr_t{31});
+  const size_t head = 2 * sizeof(void*);
+  std::memcpy(aligned - head, static_cast<uint8_t*>(genuine) - head, head);
+  void* forged = aligned;
+  qfFree(&forged, nullptr);
+  EXPECT_EQ(forged, aligned);
+  qfFree(&genuine, nullptr);
+  EXPECT_EQ(genuine, nullptr);
+  STOLVO_qfDestroyMemManager(&roomy);
   STOLVO_qfRewindMemManager(manager);
   EXPECT_EQ(STOLVO_qfAllocMem(4, manager), manager->base);
   STOLVO_qfDestroyMemManager(&manager);
@@ -66,6 +82,23 @@ TEST(FeatureImages, StepsMatricesAndSizes) {
   QfImage* exact = qfCreateImage(4, 3, kDepth8u, 1, manager);
   ASSERT_NE(qfGetMat(exact, &matrix, nullptr), nullptr);
   EXPECT_TRUE(matrix.type & kMatContinuous);
+  // Shapes no image has: a negative size, no channel or five, a depth of no width, a row whose
+  // bytes pass 31 bits.
+  struct Shape {
+    int32_t width, height;
+    uint32_t depth;
+    int32_t channels;
+  };
+  for (const Shape& bad : {Shape{-1, 3, kDepth8u, 1}, Shape{3, -1, kDepth8u, 1},
+                           Shape{3, 3, kDepth8u, 0}, Shape{3, 3, kDepth8u, 5}, Shape{3, 3, 12, 1},
+                           Shape{3, 3, 0, 1}, Shape{1 << 27, 1, kDepth64f, 4}}) {
+    EXPECT_EQ(qfCreateImage(bad.width, bad.height, bad.depth, bad.channels, manager), nullptr)
+        << bad.width << " " << bad.channels << " " << bad.depth;
+    EXPECT_EQ(qfCreateImageHeader(bad.width, bad.height, bad.depth, bad.channels, nullptr, manager),
+              nullptr);
+    EXPECT_EQ(STOLVO_ecl_qfCreateImage(bad.width, bad.height, bad.depth, bad.channels, nullptr),
+              nullptr);
+  }
   QfImage* unsigned16 = qfCreateImage(4, 3, 16, 1, manager);
   EXPECT_EQ(qfGetMat(unsigned16, &matrix, nullptr), nullptr);
   padded->widthStep = 4;  // Narrower than the row.
@@ -95,6 +128,16 @@ TEST(FeatureStorage, BaseNamesShareTheContainers) {
   const int32_t expected[5] = {0, 0, 1, 0, 2};
   for (int32_t i = 0; i < 5; ++i)
     EXPECT_EQ(*static_cast<int32_t*>(qfGetSeqElem(labels, i, nullptr)), expected[i]);
+  // A fresh storage has no spare block, and the pool is too small for one: no classes and no
+  // labels.
+  QfMemStorage* fresh = qfCreateMemStorage(0, nullptr);
+  QfSeq* values = qfCreateSeq(0, sizeof(QfSeq), 4, fresh, nullptr);
+  for (int32_t value = 0; value < 5; ++value) qfSeqPush(values, &value, nullptr);
+  TestPool tiny(512);
+  EXPECT_EQ(qfPartitionSeq(tiny.handle(), values, nullptr, &labels, linked, nullptr, 0), 0);
+  EXPECT_EQ(labels, nullptr);
+  EXPECT_TRUE(tiny.is_all_free());
+  qfReleaseMemStorage(&fresh, nullptr);
   qfReleaseMemStorage(&storage, nullptr);
   EXPECT_EQ(storage, nullptr);
 }

@@ -57,12 +57,26 @@ TEST(Corners, DarkEyesGiveCornersAtTheirEnds) {
   qfReleaseImage(&crop, nullptr);
 }
 
+TEST(Corners, SlantIsTheArcTangentOfTheQuotient) {
+  struct Case {
+    Point left, right;
+    bool disagrees;
+  };
+  // Against a level eye line: 20 degrees stay, 30 do not; a pair found right to left has the
+  // slant of its quotient, small here; a vertical pair is 90 degrees; one point has no slant.
+  for (const Case& c : {Case{{0, 0}, {100, 36}, false}, Case{{0, 0}, {100, 58}, true},
+                        Case{{20, 10}, {10, 11}, false}, Case{{10, 10}, {10, 20}, true},
+                        Case{{10, 10}, {10, 10}, false}})
+    EXPECT_EQ(slant_disagrees(c.left, c.right, 0.0), c.disagrees)
+        << c.right.x - c.left.x << ", " << c.right.y - c.left.y;
+}
+
 TEST(Corners, PeakAndExtremesInRectangles) {
   QfImage* map = qf_create_image_from(qf_alloc_zeroed, 8, 6, kDepth32f, 1, nullptr);
   reinterpret_cast<float*>(map->imageData + 3 * map->widthStep)[5] = 4.0f;
   reinterpret_cast<float*>(map->imageData + 1 * map->widthStep)[2] = -1.0f;
   double min = 0, max = 0;
-  QfPoint at{};
+  Point at{};
   MinMaxInRect(map, nullptr, &min, &max, &at);
   EXPECT_EQ(min, -1.0);
   EXPECT_EQ(max, 4.0);

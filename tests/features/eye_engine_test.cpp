@@ -6,18 +6,10 @@
 #include "features/eye/lut_cascade.h"
 #include "quarnel/features.h"
 #include "quarnel/memory.h"
+#include "support/bytes.h"
 
 namespace quarnel {
-int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);
-
 namespace {
-
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 // One stage of one type-2 feature over the whole window (top half minus bottom half): windows
 // whose top is darker than their bottom fall in the low bins, which answer 1; others answer -1.

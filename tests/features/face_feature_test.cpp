@@ -126,8 +126,14 @@ TEST(FaceFeature, FindsTheFaceAndItsPointsInEveryFormat) {
   const auto stop_at_half = [](int32_t percent, int32_t, void*) -> int32_t {
     return percent == 50;
   };
-  EXPECT_EQ(QMFB_FaceFeatureDetect(nullptr, &images[0], &plain, stop_at_half, nullptr),
+  // Cancelled after the face was found: the box is the face's, the points are not written.
+  int32_t untouched[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+  FeatureRequest halted = {0, 0, 0, 0, kOrientUpright, untouched, kFeaturePoints4};
+  EXPECT_EQ(QMFB_FaceFeatureDetect(nullptr, &images[0], &halted, stop_at_half, nullptr),
             kResultCancelled);
+  EXPECT_EQ(halted.left, box.left);
+  EXPECT_EQ(halted.bottom, box.bottom);
+  EXPECT_EQ(untouched[0], -7);
   // DetectFaceAndFeature is the 4-point search of the packed 16- and 24-bit layouts.
   const FeatureCascades cascades = {qfFaceModel, nullptr, qfNoseModel, qfMouthModel};
   Rect rect{};

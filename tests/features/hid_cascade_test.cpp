@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "features/cascades/hid_cascade.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
@@ -15,13 +16,6 @@ struct Stump {
   int32_t threshold;
   std::vector<std::array<int32_t, 5>> rects;  // weight, x, y, width, height.
 };
-
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 std::vector<uint8_t> pack(const std::vector<std::pair<int64_t, std::vector<Stump>>>& stages) {
   std::vector<uint8_t> table;
@@ -83,7 +77,8 @@ TEST(HidCascade, LoadsBindsAndReleases) {
   qmfb_qfSetImagesForHidHaarClassifierCascade(cascade, sum, square, 0, 1.0);
   EXPECT_EQ(cascade->area, 16 * 11);
   EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 0, 0), 1);
-  EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 7, 0), -1);  // Flat: no variance.
+  for (int32_t start : {0, 2})  // Flat: no variance, even with no stage left to run.
+    EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 7, start), -1) << start;
   EXPECT_EQ(qmfb_qfRunHidHaarClassifierCascade(cascade, 0, 0, 5), 1);
   // Bright above dark: the first stage fails.
   for (int32_t y = 0; y < 20; ++y)

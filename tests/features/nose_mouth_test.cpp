@@ -4,16 +4,10 @@
 #include <vector>
 
 #include "features/nose_mouth.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
-
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
 
 // One stage of one stump that no window passes.
 std::vector<uint8_t> refusing_table() {
@@ -79,6 +73,27 @@ TEST(NoseMouth, MouthBoxesMustMeetTheNose) {
   EXPECT_EQ(isValidMouth(&accepted, 1, points, &crop), 1);
   EXPECT_EQ(isValidMouth(&missed, 1, points, &crop), 0);
   EXPECT_EQ(isValidMouth(&missed, -1, points, &crop), 1);
+}
+
+TEST(NoseMouth, MouthLineEndsAreSearchedFromThePriorColumn) {
+  QfImage* map = qf_create_image_from(qf_alloc_zeroed, 24, 16, kDepth8u, 1, nullptr);
+  const auto set = [&](int32_t x, int32_t y) { map->imageData[y * map->widthStep + x] = 255; };
+  // A short line in the first column, above the prior's row; a longer one on the right that
+  // thickens as it goes.
+  for (int32_t y = 2; y <= 4; ++y) set(0, y);
+  for (int32_t x = 14; x <= 20; ++x) set(x, 9);
+  for (int32_t y = 8; y <= 11; ++y) set(20, y), set(21, y);
+  struct Case {
+    Point prior;
+    int32_t direction;
+    Point end;
+  };
+  for (const Case& c :
+       {Case{{0, 8}, -1, {0, 3}}, Case{{16, 12}, 1, {21, 9}}, Case{{4, 14}, -1, {4, 14}}}) {
+    const Point end = mouth_line_end(map, c.prior, c.direction);
+    EXPECT_EQ(end, c.end) << c.prior.x << ", " << c.prior.y;
+  }
+  qfReleaseImage(&map, nullptr);
 }
 
 }  // namespace

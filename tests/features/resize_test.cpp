@@ -75,6 +75,14 @@ TEST_F(Resize, BilinearWeightsAndEdges) {
         std::memcmp(src->imageData + y * src->widthStep, same->imageData + y * same->widthStep, 15),
         0);
 
+  // Sizes that no column table can hold, or no pixels at all, write nothing.
+  uint8_t in[4] = {1, 2, 3, 4}, out[8] = {};
+  for (const int32_t columns : {(1 << 30) + 1, 0, -4}) {
+    iqfResize_NN_8u_C1R(in, 4, 4, 1, out, 8, columns, 1, 1, nullptr);
+    iqfResize_Bilinear_8u_C1R(in, 4, 4, 1, out, 8, columns, 1, nullptr);
+    EXPECT_EQ(out[0], 0) << columns;
+  }
+
   QfImage* shorts = image(2, 2, kDepth16s, 1, {1, 2, 3, 4, 5, 6, 7, 8});
   QfImage* shorts_out = image(3, 3, kDepth16s, 1);
   qfResize(nullptr, shorts, shorts_out, 1);

@@ -22,11 +22,7 @@ enum Effect { kSoften = 1, kSlender, kEyes, kBlush, kBrighten };
 // A photo of width x height, mid grey, with `inset` pasted at (left, top) and cut by the edges.
 Photo pasted(const Photo& inset, int width, int height, int left, int top) {
   Photo photo(width, height, 0xFF808080u);
-  for (int y = std::max(0, top); y < std::min(height, top + inset.height); ++y) {
-    for (int x = std::max(0, left); x < std::min(width, left + inset.width); ++x) {
-      photo.at(x, y) = inset.at(x - left, y - top);
-    }
-  }
+  paste(photo, inset, {left, top});
   return photo;
 }
 

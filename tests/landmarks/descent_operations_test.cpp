@@ -45,6 +45,19 @@ TEST(DescentTables, OrientationAndMagnitudeFollowTheirFormulas) {
   }
 }
 
+// Callers lay their buffers out as header, then elements: a padded header would move every
+// element on the 32-bit target.
+TEST(DescentFrame, ElementsFollowTheHeaderDirectly) {
+  WorkImage created(3, 2, kSdmInts);
+  EXPECT_EQ(created.image->data, reinterpret_cast<uint8_t*>(created.image) + sizeof(SdmWorkImage));
+  alignas(8) uint8_t buffer[sizeof(SdmWorkImage) + 2 * 4 * 3 * 2];
+  SdmWorkImage* laid = nullptr;
+  setImageChar(&laid, buffer, 3, 2);
+  EXPECT_EQ(laid->data, buffer + sizeof(SdmWorkImage) + 3 * 2);
+  setImage(&laid, buffer, 3, 2);
+  EXPECT_EQ(laid->data, buffer + sizeof(SdmWorkImage) + 4 * 3 * 2);
+}
+
 TEST(DescentFrame, AFreshWindowGrowsAroundTheBox) {
   std::vector<uint8_t> gray(640 * 480);
   for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>(i % 640 / 3);
@@ -260,8 +273,10 @@ TEST(DescentTracking, FacesFindTheirInstances) {
   // both, so a second face is left out.
   for (SdmInstance* instance : handle->instance) {
     instance->tracked = 1;
-    for (int i = 0; i < 27; ++i)
-      instance->outShape[i] = {100.0f + (i % 5) * 25, 100.0f + (i / 5) * 20};
+    for (int i = 0; i < 27; ++i) {
+      const int column = i % 5, row = i / 5;  // A grid of five columns.
+      instance->outShape[i] = {100.0f + column * 25, 100.0f + row * 20};
+    }
   }
   int32_t rects[8] = {110, 110, 90, 90, 400, 400, 80, 80};
   const SdmFaces faces{rects, 2, nullptr};

@@ -28,9 +28,10 @@ struct ZeroTables {
     }
     if (own_luts) luts.assign(64 * weak, 0);
     mean.resize(2 * points);
-    for (int j = 0; j < points; ++j) {  // A grid in the frame.
-      mean[2 * j] = 100 + 40 * static_cast<float>(j % 6) - 100;
-      mean[2 * j + 1] = 100 + 10 * static_cast<float>(j / 6);
+    for (int j = 0; j < points; ++j) {  // A grid of six columns in the frame.
+      const int column = j % 6, row = j / 6;
+      mean[2 * j] = 100 + 40 * static_cast<float>(column) - 100;
+      mean[2 * j + 1] = 100 + 10 * static_cast<float>(row);
     }
     eigenvalues.assign(modes, 1);
     vectors.assign(2 * points * modes, 0);
@@ -63,7 +64,7 @@ TEST(OutlineEyes, SearchesOnlyTheirSlotsAndOnlyInModeOne) {
   ASSERT_NE(left, nullptr);
   ASSERT_NE(right, nullptr);
   std::vector<uint8_t> pixels(2 * 400 * 400, 100);
-  GvsImage image{kGvsFormatYuyv, pixels.data(), 400, 400, 800};
+  GvsImage image{kFormatYuyv, pixels.data(), 400, 400, 800};
   Point outline[95];
   for (int i = 0; i < 95; ++i) outline[i] = Point{100 + i, 150 + (i % 7)};
   Point before[95];

@@ -54,7 +54,7 @@ TEST(OutlineGlobal, RefusesNullsAndUnreadableImagesAndPassesTheDetectorsAnswer) 
   GvsGlobalModel* model = create_global_model(nullptr, t.table.data(), t.tables);
   ASSERT_NE(model, nullptr);
   std::vector<uint8_t> pixels(2 * 400 * 400, 128);
-  GvsImage image{kGvsFormatYuyv, pixels.data(), 400, 400, 800};
+  GvsImage image{kFormatYuyv, pixels.data(), 400, 400, 800};
   Point outline[95];
   for (auto& p : outline) p = Point{-7, -7};
   EXPECT_EQ(gvs_search_global(nullptr, nullptr, &image, 100, 100, 200, 200, outline, nullptr, 0,

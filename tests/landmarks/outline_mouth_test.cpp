@@ -49,7 +49,7 @@ struct ZeroMouth {
 
 struct Scene {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(2 * 400 * 400);
-  GvsImage image{kGvsFormatYuyv, pixels.data(), 400, 400, 800};
+  GvsImage image{kFormatYuyv, pixels.data(), 400, 400, 800};
   Point outline[95];
   Scene() {
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 13) >> 4);

@@ -91,10 +91,10 @@ TEST(OutlineZoom, YuvToBgrClampsAndLeavesAnOddPixel) {
 TEST(OutlineImages, GrayFromEachFormat) {
   Gray gray(2, 2);
   const uint8_t yuyv[8] = {1, 50, 2, 60, 3, 50, 4, 60};  // Rows (2*2+3)&~3 = 4 bytes apart.
-  EXPECT_EQ(Buff2Img(yuyv, kGvsFormatYuyv, 2, 2, 0, gray.image), 0);
+  EXPECT_EQ(Buff2Img(yuyv, kFormatYuyv, 2, 2, 0, gray.image), 0);
   EXPECT_EQ(gray.image->rows[1][1], 4);
   const uint8_t bgr[2 * 6] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 10, 10, 10};
-  EXPECT_EQ(Buff2Img(bgr, kGvsFormatBgr24, 2, 2, 6, gray.image), 0);
+  EXPECT_EQ(Buff2Img(bgr, kFormatBgr, 2, 2, 6, gray.image), 0);
   EXPECT_EQ(gray.image->rows[0][0], (306 * 255) >> 10);
   EXPECT_EQ(gray.image->rows[0][1], (601 * 255) >> 10);
   EXPECT_EQ(gray.image->rows[1][1], 10);
@@ -343,7 +343,7 @@ struct Work {
   std::vector<uint8_t> pixels;
   GvsImage image;
   Work(int w, int h)
-      : pixels(static_cast<size_t>(2) * w * h), image{kGvsFormatYuyv, pixels.data(), w, h, 2 * w} {}
+      : pixels(static_cast<size_t>(2) * w * h), image{kFormatYuyv, pixels.data(), w, h, 2 * w} {}
   uint8_t& y(int x, int r) { return pixels[static_cast<size_t>(r) * 2 * image.width + 2 * x]; }
 };
 
@@ -378,7 +378,7 @@ TEST(OutlineTurns, RightAnglesAboutTheFaceAndBack) {
   EXPECT_EQ(0, std::memcmp(src.pixels.data(), dst.pixels.data(), src.pixels.size()));
   Work small(4, 4);
   EXPECT_EQ(RotateImg_90_YUV422(&src.image, &small.image, 0, 0, 8, 8, &rot), -2);
-  GvsImage none{kGvsFormatYuyv, nullptr, 8, 8, 16};
+  GvsImage none{kFormatYuyv, nullptr, 8, 8, 16};
   EXPECT_EQ(RotateImg_90_YUV422(&none, &dst.image, 0, 0, 8, 8, &rot), -1);
 }
 

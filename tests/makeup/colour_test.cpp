@@ -109,7 +109,8 @@ TEST(ColourByMask, LipModesBlendTowardsTheColour) {
   const int shift = static_cast<int>(pixel(frame, 0, 0) >> 16) - static_cast<int>(before >> 16);
   const int mean = static_cast<int>(before >> 16);
   const int weight = ((mean + 64) * 128 * 64) / ((150 - mean + 32) * 256);
-  EXPECT_NEAR(shift, (150 - mean) * (weight * 255 / 256) / 256, 1);
+  const int expected = (150 - mean) * (weight * 255 / 256) / 256;
+  EXPECT_NEAR(shift, expected, 1);
 }
 
 TEST(ColourByMask, AColourTemplateThatIsAllWhiteChangesNothing) {

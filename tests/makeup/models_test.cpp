@@ -14,7 +14,7 @@ class Blob {
     return *this;
   }
   // A record with `planes` planes of pitch 4 and height 2 (when the format has planes).
-  Blob& record(int32_t type, std::vector<int32_t> points, std::vector<int32_t> values,
+  Blob& record(int32_t type, const std::vector<int32_t>& points, const std::vector<int32_t>& values,
                int32_t format, int planes) {
     word(type).word(static_cast<int32_t>(points.size() / 2));
     for (int32_t v : points) word(v);

@@ -318,5 +318,32 @@ TEST(CloneEngine, RefusesWhatItCannotClone) {
   QMRX_Release(engine, nullptr);
 }
 
+// The clone position and the band width come from the caller and may be anything: a region that
+// lands wholly off the result leaves it as the base, and no width overflows.
+TEST(CloneEngine, PositionsAndBandWidthsOfAnySize) {
+  std::vector<uint8_t> base(16 * 24, 100);
+  std::vector<uint8_t> mask(16 * 16, 0);
+  for (int y = 4; y < 12; ++y) std::fill_n(mask.begin() + y * 16 + 4, 8, 128);
+  SkinImage templ{16, 16, kCloneNv21, {16, 16}, {base.data(), base.data() + 256}};
+  SkinImage mask_image{16, 16, kCloneGray, {16}, {mask.data()}};
+  for (const auto& [at, band] : {std::pair{INT32_MAX, 3}, std::pair{INT32_MIN, 3},
+                                 std::pair{-20, 3}, std::pair{0, INT32_MAX}}) {
+    std::vector<uint8_t> out(16 * 24, 50);
+    SkinImage result{16, 16, kCloneNv21, {16, 16}, {out.data(), out.data() + 256}};
+    for (const int32_t mode : {kCloneOneLevel, kCloneTwoLevel}) {
+      CloneEngine* engine = nullptr;
+      ASSERT_EQ(QMRX_Create(nullptr, mode, &engine), 0);
+      ASSERT_EQ(QMRX_SetImgTemplate(engine, &templ), 0);
+      ASSERT_EQ(QMRX_SetMskTemplate(engine, &mask_image), 0);
+      ASSERT_EQ(QMRX_SetBoundary(engine, band), 0);
+      EXPECT_EQ(QMRX_Clone(engine, &result, at, at, &result, nullptr, nullptr), 0) << at;
+      QMRX_Release(engine, nullptr);
+    }
+    if (at != 0) {
+      EXPECT_EQ(out, std::vector<uint8_t>(16 * 24, 50)) << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

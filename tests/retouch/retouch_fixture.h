@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "common/frame.h"
 #include "common/photo.h"
 #include "quarnel/skin.h"
 
@@ -34,23 +36,19 @@ struct Nv21 {
   }
 };
 
-// Studio-range BT.601, as the host converts.
+// Studio-range BT.601, as the host converts; odd sides are cut to even.
 inline Nv21 nv21_of(const Photo& photo) {
+  const Frame frame(photo, Layout::kNv21);
   Nv21 out;
   out.width = photo.width & ~1;
   out.height = photo.height & ~1;
   const int w = out.width, h = out.height;
   out.bytes.resize(static_cast<size_t>(w) * h * 3 / 2);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = photo.at(x, y);
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      out.bytes[y * w + x] = static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-      if (x % 2 == 0 && y % 2 == 0) {
-        uint8_t* vu = out.bytes.data() + w * h + (y / 2) * w + x;
-        vu[0] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-        vu[1] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-      }
+  for (int plane = 0; plane < 2; ++plane) {
+    const ByteView from = frame.view().bytes(plane);
+    const int rows = plane == 0 ? h : h / 2;
+    for (int y = 0; y < rows; ++y) {
+      std::copy_n(from.row(y), w, out.bytes.data() + (plane * h + y) * static_cast<size_t>(w));
     }
   }
   out.image = {w, h, kSkinFormatNv21, {w, w}, {out.bytes.data(), out.bytes.data() + w * h}};

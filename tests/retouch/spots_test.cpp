@@ -1,6 +1,8 @@
 // Teeth whitening, eye brightening and de-pouch on a portrait, and their entries' refusals.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "common/portraits.h"
 #include "retouch/retouch_fixture.h"
 #include "skin/retouch/spots.h"
@@ -63,6 +65,30 @@ TEST_F(PortraitEffects, TeethGetLighterAndLessYellow) {
   EXPECT_GT(now.y, was.y + 2) << was.y << " -> " << now.y;
   EXPECT_GE(now.u, was.u) << "U (blue) " << was.u << " -> " << now.u;
   EXPECT_LT(luma_change(before, image, {face.left, face.top, face.right, mouth.top - 10}), 0.01);
+}
+
+// A tooth mask made by the caller at another size is worked at that size, from the reduced crop
+// reduced again; one larger than the reduced crop is refused.
+TEST_F(PortraitEffects, ToothMaskWorksAtTheSizeItIsGiven) {
+  SkinImage interior{};
+  QPL_TransToInteriorImgFmt(&interior, &image.image);
+  const Point mouth[4] = {landmarks[75], landmarks[78], landmarks[81], landmarks[84]};
+  Mask fresh{};
+  ASSERT_EQ(PL31TW_ToothMask(nullptr, &interior, &face, 0, nullptr, mouth, 4, &fresh), 0);
+  const int w = fresh.width, h = fresh.height;
+  EXPECT_GT(fresh.valid.right, fresh.valid.left);
+  PL31MaskRelease(nullptr, &fresh);
+  for (const auto& [width, height, code] :
+       {std::tuple{w / 2, h / 2, 0}, std::tuple{w, h, 0},
+        std::tuple{w + 1, h, int{kErrSizeMismatch}}, std::tuple{w, 2 * h, int{kErrSizeMismatch}}}) {
+    Mask given{};
+    ASSERT_EQ(PL31MaskCreate(nullptr, &given, width, height), 0);
+    EXPECT_EQ(PL31TW_ToothMask(nullptr, &interior, &face, 0, nullptr, mouth, 4, &given), code)
+        << width << " x " << height;
+    EXPECT_LE(given.valid.right, width);
+    EXPECT_LE(given.valid.bottom, height);
+    PL31MaskRelease(nullptr, &given);
+  }
 }
 
 TEST_F(PortraitEffects, EyesBrightenInLumaOnly) {

@@ -51,6 +51,24 @@ TEST(BlemishStages, TemplateRingsAndAPerfectMatch) {
   EXPECT_EQ(candidates.at(19, 19), 255);
 }
 
+// The correlation's denominator: a window variance of exactly 65,536 beside the 11-pixel template's
+// small variance is skipped, leaving the centre a candidate; one above it is scored.
+TEST(BlemishStages, CorrelationSkipsAWindowVarianceOfExactly65536) {
+  uint8_t templ[11 * 11] = {};
+  PL31FSpecial(templ, 11, 11);
+  for (const auto& [variance, kept] : {std::pair{65536u, true}, std::pair{65537u, false}}) {
+    std::vector<uint16_t> sums(16 * 13, 0);
+    std::vector<uint32_t> squares(16 * 13, 0);
+    squares[11 * 16 + 11] = variance;  // The one window: S = 0, SS = variance.
+    uint8_t candidate = 0;
+    uint8_t response = 0;
+    PL31FastNCC(sums.data(), squares.data(), 16, 12, 12, templ, 11, 11, &candidate, 1, &response,
+                1);
+    EXPECT_EQ(candidate, kept ? 0 : 255) << variance;
+    EXPECT_EQ(response, 0);
+  }
+}
+
 TEST(BlemishStages, SoftThresholdGrowsFromItsPeaks) {
   Map map(20, 20, 140);
   for (int y = 5; y < 10; ++y) {
@@ -151,6 +169,12 @@ TEST(BlemishShapes, PerpendicularPointsPolygonsAndEllipses) {
   const Point left_of_map[3] = {{-9, 2}, {-3, 8}, {-6, 15}};
   PL31vFillMultiPolygon(map.data.data(), 20, 20, 20, left_of_map, 3, 0);
   EXPECT_EQ(std::count(map.data.begin(), map.data.end(), 0), 0);
+  // Even one ending a column short of the map, beside pixels that already hold the value.
+  Map edge(6, 6, 5);
+  for (int y = 0; y < 6; ++y) edge.at(0, y) = 0;
+  const Point just_left[3] = {{-4, 1}, {-1, 2}, {-3, 4}};
+  PL31vFillMultiPolygon(edge.data.data(), 6, 6, 6, just_left, 3, 0);
+  EXPECT_EQ(std::count(edge.data.begin(), edge.data.end(), 0), 6);
   const Point square[4] = {{5, 5}, {10, 5}, {10, 10}, {5, 10}};
   PL31vFillMultiPolygon(map.data.data(), 20, 20, 20, square, 4, 0);
   EXPECT_EQ(map.at(7, 7), 0);

@@ -217,19 +217,32 @@ TEST(PackedLumaKernels, ExpandOfEveryLayoutMatchesTheRuleAndLeavesChroma) {
   auto c = [&](int q, int k) {
     return int{coarse_bytes[(std::min(k, 5) + 1) * 10 + std::min(q, 7) + 1]};
   };
+  auto expansion = [&](int x, int y) {
+    const int q = x / 2, k = y / 2;
+    const bool odd_x = (x & 1) != 0, odd_y = (y & 1) != 0;
+    return !odd_x && !odd_y ? c(q, k)
+           : !odd_y         ? (c(q, k) + c(q + 1, k) + 1) >> 1
+           : !odd_x         ? (c(q, k) + c(q, k + 1) + 1) >> 1
+                            : (c(q, k) + c(q + 1, k) + c(q, k + 1) + c(q + 1, k + 1) + 2) >> 2;
+  };
   auto expected = [&](int x, int y) {
     const int gx = x & ~1, gy = y & ~1;
     const int v =
         weights[std::min((gy + kCell / 2) / kCell, 3) * 5 + std::min((gx + kCell / 2) / kCell, 4)];
     const int fine = gray[y * kW + x];
     if (v <= 1) return fine;
-    const int q = x / 2, k = y / 2;
-    const bool odd_x = (x & 1) != 0, odd_y = (y & 1) != 0;
-    const int e = !odd_x && !odd_y ? c(q, k)
-                  : !odd_y         ? (c(q, k) + c(q + 1, k) + 1) >> 1
-                  : !odd_x         ? (c(q, k) + c(q, k + 1) + 1) >> 1
-                           : (c(q, k) + c(q + 1, k) + c(q, k + 1) + c(q + 1, k + 1) + 2) >> 2;
+    const int e = expansion(x, y);
     return std::clamp(((fine - e) * (256 - v) + e * 256 + 128) >> 8, 0, 255);
+  };
+  // A planar image takes the mask-blended expand: one weight per cell, 5 or less untouched, 250
+  // or more the expansion itself.
+  auto expected_planar = [&](int x, int y) {
+    const int v = weights[(y / kCell) * 5 + x / kCell];
+    const int fine = gray[y * kW + x];
+    const int e = expansion(x, y);
+    if (v <= 5) return fine;
+    if (v >= 250) return e;
+    return std::clamp((e * 256 + (256 - v) * (fine - e) + 128) >> 8, 0, 255);
   };
   const auto kernels = {PL31ExpandYBlock_YUYV, PL31ExpandYBlock_UYVY, PL31ExpandYBlock_Y1VY0U};
   std::vector<uint8_t> planar = gray;
@@ -250,7 +263,7 @@ TEST(PackedLumaKernels, ExpandOfEveryLayoutMatchesTheRuleAndLeavesChroma) {
         const int group = y * 2 * kW + 4 * (x / 2);
         const int at = group + kPackedLayouts[l % 3].luma_byte[x & 1];
         ASSERT_EQ(packed[at], expected(x, y)) << l << " at " << x << "," << y;
-        ASSERT_EQ(planar[y * kW + x], expected(x, y)) << "planar at " << x << "," << y;
+        ASSERT_EQ(planar[y * kW + x], expected_planar(x, y)) << "planar at " << x << "," << y;
         for (int b = 0; b < 4; ++b) {
           if (b != kPackedLayouts[l % 3].luma_byte[0] && b != kPackedLayouts[l % 3].luma_byte[1]) {
             ASSERT_EQ(packed[group + b], before[group + b]);

@@ -1,6 +1,7 @@
 // Mask sizes, the per-face cut, the cumulative histograms, channel moves and the loop walker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/image/formats.h"
@@ -89,6 +90,40 @@ TEST(FaceMasks, EachFaceKeepsWhatItsCentreReaches) {
   EXPECT_EQ(PL31MoveFaceMask(nullptr, &blank.mask, &face.mask, &empty), kSkinMaskTooCoarse);
   TestMask other_size(20, 20);
   EXPECT_EQ(PL31MoveFaceMask(nullptr, &skin.mask, &other_size.mask, &left), kErrSizeMismatch);
+}
+
+// Faces and landmarks anywhere a caller may put them are judged without overflow: one beyond the
+// photo is skipped, and one far larger than the photo either finds skin or reports none.
+TEST(FaceMasks, FarRectanglesAndLandmarksAreJudgedWithoutOverflow) {
+  constexpr int kSide = 64;
+  std::vector<uint8_t> pixels(kSide * kSide * 3);
+  for (size_t i = 0; i < pixels.size(); i += 3) {
+    pixels[i] = 150;  // A skin colour everywhere.
+    pixels[i + 1] = 110;
+    pixels[i + 2] = 160;
+  }
+  const SkinImage image = {kSide, kSide, kSkinYuv, {3 * kSide}, {pixels.data()}};
+  constexpr int32_t kFar = 2'000'000'000;
+  OutlineRecord far_outline = {};
+  std::fill_n(far_outline.points, kLandmarkCount, Point{-kFar, kFar});
+  far_outline.count = kLandmarkCount;
+  const struct {
+    Rect rect;
+    int32_t roll;
+    bool may_find_none;
+  } cases[] = {
+      {{-kFar, -kFar, kFar, kFar}, 0, true},
+      {{kFar, kFar, kFar + 100, kFar + 100}, 90, false},
+      {{-kFar, 8, 40, 40}, 270, true},
+      {{8, 8, 56, 56}, 0, false},
+  };
+  for (const auto& c : cases) {
+    TestMask mask(kSide / 4, kSide / 4);
+    const int32_t result = PL31FaceMaskFromFaceRectEx(nullptr, nullptr, &image, &c.rect, 1, &c.roll,
+                                                      &far_outline, 4, 4, &mask.mask, nullptr, 0);
+    EXPECT_TRUE(result == kOk || (c.may_find_none && result == kSkinNoSkin))
+        << result << " at " << c.rect.left << ", " << c.rect.top;
+  }
 }
 
 TEST(FaceMasks, CumulativeHistogramOfTheCentralHalf) {
@@ -181,6 +216,40 @@ TEST(StrengthPasses, StepZeroReturnsAndWhiteBrightens) {
   std::fill(bytes.begin(), bytes.end(), 128);
   ASSERT_EQ(PL31Flt_Block_Black(nullptr, &block, &map, 4, 256, &block), kOk);
   EXPECT_LT(bytes[5 * 16 + 5], 128);
+}
+
+// A strip's map reaches beyond its valid rectangle: the block's last samples interpolate towards
+// the map's next column and row, and only the map's own last ones have no further sample.
+TEST(StrengthPasses, WhiteInterpolatesTowardsTheMapBeyondTheStrip) {
+  constexpr int kStep = 4, kSide = 8, kMapSide = 4, kStrength = 256;
+  std::vector<uint8_t> strength(kMapSide * kMapSide);
+  for (size_t i = 0; i < strength.size(); ++i) strength[i] = static_cast<uint8_t>(37 + 61 * i);
+  for (const Rect valid : {Rect{0, 0, 2, 2}, Rect{2, 2, 4, 4}}) {
+    std::vector<uint8_t> bytes(kSide * kSide, 100);
+    PL31CB block{};
+    block.data = bytes.data();
+    block.format = kBlockU8;
+    block.width = block.height = block.pitch = kSide;
+    block.image_width = block.image_height = kSide;
+    const Mask map = {strength.data(), kMapSide, kMapSide, kMapSide, valid};
+    ASSERT_EQ(PL31Flt_Block_White(nullptr, &block, &map, kStep, kStrength, &block), kOk);
+    auto value = [&](int column, int row) {
+      return int{strength[std::min(row, kMapSide - 1) * kMapSide + std::min(column, kMapSide - 1)]};
+    };
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const int column = valid.left + x / kStep, row = valid.top + y / kStep;
+        const int i = x % kStep, j = y % kStep;
+        const int64_t mixed =
+            (kStep - j) * ((kStep - i) * value(column, row) + i * value(column + 1, row)) +
+            j * ((kStep - i) * value(column, row + 1) + i * value(column + 1, row + 1));
+        const int64_t f = (kStrength * (4096 / (kStep * kStep)) * mixed) >> 20;
+        const int64_t t = (100 * f) >> 8;
+        ASSERT_EQ(bytes[y * kSide + x], (100 * (256 - t) + 256 * t) >> 8)
+            << "at " << x << "," << y << " of the strip at " << valid.left;
+      }
+    }
+  }
 }
 
 }  // namespace

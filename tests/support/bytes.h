@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <span>
+#include <vector>
 
 namespace quarnel {
 
@@ -11,6 +13,15 @@ namespace quarnel {
 inline void fill_with_noise(std::span<uint8_t> bytes, uint32_t seed = 1) {
   std::mt19937 random(seed);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+}
+
+// Appends the bytes of a value as this target holds them (little-endian on both), as the packed
+// tables are laid out.
+template <class T>
+void put(std::vector<uint8_t>& bytes, T value) {
+  uint8_t raw[sizeof(T)];
+  std::memcpy(raw, &value, sizeof(T));
+  bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
 
 // 32-bit FNV-1a.

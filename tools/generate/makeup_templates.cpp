@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <random>
 #include <string>
 #include <vector>
@@ -430,7 +431,7 @@ std::vector<uint8_t> template_blob(std::mt19937& random) {
 }  // namespace
 }  // namespace quarnel
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace quarnel;
   const std::string root = argc > 1 ? argv[1] : ".";
   std::mt19937 random(20260101);
@@ -440,4 +441,7 @@ int main(int argc, char** argv) {
   write_bytes(root + "/example/styles/full.cng", full_style(random));
   std::printf("makeup templates: %zu bytes\n", blob.size());
   return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "generate_makeup_templates: %s\n", error.what());
+  return 1;
 }

@@ -99,6 +99,7 @@ uint64_t checksum(const Photo& photo) {
 // sizes: a sheet of before and after, and the time of each call.
 void portraits(EngineHandle engine, const std::string& output) {
   std::vector<std::pair<std::string, Portrait>> cases;
+  cases.reserve(8);
   for (int quarters = 0; quarters < 4; ++quarters) {
     cases.emplace_back("turned " + std::to_string(90 * quarters), turned(astronaut(), quarters));
   }
@@ -265,6 +266,7 @@ std::string logged_faces(const std::string& log) {
 void host_portraits(const std::string& output, const Scene& group) {
   if (!init_host(project_path("assets/visage_fx/style.cng"))) return;
   std::vector<std::pair<std::string, Photo>> cases;
+  cases.reserve(8);
   for (int quarters = 0; quarters < 4; ++quarters) {
     cases.emplace_back("turned " + std::to_string(90 * quarters),
                        turned(astronaut(), quarters).photo);

@@ -108,7 +108,7 @@ void soften(const Sized& sized, const std::string& output, const std::string& na
         texture_after / 3, variance_before / 3, variance_after / 3, features,
         far_change(original, frame, *engine.engine));
     if (level == 100 && frame.image.width * frame.image.height < 3000000) {
-      write_png(output + "/" + name + "_soften.png", sheet(original, frame, sized.face.box()));
+      write_png(output + "/" + (name + "_soften.png"), sheet(original, frame, sized.face.box()));
     }
   }
 }
@@ -138,7 +138,7 @@ void brighten(const Sized& sized, const std::string& output, const std::string& 
     std::printf(" %d: %.1f/%.1f/%.1f", level, sums[0] / std::max(counts[0], 1.0),
                 sums[1] / std::max(counts[1], 1.0), sums[2] / std::max(counts[2], 1.0));
     if (level == 100)
-      write_png(output + "/" + name + "_bright.png", sheet(original, frame, sized.face.box()));
+      write_png(output + "/" + (name + "_bright.png"), sheet(original, frame, sized.face.box()));
   }
   std::printf("\n");
 }

@@ -75,6 +75,7 @@ void threshold_row(const uint8_t* from, uint8_t* to, int32_t width, int32_t thre
 // gain * (offset + s) >> 8, saturated to the sample type.
 template <typename Sample>
 void tune_row(const Sample* from, Sample* to, int32_t width, int32_t offset, int32_t gain) {
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): the samples are signed when Sample is.
   constexpr int64_t kLow = std::numeric_limits<Sample>::min();
   constexpr int64_t kHigh = std::numeric_limits<Sample>::max();
   for (int32_t x = 0; x < width; ++x) {
@@ -86,6 +87,7 @@ void tune_row(const Sample* from, Sample* to, int32_t width, int32_t offset, int
 // clamp((gain * s + 128) >> 8) to the sample type.
 template <typename Sample>
 void multiply_row(const Sample* from, Sample* to, int32_t width, int32_t gain) {
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse): the samples are signed when Sample is.
   constexpr int64_t kLow = std::numeric_limits<Sample>::min();
   constexpr int64_t kHigh = std::numeric_limits<Sample>::max();
   for (int32_t x = 0; x < width; ++x) {

@@ -9,7 +9,9 @@
 namespace quarnel {
 namespace {
 
-// Every aligned block is preceded by this record; the tag tells our blocks from others.
+// Every aligned block is preceded by this record. The tag, sealed with the raw address, and the
+// raw address lying just before the block tell our blocks from any other memory, an arena's
+// contents included.
 struct BlockHeader {
   uint32_t tag;
   void* raw;
@@ -29,6 +31,11 @@ constexpr uintptr_t kAlignment = 32;
 // What the arena rounds to: 4 bytes on 32-bit targets, as pools align; pointers' size elsewhere.
 constexpr int32_t kArenaStep = static_cast<int32_t>(alignof(void*));
 
+uint32_t sealed(uint32_t tag, const void* raw) {
+  const auto address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(raw));
+  return tag ^ static_cast<uint32_t>(address) ^ static_cast<uint32_t>(address >> 32);
+}
+
 BlockHeader header_of(const void* block) {
   return load<BlockHeader>(static_cast<const uint8_t*>(block) - sizeof(BlockHeader));
 }
@@ -38,15 +45,26 @@ void* aligned_alloc_with(uint32_t size, size_t prefix, uint32_t tag, MemHandle m
   const uint32_t total = size + static_cast<uint32_t>(prefix) + 48;
   auto* raw = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(total)));
   if (!raw) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + prefix + 47;
-  auto* block = reinterpret_cast<uint8_t*>(start & ~(kAlignment - 1));
-  store(block - sizeof(BlockHeader), BlockHeader{tag, raw});
+  // The last aligned address at or before raw + prefix + 47.
+  uint8_t* block = align_up(raw + prefix + 48 - kAlignment, static_cast<int>(kAlignment));
+  store(block - sizeof(BlockHeader), BlockHeader{sealed(tag, raw), raw});
   return block;
 }
 
 Link* sentinel_of(QfMemManager* manager) {
   // The chain's sentinel lies just behind the arena, in the manager's own block.
   return reinterpret_cast<Link*>(manager->base + round_up(manager->capacity, 8));
+}
+
+// A header over `data`, whose rows are the usual width step apart.
+QfImage image_header(int32_t width, int32_t height, uint32_t depth, int32_t channels, void* data) {
+  return {kImageHeaderSize,
+          width,
+          height,
+          depth,
+          channels,
+          image_width_step(width, depth, channels),
+          static_cast<uint8_t*>(data)};
 }
 
 }  // namespace
@@ -72,8 +90,15 @@ void qf_free(void** block, MemHandle memory) {
   if (!block || !*block) return;
   if (reinterpret_cast<uintptr_t>(*block) % kAlignment != 0) return;
   const BlockHeader header = header_of(*block);
-  if (header.tag != kPlainTag && header.tag != kArenaTag) return;
-  if (header.tag == kArenaTag) {
+  // The block starts between 16 and 47 bytes past its raw address and prefix.
+  const auto lies_after = [&](size_t prefix) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(header.raw) + prefix;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(*block);
+    return at >= start + kAlignment / 2 && at < start + kAlignment + kAlignment / 2;
+  };
+  const bool arena = header.tag == sealed(kArenaTag, header.raw) && lies_after(sizeof(Link));
+  if (!arena && !(header.tag == sealed(kPlainTag, header.raw) && lies_after(0))) return;
+  if (arena) {
     Link link = load<Link>(header.raw);
     store(&link.prev->next, link.next);
     store(&link.next->prev, link.prev);
@@ -90,8 +115,7 @@ QfMemManager* qf_create_manager(int32_t size, MemHandle memory, bool zeroed) {
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(total));
   auto* manager = reinterpret_cast<QfMemManager*>(block);
-  manager->base = reinterpret_cast<uint8_t*>(
-      round_up(reinterpret_cast<uintptr_t>(block + sizeof(QfMemManager)), kArenaStep));
+  manager->base = align_up(block + sizeof(QfMemManager), kArenaStep);
   manager->memory = memory;
   manager->used = 0;
   manager->capacity = size;
@@ -141,13 +165,7 @@ QfImage* qf_create_image_header(int32_t width, int32_t height, uint32_t depth, i
                                 void* data, QfMemManager* manager) {
   auto* image = static_cast<QfImage*>(qf_alloc_mem(sizeof(QfImage), manager));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 
@@ -160,13 +178,8 @@ QfImage* qf_create_image(int32_t width, int32_t height, uint32_t depth, int32_t 
   if (!block) return nullptr;
   if (zeroed) std::memset(block, 0, static_cast<size_t>(bytes));
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4)};
+  *image = image_header(width, height, depth, channels,
+                        block + round_up<int64_t>(static_cast<int64_t>(sizeof(QfImage)), 4));
   return image;
 }
 
@@ -178,9 +191,7 @@ QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width
   auto* block = static_cast<uint8_t*>(alloc(static_cast<uint32_t>(bytes), memory));
   if (!block) return nullptr;
   auto* image = reinterpret_cast<QfImage*>(block);
-  *image = {
-      kImageHeaderSize, width, height, depth, channels, image_width_step(width, depth, channels),
-      block + head};
+  *image = image_header(width, height, depth, channels, block + head);
   return image;
 }
 
@@ -189,13 +200,7 @@ QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_
                                      MemHandle memory) {
   auto* image = static_cast<QfImage*>(alloc(sizeof(QfImage), memory));
   if (!image) return nullptr;
-  *image = {kImageHeaderSize,
-            width,
-            height,
-            depth,
-            channels,
-            image_width_step(width, depth, channels),
-            static_cast<uint8_t*>(data)};
+  *image = image_header(width, height, depth, channels, data);
   return image;
 }
 

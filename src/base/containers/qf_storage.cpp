@@ -326,6 +326,8 @@ int32_t qf_partition_seq(const QfAllocator& family, MemHandle memory, QfSeq* seq
   if (!labels || !seq || !equal) return 0;
   if (!storage) storage = seq->storage;
   if (!storage) return 0;
+  // Without memory partway the result is 0 classes and no labels.
+  *labels = nullptr;
   QfMemStorage* scratch = qf_create_child_storage(family, storage, memory);
   QfSeq* nodes =
       scratch ? qf_create_seq(family, 0, sizeof(QfSeq), sizeof(PartitionNode), scratch, memory)

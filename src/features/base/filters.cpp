@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/base/stolvo.h"
 #include "features/base/strips.h"
 
@@ -27,8 +28,8 @@ void gaussian_kernel(int32_t size, float* kernel) {
     std::copy(kSmallGaussians[size / 2], kSmallGaussians[size / 2] + size, kernel);
     return;
   }
-  const double sigma = (size / 2 - 1) * 0.3 + 0.8;
   const int32_t centre = size / 2;
+  const double sigma = (centre - 1) * 0.3 + 0.8;
   const double peak = 0.3989422804014327 / sigma;
   kernel[centre] = static_cast<float>(peak);
   double sum = kernel[centre];
@@ -104,7 +105,7 @@ void box_strip(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_s
 
 void box_average_8u(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
                     QfSize* size, QfFilterState* state, int32_t stage) {
-  const auto divisor = static_cast<int32_t>(state->divisor + 0.5);
+  const int32_t divisor = to_int(state->divisor + 0.5);
   if (divisor < 1) return;
   box_strip<uint8_t, int32_t>(src, src_step, dst, dst_step, size, state, stage,
                               [&](uint8_t* out, int32_t x, int32_t sum) {

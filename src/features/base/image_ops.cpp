@@ -25,6 +25,40 @@ extern "C" {
 const int32_t iqmfb_qf8x32fSqrTab[256] = {QUARNEL_TABLE_256(square_of)};
 }  // extern "C"
 
+// Sums wrap modulo 2^32: a window's difference of four entries is exact below 2^32.
+void integral_8u32s(const uint8_t* src, ptrdiff_t src_step, int32_t* sum, ptrdiff_t sum_step,
+                    int32_t* sqsum, ptrdiff_t sqsum_step, int32_t width, int32_t height) {
+  if (!src || !sum || width < 1 || height < 1) return;
+  const auto row_of = [](int32_t* plane, ptrdiff_t step, int32_t y) {
+    return reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(plane) + step * y);
+  };
+  for (int32_t x = 0; x <= width; ++x) {
+    sum[x] = 0;
+    if (sqsum) sqsum[x] = 0;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* __restrict in = src + src_step * y;
+    const int32_t* above = row_of(sum, sum_step, y);
+    int32_t* row = row_of(sum, sum_step, y + 1);
+    uint32_t running = 0;
+    row[0] = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      running += in[x];
+      row[x + 1] = static_cast<int32_t>(running + static_cast<uint32_t>(above[x + 1]));
+    }
+    if (!sqsum) continue;
+    const int32_t* square_above = row_of(sqsum, sqsum_step, y);
+    int32_t* square_row = row_of(sqsum, sqsum_step, y + 1);
+    uint32_t running_square = 0;
+    square_row[0] = 0;
+    for (int32_t x = 0; x < width; ++x) {
+      running_square += static_cast<uint32_t>(iqmfb_qf8x32fSqrTab[in[x]]);
+      square_row[x + 1] =
+          static_cast<int32_t>(running_square + static_cast<uint32_t>(square_above[x + 1]));
+    }
+  }
+}
+
 extern "C" {
 
 // maxval where src > thresh, else 0: the low byte of maxval AND ((thresh - src) >> 8).
@@ -80,38 +114,11 @@ void qfIntegral(const void* src, void* sum, void* sqsum) {
                              squares ? row_step(*squares) : 0, source->cols, source->rows);
 }
 
-// Sums wrap modulo 2^32: a window's difference of four entries is exact below 2^32.
+// Steps in bytes, used rounded down to a multiple of 4.
 void iqfIntegralImage_8u32s_C1R(const uint8_t* src, int32_t src_step, int32_t* sum,
                                 int32_t sum_step, int32_t* sqsum, int32_t sqsum_step, int32_t width,
                                 int32_t height) {
-  if (!src || !sum || width < 1 || height < 1) return;
-  const ptrdiff_t sum_words = (sum_step & ~3) / 4, square_words = (sqsum_step & ~3) / 4;
-  const ptrdiff_t src_bytes = src_step & ~3;
-  for (int32_t x = 0; x <= width; ++x) {
-    sum[x] = 0;
-    if (sqsum) sqsum[x] = 0;
-  }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* __restrict in = src + src_bytes * y;
-    const int32_t* above = sum + sum_words * y;
-    int32_t* row = sum + sum_words * (y + 1);
-    uint32_t running = 0;
-    row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running += in[x];
-      row[x + 1] = static_cast<int32_t>(running + static_cast<uint32_t>(above[x + 1]));
-    }
-    if (!sqsum) continue;
-    const int32_t* square_above = sqsum + square_words * y;
-    int32_t* square_row = sqsum + square_words * (y + 1);
-    uint32_t running_square = 0;
-    square_row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running_square += static_cast<uint32_t>(iqmfb_qf8x32fSqrTab[in[x]]);
-      square_row[x + 1] =
-          static_cast<int32_t>(running_square + static_cast<uint32_t>(square_above[x + 1]));
-    }
-  }
+  integral_8u32s(src, src_step & ~3, sum, sum_step & ~3, sqsum, sqsum_step & ~3, width, height);
 }
 
 }  // extern "C"

@@ -1,4 +1,5 @@
 // The base library's arena, heap blocks, image headers and version, over the shared containers.
+#include <cstdint>
 #include <cstring>
 
 #include "base/numeric.h"
@@ -20,6 +21,13 @@ const int32_t iqmfb_qfPixSize[32] = {1, 1, 2, 4,  4,  8,  8,  0, 2, 2, 4, 8,  8,
 
 int32_t qf_pixel_size(uint32_t type) { return iqmfb_qfPixSize[type & kMatTypeMask]; }
 
+bool qf_image_shape_ok(int32_t width, int32_t height, uint32_t depth, int32_t channels) {
+  const uint32_t bits = depth & ~kDepthSigned;
+  if (width < 0 || height < 0 || channels < 1 || channels > 4) return false;
+  if (bits != 8 && bits != 16 && bits != 32 && bits != 64) return false;
+  return (int64_t{width} * channels * bits + 31) / 32 * 4 <= INT32_MAX;
+}
+
 extern "C" {
 
 // The whole block starts zeroed, arena included.
@@ -36,11 +44,13 @@ void qfFree(void** block, MemHandle memory) { qf_free(block, memory); }
 
 QfImage* qfCreateImageHeader(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                              void* data, QfMemManager* manager) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image_header(width, height, depth, channels, data, manager);
 }
 // Pixels start zeroed.
 QfImage* qfCreateImage(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                        QfMemManager* manager) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image(width, height, depth, channels, manager, true);
 }
 // Frees only what the arena had to take from the heap; the rest ends with the arena.

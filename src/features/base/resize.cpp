@@ -2,10 +2,19 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
 namespace {
+
+// A column table has an int32 entry a destination column, within what qfAlloc gives.
+constexpr int32_t kMostColumns = 1 << 28;
+
+bool sizes_ok(int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height) {
+  return src_width > 0 && src_height > 0 && dst_width > 0 && dst_height > 0 &&
+         dst_width <= kMostColumns;
+}
 
 // The source index nearest to i x from / to, exact halves going down.
 int32_t nearest_index(int32_t i, int32_t from, int32_t to) {
@@ -19,14 +28,13 @@ int32_t nearest_index(int32_t i, int32_t from, int32_t to) {
 void bilinear_position(int32_t i, int32_t from, int32_t to, int32_t* index, int32_t* weight) {
   const float position = static_cast<float>(from) * static_cast<float>(i) / static_cast<float>(to);
   *index = static_cast<int32_t>(position);
-  *weight = static_cast<int32_t>(
-      static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
+  *weight = to_int(static_cast<double>((position - static_cast<float>(*index)) * 256) + 0.5);
 }
 
-// One body for the four channel counts.
 void resize_bilinear(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,
                      uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,
                      int32_t channels, MemHandle memory) {
+  if (!sizes_ok(src_width, src_height, dst_width, dst_height)) return;
   auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   auto* alphas = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (columns && alphas) {
@@ -71,6 +79,7 @@ extern "C" {
 void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
                          int32_t src_height, uint8_t* dst, int32_t dst_step, int32_t dst_width,
                          int32_t dst_height, int32_t element, MemHandle memory) {
+  if (!sizes_ok(src_width, src_height, dst_width, dst_height)) return;
   auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (!columns) return;
   for (int32_t i = 0; i < dst_width; ++i)
@@ -86,30 +95,19 @@ void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width
   qfFree(reinterpret_cast<void**>(&columns), memory);
 }
 
-void iqfResize_Bilinear_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 1,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C2R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 2,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C3R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 3,
-                  memory);
-}
-void iqfResize_Bilinear_8u_C4R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory) {
-  resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, 4,
-                  memory);
-}
+// One body for the four channel counts, under their names.
+#define QUARNEL_BILINEAR_RESIZE(name, channels)                                                 \
+  void name(const uint8_t* src, int32_t src_step, int32_t src_width, int32_t src_height,        \
+            uint8_t* dst, int32_t dst_step, int32_t dst_width, int32_t dst_height,              \
+            MemHandle memory) {                                                                 \
+    resize_bilinear(src, src_step, src_width, src_height, dst, dst_step, dst_width, dst_height, \
+                    channels, memory);                                                          \
+  }
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C1R, 1)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C2R, 2)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C3R, 3)
+QUARNEL_BILINEAR_RESIZE(iqfResize_Bilinear_8u_C4R, 4)
+#undef QUARNEL_BILINEAR_RESIZE
 
 // Images of one type; 0 is nearest for any element, anything else bilinear for 8-bit 1..4
 // channels.

@@ -7,6 +7,7 @@
 // does not serve, on a rejected header or without memory writes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/containers/qf_storage.h"
@@ -123,15 +124,12 @@ void iqfIntegralImage_8u32s_C1R(const uint8_t* src, int32_t src_step, int32_t* s
                                 int32_t sum_step, int32_t* sqsum, int32_t sqsum_step, int32_t width,
                                 int32_t height);
 
+// Morphology strips: the rectangle or cross minimum (the one erosion runs), the minimum over a
+// mask, and the two maxima.
 void iqfErodeStrip_Rect_8u_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
                                QfSize* size, QfFilterState* state, int32_t stage);
-void iqfErodeStrip_8u_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                          QfSize* size, QfFilterState* state, int32_t stage);
-void iqfDilateStrip_Rect_8u_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst,
-                                int32_t dst_step, QfSize* size, QfFilterState* state,
-                                int32_t stage);
-void iqfDilateStrip_8u_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                           QfSize* size, QfFilterState* state, int32_t stage);
+decltype(iqfErodeStrip_Rect_8u_C1R) iqfErodeStrip_8u_C1R, iqfDilateStrip_Rect_8u_C1R,
+    iqfDilateStrip_8u_C1R;
 void STOLVO_iqfFilterInitAlloc(MemHandle memory, int32_t max_width, int32_t data_type,
                                int32_t channels, int32_t ker_width, int32_t ker_height,
                                int32_t anchor_x, int32_t anchor_y, const void* kernel,
@@ -152,33 +150,14 @@ void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width
 void iqfResize_Bilinear_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width,
                                int32_t src_height, uint8_t* dst, int32_t dst_step,
                                int32_t dst_width, int32_t dst_height, MemHandle memory);
-void iqfResize_Bilinear_8u_C2R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory);
-void iqfResize_Bilinear_8u_C3R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory);
-void iqfResize_Bilinear_8u_C4R(const uint8_t* src, int32_t src_step, int32_t src_width,
-                               int32_t src_height, uint8_t* dst, int32_t dst_step,
-                               int32_t dst_width, int32_t dst_height, MemHandle memory);
+decltype(iqfResize_Bilinear_8u_C1R) iqfResize_Bilinear_8u_C2R, iqfResize_Bilinear_8u_C3R,
+    iqfResize_Bilinear_8u_C4R;
 
-void iqfBlur_8u16s_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                       QfSize* size, QfFilterState* state, int32_t stage);
-void iqfBlur_8s16s_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                       QfSize* size, QfFilterState* state, int32_t stage);
-void iqfBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                    QfSize* size, QfFilterState* state, int32_t stage);
-void iqfBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                     QfSize* size, QfFilterState* state, int32_t stage);
-void iqfGaussianBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                            QfSize* size, QfFilterState* state, int32_t stage);
-void iqfGaussianBlur_32f_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                             QfSize* size, QfFilterState* state, int32_t stage);
-void iqfMedianBlur_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                          QfSize* size, QfFilterState* state, int32_t stage);
-void iqfBilateralFiltering_8u_CnR(const uint8_t* src, int32_t src_step, uint8_t* dst,
-                                  int32_t dst_step, QfSize* size, QfFilterState* state,
-                                  int32_t stage);
+// The smoothing strips of the dispatch table; the 8-bit sums, the 8-bit Gaussian, the median and
+// the bilateral filter write nothing.
+decltype(iqfErodeStrip_Rect_8u_C1R) iqfBlur_8u16s_C1R, iqfBlur_8s16s_C1R, iqfBlur_8u_CnR,
+    iqfBlur_32f_CnR, iqfGaussianBlur_8u_CnR, iqfGaussianBlur_32f_CnR, iqfMedianBlur_8u_CnR,
+    iqfBilateralFiltering_8u_CnR;
 void STOLVO_qfSmooth(MemHandle memory, const void* src, void* dst, int32_t type, int32_t size1,
                      int32_t size2);
 void iqfSmoothInitAlloc(MemHandle memory, int32_t max_width, int32_t data_type, int32_t channels,
@@ -189,8 +168,7 @@ void iqfSmoothFree(QfFilterState** state, MemHandle memory);
 void iqfSobelInitAlloc(MemHandle memory, int32_t max_width, int32_t data_type,
                        int32_t aperture_size, int32_t origin, int32_t dx, int32_t dy,
                        QfFilterState** state);
-void iqfSobel_8u16s_C1R(const uint8_t* src, int32_t src_step, uint8_t* dst, int32_t dst_step,
-                        QfSize* size, QfFilterState* state, int32_t stage);
+decltype(iqfErodeStrip_Rect_8u_C1R) iqfSobel_8u16s_C1R;
 void STOLVO_qfCornerMinEigenVal(MemHandle memory, const void* src, void* eig, int32_t norm_size,
                                 int32_t aperture_size);
 void iqfMinEigenVal_8u32f_C1R(MemHandle memory, const uint8_t* src, int32_t src_step, float* eig,
@@ -209,5 +187,14 @@ extern const int32_t iqmfb_qf8x32fSqrTab[256];
 
 // Bytes per element of a matrix type, from the pixel-size table (0 for code 7).
 int32_t qf_pixel_size(uint32_t type);
+
+// Whether an image of this shape can be made: sizes not negative, 1 to 4 channels, values of 8,
+// 16, 32 or 64 bits, and rows whose byte count fits 31 bits.
+bool qf_image_shape_ok(int32_t width, int32_t height, uint32_t depth, int32_t channels);
+
+// The integral and (unless null) squared integral of an 8-bit plane, (width + 1) x (height + 1)
+// entries with row and column 0 zero, steps in bytes as given. Sums wrap modulo 2^32.
+void integral_8u32s(const uint8_t* src, ptrdiff_t src_step, int32_t* sum, ptrdiff_t sum_step,
+                    int32_t* sqsum, ptrdiff_t sqsum_step, int32_t width, int32_t height);
 
 }  // namespace quarnel

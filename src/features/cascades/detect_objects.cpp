@@ -14,6 +14,13 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kFlagged = 255;
+// Mode 0 scans down to this scale, and no mode steps by less than its pixels.
+constexpr double kSmallestStep = 2.0;
+constexpr double kWideNoseStart = 1.5;
+// The retry's finer schedule: growth 1.1, and for mode 0 the shrink 0.909 (not 1 / 1.1).
+constexpr double kRetryGrowth = 1.1;
+constexpr double kRetryShrink = 0.909;
+constexpr int32_t kFaceHitStep = 3;
 
 struct Integral {
   const int32_t* data;
@@ -39,23 +46,22 @@ struct ModePlan {
 // Mode 0 shrinks from the largest scale below maxScale x factor; the others grow from a start.
 ModePlan plan_for(int32_t mode, double scale_factor, double max_scale) {
   if (mode == kHidModeFace) {
-    double start = 2.0;
+    double start = kSmallestStep;
     int32_t count = 0;
     while (start < max_scale) {
       start *= scale_factor;
       ++count;
     }
-    return {start / scale_factor, 1.0 / scale_factor, 3, false, count};
+    return {start / scale_factor, 1.0 / scale_factor, kFaceHitStep, false, count};
   }
-  if (mode == kHidModeNoseWide) return {1.5, scale_factor, 1, true, 0};
+  if (mode == kHidModeNoseWide) return {kWideNoseStart, scale_factor, 1, true, 0};
   if (mode == kHidModeNose) return {1.0, scale_factor, 1, true, 0};
   return {1.0, scale_factor, 1, false, 0};
 }
 
+// What mode 0's window tests read: the image's sums, the edge cells' sums and the image mean.
 struct FaceTests {
   const Integral* sums;
-  const QfImage* mask;
-  const uint8_t* edges;  // Not read; the integral below is.
   Integral edge_sums;
   int32_t edge_width, edge_height;
   int64_t mean;
@@ -239,11 +245,11 @@ void note_failure(Scan& scan, int32_t x, int32_t y, int32_t result) {
   }
 }
 
-// One scale's two passes. Returns false when the scale is skipped.
+// One scale's passes; a scale where no window fits is skipped.
 void scan_scale(Scan& scan, double scale, int32_t hit_step) {
   HidCascade& cascade = *scan.cascade;
   const int32_t width = scan.image->width, height = scan.image->height;
-  const auto step = static_cast<int32_t>(std::floor(std::max(scale, 2.0) * 1024));
+  const auto step = static_cast<int32_t>(std::floor(std::max(scale, kSmallestStep) * 1024));
   const auto window_width = static_cast<int32_t>(std::floor(cascade.windowWidth * scale + 0.5));
   const auto window_height = static_cast<int32_t>(std::floor(cascade.windowHeight * scale + 0.5));
   const int32_t rows =
@@ -312,6 +318,125 @@ void scan_scale(Scan& scan, double scale, int32_t hit_step) {
   }
 }
 
+// Whether a window fits at the start scale, by half-steps in from the image's edges.
+bool start_fits(const HidCascade& cascade, double start, int32_t width, int32_t height) {
+  const auto window_height = static_cast<int32_t>(std::floor(cascade.windowHeight * start + 0.5));
+  const auto window_width = static_cast<int32_t>(std::floor(cascade.windowWidth * start + 0.5));
+  const auto rows = static_cast<int32_t>(std::floor(((height - window_height) - 2) * 0.5 + 0.5));
+  const auto cols = static_cast<int32_t>(std::floor(((width - window_width) - 2) * 0.5 + 0.5));
+  return rows > 0 && cols > 0;
+}
+
+// The scan's working memory, one arena: the flags of a scale, the integral images, mode 0's edge
+// cells and their integral, and the failure depths. The arena, or null when any part is missing.
+QfMemManager* prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
+  const QfImage& image = *scan->image;
+  const int32_t width = image.width, height = image.height;
+  const bool face = scan->mode == kHidModeFace;
+  // Flags for every scale: the step of at least 2 pixels bounds rows and columns by half the
+  // image.
+  const int64_t flag_bytes = int64_t{height / 2 + 1} * (width / 2 + 1);
+  const int64_t integral_bytes =
+      2 * (int64_t{width + 1} * (height + 1) * 4 + 64) + (face ? 2 * flag_bytes + 256 : 0);
+  const int64_t map_bytes = depth_maps ? int64_t{width} * height * 12 + 16 : 0;
+  const int64_t bytes = flag_bytes + integral_bytes + map_bytes + 256;
+  QfMemManager* manager = bytes < (1 << 30)
+                              ? STOLVO_qfCreateMemManager(static_cast<int32_t>(bytes), scan->memory)
+                              : nullptr;
+  if (!manager) return nullptr;
+  scan->flags = static_cast<uint8_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(flag_bytes), manager));
+  QfImage* sum = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
+  QfImage* square = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
+  if (depth_maps) {
+    const int64_t pixels = int64_t{width} * height;
+    scan->depth =
+        static_cast<int32_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(pixels * 4), manager));
+    scan->depth_size =
+        static_cast<int32_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(pixels * 8), manager));
+    if (scan->depth) std::memset(scan->depth, 0, static_cast<size_t>(pixels) * 4);
+  }
+  bool ready = scan->flags && sum && square && (!depth_maps || (scan->depth && scan->depth_size));
+  if (ready) {
+    qfIntegral(&image, sum, square);
+    *sums = {reinterpret_cast<const int32_t*>(sum->imageData), sum->widthStep / 4};
+    scan->sum = sum;
+    scan->square = square;
+  }
+  if (ready && face) {
+    const int32_t edge_width = std::max((width - 8) / 4 + 1, 1);
+    const int32_t edge_height = std::max((height - 12) / 6 + 1, 1);
+    QfImage* edges = qfCreateImage(edge_width, edge_height, kDepth8u, 1, manager);
+    QfImage* edge_sum = qfCreateImage(edge_width + 1, edge_height + 1, kDepth32s, 1, manager);
+    ready = edges && edge_sum;
+    if (ready) {
+      build_edges(*sums, width, height, edges);
+      qfIntegral(edges, edge_sum, nullptr);
+      const int64_t total = sums->box(0, height - 1, 0, width - 1);
+      scan->face = {
+          sums,
+          {reinterpret_cast<const int32_t*>(edge_sum->imageData), edge_sum->widthStep / 4},
+          edge_width,
+          edge_height,
+          total / (int64_t{width} * height)};
+    }
+  }
+  if (!ready) STOLVO_qfDestroyMemManager(&manager);
+  return manager;
+}
+
+// The scale schedule and, when it ends without a candidate, its one retry (modes 0 and 1). False
+// when the progress callback of mode 0 stops the scan.
+bool run_schedule(Scan& scan, ModePlan plan, double max_scale, ProgressCallback callback,
+                  void* callback_param, int32_t progress) {
+  const bool face = scan.mode == kHidModeFace;
+  for (int32_t attempt = 0; attempt < 2 && !scan.hit; ++attempt) {
+    if (attempt == 1) {
+      if (scan.mode == kHidModeNoseWide) {
+        plan.start = kWideNoseStart;
+        plan.factor = kRetryGrowth;
+      } else if (face) {
+        plan = plan_for(scan.mode, kRetryGrowth, max_scale);
+        plan.factor = kRetryShrink;
+      } else {
+        break;
+      }
+    }
+    int32_t number = 0;
+    bool called = false;
+    for (double scale = plan.start; face ? scale >= kSmallestStep : scale <= max_scale;
+         scale *= plan.factor) {
+      ++number;
+      if (face && callback && !called && 3 * number >= 2 * plan.multiplications) {
+        called = true;
+        if (callback(progress / 4, 0, callback_param) != 0) return false;
+      }
+      scan_scale(scan, scale, plan.hit_step);
+    }
+  }
+  return true;
+}
+
+// Without a hit, every pixel that failed deepest (a negative depth) becomes a candidate of the
+// size it failed at.
+void add_deepest_failures(Scan& scan) {
+  if (!scan.depth) return;
+  const int32_t width = scan.image->width;
+  const int64_t pixels = int64_t{width} * scan.image->height;
+  int32_t smallest = 0;
+  for (int64_t i = 0; i < pixels; ++i) smallest = std::min(smallest, scan.depth[i]);
+  for (int64_t i = 0; i < pixels && smallest < 0; ++i) {
+    if (scan.depth[i] != smallest) continue;
+    const HidDetection detection = {0,
+                                    static_cast<int32_t>(i % width),
+                                    static_cast<int32_t>(i / width),
+                                    scan.depth_size[2 * i],
+                                    scan.depth_size[2 * i + 1],
+                                    0,
+                                    0};
+    qfSeqPush(scan.candidates, &detection, scan.memory);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -340,16 +465,8 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
     return nullptr;
   const int32_t width = image->width, height = image->height;
   const double max_scale = static_cast<double>(std::min(width, height) - 1) / cascade->windowWidth;
-  ModePlan plan = plan_for(mode, scale_factor, max_scale);
-  const auto start_rows = static_cast<int32_t>(std::floor(
-      ((height - static_cast<int32_t>(std::floor(cascade->windowHeight * plan.start + 0.5))) - 2) *
-          0.5 +
-      0.5));
-  const auto start_cols = static_cast<int32_t>(std::floor(
-      ((width - static_cast<int32_t>(std::floor(cascade->windowWidth * plan.start + 0.5))) - 2) *
-          0.5 +
-      0.5));
-  if (start_rows <= 0 || start_cols <= 0) return nullptr;
+  const ModePlan plan = plan_for(mode, scale_factor, max_scale);
+  if (!start_fits(*cascade, plan.start, width, height)) return nullptr;
   QfMemStorage* scratch = qfCreateChildMemStorage(storage, memory);
   QfSeq* result =
       scratch ? qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), storage, memory) : nullptr;
@@ -359,111 +476,16 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
   }
   QfSeq* candidates = qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), scratch, memory);
   QfSeq* groups = qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), scratch, memory);
-  // Flags for every scale: the step of at least 2 pixels bounds rows and columns by half the
-  // image.
-  const int64_t flag_bytes = int64_t{height / 2 + 1} * (width / 2 + 1);
-  const int64_t integral_bytes =
-      2 * (int64_t{width + 1} * (height + 1) * 4 + 64) + (face ? 2 * flag_bytes + 256 : 0);
-  const int64_t map_bytes = plan.depth_maps ? int64_t{width} * height * 12 + 16 : 0;
-  const int64_t bytes = flag_bytes + integral_bytes + map_bytes + 256;
-  QfMemManager* manager = candidates && groups && bytes < (1 << 30)
-                              ? STOLVO_qfCreateMemManager(static_cast<int32_t>(bytes), memory)
-                              : nullptr;
-  if (!manager) {
-    qfReleaseMemStorage(&scratch, memory);
-    return result;
-  }
   Scan scan{memory,  image,   mask,    cascade, mode,    candidates,
             nullptr, nullptr, nullptr, nullptr, nullptr, {}};
-  scan.flags = static_cast<uint8_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(flag_bytes), manager));
-  QfImage* sum = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
-  QfImage* square = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
-  if (plan.depth_maps) {
-    const int64_t pixels = int64_t{width} * height;
-    scan.depth =
-        static_cast<int32_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(pixels * 4), manager));
-    scan.depth_size =
-        static_cast<int32_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(pixels * 8), manager));
-    if (scan.depth) std::memset(scan.depth, 0, static_cast<size_t>(pixels) * 4);
-  }
-  const bool ready =
-      scan.flags && sum && square && (!plan.depth_maps || (scan.depth && scan.depth_size));
   Integral sums{};
-  QfImage* edges = nullptr;
-  QfImage* edge_sum = nullptr;
-  if (ready) {
-    qfIntegral(image, sum, square);
-    sums = {reinterpret_cast<const int32_t*>(sum->imageData), sum->widthStep / 4};
-    scan.sum = sum;
-    scan.square = square;
-    if (face) {
-      const int32_t edge_width = std::max((width - 8) / 4 + 1, 1);
-      const int32_t edge_height = std::max((height - 12) / 6 + 1, 1);
-      edges = qfCreateImage(edge_width, edge_height, kDepth8u, 1, manager);
-      edge_sum = qfCreateImage(edge_width + 1, edge_height + 1, kDepth32s, 1, manager);
-      if (edges && edge_sum) {
-        build_edges(sums, width, height, edges);
-        qfIntegral(edges, edge_sum, nullptr);
-        const int64_t total = sums.box(0, height - 1, 0, width - 1);
-        scan.face = {
-            &sums,
-            mask,
-            edges->imageData,
-            {reinterpret_cast<const int32_t*>(edge_sum->imageData), edge_sum->widthStep / 4},
-            edge_width,
-            edge_height,
-            total / (int64_t{width} * height)};
-      }
-    }
-  }
-  bool cancelled = false;
-  if (ready && (!face || (edges && edge_sum))) {
-    for (int32_t attempt = 0; attempt < 2 && !scan.hit && !cancelled; ++attempt) {
-      if (attempt == 1) {
-        if (mode == kHidModeNoseWide) {
-          plan.start = 1.5;
-          plan.factor = 1.1;
-        } else if (face) {
-          plan = plan_for(mode, 1.1, max_scale);
-          plan.factor = 0.909;
-        } else {
-          break;
-        }
-      }
-      int32_t number = 0;
-      bool called = false;
-      for (double scale = plan.start; face ? scale >= 2.0 : scale <= max_scale;
-           scale *= plan.factor) {
-        ++number;
-        if (face && callback && !called && 3 * number >= 2 * plan.multiplications) {
-          called = true;
-          if (callback(progress / 4, 0, callback_param) != 0) {
-            cancelled = true;
-            break;
-          }
-        }
-        scan_scale(scan, scale, plan.hit_step);
-      }
-    }
-  }
-  if (!cancelled && ready) {
+  QfMemManager* manager =
+      candidates && groups ? prepare_scan(&scan, plan.depth_maps, &sums) : nullptr;
+  if (manager && run_schedule(scan, plan, max_scale, callback, callback_param, progress)) {
     if (scan.hit) {
       if (found) *found = 1;
-    } else if (scan.depth) {
-      int32_t smallest = 0;
-      const int64_t pixels = int64_t{width} * height;
-      for (int64_t i = 0; i < pixels; ++i) smallest = std::min(smallest, scan.depth[i]);
-      for (int64_t i = 0; i < pixels && smallest < 0; ++i) {
-        if (scan.depth[i] != smallest) continue;
-        const HidDetection detection = {0,
-                                        static_cast<int32_t>(i % width),
-                                        static_cast<int32_t>(i / width),
-                                        scan.depth_size[2 * i],
-                                        scan.depth_size[2 * i + 1],
-                                        0,
-                                        0};
-        qfSeqPush(candidates, &detection, memory);
-      }
+    } else {
+      add_deepest_failures(scan);
     }
     group(memory, candidates, groups, scratch);
     if (face) {

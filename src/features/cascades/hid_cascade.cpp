@@ -19,20 +19,31 @@ constexpr size_t kClassifierBytes = part(sizeof(HidClassifier)) + part(16) + par
                                     part(sizeof(HidFeature));
 constexpr int32_t kMaxStumps = 1 << 16;
 
+// Byte offsets in the packed table: its head {size word, stages, window width, window height},
+// the stage head {stumps, threshold} and a stump {alpha[2], left,
+// right, threshold, tilted, rectangle count} before its rectangles of 5 bytes.
+constexpr int32_t kTableStages = 4, kTableWidth = 5, kTableHeight = 6, kTableHead = 7;
+constexpr int32_t kStageHead = 12;
+constexpr int32_t kStumpLeft = 16, kStumpRight = 17, kStumpThreshold = 18, kStumpTilted = 22,
+                  kStumpRects = 23, kStumpHead = 24, kRectBytes = 5;
+
+// A byte of the table read as two's complement.
+constexpr int32_t signed_byte(uint8_t byte) { return byte < 128 ? byte : byte - 256; }
+
 // Walks the packed stages; the unpacked size, or 0 for a malformed table.
 size_t unpacked_size(const uint8_t* table) {
-  const int32_t stages = table[4];
-  if (stages < 1 || table[5] < 3 || table[6] < 3) return 0;
-  const uint8_t* at = table + 7;
+  const int32_t stages = table[kTableStages];
+  if (stages < 1 || table[kTableWidth] < 3 || table[kTableHeight] < 3) return 0;
+  const uint8_t* at = table + kTableHead;
   size_t bytes = part(sizeof(HidCascade)) + stages * part(sizeof(HidStage));
   for (int32_t stage = 0; stage < stages; ++stage) {
     const int32_t count = load<int32_t>(at);
     if (count < 1 || count > kMaxStumps) return 0;
-    at += 12;
+    at += kStageHead;
     for (int32_t i = 0; i < count; ++i) {
-      const int32_t rects = at[23];
+      const int32_t rects = at[kStumpRects];
       if (rects < 2 || rects > 3) return 0;
-      at += 24 + 5 * rects;
+      at += kStumpHead + kRectBytes * rects;
     }
     bytes += static_cast<size_t>(count) * kClassifierBytes;
   }
@@ -96,21 +107,21 @@ HidCascade* qmfb_LoadHidCascade(MemHandle memory, const uint8_t* table) {
   std::memset(block, 0, bytes);
   auto* cascade = reinterpret_cast<HidCascade*>(block);
   cascade->marker = kHidMarker;
-  cascade->stageCount = table[4];
+  cascade->stageCount = table[kTableStages];
   cascade->flags[0] = 1;
-  cascade->windowWidth = cascade->scaledWidth = table[5];
-  cascade->windowHeight = cascade->scaledHeight = table[6];
+  cascade->windowWidth = cascade->scaledWidth = table[kTableWidth];
+  cascade->windowHeight = cascade->scaledHeight = table[kTableHeight];
   cascade->scale = 1.0;
   uint8_t* place = block + part(sizeof(HidCascade));
   cascade->stages = reinterpret_cast<HidStage*>(place);
   place += cascade->stageCount * part(sizeof(HidStage));
-  const uint8_t* at = table + 7;
+  const uint8_t* at = table + kTableHead;
   for (int32_t s = 0; s < cascade->stageCount; ++s) {
     HidStage& stage = cascade->stages[s];
     stage.classifierCount = load<int32_t>(at);
     stage.threshold = load<int64_t>(at + 4);
     stage.twoRectsOnly = 1;
-    at += 12;
+    at += kStageHead;
     stage.classifiers = reinterpret_cast<HidClassifier*>(place);
     place += stage.classifierCount * part(sizeof(HidClassifier));
     for (int32_t i = 0; i < stage.classifierCount; ++i) {
@@ -126,17 +137,17 @@ HidCascade* qmfb_LoadHidCascade(MemHandle memory, const uint8_t* table) {
       place += kClassifierBytes - part(sizeof(HidClassifier));
       classifier.alpha[0] = load<int64_t>(at);
       classifier.alpha[1] = load<int64_t>(at + 8);
-      *classifier.left = static_cast<int8_t>(at[16]);
-      *classifier.right = static_cast<int8_t>(at[17]);
-      *classifier.threshold = load<int32_t>(at + 18);
-      classifier.feature->tilted = at[22];
-      const int32_t rects = at[23];
+      *classifier.left = signed_byte(at[kStumpLeft]);
+      *classifier.right = signed_byte(at[kStumpRight]);
+      *classifier.threshold = load<int32_t>(at + kStumpThreshold);
+      classifier.feature->tilted = at[kStumpTilted];
+      const int32_t rects = at[kStumpRects];
       for (int32_t k = 0; k < rects; ++k) {
-        const uint8_t* r = at + 24 + 5 * k;
-        classifier.feature->rects[k] = {r[1], r[2], r[3], r[4], static_cast<int8_t>(r[0])};
+        const uint8_t* r = at + kStumpHead + kRectBytes * k;
+        classifier.feature->rects[k] = {r[1], r[2], r[3], r[4], signed_byte(r[0])};
       }
       if (rects != 2) stage.twoRectsOnly = 0;
-      at += 24 + 5 * rects;
+      at += kStumpHead + kRectBytes * rects;
     }
   }
   return cascade;
@@ -214,9 +225,9 @@ void qmfb_qfSetImagesForHidHaarClassifierCascade(HidCascade* cascade, const void
 int32_t qmfb_qfRunHidHaarClassifierCascade(const HidCascade* cascade, int32_t x, int32_t y,
                                            int32_t start_stage) {
   if (!cascade) return -1;
-  if (start_stage >= cascade->stageCount) return 1;
   const int32_t offset = x + y * (cascade->sumHeader.step / 4);
   const int64_t deviation = hid_window_deviation(*cascade, offset);
+  // A window without variance fails even with no stage left to run.
   if (deviation < 0) return -1;
   for (int32_t t = start_stage < 0 ? 0 : start_stage; t < cascade->stageCount; ++t) {
     const HidStage& stage = cascade->stages[t];

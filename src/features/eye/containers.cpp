@@ -10,12 +10,6 @@ namespace {
 constexpr QfAllocator kEyeAllocator = {STOLVO_ecl_qfAlloc, STOLVO_ecl_qfFree};
 constexpr int32_t kDepthCodeNone = 7;
 
-int32_t depth_code(uint32_t depth) {
-  constexpr int8_t kDepthCode[18] = {7, 7, 0, 1, 7, 2, 7, 7, 4, 3, 7, 7, 7, 7, 7, 7, 5, 6};
-  const uint32_t index = ((depth & 0xFF) >> 2) + ((depth & kDepthSigned) ? 1 : 0);
-  return index < 18 ? kDepthCode[index] : kDepthCodeNone;
-}
-
 }  // namespace
 
 extern "C" {
@@ -25,10 +19,12 @@ void STOLVO_ecl_qfFree(void** block, MemHandle memory) { qf_free(block, memory);
 
 QfImage* STOLVO_ecl_qfCreateImage(int32_t width, int32_t height, uint32_t depth, int32_t channels,
                                   MemHandle memory) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image_from(STOLVO_ecl_qfAlloc, width, height, depth, channels, memory);
 }
 QfImage* STOLVO_ecl_qfCreateImageHeader(int32_t width, int32_t height, uint32_t depth,
                                         int32_t channels, void* data, MemHandle memory) {
+  if (!qf_image_shape_ok(width, height, depth, channels)) return nullptr;
   return qf_create_image_header_from(STOLVO_ecl_qfAlloc, width, height, depth, channels, data,
                                      memory);
 }
@@ -62,18 +58,9 @@ QfMat* STOLVO_ecl_qfInitMatHeader(QfMat* header, int32_t rows, int32_t cols, int
   return header;
 }
 
+// The base's view: the same header for every record, through the same depth codes.
 QfMat* STOLVO_ecl_qfGetMat(const void* arr, QfMat* header, int32_t* coi) {
-  if (!arr || !header) return nullptr;
-  if (coi) *coi = 0;
-  if ((load<uint32_t>(arr) & 0xFFFF0000) == kMatSignature) {
-    auto* matrix = static_cast<QfMat*>(const_cast<void*>(arr));
-    return matrix->data ? matrix : nullptr;
-  }
-  const auto* image = static_cast<const QfImage*>(arr);
-  if (image->nSize != kImageHeaderSize || !image->imageData) return nullptr;
-  return STOLVO_ecl_qfInitMatHeader(header, image->height, image->width,
-                                    depth_code(image->depth) + (image->nChannels - 1) * 8,
-                                    image->imageData, image->widthStep);
+  return qfGetMat(arr, header, coi);
 }
 
 QfMat* STOLVO_ecl_qfCreateMatHeader(int32_t rows, int32_t cols, int32_t type, MemHandle memory) {
@@ -144,36 +131,12 @@ void STOLVO_ecl_qfIntegral(const void* src, void* sum, void* square_sum) {
   if (squares && (squares->cols != sums->cols || squares->rows != sums->rows ||
                   mat_element_type(squares->type) != kElement32s))
     return;
-  const int32_t src_step = source->step ? source->step : width;
   const int32_t sum_step = sums->step ? sums->step : (width + 1) * 4;
   const int32_t square_step = squares && squares->step ? squares->step : (width + 1) * 4;
-  auto sum_row = [&](uint8_t* base, int32_t step, int32_t y) {
-    return reinterpret_cast<int32_t*>(base + static_cast<ptrdiff_t>(step) * y);
-  };
-  for (int32_t x = 0; x <= width; ++x) {
-    sum_row(sums->data, sum_step, 0)[x] = 0;
-    if (squares) sum_row(squares->data, square_step, 0)[x] = 0;
-  }
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* pixels = source->data + static_cast<ptrdiff_t>(src_step) * y;
-    int32_t* above = sum_row(sums->data, sum_step, y);
-    int32_t* row = sum_row(sums->data, sum_step, y + 1);
-    uint32_t running = 0, running_square = 0;
-    row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running += pixels[x];
-      row[x + 1] = static_cast<int32_t>(running + static_cast<uint32_t>(above[x + 1]));
-    }
-    if (!squares) continue;
-    int32_t* square_above = sum_row(squares->data, square_step, y);
-    int32_t* square_row = sum_row(squares->data, square_step, y + 1);
-    square_row[0] = 0;
-    for (int32_t x = 0; x < width; ++x) {
-      running_square += uint32_t{pixels[x]} * pixels[x];
-      square_row[x + 1] =
-          static_cast<int32_t>(running_square + static_cast<uint32_t>(square_above[x + 1]));
-    }
-  }
+  integral_8u32s(source->data, source->step ? source->step : width,
+                 reinterpret_cast<int32_t*>(sums->data), sum_step,
+                 squares ? reinterpret_cast<int32_t*>(squares->data) : nullptr, square_step, width,
+                 height);
 }
 
 // The integer square root, rounded down.

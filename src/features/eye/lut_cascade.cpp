@@ -11,7 +11,11 @@
 namespace quarnel {
 namespace {
 
-constexpr size_t kStageHead = 52;
+// Byte offsets in the table: its head {size word, stages, window width, window height}, then the
+// stages, each {features, type counts c1..c11, threshold} before its features of 208 bytes (212
+// for type 5, with its third rectangle).
+constexpr size_t kTableStages = 4, kTableWidth = 8, kTableHeight = 12, kTableHead = 16;
+constexpr size_t kStageTypeCounts = 4, kStageThreshold = 48, kStageHead = 52;
 constexpr size_t kFeatureBytes = 208;
 constexpr int32_t kMaxFeatures = 1 << 14;
 constexpr int32_t kMaxScales = 16;
@@ -29,26 +33,28 @@ Rect8 unpack(uint32_t word) {
 
 // Bytes the loaded record needs, or 0 for a malformed table.
 size_t loaded_size(const uint8_t* table, int32_t scale_count) {
-  const int32_t stages = load<int32_t>(table + 4);
-  if (stages < 1 || stages > 64 || load<int32_t>(table + 8) < 3 || load<int32_t>(table + 12) < 3)
+  const int32_t stages = load<int32_t>(table + kTableStages);
+  if (stages < 1 || stages > 64 || load<int32_t>(table + kTableWidth) < 3 ||
+      load<int32_t>(table + kTableHeight) < 3)
     return 0;
   size_t bytes = aligned(sizeof(LutCascade)) + aligned(8 * size_t(scale_count)) +
                  aligned(4 * size_t(scale_count)) + aligned(sizeof(LutStage) * size_t(stages));
-  const uint8_t* at = table + 16;
+  const uint8_t* at = table + kTableHead;
   for (int32_t s = 0; s < stages; ++s) {
     const int32_t count = load<int32_t>(at);
     int32_t total = 0;
     for (int32_t t = 0; t < kLutTypes; ++t) {
-      const int32_t typed = load<int32_t>(at + 4 + 4 * t);
+      const int32_t typed = load<int32_t>(at + kStageTypeCounts + 4 * t);
       if (typed < 0 || typed > kMaxFeatures) return 0;
       total += typed;
     }
     if (count < 1 || count > kMaxFeatures || total != count) return 0;
     size_t skip = kStageHead;
     for (int32_t t = 0; t < kLutTypes; ++t)
-      skip += size_t(load<int32_t>(at + 4 + 4 * t)) * feature_bytes(t + 1);
+      skip += size_t(load<int32_t>(at + kStageTypeCounts + 4 * t)) * feature_bytes(t + 1);
     at += skip;
     const size_t n = size_t(count);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the layout table holds one pointer a scale.
     bytes += aligned(12 * n) + aligned(sizeof(LutLayout*) * size_t(scale_count)) +
              size_t(scale_count) * aligned(sizeof(LutLayout) * n) + aligned(8 * n) +
              aligned(4 * kLutBins * n) + aligned(n);
@@ -59,10 +65,6 @@ size_t loaded_size(const uint8_t* table, int32_t scale_count) {
 int32_t box(const int32_t* p, int32_t a, int32_t e) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) - static_cast<uint32_t>(p[a]) -
                               static_cast<uint32_t>(p[e]) + static_cast<uint32_t>(p[a + e]));
-}
-
-int32_t wrap_mul(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 }  // namespace
@@ -86,7 +88,7 @@ int32_t lut_feature_value(int32_t type, const LutLayout& l, int32_t offset) {
                                   static_cast<uint32_t>(box(p + a, a, e)));
     case 3:
     case 4:
-      return wrap_mul(3, box(p + a, a, e)) - box(p, 3 * a, e);
+      return wrapping_mul(3, box(p + a, a, e)) - box(p, 3 * a, e);
     case 5:
       return box(p, a, e) - box(p + a, a, e) - box(p + e, a, e) + box(p + a + e, a, e);
     case 6:
@@ -95,9 +97,9 @@ int32_t lut_feature_value(int32_t type, const LutLayout& l, int32_t offset) {
       return box(l.second + offset, l.second_step, l.second_extent) - box(p, a, e);
     case 8:
     case 9:
-      return wrap_mul(3, box(l.second + offset, a, e)) - box(p, 3 * a, e);
+      return wrapping_mul(3, box(l.second + offset, a, e)) - box(p, 3 * a, e);
     default:
-      return wrap_mul(4, box(l.second + offset, a, e)) - box(p, 4 * a, e);
+      return wrapping_mul(4, box(l.second + offset, a, e)) - box(p, 4 * a, e);
   }
 }
 
@@ -216,10 +218,10 @@ LutCascade* STOLVO_ecl_LoadLUTHidCascade(MemHandle memory, const uint8_t* table,
     return part;
   };
   cascade->memory = memory;
-  cascade->stageCount = load<int32_t>(table + 4);
+  cascade->stageCount = load<int32_t>(table + kTableStages);
   cascade->scaleCount = scale_count;
-  cascade->windowWidth = load<int32_t>(table + 8);
-  cascade->windowHeight = load<int32_t>(table + 12);
+  cascade->windowWidth = load<int32_t>(table + kTableWidth);
+  cascade->windowHeight = load<int32_t>(table + kTableHeight);
   cascade->areaTable = reinterpret_cast<int64_t*>(take(8 * size_t(scale_count)));
   cascade->factors = reinterpret_cast<int32_t*>(take(4 * size_t(scale_count)));
   double scale = kLutSmallestScale;
@@ -231,15 +233,17 @@ LutCascade* STOLVO_ecl_LoadLUTHidCascade(MemHandle memory, const uint8_t* table,
   lut_scale_factors(scale_count, cascade->factors);
   cascade->stages =
       reinterpret_cast<LutStage*>(take(sizeof(LutStage) * size_t(cascade->stageCount)));
-  const uint8_t* at = table + 16;
+  const uint8_t* at = table + kTableHead;
   for (int32_t s = 0; s < cascade->stageCount; ++s) {
     LutStage& stage = cascade->stages[s];
     const size_t n = size_t(load<int32_t>(at));
     stage.featureCount = static_cast<int32_t>(n);
-    for (int32_t t = 0; t < kLutTypes; ++t) stage.typeCounts[t] = load<int32_t>(at + 4 + 4 * t);
-    stage.thresholdMinusOne = load<int32_t>(at + 48) - 1;
+    for (int32_t t = 0; t < kLutTypes; ++t)
+      stage.typeCounts[t] = load<int32_t>(at + kStageTypeCounts + 4 * t);
+    stage.thresholdMinusOne = load<int32_t>(at + kStageThreshold) - 1;
     stage.featureRects = reinterpret_cast<uint32_t*>(take(12 * n));
     stage.layoutTable =
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): one pointer a scale.
         reinterpret_cast<LutLayout**>(take(sizeof(LutLayout*) * size_t(scale_count)));
     for (int32_t i = 0; i < scale_count; ++i)
       stage.layoutTable[i] = reinterpret_cast<LutLayout*>(take(sizeof(LutLayout) * n));
@@ -302,11 +306,12 @@ int32_t STOLVO_ecl_RunLUTHidCascade(const LutCascade* cascade, int32_t x, int32_
       const int32_t value = lut_feature_value(stage.types[f], layout[f], offset);
       const int32_t c = stage.binParams[2 * f], b = stage.binParams[2 * f + 1];
       const int32_t normalised =
-          static_cast<int32_t>(static_cast<uint32_t>(wrap_mul(value, inverse)) +
+          static_cast<int32_t>(static_cast<uint32_t>(wrapping_mul(value, inverse)) +
                                static_cast<uint32_t>(c)) >>
           14;
       const int32_t bin = std::clamp(
-          static_cast<int32_t>(static_cast<uint32_t>(wrap_mul(b, normalised)) + (1u << 20)) >> 21,
+          static_cast<int32_t>(static_cast<uint32_t>(wrapping_mul(b, normalised)) + (1u << 20)) >>
+              21,
           0, kLutBins - 1);
       stage_sum += stage.luts[f * kLutBins + bin];
     }

@@ -12,7 +12,7 @@
 namespace quarnel {
 namespace {
 
-constexpr int kWindow = 16;
+constexpr int kWindow = kSdmPatchSize;
 constexpr int64_t kClip = 0x33333;  // 0.2 in Q20.
 
 // v := v 2^20 / |v|, truncating, optionally clipped.
@@ -65,8 +65,8 @@ int32_t get2d_hist(const SdmWorkImage* orientation, const SdmWorkImage* magnitud
       const int32_t degrees = orientations[x];
       if (degrees < 0 || degrees >= 360) continue;
       const SdmShare bin = kSdmBinTable[degrees];
-      const int first_bin = kSdmBinMap[bin.index + 1];
-      const int second_bin = kSdmBinMap[bin.index + 2];
+      const uint8_t first_bin = kSdmBinMap[bin.index + 1];
+      const uint8_t second_bin = kSdmBinMap[bin.index + 2];
       const int32_t strength = magnitudes[x];
       for (int dy = 0; dy < 2; ++dy) {
         const int cell_y = row_cell.index + dy;

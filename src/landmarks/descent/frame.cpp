@@ -60,10 +60,6 @@ struct Reader {
   }
 };
 
-uint8_t* frame_row(const SdmWorkImage* frame, int y) {
-  return static_cast<uint8_t*>(frame->data) + static_cast<size_t>(y) * frame->width;
-}
-
 }  // namespace
 
 int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t y, int32_t w,
@@ -78,8 +74,9 @@ int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t
   int32_t y0 = y;
   if (!tracked) {
     // The window grows to 1.6 times the box, shifted towards the forehead of the face's code.
+    const int32_t quarter = side / 4;
     const int32_t margin =
-        static_cast<int32_t>(static_cast<double>(static_cast<float>(side / 4) * 1.6f) / 1.5);
+        static_cast<int32_t>(static_cast<double>(static_cast<float>(quarter) * 1.6f) / 1.5);
     switch (code) {
       case kOrientUpright:
         x0 = x - margin;
@@ -147,7 +144,7 @@ int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t
   int64_t source_y = start_y;
   for (int fy = first_y; fy <= end_y - 2; ++fy, source_y += step_y) {
     const int64_t row = source_y >> 16;
-    uint8_t* out = frame_row(frame, fy);
+    uint8_t* out = row_of<uint8_t>(frame, fy);
     int64_t source_x = start_x;
     for (int fx = first_x; fx <= end_x - 2; ++fx, source_x += step_x) {
       const int64_t column = source_x >> 16;
@@ -169,9 +166,8 @@ int32_t rota_img(SdmWorkImage* dst, const SdmWorkImage* src, int32_t code) {
   const int side = src->width;
   if (src->height != side || dst->width != side || dst->height != side) return 0;
   if (code != kOrient90 && code != kOrient270 && code != kOrient180) return 0;
-  const auto* in = static_cast<const uint8_t*>(src->data);
   for (int y = 0; y < side; ++y) {
-    uint8_t* out = frame_row(dst, y);
+    uint8_t* out = row_of<uint8_t>(dst, y);
     for (int x = 0; x < side; ++x) {
       int column = side - 1 - x;
       int row = side - 1 - y;
@@ -182,7 +178,7 @@ int32_t rota_img(SdmWorkImage* dst, const SdmWorkImage* src, int32_t code) {
         column = side - 1 - y;
         row = x;
       }
-      out[x] = in[static_cast<size_t>(row) * side + column];
+      out[x] = row_of<const uint8_t>(src, row)[column];
     }
   }
   return 0;
@@ -244,12 +240,11 @@ int32_t affine_image(SdmWorkImage* dst, const SdmWorkImage* src, const float* ma
   const int64_t step_b = to_int(matrix[1] * -65536.0f);
   const int64_t origin_x = to_int(matrix[2] * 65536.0f);
   const int64_t origin_y = to_int(matrix[5] * 65536.0f);
-  const auto* in = static_cast<const uint8_t*>(src->data);
   const auto pixel = [&](int64_t x, int64_t y) -> int64_t {
-    return in[static_cast<size_t>(y) * src->width + static_cast<size_t>(x)];
+    return row_of<const uint8_t>(src, static_cast<int>(y))[x];
   };
   for (int y = 0; y < dst->height; ++y) {
-    uint8_t* out = frame_row(dst, y);
+    uint8_t* out = row_of<uint8_t>(dst, y);
     int64_t sx = origin_x - step_b * y;
     int64_t sy = origin_y + step_a * y;
     for (int x = 0; x < dst->width; ++x, sx += step_a, sy += step_b) {

@@ -13,9 +13,8 @@ bool usable(const SdmWorkImage* image) { return image != nullptr && image->data 
 
 // Values above `limit` in columns [x0, x1) of rows [y0, y1) become 0.
 void suppress(SdmWorkImage* magnitude, int x0, int x1, int y0, int y1, int32_t limit) {
-  int32_t* values = elements<int32_t>(magnitude);
   for (int y = y0; y < y1; ++y) {
-    int32_t* row = values + static_cast<size_t>(y) * magnitude->width;
+    int32_t* row = row_of<int32_t>(magnitude, y);
     for (int x = x0; x < x1; ++x) {
       if (row[x] > limit) row[x] = 0;
     }
@@ -34,14 +33,12 @@ void cal_gradient(const SdmWorkImage* frame, SdmWorkImage* magnitude, SdmWorkIma
   }
   if (frame->height <= 2) return;
   if (table == nullptr) table = sdm_orientation_table();
-  const auto* pixels = elements<const uint8_t>(frame);
   const int width = frame->width;
   for (int y = 1; y < frame->height - 1; ++y) {
     if (y >= magnitude->height - 1 || y >= orientation->height - 1) break;
-    const uint8_t* row = pixels + static_cast<size_t>(y) * width;
-    int32_t* magnitudes = elements<int32_t>(magnitude) + static_cast<size_t>(y) * magnitude->width;
-    int32_t* orientations =
-        elements<int32_t>(orientation) + static_cast<size_t>(y) * orientation->width;
+    const uint8_t* row = row_of<const uint8_t>(frame, y);
+    int32_t* magnitudes = row_of<int32_t>(magnitude, y);
+    int32_t* orientations = row_of<int32_t>(orientation, y);
     for (int x = 1; x < width - 1; ++x) {
       if (x >= magnitude->width - 1 || x >= orientation->width - 1) break;
       const int dx = row[x + 1] - row[x - 1];

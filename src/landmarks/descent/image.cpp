@@ -19,16 +19,16 @@ int32_t element_bytes(int32_t kind) {
   return 1;
 }
 
-// The header is padded so that 32-bit elements behind it stay aligned.
-constexpr int32_t kHeaderBytes = (sizeof(SdmWorkImage) + 7) & ~7;
+// The elements follow the header directly; the header's size keeps 32-bit elements aligned on
+// both targets.
+constexpr int32_t kHeaderBytes = sizeof(SdmWorkImage);
+static_assert(kHeaderBytes % alignof(int32_t) == 0);
 
 bool usable(const SdmWorkImage* image) {
   return image != nullptr && image->data != nullptr && image->width > 0 && image->height > 0;
 }
 
-uint8_t& byte_at(const SdmWorkImage* image, int x, int y) {
-  return elements<uint8_t>(image)[static_cast<size_t>(y) * image->width + x];
-}
+uint8_t& byte_at(const SdmWorkImage* image, int x, int y) { return row_of<uint8_t>(image, y)[x]; }
 
 void lay_header(SdmWorkImage** out, uint8_t* buffer, int32_t width, int32_t height,
                 int32_t element) {
@@ -56,7 +56,7 @@ SdmWorkImage* CreateImage(MemHandle memory, int32_t width, int32_t height, int32
   if (width <= 0 || height <= 0 || kind < 0) return nullptr;
   const int64_t bytes = kHeaderBytes + int64_t{width} * height * element_bytes(kind);
   if (bytes > INT32_MAX) return nullptr;
-  auto* block = static_cast<uint8_t*>(allocate_aligned(memory, bytes, 1, kSdmBlockAlignment));
+  auto* block = sdm_allocate<uint8_t>(memory, bytes);
   if (block == nullptr) return nullptr;
   MMemSet(block, 0, static_cast<int32_t>(bytes));
   auto* image = reinterpret_cast<SdmWorkImage*>(block);
@@ -66,13 +66,11 @@ SdmWorkImage* CreateImage(MemHandle memory, int32_t width, int32_t height, int32
   return image;
 }
 
-void ReleaseImage(MemHandle memory, SdmWorkImage* image) {
-  if (image != nullptr) free_aligned(memory, image, kSdmBlockAlignment);
-}
+void ReleaseImage(MemHandle memory, SdmWorkImage* image) { sdm_free(memory, image); }
 
 void ReleaseImageChar(MemHandle memory, SdmWorkImage** image) {
   if (image == nullptr || *image == nullptr) return;
-  free_aligned(memory, *image, kSdmBlockAlignment);
+  sdm_free(memory, *image);
   *image = nullptr;
 }
 
@@ -201,8 +199,7 @@ int32_t ResizeImage(SdmWorkImage* dst, const SdmWorkImage* src) {
   if (!resizable(dst, src)) return -1;
   for (int y = 0; y < dst->height; ++y) {
     for (int x = 0; x < dst->width; ++x) {
-      elements<int32_t>(dst)[static_cast<size_t>(y) * dst->width + x] =
-          elements<int32_t>(src)[nearest_index<false>(dst, src, x, y)];
+      row_of<int32_t>(dst, y)[x] = elements<int32_t>(src)[nearest_index<false>(dst, src, x, y)];
     }
   }
   return 0;
@@ -212,8 +209,7 @@ int32_t ResizeImageBili(SdmWorkImage* dst, const SdmWorkImage* src) {
   if (!resizable(dst, src)) return -1;
   const float step_x = static_cast<float>(src->width) / static_cast<float>(dst->width);
   const float step_y = static_cast<float>(src->height) / static_cast<float>(dst->height);
-  const float* in = elements<float>(src);
-  const auto at = [&](int x, int y) { return in[static_cast<size_t>(y) * src->width + x]; };
+  const auto at = [&](int x, int y) { return row_of<const float>(src, y)[x]; };
   for (int y = 0; y < dst->height; ++y) {
     const float position_y = y * step_y;
     const int y0 = std::min(static_cast<int>(std::floor(position_y)), src->height - 1);
@@ -226,8 +222,7 @@ int32_t ResizeImageBili(SdmWorkImage* dst, const SdmWorkImage* src) {
       const int x1 = x0 < src->width - 1 ? x0 + 1 : x0;
       const double left = double{(1 - fy) * at(x0, y0)} + double{fy * at(x0, y1)};
       const double right = double{(1 - fy) * at(x1, y0)} + double{fy * at(x1, y1)};
-      elements<float>(dst)[static_cast<size_t>(y) * dst->width + x] =
-          static_cast<float>((1 - fx) * left + fx * right);
+      row_of<float>(dst, y)[x] = static_cast<float>((1 - fx) * left + fx * right);
     }
   }
   return 0;

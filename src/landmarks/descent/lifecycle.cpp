@@ -12,21 +12,12 @@ namespace {
 
 constexpr int kShapeBuffers = 10;
 
-template <typename T>
-T* allocate(MemHandle memory, int count) {
-  return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), kSdmBlockAlignment));
-}
-
-void free_block(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kSdmBlockAlignment);
-}
-
 }  // namespace
 
 SdmInstance* sdm_create_one(MemHandle memory) {
   const SdmModel* model = sdm_model();
   if (model == nullptr) return nullptr;
-  auto* instance = allocate<SdmInstance>(memory, 1);
+  auto* instance = sdm_allocate<SdmInstance>(memory, 1);
   if (instance == nullptr) return nullptr;
   std::memset(instance, 0, sizeof(SdmInstance));
   instance->faceSize = kSdmFrameSide;
@@ -34,24 +25,24 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   instance->featureLength = kSdmFeatureLength;
   instance->pointCount = kSdmPointCount;
   instance->descriptorLength = kSdmDescriptorLength;
-  instance->patchSize = 16;
+  instance->patchSize = kSdmPatchSize;
   instance->frameA = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmBytes);
   instance->frameB = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmBytes);
   instance->magnitudeImage = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmInts);
   instance->orientationImage = CreateImage(memory, kSdmFrameSide, kSdmFrameSide, kSdmInts);
-  instance->stageModels = allocate<const int16_t*>(memory, kSdmStageCount);
-  instance->features = allocate<int32_t>(memory, kSdmFeatureLength);
-  instance->descriptorScratch = allocate<int32_t>(memory, kSdmDescriptorLength);
-  instance->offsets = allocate<float>(memory, 2 * kSdmPointCount);
-  instance->wideOffsets = allocate<int64_t>(memory, 2 * kSdmPointCount);
-  auto* shapes = allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount);
-  instance->rotation = allocate<float>(memory, 6);
+  instance->stageModels = sdm_allocate<const int16_t*>(memory, kSdmStageCount);
+  instance->features = sdm_allocate<int32_t>(memory, kSdmFeatureLength);
+  instance->descriptorScratch = sdm_allocate<int32_t>(memory, kSdmDescriptorLength);
+  instance->offsets = sdm_allocate<float>(memory, 2 * kSdmPointCount);
+  instance->wideOffsets = sdm_allocate<int64_t>(memory, 2 * kSdmPointCount);
+  auto* shapes = sdm_allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount);
+  instance->rotation = sdm_allocate<float>(memory, kSdmMatrixValues);
   if (instance->frameA == nullptr || instance->frameB == nullptr ||
       instance->magnitudeImage == nullptr || instance->orientationImage == nullptr ||
       instance->stageModels == nullptr || instance->features == nullptr ||
       instance->descriptorScratch == nullptr || instance->offsets == nullptr ||
       instance->wideOffsets == nullptr || shapes == nullptr || instance->rotation == nullptr) {
-    free_block(memory, shapes);
+    sdm_free(memory, shapes);
     sdm_release_one(memory, &instance);
     return nullptr;
   }
@@ -65,7 +56,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   for (int k = 0; k < kSdmStageCount; ++k) instance->stageModels[k] = model->stages[k];
   instance->scoreWeights = model->score_weights;
   instance->orientationTable = sdm_orientation_table();
-  std::memset(instance->rotation, 0, 6 * sizeof(float));
+  std::memset(instance->rotation, 0, kSdmMatrixValues * sizeof(float));
   std::memcpy(instance->meanShapes[0], kSdmMeanShape.data(), sizeof(kSdmMeanShape));
   std::memcpy(instance->startShape, kSdmMeanShape.data(), sizeof(kSdmMeanShape));
   const float side = kSdmFrameSide;
@@ -85,19 +76,19 @@ void sdm_release_one(MemHandle memory, SdmInstance** instance) {
   ReleaseImage(memory, gone->frameB);
   ReleaseImage(memory, gone->magnitudeImage);
   ReleaseImage(memory, gone->orientationImage);
-  free_block(memory, gone->stageModels);
-  free_block(memory, gone->features);
-  free_block(memory, gone->descriptorScratch);
-  free_block(memory, gone->offsets);
-  free_block(memory, gone->wideOffsets);
-  free_block(memory, gone->meanShapes[0]);
-  free_block(memory, gone->rotation);
-  free_block(memory, gone);
+  sdm_free(memory, gone->stageModels);
+  sdm_free(memory, gone->features);
+  sdm_free(memory, gone->descriptorScratch);
+  sdm_free(memory, gone->offsets);
+  sdm_free(memory, gone->wideOffsets);
+  sdm_free(memory, gone->meanShapes[0]);
+  sdm_free(memory, gone->rotation);
+  sdm_free(memory, gone);
   *instance = nullptr;
 }
 
 SdmHandle* sdm_create(MemHandle memory) {
-  auto* handle = allocate<SdmHandle>(memory, 1);
+  auto* handle = sdm_allocate<SdmHandle>(memory, 1);
   if (handle == nullptr) return nullptr;
   handle->instance[0] = sdm_create_one(memory);
   handle->instance[1] = handle->instance[0] != nullptr ? sdm_create_one(memory) : nullptr;
@@ -109,7 +100,7 @@ void sdm_release(MemHandle memory, SdmHandle** handle) {
   if (handle == nullptr || *handle == nullptr) return;
   sdm_release_one(memory, &(*handle)->instance[0]);
   sdm_release_one(memory, &(*handle)->instance[1]);
-  free_block(memory, *handle);
+  sdm_free(memory, *handle);
   *handle = nullptr;
 }
 

@@ -50,9 +50,4 @@ inline constexpr std::array<SdmPointF, kSdmInnerCount> kSdmYawVector = {{
     {-2.6253662f, -1.8203551f}, {33.651684f, -0.95273024f}, {-3.7036636f, -0.25114536f},
 }};
 
-// The 95-point slot of each descent point.
-inline constexpr std::array<int, kSdmPointCount> kSdmSlots = {3,  9,  15, 39, 42, 45, 48, 51, 54,
-                                                              57, 60, 67, 70, 75, 77, 78, 79, 81,
-                                                              83, 84, 85, 88, 89, 90, 92, 93, 94};
-
 }  // namespace quarnel

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/buffer.h"
 #include "quarnel/descent.h"
 
 namespace quarnel {
@@ -17,6 +18,8 @@ inline constexpr int kSdmStageCount = 4;
 inline constexpr int kSdmInnerFirst = 3;  // Points 3..26 move through the stages.
 inline constexpr int kSdmInnerCount = 24;
 inline constexpr int kSdmDescriptorLength = 128;
+inline constexpr int kSdmPatchSize = 16;    // The descriptor's window side.
+inline constexpr int kSdmMatrixValues = 6;  // A 2 x 3 matrix: m0 m1 m2 / m3 m4 m5.
 inline constexpr int kSdmFeatureLength = kSdmPointCount * kSdmDescriptorLength + 1;
 inline constexpr int kSdmStageRows = 2 * kSdmInnerCount;                            // 48
 inline constexpr int kSdmStageColumns = kSdmInnerCount * kSdmDescriptorLength + 1;  // 3073
@@ -25,6 +28,16 @@ inline constexpr int32_t kSdmQ20One = 1 << 20;
 // Every block the search allocates is aligned so, for its pointers and 64-bit sums; a pool by
 // itself aligns to 4 only.
 inline constexpr size_t kSdmBlockAlignment = 8;
+
+// The search's blocks of `count` elements, aligned for its pointers and 64-bit sums; null for no
+// memory. Blocks go back through sdm_free.
+template <typename T>
+T* sdm_allocate(MemHandle memory, int64_t count) {
+  return static_cast<T*>(allocate_aligned(memory, count, sizeof(T), kSdmBlockAlignment));
+}
+inline void sdm_free(MemHandle memory, void* block) {
+  free_aligned(memory, block, kSdmBlockAlignment);
+}
 
 // Element kinds of CreateImage.
 enum : int32_t { kSdmBytes = 0, kSdmShorts = 1, kSdmInts = 2, kSdmFloats = 3 };
@@ -148,10 +161,14 @@ int32_t set_line(SdmWorkImage* image, float x0, float y0, float x1, float y1);
 
 }  // extern "C"
 
-// Typed access to a work image's elements.
+// Typed access to a work image's elements, and to the elements of row y.
 template <typename T>
 T* elements(const SdmWorkImage* image) {
   return static_cast<T*>(image->data);
+}
+template <typename T>
+T* row_of(const SdmWorkImage* image, int y) {
+  return elements<T>(image) + static_cast<size_t>(y) * image->width;
 }
 
 }  // namespace quarnel

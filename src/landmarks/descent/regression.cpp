@@ -86,9 +86,9 @@ void GetAffine4Param_sdm(const SdmPointF* target, const SdmPointF* source, const
   *similarity = {0, 0, 0, 0};
   if (last < first || target == nullptr || source == nullptr) return;
   const bool rounded = (weights != nullptr) == (flags != nullptr);
+  // trunc(v + 0.5), which is not the nearest integer below zero; or plain truncation.
   const auto coordinate = [rounded](float value) -> int64_t {
-    return rounded ? static_cast<int64_t>(static_cast<double>(value) + 0.5)
-                   : static_cast<int64_t>(value);
+    return rounded ? to_int(static_cast<double>(value) + 0.5) : to_int(value);
   };
   int64_t total = 0, sp = 0, sq = 0, su = 0, sv = 0, dot = 0, cross = 0, square_sum = 0;
   for (int i = first; i <= last; ++i) {

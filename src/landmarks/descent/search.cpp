@@ -13,6 +13,13 @@ namespace {
 constexpr int kSide = kSdmFrameSide;
 constexpr double kAngleHysteresis = 0.08726;  // 5 degrees in radians.
 constexpr double kQuarterTurn = 0.78539816;   // 45 degrees.
+// A followed face is kept while its confidence is above this; a result that leaves the frame or
+// whose box is implausible gets kLostScore.
+constexpr double kFollowScore = 0.4;
+constexpr float kLostScore = 0.2f;
+constexpr int32_t kSmallestFollowedSide = 30;  // Image pixels.
+// The predictor places the cheek points this many frame pixels too far out on a frontal face.
+constexpr float kCheekInset = 4;
 
 bool readable(uint32_t format) {
   switch (format) {
@@ -32,7 +39,7 @@ bool readable(uint32_t format) {
 void copy_shape(SdmPointF* dst, const SdmPointF* src) { init_points(dst, src, kSdmPointCount); }
 
 void turn_upright(float angle, SdmPointF* dst, const SdmPointF* src) {
-  float levelling[6];
+  float levelling[kSdmMatrixValues];
   get_rotamat(-angle, kSide, kSide, levelling);
   affine_shape(dst, src, kSdmPointCount, levelling);
 }
@@ -110,9 +117,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
       return kSdmNoWindow;
     }
     for (int i = 0; i < kSdmPointCount; ++i) {
-      instance->curShape[i] = {
-          static_cast<float>((int64_t{out[i].x} - window.x) * kSide / window.width),
-          static_cast<float>((int64_t{out[i].y} - window.y) * kSide / window.height)};
+      const int64_t x_in_frame = (int64_t{out[i].x} - window.x) * kSide / window.width;
+      const int64_t y_in_frame = (int64_t{out[i].y} - window.y) * kSide / window.height;
+      instance->curShape[i] = {static_cast<float>(x_in_frame), static_cast<float>(y_in_frame)};
     }
     affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, instance->rotation);
   }
@@ -208,20 +215,21 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
   SdmSimilarity fit{};
   GetAffine4Param_sdm(instance->meanShapes[0], cur, ones, flags, &fit, kSdmInnerFirst,
                       kSdmPointCount - 1);
-  const float forward[6] = {fit.a, -fit.b, fit.tx, fit.b, fit.a, fit.ty};
+  const float forward[kSdmMatrixValues] = {fit.a, -fit.b, fit.tx, fit.b, fit.a, fit.ty};
   affine_shape(aligned, cur, kSdmPointCount, forward);
   predict_cheek(aligned + kSdmInnerFirst, aligned, kSdmInnerCount, 3, cheeks);
   const float d = fit.a * fit.a + fit.b * fit.b;
   if (d > 0) {
-    const float backward[6] = {fit.a / d,  fit.b / d, -(fit.a * fit.tx + fit.b * fit.ty) / d,
-                               -fit.b / d, fit.a / d, (fit.b * fit.tx - fit.a * fit.ty) / d};
+    const float backward[kSdmMatrixValues] = {
+        fit.a / d,  fit.b / d, -(fit.a * fit.tx + fit.b * fit.ty) / d,
+        -fit.b / d, fit.a / d, (fit.b * fit.tx - fit.a * fit.ty) / d};
     affine_shape(cur, aligned, 3, backward);
   } else {
     for (int i = 0; i < 3; ++i) cur[i] = {0, 0};
   }
   if (pass.yaw_step == 0) {
-    cur[0].x += 4;
-    cur[2].x -= 4;
+    cur[0].x += kCheekInset;
+    cur[2].x -= kCheekInset;
   }
   if (pass.mode != kSdmModeFresh) {
     copy_shape(aligned, cur);
@@ -239,7 +247,7 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
   }
   for (int i = 0; i < kSdmPointCount; ++i) {
     if (cur[i].x < 0 || cur[i].x > kSide || cur[i].y < 0 || cur[i].y > kSide) {
-      instance->score = 0.2f;
+      instance->score = kLostScore;
       break;
     }
   }
@@ -250,9 +258,10 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
               pass.scale);
   if (instance->tracked) {
     if (pass.mode == kSdmModeFollow) {
-      const float blend = static_cast<float>(3 * instance->cropSide / kSide);
-      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape, blend,
-               code);
+      // Three frame pixels in image pixels: a point that moved as far is taken as found.
+      const int32_t found_move = 3 * instance->cropSide / kSide;
+      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape,
+               static_cast<float>(found_move), code);
       norm_pointsback(instance->outShape, cur, kSdmPointCount, instance->cropLeft,
                       instance->cropTop, pass.scale);
     }
@@ -275,11 +284,12 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
     const bool plausible = box.x >= -(box.width / 4) && box.y >= -(box.height / 4) &&
                            int64_t{box.x} + (3 * box.width) / 4 <= image->width &&
                            int64_t{box.y} + (3 * box.height) / 4 <= image->height &&
-                           box.width >= 30 && box.height >= 30;
-    if (!plausible) instance->score = 0.2f;
+                           box.width >= kSmallestFollowedSide &&
+                           box.height >= kSmallestFollowedSide;
+    if (!plausible) instance->score = kLostScore;
   }
   int32_t result = kSdmFound;
-  if (pass.mode == kSdmModeFollow && !(static_cast<double>(instance->score) > 0.4)) {
+  if (pass.mode == kSdmModeFollow && !(static_cast<double>(instance->score) > kFollowScore)) {
     for (int i = 0; i < kSdmPointCount; ++i) {
       out[i] = {0, 0};
       aligned[i] = {0, 0};
@@ -304,7 +314,7 @@ void frame_points_of(const SdmInstance* instance, const SdmPass& pass,
     rota_shape(frame_points, frame_points, n, kSide, kSide, upright_turn(pass.code));
   }
   if (pass.levelled) {
-    float levelling[6];
+    float levelling[kSdmMatrixValues];
     get_rotamat(-instance->angle, kSide, kSide, levelling);
     affine_shape(frame_points, frame_points, n, levelling);
   }

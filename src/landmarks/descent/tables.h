@@ -49,7 +49,7 @@ inline constexpr std::array<SdmShare, 360> kSdmBinTable = [] {
 }();
 
 // The two bins of a first bin b, wrapped into 0..7, at b + 1 and b + 2.
-inline constexpr std::array<int8_t, 10> kSdmBinMap = {7, 0, 1, 2, 3, 4, 5, 6, 7, 0};
+inline constexpr std::array<uint8_t, 10> kSdmBinMap = {7, 0, 1, 2, 3, 4, 5, 6, 7, 0};
 
 // Half-degree bin edges for locate_bin, and two further tables that lie with them unread.
 inline constexpr std::array<int32_t, 8> kSdmBinEdges = {45, 135, 225, 315, 405, 495, 585, 675};

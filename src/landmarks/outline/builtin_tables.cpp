@@ -50,7 +50,7 @@ PointTables read_point_tables(const uint8_t* data, uint32_t size, const char* ma
   PointTables read;
   read.tables.configs = cursor.bytes(5 * static_cast<size_t>(weak));
   read.tables.ranges = cursor.floats(2 * static_cast<size_t>(weak));
-  read.tables.luts = own_luts ? cursor.bytes(64 * static_cast<size_t>(weak)) : nullptr;
+  read.tables.luts = own_luts ? cursor.bytes(kGvsLutBytes * static_cast<size_t>(weak)) : nullptr;
   read.tables.mean = cursor.floats(2 * static_cast<size_t>(points));
   read.tables.eigenvalues = cursor.floats(modes);
   read.tables.eigenvectors = cursor.floats(2 * static_cast<size_t>(points) * modes);

@@ -20,15 +20,9 @@ struct GvsSingleEyeModel {
 namespace {
 
 constexpr int32_t kWindow = 10;
-
-void default_plan(GvsSearchPlan* plan, int32_t modes) {
-  std::memset(plan, 0, sizeof(GvsSearchPlan));
-  plan->asmOn = 1;
-  plan->firstLevel = 2;
-  plan->lastLevel = 0;
-  plan->radius = 10;
-  plan->modes = static_cast<uint8_t>(modes);
-}
+constexpr uint8_t kRadius = 10;
+constexpr uint8_t kEyeModes = 22;
+constexpr uint8_t kSingleEyeModes = 12;
 
 int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point* outline,
                const GvsSearchPlan& plan, const uint8_t* masks, int32_t first_slot,
@@ -88,7 +82,7 @@ GvsEyeModel* create_eye_model(MemHandle memory, const PointModelTables& tables) 
     give_block(memory, model);
     return nullptr;
   }
-  default_plan(&model->plan, 22);
+  model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kEyeModes);
   std::memcpy(model->plan.eyeMask, kGvsEyeMasks.level, sizeof(model->plan.eyeMask));
   return model;
 }
@@ -109,7 +103,7 @@ GvsSingleEyeModel* create_single_eye_model(MemHandle memory, const uint8_t* tabl
     give_block(memory, model);
     return nullptr;
   }
-  default_plan(&model->plan, 12);
+  model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kSingleEyeModes);
   auto* masks = side == EyeSide::kLeft ? model->plan.leftEyeMask : model->plan.rightEyeMask;
   std::memcpy(masks, kGvsSingleEyeMasks.level, sizeof(kGvsSingleEyeMasks.level));
   return model;

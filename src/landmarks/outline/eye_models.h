@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/landmark_slots.h"
 #include "landmarks/outline/point_model.h"
 
 namespace quarnel {
@@ -11,8 +12,8 @@ inline constexpr int32_t kGvsEyePoints = 24;
 inline constexpr int32_t kGvsEyeModes = 27;
 inline constexpr int32_t kGvsSingleEyePoints = 12;
 inline constexpr int32_t kGvsSingleEyeModes = 15;
-inline constexpr int32_t kGvsEyeFirstSlot = 39;
-inline constexpr int32_t kGvsRightEyeFirstSlot = 51;
+inline constexpr int32_t kGvsEyeFirstSlot = kLeftEyeSlots.first;
+inline constexpr int32_t kGvsRightEyeFirstSlot = kRightEyeSlots.first;
 inline constexpr int32_t kGvsLeftEyeTableOffset = 473600;
 inline constexpr int32_t kGvsRightEyeTableOffset = 544000;
 

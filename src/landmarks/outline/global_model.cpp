@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "base/landmark_slots.h"
+
 namespace quarnel {
 
 struct GvsGlobalModel {
@@ -14,12 +16,15 @@ struct GvsGlobalModel {
 namespace {
 
 constexpr int32_t kWindow = 8;
+constexpr uint8_t kRadius = 8;
+constexpr uint8_t kModes = 24;
 
-// The search half-size of each point's group.
+// The search half-size of each point's group: contour, brows, eyes and nose, mouth.
 int32_t group_half(int32_t point, int32_t radius) {
-  if (point <= 18) return (3 * radius) >> 2;
-  if (point <= 38) return radius >> 1;
-  if (point <= 74) return 6;
+  constexpr int32_t kEyesAndNoseHalf = 6;
+  if (point < kContourSlots.end()) return (3 * radius) >> 2;
+  if (point < kRightBrowSlots.end()) return radius >> 1;
+  if (point < kNoseSlots.end()) return kEyesAndNoseHalf;
   return radius;
 }
 
@@ -39,13 +44,8 @@ GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
     give_block(memory, model);
     return nullptr;
   }
-  GvsSearchPlan& plan = model->plan;
-  plan.asmOn = 1;
-  plan.firstLevel = 2;
-  plan.lastLevel = 0;
-  plan.radius = 8;
-  plan.modes = 24;
-  std::memcpy(plan.globalMask, kGvsGlobalMasks.level, sizeof(plan.globalMask));
+  model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kModes);
+  std::memcpy(model->plan.globalMask, kGvsGlobalMasks.level, sizeof(model->plan.globalMask));
   return model;
 }
 
@@ -72,7 +72,7 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
   GrayCopy gray;
   if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
   const GvsRect rect{x, y, width, height};
-  Point keys[16];
+  Point keys[kGvsKeyPoints];
   const int32_t found = GetFacialFeatures(memory, image, rect, keys);
   if (found != 0) {
     free_gray_copy(memory, &gray);

@@ -8,7 +8,7 @@
 
 namespace quarnel {
 
-inline constexpr int32_t kGvsGlobalPoints = 95;
+inline constexpr int32_t kGvsGlobalPoints = kLandmarkCount;
 inline constexpr int32_t kGvsGlobalModes = 30;
 inline constexpr int32_t kGvsGlobalLists = 148;
 inline constexpr int32_t kGvsGlobalTableOffset = 0;

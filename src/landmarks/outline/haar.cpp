@@ -85,7 +85,7 @@ LutListRT* makeLutListRT_buff(void* buffer, int32_t count, int32_t bins, int32_t
 
 int32_t Buff2Img(const uint8_t* data, uint32_t format, int32_t width, int32_t height, int32_t pitch,
                  ImageChar* target) {
-  if (format == kGvsFormatYuyv) {
+  if (format == kFormatYuyv) {
     const int32_t stride = (2 * width + 3) & ~3;
     for (int32_t r = 0; r < height; ++r) {
       const uint8_t* row = data + static_cast<ptrdiff_t>(r) * stride;
@@ -94,12 +94,12 @@ int32_t Buff2Img(const uint8_t* data, uint32_t format, int32_t width, int32_t he
     }
     return 0;
   }
-  if (format == kGvsFormatGray) {
+  if (format == kFormatGray) {
     for (int32_t r = 0; r < height; ++r)
       std::memcpy(target->rows[r], data + static_cast<ptrdiff_t>(r) * pitch, width);
     return 0;
   }
-  if (format == kGvsFormatBgr24) {
+  if (format == kFormatBgr) {
     for (int32_t r = 0; r < height; ++r) {
       const uint8_t* row = data + static_cast<ptrdiff_t>(r) * pitch;
       uint8_t* out = target->rows[r];

@@ -15,7 +15,7 @@ namespace quarnel {
 
 extern "C" {
 // The mean outline in a unit face rectangle.
-const float map_x[95] = {
+const float map_x[kLandmarkCount] = {
     0.082511f, 0.081832f, 0.088127f, 0.105435f, 0.13779f,  0.187716f, 0.251203f, 0.32454f,
     0.410829f, 0.510659f, 0.61064f,  0.697164f, 0.770739f, 0.834473f, 0.884626f, 0.917115f,
     0.934499f, 0.940851f, 0.940283f, 0.187459f, 0.243704f, 0.302379f, 0.36167f,  0.391133f,
@@ -29,7 +29,7 @@ const float map_x[95] = {
     0.630642f, 0.687345f, 0.633354f, 0.578084f, 0.510498f, 0.442977f, 0.387838f, 0.378751f,
     0.444605f, 0.510565f, 0.576658f, 0.64269f,  0.578281f, 0.510562f, 0.442989f,
 };
-const float map_y[95] = {
+const float map_y[kLandmarkCount] = {
     0.301725f, 0.422636f, 0.535598f, 0.649108f, 0.755536f, 0.846852f, 0.921153f, 0.980215f,
     1.022014f, 1.038195f, 1.022186f, 0.98057f,  0.921683f, 0.847475f, 0.756215f, 0.649706f,
     0.53604f,  0.422905f, 0.301811f, 0.21988f,  0.175273f, 0.167289f, 0.17721f,  0.195813f,
@@ -46,14 +46,12 @@ const float map_y[95] = {
 }  // extern "C"
 
 // The sheet holds every coordinate times its point's factor.
-const int32_t kGvsPointFactors[95] = {
+const int32_t kGvsPointFactors[kLandmarkCount] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 namespace {
-
-constexpr int kKeyCount = 16;
 
 inline int32_t lerp(int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 10); }
 inline int32_t blend(int32_t v, int32_t e) { return static_cast<int32_t>(0.2 * v + 0.8 * e); }
@@ -62,14 +60,14 @@ inline int32_t trunc(double v) { return static_cast<int32_t>(v); }
 // The refinement shared by the key-point start (anchors shifted by a fifth of the left eye's
 // width) and the sheet's fallback (anchors as given, chin and cheeks only when plausible).
 void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
-  Point guess[95];
+  Point guess[kLandmarkCount];
   Rect2Guess(&rect, guess, map_x, map_y);
   const int32_t g31 = guess[31].y, g35 = guess[35].y, g47 = guess[47].y;
   const int32_t left = rect.x, right = rect.x + rect.width, bottom = rect.y + rect.height;
   const Point* f = keys;
   const int32_t c = shifted ? (f[3].x - f[0].x) / 5 : 0;
-  Point a[kKeyCount];
-  for (int k = 0; k < kKeyCount; ++k) {
+  Point a[kGvsKeyPoints];
+  for (int k = 0; k < kGvsKeyPoints; ++k) {
     const bool mouth = k >= 8 && k <= 11;
     a[k] = Point{f[k].x + c, mouth ? f[k].y + c : f[k].y - c};
   }
@@ -206,7 +204,7 @@ extern "C" {
 void Rect2Guess(const GvsRect* rect, Point* out, const float* xs, const float* ys) {
   const auto x = static_cast<float>(rect->x), y = static_cast<float>(rect->y);
   const auto w = static_cast<float>(rect->width), h = static_cast<float>(rect->height);
-  for (int i = 0; i < 95; ++i)
+  for (int i = 0; i < kLandmarkCount; ++i)
     out[i] = Point{static_cast<int32_t>(x + w * xs[i]), static_cast<int32_t>(y + h * ys[i])};
 }
 
@@ -216,17 +214,17 @@ void GuessPnt(Point* out, GvsRect rect, const Point* keys) { refine(out, rect, k
 void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet) {
   bool given = false;
   if (sheet != nullptr) {
-    for (int i = 0; i < 95; ++i) {
+    for (int i = 0; i < kLandmarkCount; ++i) {
       sheet[i].x /= kGvsPointFactors[i];
       sheet[i].y /= kGvsPointFactors[i];
       given = given || sheet[i].x != 0 || sheet[i].y != 0;
     }
   }
   if (given) {
-    Point guess[95];
+    Point guess[kLandmarkCount];
     Rect2Guess(&rect, guess, map_x, map_y);
     if (sheet[0].x != guess[0].x || sheet[0].y != guess[0].y) {
-      std::memcpy(out, sheet, sizeof(Point) * 95);
+      std::memcpy(out, sheet, sizeof(Point) * kLandmarkCount);
       return;
     }
   }
@@ -246,7 +244,7 @@ int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect,
   request.points = buffer;
   request.mode = kFeaturePoints16;
   const int32_t result = QMFB_FeatureDetect(memory, &source, &request, nullptr, nullptr);
-  for (int k = 0; k < kKeyCount; ++k) keys[k] = Point{buffer[2 * k], buffer[2 * k + 1]};
+  for (int k = 0; k < kGvsKeyPoints; ++k) keys[k] = Point{buffer[2 * k], buffer[2 * k + 1]};
   MMemFree(memory, buffer);
   return result;
 }
@@ -254,7 +252,7 @@ int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect,
 Point* PntsRotateBack(Point* in, Point* out, const GvsRotation* rotation) {
   const int32_t c = rotation->row0[0], s = rotation->row0[1];
   const int32_t cx = rotation->row0[2], cy = rotation->row1[2];
-  for (int i = 0; i < 95; ++i) {
+  for (int i = 0; i < kLandmarkCount; ++i) {
     const int32_t dx = in[i].x - cx, dy = in[i].y - cy;
     out[i] = Point{cx + c * dx + s * dy, cy - s * dx + c * dy};
   }

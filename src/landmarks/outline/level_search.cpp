@@ -2,6 +2,17 @@
 #include "landmarks/outline/level_search.h"
 
 namespace quarnel {
+
+GvsSearchPlan make_plan(int32_t first, int32_t last, uint8_t radius, uint8_t modes) {
+  GvsSearchPlan plan{};
+  plan.asmOn = 1;
+  plan.firstLevel = first;
+  plan.lastLevel = last;
+  plan.radius = radius;
+  plan.modes = modes;
+  return plan;
+}
+
 namespace {
 
 // Q16 parameter and its fraction, as the sampler takes them.

@@ -5,12 +5,21 @@
 
 #include <cstdint>
 
+#include "base/numeric.h"
 #include "landmarks/outline/operations.h"
 #include "landmarks/outline/shape.h"
 
 namespace quarnel {
 
 inline constexpr int kGvsLevels = 3;
+inline constexpr int32_t kGvsCoarsestLevel = kGvsLevels - 1;
+// The side of level 0's square frame; each coarser level halves it.
+inline constexpr int32_t kGvsFrameSide = 200;
+constexpr int32_t level_side(int32_t level) { return kGvsFrameSide >> level; }
+
+// A model's default plan: the shape update on, levels from `first` down to `last`, and no point
+// switched on yet; the model copies its own masks in.
+GvsSearchPlan make_plan(int32_t first, int32_t last, uint8_t radius, uint8_t modes);
 
 // One level's frame: the warped gray image and its integral images.
 struct LevelFrame {
@@ -50,6 +59,6 @@ int32_t search_level_points(MemHandle memory, const LevelFrame& frame, LutListRT
                             Shape2D* frame_shape);
 
 // The point's position rounded to the nearest pixel the way the searches round.
-inline int32_t round_half_up(float v) { return static_cast<int32_t>(static_cast<double>(v) + 0.5); }
+inline int32_t round_half_up(float v) { return to_int(static_cast<double>(v) + 0.5); }
 
 }  // namespace quarnel

@@ -1,6 +1,7 @@
 // Bit-trick square roots and reciprocal, point and line distances, small array helpers, the
 // ten-best ranked list and a deterministic two-cluster k-means.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,17 +13,8 @@
 namespace quarnel {
 namespace {
 
-inline uint32_t bits(float x) {
-  uint32_t u;
-  std::memcpy(&u, &x, sizeof u);
-  return u;
-}
-
-inline float from_bits(uint32_t u) {
-  float x;
-  std::memcpy(&x, &u, sizeof x);
-  return x;
-}
+inline uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
+inline float from_bits(uint32_t u) { return std::bit_cast<float>(u); }
 
 }  // namespace
 

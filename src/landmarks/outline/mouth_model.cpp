@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "base/landmark_slots.h"
+
 namespace quarnel {
 
 namespace {
@@ -19,6 +21,9 @@ constexpr int32_t kRefineWindow = 12;
 constexpr int32_t kStageSizes[kGvsMouthStages] = {5, 15, 30};
 constexpr int32_t kBoxSizes[kGvsBoxStages] = {5, 15, 30, 40, 60, 70};
 constexpr float kThresholdScale = 8192.0f;
+constexpr uint8_t kPointRadius = 16;
+constexpr uint8_t kRefineRadius = 12;
+constexpr uint8_t kPlanModes = 13;
 
 // Model point -> outline slot.
 constexpr int32_t kSlots[kGvsMouthPoints] = {75, 76, 77, 78, 79, 80, 81, 91, 90, 89,
@@ -91,17 +96,6 @@ void release(GvsMouthModel* model, MemHandle memory) {
   freeShape2D(memory, &model->refine_shape);
   freeShape2D(memory, &model->refine_frame_shape);
   give_block(memory, model);
-}
-
-bool make_frame(MemHandle memory, void** blocks, int32_t n, LevelFrame* frame) {
-  blocks[0] = take_block(memory, image_bytes(n, n, 1));
-  blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-  blocks[2] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-  if (blocks[0] == nullptr || blocks[1] == nullptr || blocks[2] == nullptr) return false;
-  *frame =
-      LevelFrame{makeImageChar_buff(blocks[0], n, n), makeImageInt_buff(blocks[1], n + 1, n + 1),
-                 makeImageInt_buff(blocks[2], n + 1, n + 1)};
-  return true;
 }
 
 // Runs the stages at (x, y); the summed score of all stages when every one passes.
@@ -197,11 +191,11 @@ bool mouth_box_found(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
   warp_level(gray, model->level_means[0], model->working, model->frame_shape, model->frames[0],
              sim);
   const LevelFrame& box = model->box_frame;
-  if (ResampleImage(memory, 200, 200, 200, kBoxSide, kBoxSide, kBoxSide,
-                    model->frames[0].image->rows[0], box.image->rows[0], 1, 1) != 0)
+  if (ResampleImage(memory, kGvsFrameSide, kGvsFrameSide, kGvsFrameSide, kBoxSide, kBoxSide,
+                    kBoxSide, model->frames[0].image->rows[0], box.image->rows[0], 1, 1) != 0)
     return false;
   IntegImage(box.image, box.integral, box.squared);
-  const float s = 200.0f / kBoxSide;
+  const float s = static_cast<float>(kGvsFrameSide) / kBoxSide;
   Shape2D* f = model->frame_shape;
   const float cx = (px(f, 0) + px(f, 6)) / 2 / s - 12;
   const float cy = (py(f, 3) + py(f, 17)) / 2 / s - 8;
@@ -237,8 +231,8 @@ int32_t refine_route(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
   }
   if (passes_count > 0) {
     for (int j = 0; j < kGvsMouthPoints; ++j)
-      outline[75 + j] = Point{round_half_up(px(model->refine_shape, j)),
-                              round_half_up(py(model->refine_shape, j))};
+      outline[kMouthLeft + j] = Point{round_half_up(px(model->refine_shape, j)),
+                                      round_half_up(py(model->refine_shape, j))};
   }
   return 0;
 }
@@ -248,10 +242,10 @@ int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gra
   const int32_t span = plan.firstLevel + 1 - plan.lastLevel;
   bool failed = false;
   for (int32_t k = 0; k < 2 * span; ++k) {
-    const int32_t level = 2 - (k % 3);
+    const int32_t level = kGvsCoarsestLevel - (k % kGvsLevels);
     const int32_t sweep = k / span;
     if (sweep > 1) break;
-    const int32_t n = 200 >> level;
+    const int32_t n = level_side(level);
     const LevelFrame& frame = model->frames[level];
     float sim[4];
     warp_level(gray, model->level_means[level], model->working, model->frame_shape, frame, sim);
@@ -303,8 +297,8 @@ int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gra
       RankedRect chosen;
       if (!choose(memory, ranked, &chosen, &failed)) continue;
       const int32_t qy = j == 13 ? chosen.h / 4 : chosen.h / 2;
-      set_point(f, j, static_cast<float>(chosen.x + chosen.w / 2),
-                static_cast<float>(chosen.y + qy));
+      const Point centre{chosen.x + chosen.w / 2, chosen.y + qy};
+      set_point(f, j, static_cast<float>(centre.x), static_cast<float>(centre.y));
       const int32_t above = j == 17 ? 13 : j == 18 ? 12 : j == 16 ? 14 : -1;
       if (above >= 0) {
         Box& b = boxes[above];
@@ -338,7 +332,7 @@ bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int
       build_weak_classifier(list->items[i], *configs, *ranges, *luts);
       *configs += 5;
       *ranges += 2;
-      *luts += 64;
+      *luts += kGvsLutBytes;
     }
     cascade->stages[s] = list;
     cascade->thresholds[s] = thresholds[s];
@@ -391,15 +385,18 @@ GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
       const int weak = j * kGvsWeakPerList + i;
       build_weak_classifier(list->items[i], tables.refine_configs + 5 * weak,
                             tables.refine_ranges + 2 * weak,
-                            table + kGvsMouthRefineOffset + 64 * weak);
+                            table + kGvsMouthRefineOffset + kGvsLutBytes * weak);
     }
     model->refine[j] = list;
   }
   bool ok = true;
   for (int level = 0; ok && level < kGvsLevels; ++level)
-    ok = make_frame(memory, model->frame_blocks[level], 200 >> level, &model->frames[level]);
-  ok = ok && make_frame(memory, model->frame_blocks[kGvsLevels], 200, &model->refine_frame);
-  ok = ok && make_frame(memory, model->frame_blocks[kGvsLevels + 1], kBoxSide, &model->box_frame);
+    ok = make_level_frame(memory, model->frame_blocks[level], level_side(level),
+                          &model->frames[level]);
+  ok = ok && make_level_frame(memory, model->frame_blocks[kGvsLevels], kGvsFrameSide,
+                              &model->refine_frame);
+  ok = ok &&
+       make_level_frame(memory, model->frame_blocks[kGvsLevels + 1], kBoxSide, &model->box_frame);
   const float* mean = tables.means;
   const float* values = tables.eigenvalues;
   const float* vectors = tables.eigenvectors;
@@ -439,20 +436,11 @@ GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
     release(model, memory);
     return nullptr;
   }
-  GvsSearchPlan& p = model->point_plan;
-  p.asmOn = 1;
-  p.firstLevel = 2;
-  p.lastLevel = 0;
-  p.radius = 16;
-  p.modes = 13;
-  std::memset(p.mouthMask, 1, sizeof(p.mouthMask));
-  GvsSearchPlan& r = model->refine_plan;
-  r.asmOn = 1;
-  r.firstLevel = 0;
-  r.lastLevel = 0;
-  r.radius = 12;
-  r.modes = 13;
-  std::memset(r.mouthMask[0], 1, sizeof(r.mouthMask[0]));
+  // Neither route reads the plans' mode counts: every update here uses all modes.
+  model->point_plan = make_plan(kGvsCoarsestLevel, 0, kPointRadius, kPlanModes);
+  std::memset(model->point_plan.mouthMask, 1, sizeof(model->point_plan.mouthMask));
+  model->refine_plan = make_plan(0, 0, kRefineRadius, kPlanModes);
+  std::memset(model->refine_plan.mouthMask[0], 1, sizeof(model->refine_plan.mouthMask[0]));
   return model;
 }
 
@@ -482,8 +470,8 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
     for (int j = 0; j < kGvsMouthPoints; ++j) {
       set_point(model->working, j, static_cast<float>(outline[kSlots[j]].x),
                 static_cast<float>(outline[kSlots[j]].y));
-      set_point(model->refine_shape, j, static_cast<float>(outline[75 + j].x),
-                static_cast<float>(outline[75 + j].y));
+      set_point(model->refine_shape, j, static_cast<float>(outline[kMouthLeft + j].x),
+                static_cast<float>(outline[kMouthLeft + j].y));
     }
     if (mouth_box_found(model, memory, gray.image))
       result = refine_route(model, memory, gray.image, plan ? *plan : model->refine_plan, outline);

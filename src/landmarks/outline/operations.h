@@ -11,9 +11,8 @@
 
 namespace quarnel {
 
-inline constexpr uint32_t kGvsFormatYuyv = 0x501;
-inline constexpr uint32_t kGvsFormatGray = 0x701;
-inline constexpr uint32_t kGvsFormatBgr24 = 0x201;
+// The work image's format, under the name the outline trainer uses.
+inline constexpr uint32_t kGvsFormatYuyv = kFormatYuyv;
 
 struct ImageChar {
   int32_t width;
@@ -77,12 +76,18 @@ struct PointF {
   float y;
 };
 
+// The search's blocks of `count` elements, aligned for the pointers and 64-bit values of its
+// records; null for a negative count or no memory (shape.cpp).
+void* take_block(MemHandle memory, int64_t count, size_t element_size = 1);
+void give_block(MemHandle memory, void* block);
+
 // Bytes that makeLutListRT_buff lays a list of `count` items out in.
 constexpr size_t lut_list_bytes(int32_t count, int32_t bins) {
   const size_t item = ((sizeof(WeakLUT) + 7) & ~size_t{7}) +
                       ((sizeof(HaarFeature) + 7) & ~size_t{7}) +
                       ((static_cast<size_t>(bins) * sizeof(int16_t) + 7) & ~size_t{7});
   return ((sizeof(LutListRT) + 7) & ~size_t{7}) +
+         // NOLINTNEXTLINE(bugprone-sizeof-expression): the list's array of item pointers.
          static_cast<size_t>(count) * (sizeof(WeakLUT*) + item);
 }
 
@@ -166,9 +171,10 @@ int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t
                       int32_t clusters, int32_t* labels, int32_t max_iterations, double eps);
 
 // The initial shape and the geometry of the work image (initial.cpp).
-extern const float map_x[95];
-extern const float map_y[95];
-extern const int32_t kGvsPointFactors[95];
+extern const float map_x[kLandmarkCount];
+extern const float map_y[kLandmarkCount];
+inline constexpr int kGvsKeyPoints = 16;  // The feature detector's points that start a shape.
+extern const int32_t kGvsPointFactors[kLandmarkCount];
 void Rect2Guess(const GvsRect* rect, Point* out, const float* xs, const float* ys);
 void GuessPnt(Point* out, GvsRect rect, const Point* keys);
 void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet);

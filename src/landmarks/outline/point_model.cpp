@@ -4,13 +4,9 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/numeric.h"
 
 namespace quarnel {
-namespace {
-
-constexpr size_t kAlign = 8;
-
-}  // namespace
 
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
                            const uint8_t* lut) {
@@ -23,16 +19,7 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
   weak->lo = static_cast<int32_t>(range[0] * 65536.0f);
   weak->hi = static_cast<int32_t>(range[1] * 65536.0f);
   weak->scale = static_cast<int32_t>(32768.0f / (range[1] - range[0]));
-  for (int b = 0; b < kGvsBins; ++b)
-    weak->lut[b] = static_cast<int16_t>(lut[2 * b] | (lut[2 * b + 1] << 8));
-}
-
-void* take_block(MemHandle memory, size_t bytes) {
-  return allocate_aligned(memory, static_cast<int64_t>(bytes), 1, kAlign);
-}
-
-void give_block(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kAlign);
+  for (int b = 0; b < kGvsBins; ++b) weak->lut[b] = load<int16_t>(lut + 2 * b);
 }
 
 void release_point_model(PointModel* model, MemHandle memory) {
@@ -47,6 +34,17 @@ void release_point_model(PointModel* model, MemHandle memory) {
   freeShape2D(memory, &model->frame_shape);
   freeShape2D(memory, &model->current);
   for (Shape2D*& mean : model->means) freeShape2D(memory, &mean);
+}
+
+bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame) {
+  blocks[0] = take_block(memory, image_bytes(side, side, sizeof(uint8_t)));
+  blocks[1] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
+  blocks[2] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
+  if (blocks[0] == nullptr || blocks[1] == nullptr || blocks[2] == nullptr) return false;
+  *frame = LevelFrame{makeImageChar_buff(blocks[0], side, side),
+                      makeImageInt_buff(blocks[1], side + 1, side + 1),
+                      makeImageInt_buff(blocks[2], side + 1, side + 1)};
+  return true;
 }
 
 bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
@@ -69,22 +67,13 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayo
       block += list_bytes;
       for (int i = 0; i < kGvsWeakPerList; ++i, ++weak)
         build_weak_classifier(list->items[i], tables.configs + 5 * weak, tables.ranges + 2 * weak,
-                              tables.luts + 64 * weak);
+                              tables.luts + kGvsLutBytes * weak);
       model->lists[level][j] = list;
     }
   }
-  for (int level = 0; ok && level < kGvsLevels; ++level) {
-    const int32_t n = 200 >> level;
-    void** blocks = model->frame_blocks[level];
-    blocks[0] = take_block(memory, image_bytes(n, n, 1));
-    blocks[1] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-    blocks[2] = take_block(memory, image_bytes(n + 1, n + 1, 4));
-    ok = blocks[0] != nullptr && blocks[1] != nullptr && blocks[2] != nullptr;
-    if (ok)
-      model->frames[level] = LevelFrame{makeImageChar_buff(blocks[0], n, n),
-                                        makeImageInt_buff(blocks[1], n + 1, n + 1),
-                                        makeImageInt_buff(blocks[2], n + 1, n + 1)};
-  }
+  for (int level = 0; ok && level < kGvsLevels; ++level)
+    ok = make_level_frame(memory, model->frame_blocks[level], level_side(level),
+                          &model->frames[level]);
   if (ok) {
     model->shape_model = makeShapeModel(memory, layout.points, layout.modes, 0.95f);
     model->frame_shape = makeShape2D(memory, layout.points);

@@ -10,7 +10,9 @@ namespace quarnel {
 
 inline constexpr int32_t kGvsWeakPerList = 50;
 inline constexpr int32_t kGvsBins = 32;
-inline constexpr int32_t kGvsMaxModelPoints = 95;
+// A weak classifier's lookup table in the classifier tables: 32 signed 16-bit little-endian scores.
+inline constexpr int32_t kGvsLutBytes = kGvsBins * 2;
+inline constexpr int32_t kGvsMaxModelPoints = kLandmarkCount;
 
 // Trained tables of one model, in build order: level 0, 1, 2, active points ascending, 50 weak
 // classifiers each.
@@ -46,6 +48,10 @@ struct PointModel {
   Shape2D* means[kGvsLevels];
 };
 
+// A square frame of `side` pixels and its integral images, each in a block of its own that the
+// caller frees; false when one cannot be had.
+bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame);
+
 // One weak classifier from its configuration, range and 64-byte lookup table.
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
                            const uint8_t* lut);
@@ -69,8 +75,5 @@ struct GrayCopy {
 };
 int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
 void free_gray_copy(MemHandle memory, GrayCopy* gray);
-
-void* take_block(MemHandle memory, size_t bytes);
-void give_block(MemHandle memory, void* block);
 
 }  // namespace quarnel

@@ -8,19 +8,17 @@
 #include "base/buffer.h"
 
 namespace quarnel {
+
+// Pools align to 4 only; the records hold pointers and the blocks 64-bit sums.
+constexpr size_t kBlockAlignment = 8;
+
+void* take_block(MemHandle memory, int64_t count, size_t element_size) {
+  return allocate_aligned(memory, count, element_size, kBlockAlignment);
+}
+
+void give_block(MemHandle memory, void* block) { free_aligned(memory, block, kBlockAlignment); }
+
 namespace {
-
-// Pools align to 4 only; the records hold pointers.
-constexpr size_t kAlign = 8;
-
-void* take(MemHandle memory, int64_t bytes) {
-  if (bytes <= 0) bytes = 1;
-  return allocate_aligned(memory, bytes, 1, kAlign);
-}
-
-void give(MemHandle memory, void* block) {
-  if (block != nullptr) free_aligned(memory, block, kAlign);
-}
 
 inline float& px(const Shape2D* s, int i) { return s->points[2 * i]; }
 inline float& py(const Shape2D* s, int i) { return s->points[2 * i + 1]; }
@@ -78,12 +76,12 @@ extern "C" {
 
 Shape2D* makeShape2D(MemHandle memory, int32_t n) {
   if (n < 0) return nullptr;
-  auto* shape = static_cast<Shape2D*>(take(memory, sizeof(Shape2D)));
+  auto* shape = static_cast<Shape2D*>(take_block(memory, sizeof(Shape2D)));
   if (shape == nullptr) return nullptr;
   shape->count = n;
-  shape->points = static_cast<float*>(take(memory, int64_t{8} * n));
+  shape->points = static_cast<float*>(take_block(memory, n, 2 * sizeof(float)));
   if (shape->points == nullptr) {
-    give(memory, shape);
+    give_block(memory, shape);
     return nullptr;
   }
   std::memset(shape->points, 0, sizeof(float) * 2 * static_cast<size_t>(n));
@@ -92,8 +90,8 @@ Shape2D* makeShape2D(MemHandle memory, int32_t n) {
 
 void freeShape2D(MemHandle memory, Shape2D** shape) {
   if (shape == nullptr || *shape == nullptr) return;
-  give(memory, (*shape)->points);
-  give(memory, *shape);
+  give_block(memory, (*shape)->points);
+  give_block(memory, *shape);
   *shape = nullptr;
 }
 
@@ -110,12 +108,13 @@ Shape2D* cloneShape2D(MemHandle memory, const Shape2D* src) {
 
 Shape2DSet* makeShape2DSet(MemHandle memory, int32_t shapes, int32_t points) {
   if (shapes < 0) return nullptr;
-  auto* set = static_cast<Shape2DSet*>(take(memory, sizeof(Shape2DSet)));
+  auto* set = static_cast<Shape2DSet*>(take_block(memory, sizeof(Shape2DSet)));
   if (set == nullptr) return nullptr;
   set->count = 0;
-  set->shapes = static_cast<Shape2D**>(take(memory, int64_t{sizeof(Shape2D*)} * shapes));
+  // NOLINTNEXTLINE(bugprone-sizeof-expression): the set's array of shape pointers.
+  set->shapes = static_cast<Shape2D**>(take_block(memory, shapes, sizeof(Shape2D*)));
   if (set->shapes == nullptr) {
-    give(memory, set);
+    give_block(memory, set);
     return nullptr;
   }
   for (int32_t i = 0; i < shapes; ++i) {
@@ -133,14 +132,14 @@ Shape2DSet* makeShape2DSet(MemHandle memory, int32_t shapes, int32_t points) {
 void freeShape2DSet(MemHandle memory, Shape2DSet** set) {
   if (set == nullptr || *set == nullptr) return;
   for (int32_t i = 0; i < (*set)->count; ++i) freeShape2D(memory, &(*set)->shapes[i]);
-  give(memory, (*set)->shapes);
-  give(memory, *set);
+  give_block(memory, (*set)->shapes);
+  give_block(memory, *set);
   *set = nullptr;
 }
 
 ShapeModel* makeShapeModel(MemHandle memory, int32_t n, int32_t m, float variance) {
   if (n < 0 || m < 0) return nullptr;
-  auto* model = static_cast<ShapeModel*>(take(memory, sizeof(ShapeModel)));
+  auto* model = static_cast<ShapeModel*>(take_block(memory, sizeof(ShapeModel)));
   if (model == nullptr) return nullptr;
   std::memset(model, 0, sizeof(ShapeModel));
   model->points = n;
@@ -148,17 +147,17 @@ ShapeModel* makeShapeModel(MemHandle memory, int32_t n, int32_t m, float varianc
   model->variance = variance;
   model->mean = makeShape2D(memory, n);
   model->work = makeShape2D(memory, n);
-  model->eigenvalues = static_cast<float*>(take(memory, int64_t{4} * m));
-  model->params = static_cast<float*>(take(memory, int64_t{4} * m));
-  model->lower = static_cast<float*>(take(memory, int64_t{4} * m));
-  model->upper = static_cast<float*>(take(memory, int64_t{4} * m));
-  model->vectors = static_cast<float**>(take(memory, int64_t{sizeof(float*)} * 2 * n));
+  model->eigenvalues = static_cast<float*>(take_block(memory, m, sizeof(float)));
+  model->params = static_cast<float*>(take_block(memory, m, sizeof(float)));
+  model->lower = static_cast<float*>(take_block(memory, m, sizeof(float)));
+  model->upper = static_cast<float*>(take_block(memory, m, sizeof(float)));
+  model->vectors = static_cast<float**>(take_block(memory, int64_t{2} * n, sizeof(float*)));
   bool ok = model->mean && model->work && model->eigenvalues && model->params && model->lower &&
             model->upper && model->vectors;
   if (model->vectors != nullptr) {
     for (int32_t r = 0; r < 2 * n; ++r) model->vectors[r] = nullptr;
     for (int32_t r = 0; ok && r < 2 * n; ++r) {
-      model->vectors[r] = static_cast<float*>(take(memory, int64_t{4} * m));
+      model->vectors[r] = static_cast<float*>(take_block(memory, m, sizeof(float)));
       ok = model->vectors[r] != nullptr;
     }
   }
@@ -205,24 +204,24 @@ void freeShapeModel(MemHandle memory, ShapeModel** model) {
   ShapeModel* p = *model;
   freeShape2D(memory, &p->mean);
   freeShape2D(memory, &p->work);
-  give(memory, p->eigenvalues);
-  give(memory, p->params);
-  give(memory, p->lower);
-  give(memory, p->upper);
+  give_block(memory, p->eigenvalues);
+  give_block(memory, p->params);
+  give_block(memory, p->lower);
+  give_block(memory, p->upper);
   if (p->vectors != nullptr)
-    for (int32_t r = 0; r < 2 * p->points; ++r) give(memory, p->vectors[r]);
-  give(memory, p->vectors);
-  give(memory, p);
+    for (int32_t r = 0; r < 2 * p->points; ++r) give_block(memory, p->vectors[r]);
+  give_block(memory, p->vectors);
+  give_block(memory, p);
   *model = nullptr;
 }
 
 ShapeCache* makeShapeCache(MemHandle memory, int32_t capacity, int32_t points) {
-  auto* cache = static_cast<ShapeCache*>(take(memory, sizeof(ShapeCache)));
+  auto* cache = static_cast<ShapeCache*>(take_block(memory, sizeof(ShapeCache)));
   if (cache == nullptr) return nullptr;
   cache->fill = 0;
   cache->capacity = capacity;
   cache->points = points;
-  cache->values = static_cast<float*>(take(memory, int64_t{4} * capacity));
+  cache->values = static_cast<float*>(take_block(memory, capacity, sizeof(float)));
   cache->slots = makeShape2DSet(memory, capacity, points);
   if (cache->values == nullptr || cache->slots == nullptr) {
     freeShapeCache(memory, &cache);
@@ -237,9 +236,9 @@ void fillShapeCache(ShapeCache* cache, const Shape2D* shape) {
 
 void freeShapeCache(MemHandle memory, ShapeCache** cache) {
   if (cache == nullptr || *cache == nullptr) return;
-  give(memory, (*cache)->values);
+  give_block(memory, (*cache)->values);
   freeShape2DSet(memory, &(*cache)->slots);
-  give(memory, *cache);
+  give_block(memory, *cache);
   *cache = nullptr;
 }
 

@@ -433,8 +433,10 @@ void PL31FastNCC(const uint16_t* sums, const uint32_t* square_sums, int32_t stri
         denominator = (p >> 8) * template_variance;
       } else if (template_variance > 65536) {
         denominator = p * (template_variance >> 8);
-      } else {
+      } else if (p < 65536 && template_variance < 65536) {
         denominator = (p * template_variance) >> 8;
+      } else {
+        continue;
       }
       if (denominator <= 0) continue;
       int64_t r = (rings[0] * s) >> 8;

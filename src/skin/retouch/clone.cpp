@@ -15,12 +15,22 @@ namespace {
 constexpr Version kCloneVersion = {
     2, 0, 0, 4, "0.0.4", "08/09/2011", "Copyright 2026 The Quarnel Authors"};
 
-constexpr uint32_t kInteriorOfClone[16] = {
-    0,    0x10000011, 0x500013,   3,          0x500013,   5,          0x20000013, 0x21000013,
-    0x13, 0x30000013, 0x50000013, 0x35000013, 0x51000013, 0x24000013, 0x10000013, 0x52800013};
+// The skin engine's code of each clone format; any other value passes unchanged.
+constexpr struct {
+  uint32_t clone;
+  uint32_t interior;
+} kInteriorOfClone[] = {
+    {kCloneGray, kSkinGray}, {kCloneBgr, kSkinBgr},       {kCloneBgrAlt, kSkinBgr},
+    {kCloneYuyv, kSkinYuyv}, {kCloneUyvy, kSkinUyvy},     {kCloneYuv, kSkinYuv},
+    {kCloneI422, kSkinI422}, {kCloneI420, kSkinI420},     {kCloneNv16, kSkinNv16},
+    {kCloneNv12, kSkinNv12}, {kCloneY1vy0u, kSkinY1vy0u}, {kCloneI444, kSkinI444},
+    {kCloneNv21, kSkinNv21}};
 
 uint32_t interior_clone_code(uint32_t external) {
-  return external < std::size(kInteriorOfClone) ? kInteriorOfClone[external] : external;
+  for (const auto& entry : kInteriorOfClone) {
+    if (entry.clone == external) return entry.interior;
+  }
+  return external;
 }
 
 // Columns (x) and rows (y) of margin around a region, so that subsampled chroma stays aligned.
@@ -47,7 +57,9 @@ Mask mask_view(const Mask& mask, int32_t x, int32_t y, int32_t width, int32_t he
 
 int32_t channel_transfer_check(const SkinImage& image, const PL31B& block) {
   if (image.width != block.width || image.height != block.height) return kErrSizeMismatch;
-  if (block.format != (image.format & 0xFFF0u)) return kCloneFormatMismatch;
+  // A channel block's format is the image's, less its top 16 bits and its channel count.
+  constexpr uint32_t kBlockFormatBits = 0xFFF0;
+  if (block.format != (image.format & kBlockFormatBits)) return kCloneFormatMismatch;
   return 0;
 }
 
@@ -271,7 +283,9 @@ int32_t PL31SetBoundarySmoothMask(MemHandle memory, const Mask* region, int32_t 
         if (inside || start < 0) continue;
         const int32_t run = i - start;
         for (int32_t k = start; k < i; ++k) {
-          if (run <= 2 * width || k - start < width || i - k <= width) at(&band, line, k) = 128;
+          if (run <= 2 * int64_t{width} || k - start < width || i - k <= width) {
+            at(&band, line, k) = 128;
+          }
         }
         start = -1;
       }
@@ -292,7 +306,8 @@ int32_t PL31SetBoundarySmoothMask(MemHandle memory, const Mask* region, int32_t 
       }
     }
   }
-  int32_t result = PL31CGUsingThomas(memory, alpha, &band, 4 * width, alpha);
+  int32_t result =
+      PL31CGUsingThomas(memory, alpha, &band, saturate<int32_t>(4 * int64_t{width}), alpha);
   if (result == kCloneNothingToSolve) result = 0;
   PL31MaskRelease(memory, &band);
   return result;
@@ -404,10 +419,18 @@ static int32_t clone_region(CloneEngine* engine, int32_t x, int32_t y, SkinImage
   if (!solved || (band && !base)) return kErrOutOfMemory;
   PL31B p{solved.data(), kBlockU8, block_width, block_height, round_up(block_width, 4)};
   PL31B second{base.data(), kBlockU8, block_width, block_height, p.pitch};
-  int32_t at_x = x + left;
-  int32_t at_y = y + top;
-  if (ext.x == 2) at_x += at_x & 1;
-  if (ext.y == 2) at_y += at_y & 1;
+  // In 64 bits: the position may be anything. A region that lands wholly off the result loads
+  // and writes nothing, so its solve is skipped.
+  int64_t wide_x = int64_t{x} + left;
+  int64_t wide_y = int64_t{y} + top;
+  if (ext.x == 2) wide_x += wide_x & 1;
+  if (ext.y == 2) wide_y += wide_y & 1;
+  if (wide_x >= result->width || wide_x + width <= 0 || wide_y >= result->height ||
+      wide_y + height <= 0) {
+    return 0;
+  }
+  const auto at_x = static_cast<int32_t>(wide_x);
+  const auto at_y = static_cast<int32_t>(wide_y);
   const int32_t channels = std::min(channel_count(result->format), 3);
   for (int32_t channel = 0; channel < channels; ++channel) {
     code = PL31SetInitBlk(result, at_x, at_y, &image, &mask, &p, band ? &second : nullptr, channel);

@@ -143,6 +143,23 @@ void run_rhs(int32_t n, int32_t weight, int32_t before, int32_t after, At&& q, i
   rhs[n - 1] = static_cast<int16_t>(after + ((weight * (q(n - 1) - q(n - 2))) >> 7));
 }
 
+// The right-hand sides of every run of a row list (by_rows) or a column list, in list order.
+void direction_rhs(const PL31B& block, const CloneRunList& runs, bool by_rows, int32_t weight,
+                   int16_t* rhs) {
+  for (int32_t i = 0; i < runs.count; ++i) {
+    const CloneRun run = runs.runs[i];
+    const int32_t line = runs.lines[i];
+    auto value = [&](int32_t along) {
+      return by_rows ? block_value(block, along, line) : block_value(block, line, along);
+    };
+    const int32_t n = run.end - run.start;
+    run_rhs(
+        n, weight, value(run.start - 1), value(run.end),
+        [&](int32_t k) { return value(run.start + k); }, rhs);
+    rhs += n;
+  }
+}
+
 // Solves one run in place of `values`, in Q11; `sums` has room for n.
 void solve_run(const int16_t* rhs, int32_t n, int64_t* sums, int64_t* values) {
   int64_t sum = 0;
@@ -268,34 +285,22 @@ int32_t PL31CreateCGMatrix(MemHandle memory, const CloneRunList* rows, CloneLine
 }
 
 Point* PL31BlkExt(Point* out, uint32_t format) {
-  *out = {format < 0x20000000u ? 1 : 2, (format >> 29) == 2 ? 2 : 1};
+  // The subsampling field, bits 29-31: 0 none, 1 for 4:2:2, 2 for 4:2:0.
+  constexpr int kSubsamplingShift = 29;
+  constexpr uint32_t kFourTwoZero = 2;
+  const uint32_t subsampling = format >> kSubsamplingShift;
+  *out = {subsampling == 0 ? 1 : 2, subsampling == kFourTwoZero ? 2 : 1};
   return out;
 }
 
 void PL31SetDirection_Row(const PL31B* block, const CloneRunList* runs, int32_t weight,
                           int16_t* rhs) {
-  for (int32_t i = 0; i < runs->count; ++i) {
-    const CloneRun run = runs->runs[i];
-    const int32_t y = runs->lines[i];
-    const int32_t n = run.end - run.start;
-    run_rhs(
-        n, weight, block_value(*block, run.start - 1, y), block_value(*block, run.end, y),
-        [&](int32_t k) { return block_value(*block, run.start + k, y); }, rhs);
-    rhs += n;
-  }
+  direction_rhs(*block, *runs, true, weight, rhs);
 }
 
 void PL31SetDirection_Col(const PL31B* block, const CloneRunList* runs, int32_t weight,
                           int16_t* rhs) {
-  for (int32_t i = 0; i < runs->count; ++i) {
-    const CloneRun run = runs->runs[i];
-    const int32_t x = runs->lines[i];
-    const int32_t n = run.end - run.start;
-    run_rhs(
-        n, weight, block_value(*block, x, run.start - 1), block_value(*block, x, run.end),
-        [&](int32_t k) { return block_value(*block, x, run.start + k); }, rhs);
-    rhs += n;
-  }
+  direction_rhs(*block, *runs, false, weight, rhs);
 }
 
 int32_t PL31Thomas_I(MemHandle memory, PL31B* out, const CloneRunList* row_runs,

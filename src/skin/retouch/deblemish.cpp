@@ -21,20 +21,29 @@ constexpr int kFrom16[kKeyPoints] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 1
 int32_t face_orientation(const OutlineEntry& entry) {
   if (entry.points == nullptr || entry.count <= 15) return kOrientUpright;
   const Point* p = entry.points;
-  const Point l{(p[0].x + p[1].x) / 2, (p[0].y + p[1].y) / 2};
-  const Point r{(p[2].x + p[3].x) / 2, (p[2].y + p[3].y) / 2};
-  const int32_t dx = r.x - l.x;
-  const int32_t dy = r.y - l.y;
-  if (std::abs(dy) > std::abs(dx)) return l.y < r.y ? kOrient90 : kOrient270;
-  return l.x >= r.x ? kOrient180 : kOrientUpright;
+  auto middle = [](int64_t a, int64_t b) { return (a + b) / 2; };
+  const int64_t lx = middle(p[0].x, p[1].x), ly = middle(p[0].y, p[1].y);
+  const int64_t rx = middle(p[2].x, p[3].x), ry = middle(p[2].y, p[3].y);
+  const int64_t dx = rx - lx;
+  const int64_t dy = ry - ly;
+  if (std::abs(dy) > std::abs(dx)) return ly < ry ? kOrient90 : kOrient270;
+  return lx >= rx ? kOrient180 : kOrientUpright;
 }
 
 int32_t work_factor(const Rect& face) {
-  const int32_t fw = face.width();
-  const int32_t fh = face.height();
-  if (fw > 300 || fh > 300) return static_cast<int32_t>(int64_t{fw} * 65536 / 300);
+  const int64_t fw = int64_t{face.right} - face.left;
+  const int64_t fh = int64_t{face.bottom} - face.top;
+  if (fw > 300 || fh > 300) return saturate<int32_t>(int64_t{fw} * 65536 / 300);
   if (fw <= 150 && fh <= 150) return 0;
   return 65536;
+}
+
+// A key point in work coordinates. One that lies farther than 2^24 work pixels out, which no face
+// has, is held there, so that the shapes' arithmetic stays within 64 bits.
+int32_t work_coordinate(int32_t value, int32_t origin, int32_t work_size, int32_t area_size) {
+  constexpr int64_t kFarthest = int64_t{1} << 24;
+  return static_cast<int32_t>(std::clamp<int64_t>((int64_t{value} - origin) * work_size / area_size,
+                                                  -kFarthest, kFarthest));
 }
 
 bool inside(const Point& p, int32_t width, int32_t height) {
@@ -112,7 +121,7 @@ void mark_nose_ridge(const Point* p, uint8_t* labels, int32_t pitch, int32_t wid
   const int64_t bound = line(xn, yn) - length * k;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
-      if (4 * (square(x - xn) + square(y - yn)) <= d2 && square(line(x, y)) <= square(bound)) {
+      if (4 * (square(x - xn) + square(y - yn)) <= d2 && std::abs(line(x, y)) <= std::abs(bound)) {
         labels[y * pitch + x] = 128;
       }
     }
@@ -155,15 +164,21 @@ int32_t deblemish_face(MemHandle memory, const SkinImage* source, const Rect* fa
 extern "C" {
 
 Rect* PL31ExtendFaceRect(Rect* out, const Rect* face, int32_t width, int32_t height, int32_t step) {
-  const int32_t w = face->right - face->left;
-  const int32_t margin = ((((int64_t{92668} * w) >> 16) / 2) - w / 2) / 2;
-  const int32_t s = std::max(4 * step, 1);
-  Rect area{s * (std::max(0, face->left - margin) / s), s * (std::max(0, face->top - margin) / s),
-            s * ((s - 1 + std::min(face->right + margin, width)) / s),
-            s * ((s - 1 + std::min(face->bottom + margin, height)) / s)};
-  area = {std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, width),
-          std::min(area.bottom, height)};
-  *out = area;
+  // In 64 bits, so that a rectangle reaching far beyond the image cannot overflow; an area that
+  // ends up empty is also held inside the image.
+  const int64_t w = int64_t{face->right} - face->left;
+  const int64_t margin = ((((int64_t{92668} * w) >> 16) / 2) - w / 2) / 2;
+  const int64_t s = std::max(4 * step, 1);
+  auto down = [&](int64_t value) { return s * (std::max<int64_t>(0, value) / s); };
+  auto up = [&](int64_t value, int32_t limit) {
+    return s * ((s - 1 + std::min<int64_t>(value, limit)) / s);
+  };
+  auto inside = [](int64_t value, int32_t limit) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max(limit, 0)));
+  };
+  *out = {inside(down(face->left - margin), width), inside(down(face->top - margin), height),
+          inside(up(face->right + margin, width), width),
+          inside(up(face->bottom + margin, height), height)};
   return out;
 }
 
@@ -181,16 +196,17 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
   const int32_t orientation = face_orientation(points[0]);
   const int32_t step = std::max(source->width / skin->width, 1);
   Rect area{};
+  // The work area is clamped to the image; the margin and the work factor come from the face
+  // rectangle as it was found, also where it crosses the image's edge.
   for (int32_t i = 0; i < count; ++i) {
-    const Rect face = clip_to_image(faces[i], *source);
     Rect extended{};
-    PL31ExtendFaceRect(&extended, &face, source->width, source->height, step);
+    PL31ExtendFaceRect(&extended, &faces[i], source->width, source->height, step);
     area = i == 0
                ? extended
                : Rect{std::min(area.left, extended.left), std::min(area.top, extended.top),
                       std::max(area.right, extended.right), std::max(area.bottom, extended.bottom)};
   }
-  const int32_t factor = work_factor(clip_to_image(faces[0], *source));
+  const int32_t factor = work_factor(faces[0]);
   if (factor == 0 || area.empty()) return 0;
   record->area = area;
   const int32_t w = static_cast<int32_t>((int64_t{area.width()} << 16) / factor);
@@ -227,8 +243,8 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
     if (points[i].points == nullptr || points[i].count < kKeyPoints) continue;
     for (int k = 0; k < kKeyPoints; ++k) {
       Point& p = points[i].points[k];
-      p = {static_cast<int32_t>(int64_t{p.x - area.left} * w / area.width()),
-           static_cast<int32_t>(int64_t{p.y - area.top} * w / area.width())};
+      p = {work_coordinate(p.x, area.left, w, area.width()),
+           work_coordinate(p.y, area.top, w, area.width())};
     }
     if (const int32_t code =
             draw_exclusions(points[i].points, work_skin.data(), work_skin.pitch(), w, h);

@@ -13,30 +13,23 @@ namespace {
 
 constexpr int32_t kStackEntries = 65536;
 constexpr uint32_t kFiveQ16 = 0x50000;
+// The mask template's value over a blemish: solved, between kCloneKeepMax and kCloneSolveMax.
+constexpr uint8_t kSolveValue = 128;
 
+// The clone engine's enum for the internal formats that reach the fill; any other has none.
+constexpr int32_t kNoCloneFormat = -1;
 int32_t clone_format(uint32_t format) {
-  switch (format) {
-    case kSkinI444:
-      return 14;
-    case kSkinYuyv:
-      return 6;
-    case kSkinUyvy:
-      return 7;
-    case kSkinY1vy0u:
-      return 13;
-    case kSkinI422:
-      return 9;
-    case kSkinNv16:
-      return 11;
-    case kSkinI420:
-      return 10;
-    case kSkinNv12:
-      return 12;
-    case kSkinNv21:
-      return 15;
-    default:
-      return -1;
+  constexpr struct {
+    uint32_t format;
+    uint32_t clone;
+  } kCloneFormats[] = {
+      {kSkinI444, kCloneI444},     {kSkinYuyv, kCloneYuyv}, {kSkinUyvy, kCloneUyvy},
+      {kSkinY1vy0u, kCloneY1vy0u}, {kSkinI422, kCloneI422}, {kSkinNv16, kCloneNv16},
+      {kSkinI420, kCloneI420},     {kSkinNv12, kCloneNv12}, {kSkinNv21, kCloneNv21}};
+  for (const auto& entry : kCloneFormats) {
+    if (entry.format == format) return static_cast<int32_t>(entry.clone);
   }
+  return kNoCloneFormat;
 }
 
 // The cost of a patch of the source map, or -1 when it is not clean; stops at `best`.
@@ -95,7 +88,7 @@ int32_t clone_patch(MemHandle memory, const SkinImage& view, int32_t from_x, int
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t column = 0; column < width; ++column) {
       mask_data[row * round_up(width, 4) + column] =
-          patch_mask.at(column, row) == kBlemish ? 128 : 0;
+          patch_mask.at(column, row) == kBlemish ? kSolveValue : 0;
     }
   }
   SkinImage mask{width, height, kCloneGray, {round_up(width, 4)}, {mask_data.data()}};

@@ -36,7 +36,7 @@ constexpr double series_ln(double x) {
 constexpr std::array<uint8_t, 256> make_curve(double gamma) {
   std::array<uint8_t, 256> curve{};
   for (int x = 1; x < 256; ++x) {
-    curve[x] = static_cast<uint8_t>(255 * series_exp(gamma * series_ln(x / 255.0)) + 0.5);
+    curve[x] = static_cast<uint8_t>(to_int(255 * series_exp(gamma * series_ln(x / 255.0)) + 0.5));
   }
   return curve;
 }
@@ -49,21 +49,28 @@ uint8_t& at(const Mask& mask, int32_t x, int32_t y) {
   return mask.data[static_cast<ptrdiff_t>(y) * mask.pitch + x];
 }
 
+// The level's share of the effect in 1/256 (100 gives 256), in 64 bits: levels are unclamped.
+int64_t lift_share(int32_t level) { return int64_t{level} * 256 / 100; }
+
+// In 64 bits and saturated, as everywhere below: outline points may lie anywhere.
 void pouch_points(Point a, Point b, Point* q) {
-  q[0] = {(100 * a.x - 20 * b.x) / 80, (100 * a.y - 20 * b.y) / 80};
-  q[2] = {(100 * b.x - 26 * a.x) / 74, (100 * b.y - 26 * a.y) / 74};
-  const double length =
-      static_cast<float>(std::sqrt(square<double>(a.x - b.x) + square<double>(a.y - b.y)));
-  const Point m{(a.x + b.x + 1) / 2, (a.y + b.y + 1) / 2};
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
+  auto shifted = [](int64_t from, int64_t away, int64_t share, int64_t whole) {
+    return saturate<int32_t>((whole * from - share * away) / (whole - share));
+  };
+  q[0] = {shifted(a.x, b.x, 20, 100), shifted(a.y, b.y, 20, 100)};
+  q[2] = {shifted(b.x, a.x, 26, 100), shifted(b.y, a.y, 26, 100)};
+  const double dx = static_cast<double>(b.x) - a.x;
+  const double dy = static_cast<double>(b.y) - a.y;
   const double n = std::sqrt(dx * dx + dy * dy);
+  const double length = static_cast<float>(n);
+  const Point m{static_cast<int32_t>((int64_t{a.x} + b.x + 1) / 2),
+                static_cast<int32_t>((int64_t{a.y} + b.y + 1) / 2)};
   for (const auto& [index, share] : {std::pair{1, 0.3}, std::pair{3, 0.9}}) {
     if (n == 0) {
-      q[index] = {m.x, m.y - static_cast<int32_t>(share * length + 0.5)};
+      q[index] = {m.x, saturate<int32_t>(m.y - int64_t{to_int(share * length + 0.5)})};
     } else {
-      q[index] = {static_cast<int32_t>(m.x - share * length * dy / n + 0.5),
-                  static_cast<int32_t>(m.y + share * length * dx / n + 0.5)};
+      q[index] = {to_int(m.x - share * length * dy / n + 0.5),
+                  to_int(m.y + share * length * dx / n + 0.5)};
     }
   }
 }
@@ -164,17 +171,30 @@ int32_t damp_band(MemHandle memory, const PL31B& band, const Mask& weight, int32
 extern "C" {
 
 Rect* PL31DP_WorkRect(Rect* out, const Point* q, int32_t width, int32_t height, int32_t margin) {
-  auto distance = [&](Point a) {
-    return to_int(PL31FSQRT(static_cast<float>(square(a.x - q[1].x) + square(a.y - q[1].y))));
+  auto distance = [&](Point a) -> int64_t {
+    const int64_t dx = int64_t{a.x} - q[1].x;
+    const int64_t dy = int64_t{a.y} - q[1].y;
+    return to_int(PL31FSQRT(static_cast<float>(dx * dx + dy * dy)));
   };
-  const int32_t v = (distance(q[0]) + distance(q[2]) + distance(q[3])) / 3;
-  const int32_t min_x = std::min({std::max(q[1].x - v, 0), q[1].x, q[0].x, q[2].x, q[3].x});
-  const int32_t min_y = std::min({std::max(q[1].y - v, 0), q[1].y, q[0].y, q[2].y, q[3].y});
-  const int32_t max_x = std::max({std::min(q[1].x + v, width), q[1].x, q[0].x, q[2].x, q[3].x});
-  const int32_t max_y = std::max({std::min(q[1].y + v, height), q[1].y, q[0].y, q[2].y, q[3].y});
-  *out = {std::max(0, (min_x - margin) & ~15), std::max(0, (min_y - margin) & ~15),
-          std::min(width, (max_x + margin + 15) & ~15),
-          std::min(height, (max_y + margin + 15) & ~15)};
+  const int64_t v = (distance(q[0]) + distance(q[2]) + distance(q[3])) / 3;
+  const int64_t cx = q[1].x;
+  const int64_t cy = q[1].y;
+  const int64_t min_x =
+      std::min<int64_t>({std::max<int64_t>(cx - v, 0), cx, q[0].x, q[2].x, q[3].x});
+  const int64_t min_y =
+      std::min<int64_t>({std::max<int64_t>(cy - v, 0), cy, q[0].y, q[2].y, q[3].y});
+  const int64_t max_x =
+      std::max<int64_t>({std::min<int64_t>(cx + v, width), cx, q[0].x, q[2].x, q[3].x});
+  const int64_t max_y =
+      std::max<int64_t>({std::min<int64_t>(cy + v, height), cy, q[0].y, q[2].y, q[3].y});
+  constexpr int64_t kSixteen = ~int64_t{15};
+  // An area that ends up empty is also held inside the image.
+  auto inside = [](int64_t value, int32_t limit) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::max(limit, 0)));
+  };
+  *out = {inside((min_x - margin) & kSixteen, width), inside((min_y - margin) & kSixteen, height),
+          inside((max_x + margin + 15) & kSixteen, width),
+          inside((max_y + margin + 15) & kSixteen, height)};
   return out;
 }
 
@@ -182,18 +202,18 @@ void _SetMaskByThreePts_Arm(const Mask* templ, const Point* template_points,
                             const Point* destination_points, Mask* out) {
   const Point* d = destination_points;
   const Point* t = template_points;
-  const float det = static_cast<float>(d[0].x) * (d[1].y - d[2].y) -
-                    static_cast<float>(d[1].x) * (d[0].y - d[2].y) +
-                    static_cast<float>(d[2].x) * (d[0].y - d[1].y);
+  // In single precision from the start: a difference of two points may not fit 32 bits.
+  const float dx[3] = {static_cast<float>(d[0].x), static_cast<float>(d[1].x),
+                       static_cast<float>(d[2].x)};
+  const float dy[3] = {static_cast<float>(d[0].y), static_cast<float>(d[1].y),
+                       static_cast<float>(d[2].y)};
+  const float det = dx[0] * (dy[1] - dy[2]) - dx[1] * (dy[0] - dy[2]) + dx[2] * (dy[0] - dy[1]);
   if (det == 0) return;
   // Inverse of [[x0 x1 x2] [y0 y1 y2] [1 1 1]], by cofactors.
   const float inv[3][3] = {
-      {(d[1].y - d[2].y) / det, (d[2].x - d[1].x) / det,
-       (static_cast<float>(d[1].x) * d[2].y - static_cast<float>(d[2].x) * d[1].y) / det},
-      {(d[2].y - d[0].y) / det, (d[0].x - d[2].x) / det,
-       (static_cast<float>(d[2].x) * d[0].y - static_cast<float>(d[0].x) * d[2].y) / det},
-      {(d[0].y - d[1].y) / det, (d[1].x - d[0].x) / det,
-       (static_cast<float>(d[0].x) * d[1].y - static_cast<float>(d[1].x) * d[0].y) / det}};
+      {(dy[1] - dy[2]) / det, (dx[2] - dx[1]) / det, (dx[1] * dy[2] - dx[2] * dy[1]) / det},
+      {(dy[2] - dy[0]) / det, (dx[0] - dx[2]) / det, (dx[2] * dy[0] - dx[0] * dy[2]) / det},
+      {(dy[0] - dy[1]) / det, (dx[1] - dx[0]) / det, (dx[0] * dy[1] - dx[1] * dy[0]) / det}};
   float coefficients[2][3];
   for (int row = 0; row < 2; ++row) {
     for (int column = 0; column < 3; ++column) {
@@ -202,13 +222,23 @@ void _SetMaskByThreePts_Arm(const Mask* templ, const Point* template_points,
         coefficients[row][column] += (row == 0 ? t[k].x : t[k].y) * inv[k][column];
     }
   }
+  const Rect& ov = out->valid;
+  // A map that would carry the walk beyond 64 bits draws nothing: it cannot reach the template.
+  const double far_x =
+      std::max(std::abs(static_cast<double>(ov.left)), std::abs(static_cast<double>(ov.right)));
+  const double far_y =
+      std::max(std::abs(static_cast<double>(ov.top)), std::abs(static_cast<double>(ov.bottom)));
   int64_t fixed[2][3];
   for (int row = 0; row < 2; ++row) {
+    const double reach =
+        (std::abs(double{coefficients[row][0]}) * far_x +
+         std::abs(double{coefficients[row][1]}) * far_y + std::abs(double{coefficients[row][2]})) *
+        65536.0;
+    if (!(reach < 0x1p62)) return;
     for (int column = 0; column < 3; ++column)
       fixed[row][column] = static_cast<int64_t>(coefficients[row][column] * 65536.0f);
   }
   const Rect& tv = templ->valid;
-  const Rect& ov = out->valid;
   for (int32_t y = ov.top; y < ov.bottom; ++y) {
     int64_t u = fixed[0][0] * ov.left + fixed[0][1] * y + fixed[0][2];
     int64_t v = fixed[1][0] * ov.left + fixed[1][1] * y + fixed[1][2];
@@ -257,7 +287,7 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
   if (count == 0) return 0;
   const int64_t mean = (sum + count / 2) / count;
   const auto& curve = mean <= 105 ? kCurve92 : mean <= 160 ? kCurve88 : kCurve80;
-  const int32_t a = level * 256 / 100;
+  const int64_t a = lift_share(level);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       const int32_t w = weight_at(x, y);
@@ -310,7 +340,7 @@ int32_t PL31DP_DropSmallSpots(MemHandle memory, Mask* mask) {
 
 void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* weight,
                      const Mask* selection) {
-  const int32_t a = level * 256 / 100;
+  const int64_t a = lift_share(level);
   const Rect& r = weight->valid;
   for (int32_t y = r.top; y < r.bottom; ++y) {
     for (int32_t x = r.left; x < r.right; ++x) {
@@ -318,7 +348,7 @@ void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* wei
       int8_t& value = band[static_cast<ptrdiff_t>(y) * pitch + x];
       const int32_t e = value;
       const int32_t target = (e * (256 - at(*weight, x, y)) + 128) >> 8;
-      value = static_cast<int8_t>(std::clamp((e * (256 - a) + target * a + 128) >> 8, -128, 127));
+      value = saturate<int8_t>((e * (256 - a) + target * a + 128) >> 8);
     }
   }
 }
@@ -333,7 +363,8 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
   const int32_t half = 1 << (shift - 1);
   Point q[4];
   for (int i = 0; i < 4; ++i) {
-    q[i] = {(pouch[i].x - work->left + half) >> shift, (pouch[i].y - work->top + half) >> shift};
+    q[i] = {saturate<int32_t>((int64_t{pouch[i].x} - work->left + half) >> shift),
+            saturate<int32_t>((int64_t{pouch[i].y} - work->top + half) >> shift)};
   }
   Mask mask{};
   Mask weight{};
@@ -412,7 +443,9 @@ int32_t PL31PouchWiper(MemHandle memory, SkinImage* destination, const Point* co
     const Point b = corners[2 * eye + 1];
     Point q[4];
     pouch_points(a, b, q);
-    const int32_t length = to_int(std::sqrt(square<double>(a.x - b.x) + square<double>(a.y - b.y)));
+    const double dx = static_cast<double>(a.x) - b.x;
+    const double dy = static_cast<double>(a.y) - b.y;
+    const int32_t length = to_int(std::sqrt(dx * dx + dy * dy));
     Rect work{};
     PL31DP_WorkRect(&work, q, destination->width, destination->height, length / 16);
     if (const int32_t code = PL31DP_WipeEye(memory, destination, level, &work, q, eye == 0 ? 1 : 0);

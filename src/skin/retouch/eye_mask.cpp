@@ -114,12 +114,12 @@ void radial_cap(Mask& mask) {
   if (s0 <= 0) return;
   const double mx = sx / s0;
   const double my = sy / s0;
-  const int32_t cx = static_cast<int32_t>(mx + 0.5);
-  const int32_t cy = static_cast<int32_t>(my + 0.5);
+  const int32_t cx = to_int(mx + 0.5);
+  const int32_t cy = to_int(my + 0.5);
   if (cx <= 0 || cy <= 0) return;
   const int64_t floor = square<int64_t>((std::min(mask.width, mask.height) + 4) >> 3);
-  const int64_t r2 =
-      std::max<int64_t>(floor, static_cast<int64_t>(sq / s0 - (mx * mx + my * my) + 0.5));
+  const int64_t r2 = std::max<int64_t>(
+      floor, static_cast<int64_t>(std::trunc(sq / s0 - (mx * mx + my * my) + 0.5)));
   for (int32_t y = 0; y < mask.height; ++y) {
     for (int32_t x = 0; x < mask.width; ++x) {
       uint8_t& value = at(mask, x, y);

@@ -18,33 +18,34 @@ namespace quarnel {
 namespace {
 
 int32_t orientation_of(Point left, Point right) {
-  const int32_t dx = right.x - left.x;
-  const int32_t dy = right.y - left.y;
+  const int64_t dx = int64_t{right.x} - left.x;
+  const int64_t dy = int64_t{right.y} - left.y;
   if (dx > 0 && dx >= std::abs(dy)) return kOrientUpright;
   if (dy < 0 && -dy > std::abs(dx)) return kOrient90;
   if (dy > 0 && dy > std::abs(dx)) return kOrient270;
   return kOrient180;
 }
 
-int32_t gain_for(int32_t level_index, int32_t ratio, int32_t level) {
+// In 64 bits: the level is stored unclamped.
+int64_t gain_for(int32_t level_index, int32_t ratio, int32_t level) {
   if (level_index == 0) return 4;
-  if (level_index == 1) return (24 * level + 50) / 100;
-  return ratio == 2 ? (14 * level + 50) / 100 : (16 * level + 50) / 100;
+  const int64_t percent = level_index == 1 ? 24 : ratio == 2 ? 14 : 16;
+  return (percent * level + 50) / 100;
 }
 
 // One row of a level: p is a copy of the row, out the row itself.
 template <typename T>
 void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const uint8_t* table,
-              int32_t gain, bool band, int32_t* back) {
+              int64_t gain, bool band, int32_t* back) {
   const int32_t low = band ? -128 : 0;
   const int32_t high = band ? 127 : 255;
-  int32_t r = p[width - 1];
+  int32_t r = p[width - 1];  // NOLINT(bugprone-signed-char-misuse): band values are signed.
   for (int32_t i = width - 1; i >= 0; --i) {
     const int32_t k = table[std::min(std::abs(r - p[i]), 255)];
     r = (p[i] * (255 - k) + r * k + 128) >> 8;
     back[i] = std::clamp(r, low, high);
   }
-  r = p[0];
+  r = p[0];  // NOLINT(bugprone-signed-char-misuse): band values are signed.
   for (int32_t i = 0; i < width; ++i) {
     const int32_t m = weights[i];
     if (band || m != 0) {
@@ -54,14 +55,14 @@ void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const u
     if (m == 0) continue;
     const int32_t diff = p[i] - ((r + back[i]) >> 1);
     if (band ? diff > 0 : diff > -3) {
-      out[i] =
-          static_cast<T>(std::clamp((p[i] * 256 + ((diff * gain * m + 4) >> 3)) >> 8, low, high));
+      out[i] = static_cast<T>(
+          std::clamp<int64_t>((p[i] * 256 + ((diff * gain * m + 4) >> 3)) >> 8, low, high));
     }
   }
 }
 
 int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
-                   int32_t gain) {
+                   int64_t gain) {
   PL31B inner{};
   PL31BE_ValidBlock(&inner, &block);
   if (inner.width <= 0 || inner.height <= 0) return 0;
@@ -243,13 +244,11 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
     if (p == nullptr) continue;
     Point centres[2];
     if (outline.count == 16) {
-      centres[0] = {(p[0].x + p[3].x + 1) / 2, (p[0].y + p[3].y + 1) / 2};
-      centres[1] = {(p[4].x + p[7].x + 1) / 2, (p[4].y + p[7].y + 1) / 2};
+      centres[0] = landmark_mean(p, {0, 3});
+      centres[1] = landmark_mean(p, {4, 7});
     } else if (outline.count == kLandmarkCount) {
-      centres[0] = {(p[39].x + p[45].x + p[42].x + p[48].x + 2) / 4,
-                    (p[39].y + p[45].y + p[42].y + p[48].y + 2) / 4};
-      centres[1] = {(p[51].x + p[57].x + p[54].x + p[60].x + 2) / 4,
-                    (p[51].y + p[57].y + p[54].y + p[60].y + 2) / 4};
+      centres[0] = landmark_mean(p, {39, 45, 42, 48});
+      centres[1] = landmark_mean(p, {51, 57, 54, 60});
     } else {
       continue;  // No eye centres are defined for other landmark sets.
     }

@@ -23,6 +23,9 @@ Mask sub_mask(const Mask& mask, int32_t x, int32_t y, int32_t width, int32_t hei
   return {&at(mask, x, y), mask.pitch, width, height, {0, 0, width, height}};
 }
 
+// PL31ImgThresh's mode that gives 255 above the threshold and 0 elsewhere.
+constexpr int32_t kThreshBinary = 0;
+
 bool by_rows_for(int32_t roll_code) {
   switch (roll_code) {
     case 1:
@@ -193,7 +196,8 @@ int32_t PL31TW_GetMouthMask(MemHandle memory, const SkinImage* hue, const Mask* 
     PL31TW_SeedFromLineEnds(&hue_view, face, fp, u, v, by_rows_for(roll_code), stack.data(), bytes,
                             &view);
   }
-  PL31ImgThresh(grid.data, grid.pitch, grid.data, grid.pitch, grid.width, grid.height, 64, 0);
+  PL31ImgThresh(grid.data, grid.pitch, grid.data, grid.pitch, grid.width, grid.height, 64,
+                kThreshBinary);
   const int32_t reach = std::min(grid.width, grid.height) / 2;
   const Mask view = sub_mask(grid, r.left, r.top, r.width(), r.height());
   enclosure_pass(view.height, view.width, reach,

@@ -1,6 +1,8 @@
 // What the spot-retouching entries share: argument checks and the landmark tables.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "base/image/formats.h"
@@ -31,13 +33,25 @@ inline bool known_layout(const SkinImage& image) {
   return layout_of_skin(image.format) != Layout::kUnknown;
 }
 
-// The face rectangle limited to the image.
+// The mean of the outline points in `slots`, (sum + n / 2) / n truncated, in 64 bits so that no
+// landmark can overflow it.
+template <size_t N>
+Point landmark_mean(const Point* points, const int (&slots)[N]) {
+  int64_t x = N / 2;
+  int64_t y = N / 2;
+  for (const int slot : slots) {
+    x += points[slot].x;
+    y += points[slot].y;
+  }
+  return {static_cast<int32_t>(x / int64_t{N}), static_cast<int32_t>(y / int64_t{N})};
+}
+
+// The face rectangle limited to the image; one wholly outside it becomes empty at its edge.
 inline Rect clip_to_image(const Rect& face, const SkinImage& image) {
-  Rect out{std::max(face.left, 0), std::max(face.top, 0), std::min(face.right, image.width),
-           std::min(face.bottom, image.height)};
-  if (out.right < out.left) out.right = out.left;
-  if (out.bottom < out.top) out.bottom = out.top;
-  return out;
+  const int32_t left = std::clamp(face.left, 0, std::max(image.width, 0));
+  const int32_t top = std::clamp(face.top, 0, std::max(image.height, 0));
+  return {left, top, std::clamp(face.right, left, std::max(image.width, left)),
+          std::clamp(face.bottom, top, std::max(image.height, top))};
 }
 
 }  // namespace quarnel

@@ -11,10 +11,13 @@
 namespace quarnel {
 namespace {
 
-void put(uint8_t* map, int32_t pitch, int32_t width, int32_t height, int32_t x, int32_t y,
+// Points may lie anywhere: positions are 64-bit here, loops are limited to the map and results
+// saturate to 32 bits.
+void put(uint8_t* map, int32_t pitch, int32_t width, int32_t height, int64_t x, int64_t y,
          int32_t value) {
   if (x >= 0 && y >= 0 && x < width && y < height) {
-    map[static_cast<ptrdiff_t>(y) * pitch + x] = static_cast<uint8_t>(value);
+    map[static_cast<ptrdiff_t>(y) * pitch + static_cast<ptrdiff_t>(x)] =
+        static_cast<uint8_t>(value);
   }
 }
 
@@ -24,17 +27,45 @@ float distance(float x0, float y0, float x1, float y1) {
   return PL31FSQRT((x0 - x1) * (x0 - x1) + (y0 - y1) * (y0 - y1));
 }
 
+// The part of [from, to] that lies in [0, size).
+struct Span {
+  int64_t first;
+  int64_t last;
+};
+Span within(int64_t from, int64_t to, int32_t size) {
+  return {std::max<int64_t>(from, 0), std::min<int64_t>(to, int64_t{size} - 1)};
+}
+
+Point middle(Point u, Point v) {
+  return {static_cast<int32_t>((int64_t{u.x} + v.x) / 2),
+          static_cast<int32_t>((int64_t{u.y} + v.y) / 2)};
+}
+
+// Whether dx^2 + dy^2 < limit (limit below 2^62), without overflowing.
+bool nearer_than(int64_t dx, int64_t dy, int64_t limit) {
+  const int64_t across = dx * dx;
+  return across < limit && dy * dy < limit - across;
+}
+
 // Pixels of the box centre +- r whose distances to the foci sum to at most 2r.
 void fill_foci(uint8_t* map, int32_t pitch, int32_t width, int32_t height, Point centre, Point end0,
-               Point end1, int32_t r, int32_t s, int32_t value) {
+               Point end1, int64_t r, int64_t s, int32_t value) {
   if (r <= 0) return;
-  const int32_t c = trunc_int(PL31FSQRT(static_cast<float>(r * r - s * s)));
-  const Point f0{centre.x + (end0.x - centre.x) * c / r, centre.y + (end0.y - centre.y) * c / r};
-  const Point f1{centre.x + (end1.x - centre.x) * c / r, centre.y + (end1.y - centre.y) * c / r};
-  for (int32_t y = std::max(centre.y - r, 0); y <= std::min(centre.y + r, height - 1); ++y) {
-    for (int32_t x = std::max(centre.x - r, 0); x <= std::min(centre.x + r, width - 1); ++x) {
-      const float sum = distance(x, y, f0.x, f0.y) + distance(x, y, f1.x, f1.y);
-      if (sum <= 2.0f * r) put(map, pitch, width, height, x, y, value);
+  const int64_t c = trunc_int(PL31FSQRT(static_cast<float>(r * r - s * s)));
+  // An end lies about r from the centre, so (end - centre) c stays within 64 bits.
+  auto focus = [&](Point end) {
+    return Point{saturate<int32_t>(centre.x + (int64_t{end.x} - centre.x) * c / r),
+                 saturate<int32_t>(centre.y + (int64_t{end.y} - centre.y) * c / r)};
+  };
+  const Point f0 = focus(end0);
+  const Point f1 = focus(end1);
+  const Span rows = within(centre.y - r, centre.y + r, height);
+  const Span columns = within(centre.x - r, centre.x + r, width);
+  for (int64_t y = rows.first; y <= rows.last; ++y) {
+    for (int64_t x = columns.first; x <= columns.last; ++x) {
+      const float sum = distance(static_cast<float>(x), static_cast<float>(y), f0.x, f0.y) +
+                        distance(static_cast<float>(x), static_cast<float>(y), f1.x, f1.y);
+      if (sum <= 2.0f * static_cast<float>(r)) put(map, pitch, width, height, x, y, value);
     }
   }
 }
@@ -44,30 +75,36 @@ void fill_foci(uint8_t* map, int32_t pitch, int32_t width, int32_t height, Point
 extern "C" {
 
 int32_t PL31vDistance1L(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  return std::abs(x1 - x2) + std::abs(y1 - y2);
+  return saturate<int32_t>(std::abs(int64_t{x1} - x2) + std::abs(int64_t{y1} - y2));
 }
 
 void PL31vLineTo(uint8_t* map, int32_t pitch, int32_t width, int32_t height, int32_t value,
                  int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x1 == x2) {
-    for (int32_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y)
-      put(map, pitch, width, height, x1, y, value);
+    const Span rows = within(std::min(y1, y2), std::max(y1, y2), height);
+    for (int64_t y = rows.first; y <= rows.last; ++y) put(map, pitch, width, height, x1, y, value);
     return;
   }
   if (y1 == y2) {
-    for (int32_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x)
+    const Span columns = within(std::min(x1, x2), std::max(x1, x2), width);
+    for (int64_t x = columns.first; x <= columns.last; ++x)
       put(map, pitch, width, height, x, y1, value);
     return;
   }
-  const float slope = static_cast<float>(y1 - y2) / static_cast<float>(x1 - x2);
-  const float intercept = y1 - x1 * slope;
+  const float slope = (static_cast<float>(y1) - static_cast<float>(y2)) /
+                      (static_cast<float>(x1) - static_cast<float>(x2));
+  const float intercept = static_cast<float>(y1) - static_cast<float>(x1) * slope;
   if (slope > -1.0f && slope < 1.0f) {
-    for (int32_t x = std::min(x1, x2); x <= std::max(x1, x2); ++x) {
-      put(map, pitch, width, height, x, trunc_int(intercept + x * slope), value);
+    const Span columns = within(std::min(x1, x2), std::max(x1, x2), width);
+    for (int64_t x = columns.first; x <= columns.last; ++x) {
+      put(map, pitch, width, height, x, trunc_int(intercept + static_cast<float>(x) * slope),
+          value);
     }
   } else {
-    for (int32_t y = std::min(y1, y2); y <= std::max(y1, y2); ++y) {
-      put(map, pitch, width, height, trunc_int((y - intercept) / slope), y, value);
+    const Span rows = within(std::min(y1, y2), std::max(y1, y2), height);
+    for (int64_t y = rows.first; y <= rows.last; ++y) {
+      put(map, pitch, width, height, trunc_int((static_cast<float>(y) - intercept) / slope), y,
+          value);
     }
   }
 }
@@ -93,9 +130,12 @@ void PL31vFillMultiPolygon(uint8_t* map, int32_t pitch, int32_t width, int32_t h
     min_y = std::min(min_y, points[i].y);
     max_y = std::max(max_y, points[i].y);
   }
+  // A polygon wholly left of the map has nothing of its own to fill.
+  if (max_x < 0) return;
   const int32_t from = std::max(min_x, 0);
-  const int32_t to = std::min(max_x + 1, width - 1);
-  for (int32_t y = std::max(min_y, 0); y <= std::min(max_y, height - 1); ++y) {
+  const int32_t to = static_cast<int32_t>(std::min<int64_t>(int64_t{max_x} + 1, width - 1));
+  const Span rows = within(min_y, max_y, height);
+  for (int64_t y = rows.first; y <= rows.last; ++y) {
     uint8_t* row = map + static_cast<ptrdiff_t>(y) * pitch;
     int32_t left = from;
     while (left <= to && row[left] != value) ++left;
@@ -127,25 +167,33 @@ void PL31vFitLine(const Point* points, int32_t count, float* slope, float* inter
 
 void PL31vFillCircle(uint8_t* map, int32_t pitch, int32_t width, int32_t height, int32_t cx,
                      int32_t cy, int32_t radius, int32_t value) {
-  for (int32_t y = cy - radius; y < cy + radius; ++y) {
-    for (int32_t x = cx - radius; x < cx + radius; ++x) {
-      if (square(x - cx) + square(y - cy) < radius * radius)
-        put(map, pitch, width, height, x, y, value);
+  const int64_t r = radius;
+  const Span rows = within(cy - r, cy + r - 1, height);
+  const Span columns = within(cx - r, cx + r - 1, width);
+  for (int64_t y = rows.first; y <= rows.last; ++y) {
+    for (int64_t x = columns.first; x <= columns.last; ++x) {
+      if (nearer_than(x - cx, y - cy, r * r)) put(map, pitch, width, height, x, y, value);
     }
   }
 }
 
 void PL31vFillEllipse(uint8_t* map, int32_t pitch, int32_t width, int32_t height, Point p0,
                       Point p1, Point p2, Point p3, int32_t value) {
-  const int32_t a = trunc_int(distance(p0.x, p0.y, p2.x, p2.y) * 0.5f);
-  const int32_t b = trunc_int(distance(p1.x, p1.y, p3.x, p3.y) * 0.5f);
+  auto half_axis = [](Point u, Point v) {
+    return int64_t{trunc_int(distance(static_cast<float>(u.x), static_cast<float>(u.y),
+                                      static_cast<float>(v.x), static_cast<float>(v.y)) *
+                             0.5f)};
+  };
+  const int64_t a = half_axis(p0, p2);
+  const int64_t b = half_axis(p1, p3);
   if (a == 0) return;
-  auto middle = [](Point u, Point v) { return Point{(u.x + v.x) / 2, (u.y + v.y) / 2}; };
   if (a == b) {
     const Point centre = middle(p0, p2);
-    for (int32_t y = centre.y - a; y <= centre.y + a; ++y) {
-      for (int32_t x = centre.x - a; x <= centre.x + a; ++x) {
-        if (square(x - centre.x) + square(y - centre.y) < a * a)
+    const Span rows = within(centre.y - a, centre.y + a, height);
+    const Span columns = within(centre.x - a, centre.x + a, width);
+    for (int64_t y = rows.first; y <= rows.last; ++y) {
+      for (int64_t x = columns.first; x <= columns.last; ++x) {
+        if (nearer_than(x - centre.x, y - centre.y, a * a))
           put(map, pitch, width, height, x, y, value);
       }
     }
@@ -159,37 +207,42 @@ void PL31vFillEllipse(uint8_t* map, int32_t pitch, int32_t width, int32_t height
 
 int32_t PL31vDistPt2Line(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x1 == x2 && y1 == y2) return -1;
-  if (x1 == x2) return std::abs(x - x2);
-  if (y1 == y2) return std::abs(y - y2);
-  const float g = static_cast<float>(y2 - y1) / static_cast<float>(x2 - x1);
-  const int32_t off = std::abs(trunc_int(y1 + (x - x1) * g - y + 0.5f));
+  if (x1 == x2) return saturate<int32_t>(std::abs(int64_t{x} - x2));
+  if (y1 == y2) return saturate<int32_t>(std::abs(int64_t{y} - y2));
+  const float g = (static_cast<float>(y2) - static_cast<float>(y1)) /
+                  (static_cast<float>(x2) - static_cast<float>(x1));
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  const float off = std::abs(static_cast<float>(
+      trunc_int(static_cast<float>(y1) + (fx - static_cast<float>(x1)) * g - fy + 0.5f)));
   return trunc_int(off / PL31FSQRT(1.0f + g * g));
 }
 
 void PL31vPerpendPoint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Point* out1, Point* out2,
                        int32_t length) {
   if (out1 == nullptr || out2 == nullptr) return;
-  const Point m{(x1 + x2) / 2, (y1 + y2) / 2};
+  const Point m = middle({x1, y1}, {x2, y2});
   const int32_t e = length / 2;
   if (x1 == x2) {
-    *out1 = {m.x - e, m.y};
-    *out2 = {m.x + e, m.y};
+    *out1 = {saturate<int32_t>(int64_t{m.x} - e), m.y};
+    *out2 = {saturate<int32_t>(int64_t{m.x} + e), m.y};
     return;
   }
   if (y1 == y2) {
-    *out1 = {m.x, m.y - e};
-    *out2 = {m.x, m.y + e};
+    *out1 = {m.x, saturate<int32_t>(int64_t{m.y} - e)};
+    *out2 = {m.x, saturate<int32_t>(int64_t{m.y} + e)};
     return;
   }
-  const float slope = static_cast<float>(y1 - y2) / static_cast<float>(x1 - x2);
-  const float q = m.y - m.x * slope;
-  const float r = e * PL31FSQRT(1.0f + slope * slope);
+  const float slope = (static_cast<float>(y1) - static_cast<float>(y2)) /
+                      (static_cast<float>(x1) - static_cast<float>(x2));
+  const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
+  const float q = my - mx * slope;
+  const float r = static_cast<float>(e) * PL31FSQRT(1.0f + slope * slope);
   const float t = -1.0f / slope;
-  const float u = m.y - m.x * t - q;
+  const float u = my - mx * t - q;
   out2->x = trunc_int(-(r + u) / (t - slope) + 0.5f);
   out1->x = trunc_int(-(u - r) / (t - slope) + 0.5f);
-  out2->y = trunc_int(q + out2->x * slope - r + 0.5f);
-  out1->y = trunc_int(q + out1->x * slope + r + 0.5f);
+  out2->y = trunc_int(q + static_cast<float>(out2->x) * slope - r + 0.5f);
+  out1->y = trunc_int(q + static_cast<float>(out1->x) * slope + r + 0.5f);
 }
 
 }  // extern "C"

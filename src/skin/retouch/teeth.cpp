@@ -24,6 +24,9 @@
 namespace quarnel {
 namespace {
 
+// PL31ImgThresh's mode that keeps the values above the threshold and clears the rest.
+constexpr int32_t kThreshKeepAbove = 2;
+
 // Detector pose codes by 30-degree sector, from 15 degrees on; everything else is upright.
 int32_t roll_code(int32_t roll) {
   constexpr int32_t kCodes[11] = {5, 6, 2, 7, 8, 4, 9, 10, 3, 11, 12};
@@ -34,7 +37,8 @@ int32_t roll_code(int32_t roll) {
 int32_t roll_from_corners(Point left, Point right) {
   if (left.y == right.y) return left.x >= right.x ? 180 : 0;
   if (left.x == right.x) return left.y >= right.y ? 90 : 270;
-  const float ratio = static_cast<float>(right.y - left.y) / static_cast<float>(right.x - left.x);
+  const float ratio =
+      static_cast<float>(int64_t{right.y} - left.y) / static_cast<float>(int64_t{right.x} - left.x);
   const int32_t a = to_int(PL31FATAN(ratio) * 180.0f / 3.1415927f);
   if (left.x >= right.x) return 180 - a;
   return left.y < right.y ? 360 - a : -a;
@@ -211,7 +215,8 @@ void polygon_filter(ToothWork& work, const Point* mouth) {
       for (const auto& edge : edges) {
         const Point a = p[edge[0]];
         const Point b = p[edge[1]];
-        if (int64_t{b.x - a.x} * (y - a.y) - int64_t{b.y - a.y} * (x - a.x) < -5) {
+        if ((int64_t{b.x} - a.x) * (int64_t{y} - a.y) - (int64_t{b.y} - a.y) * (int64_t{x} - a.x) <
+            -5) {
           ++outside[label];
           break;
         }
@@ -405,43 +410,58 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   Point converted[4] = {};
   const int32_t points = mouth != nullptr ? std::min(count, 4) : 0;
   for (int32_t i = 0; i < points; ++i) {
-    converted[i] = {(mouth[i].x - aligned.left) / scale, (mouth[i].y - aligned.top) / scale};
+    converted[i] = {saturate<int32_t>((int64_t{mouth[i].x} - aligned.left) / scale),
+                    saturate<int32_t>((int64_t{mouth[i].y} - aligned.top) / scale)};
   }
-  const int32_t width = crop.width / scale;
-  const int32_t height = crop.height / scale;
-  if (width <= 0 || height <= 0) return 0;
-  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, width, height) != 0)
+  const int32_t reduced_width = crop.width / scale;
+  const int32_t reduced_height = crop.height / scale;
+  if (reduced_width <= 0 || reduced_height <= 0) return 0;
+  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, reduced_width, reduced_height) != 0)
     return kErrOutOfMemory;
+  // A tooth mask that the caller made at another size is worked at that size, from the reduced
+  // crop reduced again; one that the reduced crop cannot cover is refused.
+  const int32_t width = tooth->width;
+  const int32_t height = tooth->height;
+  const int32_t again = height > 0 ? reduced_height / height : 0;
+  if (width <= 0 || again < 1 || int64_t{width} * again > reduced_width) return kErrSizeMismatch;
   SkinImage reduced{};
+  SkinImage colour{};
   Mask face_mask{};
   Mask mouth_mask{};
   ToothWork work{memory, *tooth, {}, {}, {}, {}};
   SkinImage hue_image{};
   ScopeExit release([&] {
     PL31ImgRelease(memory, &reduced);
+    PL31ImgRelease(memory, &colour);
     PL31ImgRelease(memory, &hue_image);
     PL31MaskRelease(memory, &face_mask);
     PL31MaskRelease(memory, &mouth_mask);
     PL31MaskRelease(memory, &work.labels);
   });
-  if (PL31ImgCreate(memory, &reduced, kSkinYuv, width, height) != 0 ||
-      PL31MaskCreate(memory, &face_mask, width, height) != 0 ||
-      PL31ImgCreate(memory, &hue_image, kSkinGray, tooth->width, tooth->height) != 0 ||
-      PL31MaskCreate(memory, &work.labels, tooth->width, tooth->height) != 0 ||
-      PL31MaskCreate(memory, &mouth_mask, tooth->width, tooth->height) != 0) {
+  if (PL31ImgCreate(memory, &reduced, kSkinYuv, reduced_width, reduced_height) != 0 ||
+      PL31MaskCreate(memory, &face_mask, reduced_width, reduced_height) != 0) {
     return kErrOutOfMemory;
   }
   PL31ReduceImage(&crop, &reduced, scale, scale);
-  const Rect whole{0, 0, width, height};
+  const Rect whole{0, 0, reduced_width, reduced_height};
   PL31FaceMaskFromFaceRectEx(memory, nullptr, &reduced, &whole, 1, &roll, nullptr, 1, 1, &face_mask,
                              nullptr, 0);
-  // The tooth mask is the reduced crop's size unless the caller gave one of its own.
-  if (tooth->width != width || tooth->height != height) return kErrSizeMismatch;
+  const SkinImage* colour_image = &reduced;
+  if (height != reduced_height) {
+    if (PL31ImgCreate(memory, &colour, kSkinYuv, width, height) != 0) return kErrOutOfMemory;
+    PL31ReduceImage(&reduced, &colour, again, again);
+    colour_image = &colour;
+  }
+  if (PL31ImgCreate(memory, &hue_image, kSkinGray, width, height) != 0 ||
+      PL31MaskCreate(memory, &work.labels, width, height) != 0 ||
+      PL31MaskCreate(memory, &mouth_mask, width, height) != 0) {
+    return kErrOutOfMemory;
+  }
   work.tooth = *tooth;
-  work.colour = single_buffer(reduced);
+  work.colour = single_buffer(*colour_image);
   work.colour.width = 3 * width;
-  PL31YUVIMG2Hue(reduced.plane[0], reduced.pitch[0], hue_image.plane[0], hue_image.pitch[0], width,
-                 height);
+  PL31YUVIMG2Hue(colour_image->plane[0], colour_image->pitch[0], hue_image.plane[0],
+                 hue_image.pitch[0], width, height);
   work.hue = single_buffer(hue_image);
   PL31MaskSet(tooth, 0);
   PL31MaskSet(&work.labels, 0);
@@ -477,7 +497,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   if (points == 4) polygon_filter(work, converted);
   const int64_t total = luma_filter(work);
   if (total * 1024 / (int64_t{width} * height) > 16) {
-    PL31ImgThresh(tooth->data, tooth->pitch, tooth->data, tooth->pitch, width, height, 72, 2);
+    PL31ImgThresh(tooth->data, tooth->pitch, tooth->data, tooth->pitch, width, height, 72,
+                  kThreshKeepAbove);
   }
   finish_mask(memory, *tooth);
   return 0;

@@ -17,7 +17,7 @@ namespace quarnel {
 namespace {
 
 struct Whitening {
-  int32_t strength;
+  int64_t strength;  // Unclamped, as the level is.
   int32_t w;
   int32_t h;
   uint32_t xs;
@@ -44,13 +44,14 @@ struct Whitening {
 };
 
 // The change of one group: luma step and new chroma, or false to leave it.
-bool whiten(int32_t u, int32_t v, int32_t first_luma, int32_t strength, int32_t m, int32_t* dy,
+bool whiten(int32_t u, int32_t v, int32_t first_luma, int64_t strength, int32_t m, int32_t* dy,
             uint8_t* new_u, uint8_t* new_v) {
   if (u > 130) return false;
   const int32_t k = u < 100 ? 60 : 2 * (130 - u);
-  *dy = static_cast<int32_t>((int64_t{k} * strength * m) >> 16);
-  const int64_t t = int64_t{128 - u} * strength * m;
-  int32_t dc = static_cast<int32_t>(v > 170 ? t >> 17 : t >> 15);
+  // Any level is taken as it stands: the steps stay in 64 bits until they are clamped.
+  *dy = static_cast<int32_t>(std::min<int64_t>((k * strength * m) >> 16, 255));
+  const int64_t t = (128 - u) * strength * m;
+  int64_t dc = v > 170 ? t >> 17 : t >> 15;
   if (v - first_luma > 47) dc >>= 2;
   if (dc > 40) dc = ((dc - 40) >> 4) + 40;
   *new_u = clamp_u8(u + dc);
@@ -102,7 +103,7 @@ int32_t PL31TW_ToothWhite(const SkinImage* destination, const Rect* face, const 
   if (w <= 0 || h <= 0 || crop.width <= 0 || crop.height <= 0 || tooth->valid.empty()) return 0;
   const int32_t sx = crop.width / w;
   const int32_t sy = crop.height / h;
-  const Whitening kernel{static_cast<int32_t>(int64_t{level} * 23040 / 6400),
+  const Whitening kernel{int64_t{level} * 23040 / 6400,
                          w,
                          h,
                          static_cast<uint32_t>(int64_t{w} * 65536 / crop.width),
