@@ -62,7 +62,9 @@ extern "C" {
 FrameSoften* QEG_SkinSoften_Init();
 // Softens one frame into the destination, or in place when it is null. A mask with data replaces
 // the engine's own. 0, kFrameSoftenInvalid, kFrameSoftenFailed, or the lookup-table extractor's
-// failure (kResultFailed, kResultInvalidParam, kResultOutOfMemory).
+// failure (kResultFailed, kResultInvalidParam, kResultOutOfMemory). Frames are packed Y0 U Y1 V,
+// NV12 or NV21: another format is the extractor's failure with the engine's own mask and
+// kFrameSoftenInvalid with a caller's, and its pixels are left as they are.
 int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destination,
                        const FrameSoftenMask* mask, const FrameSoftenParams* params);
 // Stops the workers and frees everything. kFrameSoftenInvalid for null, else 0.

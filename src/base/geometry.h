@@ -18,6 +18,15 @@ constexpr Point midpoint(Point a, Point b) {
           static_cast<int32_t>((int64_t{a.y} + b.y) / 2)};
 }
 
+// Rounds halves up.
+constexpr Point rounded_midpoint(Point a, Point b) {
+  return {static_cast<int32_t>((int64_t{a.x} + b.x + 1) >> 1),
+          static_cast<int32_t>((int64_t{a.y} + b.y + 1) >> 1)};
+}
+
+// The z component of a × b; its sign says on which side of a the point b lies.
+constexpr int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
+
 constexpr int64_t squared_distance(Point a, Point b) {
   const int64_t dx = int64_t{a.x} - b.x;
   const int64_t dy = int64_t{a.y} - b.y;

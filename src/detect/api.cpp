@@ -5,7 +5,10 @@
 
 #include "base/numeric.h"
 #include "base/version.h"
+#include "detect/blocks.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
+#include "detect/resample.h"
 #include "models/detector.h"
 
 namespace quarnel {
@@ -31,8 +34,6 @@ T* allocate(MemHandle memory, int64_t count) {
   return static_cast<T*>(qf_alloc(static_cast<uint32_t>(count * sizeof(T)), memory));
 }
 
-void free_block(MemHandle memory, void* block) { qf_free(&block, memory); }
-
 // Everything an engine took, whatever stage its creation reached.
 void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void* handle) {
   if (engine) {
@@ -52,22 +53,39 @@ void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void
   free_block(memory, handle);
 }
 
+// The side of the level images and the rows of their integrals. A padded level outgrows the
+// working side by 2 kLevelBorder, and a photo whose short side is below 22 working pixels starts
+// its pyramid at 1.2 times its size: within the 7 : 1 aspect limit its long side is 140 pixels at
+// most, 168 in the level and 180 padded.
+constexpr int32_t kWidestUpsampledLevel = 180;
+int32_t level_side_of(int32_t side) {
+  return std::max(side + 2 * kLevelBorder, kWidestUpsampledLevel);
+}
+
 // The work images, from one arena sized from what goes into it.
 bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t side = engine.working_side;
   const int32_t side4 = round_up(side, 4);
+  const int32_t level_side = level_side_of(side);
+  const int32_t level4 = round_up(level_side, 4);
   const int32_t half = (side + 1) >> 1;
-  // Every position of the busiest level, and as many survivors: levels above 1.8 step by one
-  // pixel, the finer ones by one and a half.
-  const int32_t coarse = std::max(1, static_cast<int32_t>(side / 1.8) - kSparseWindow + 1);
+  // Every position of the busiest level, and as many survivors (see kFineStepScale): a level
+  // scanned at every pixel, one at every one and a half, or a padded level, whose short side is
+  // kSmallLevel + 2 kLevelBorder at most.
+  const int32_t coarse =
+      std::max(1, static_cast<int32_t>(side / kFineStepScale) - kSparseWindow + 1);
   const int32_t fine = std::max(1, (side - kSparseWindow + 1) * 2 / 3 + 1);
-  const int32_t busiest = std::max(coarse * coarse, fine * fine);
+  const int32_t padded =
+      (level_side - kSparseWindow + 1) * (kSmallLevel + 2 * kLevelBorder - kSparseWindow + 1);
+  const int32_t busiest = std::max({coarse * coarse, fine * fine, padded});
   engine.list_capacity = 2 * busiest;
+  // Room for the image headers and for the arena's rounding of each block.
+  constexpr int64_t kBookkeeping = 16 * 32 + 1024;
   const int64_t bytes =
-      32 * 16 + int64_t{half} * round_up(half, 4) + int64_t{kPatchSide} * kPatchSide +
-      8 * int64_t{engine.list_capacity} + 4 * int64_t{side} * side4 + int64_t{side} * side4 +
-      4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) + 4 * int64_t{kDetectorRow} * (side + 3) +
-      2 * int64_t{kDetectorRow} * (side + 3) + 1024;
+      kBookkeeping + int64_t{half} * round_up(half, 4) + int64_t{kPatchSide} * kPatchSide +
+      8 * int64_t{engine.list_capacity} + 4 * int64_t{level_side} * level4 + int64_t{side} * side4 +
+      4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) +
+      4 * int64_t{kDetectorRow} * (level_side + 3) + 2 * int64_t{kDetectorRow} * (level_side + 3);
   if (bytes > (int64_t{1} << 30)) return false;
   engine.work = qf_create_manager(static_cast<int32_t>(bytes), memory);
   if (!engine.work) return false;
@@ -76,23 +94,23 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   engine.patch = qf_create_image(kPatchSide, kPatchSide, kDepth8u, 1, work);
   auto* positions = static_cast<SparsePosition*>(
       qf_alloc_mem(static_cast<int32_t>(8 * int64_t{engine.list_capacity}), work));
-  auto* level_bytes =
-      static_cast<uint8_t*>(qf_alloc_mem(static_cast<int32_t>(4 * int64_t{side} * side4), work));
+  auto* level_bytes = static_cast<uint8_t*>(
+      qf_alloc_mem(static_cast<int32_t>(4 * int64_t{level_side} * level4), work));
   engine.gray = qf_create_image(side, side, kDepth8u, 1, work);
   // The patch integral keeps a padding row and column on each side (see verify.cpp).
   constexpr int32_t kPadded = kPatchSide + 3;
   auto* patch_sums =
       static_cast<int32_t*>(qf_alloc_mem(static_cast<int32_t>(4 * kPadded * (kPadded + 1)), work));
-  engine.square_integral = qf_create_image(kDetectorRow, side + 3, kDepth32s, 1, work);
-  engine.sum_integral = qf_create_image(kDetectorRow, side + 3, kDepth16s, 1, work);
+  engine.square_integral = qf_create_image(kDetectorRow, level_side + 3, kDepth32s, 1, work);
+  engine.sum_integral = qf_create_image(kDetectorRow, level_side + 3, kDepth16s, 1, work);
   if (!engine.skin_labels || !engine.patch || !positions || !level_bytes || !engine.gray ||
       !patch_sums || !engine.square_integral || !engine.sum_integral)
     return false;
   const int32_t quarter = engine.list_capacity / 4;
   for (int32_t o = 0; o < kOrientations; ++o) engine.position_lists[o] = positions + o * quarter;
   for (int32_t k = 0; k < 4; ++k) {
-    engine.levels[k] = qf_create_image_header(side, side, kDepth8u, 1,
-                                              level_bytes + int64_t{k} * side * side4, work);
+    engine.levels[k] = qf_create_image_header(level_side, level_side, kDepth8u, 1,
+                                              level_bytes + int64_t{k} * level_side * level4, work);
     if (!engine.levels[k]) return false;
   }
   engine.patch_integral = qf_create_image_header(kPatchSide + 1, kPatchSide + 1, kDepth32s, 1,
@@ -100,20 +118,21 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   if (!engine.patch_integral) return false;
   engine.patch_integral->widthStep = 4 * kPadded;
   // The integrals keep their one-row and column heads.
-  engine.sum_integral->height = side + 1;
-  engine.square_integral->height = side + 1;
+  engine.sum_integral->height = level_side + 1;
+  engine.square_integral->height = level_side + 1;
   return true;
 }
 
 bool make_cascades(MemHandle memory, DetectorEngine& engine) {
   for (int32_t k = 0; k < kPoses; ++k) {
     const HaarCascade* parent = kParent[k] >= 0 ? engine.haar[kParent[k]] : nullptr;
-    engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], 5);
+    engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], kCascadeScales);
     if (!engine.haar[k]) return false;
   }
   for (int32_t k = 0; k < kPoses; ++k) {
     const SparseCascade* parent = kParent[k] >= 0 ? engine.sparse[kParent[k]] : nullptr;
-    engine.sparse[k] = fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], 5);
+    engine.sparse[k] =
+        fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], kCascadeScales);
     if (!engine.sparse[k]) return false;
   }
   for (HaarCascade* cascade : engine.haar)
@@ -134,8 +153,8 @@ extern "C" {
 
 Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32_t bottom,
                       float factor) {
-  const auto half = static_cast<int32_t>(
-      static_cast<double>(static_cast<float>((right + 1 - left) >> 1) * factor) + 0.5);
+  const int32_t half =
+      to_int(static_cast<double>(static_cast<float>((right + 1 - left) >> 1) * factor) + 0.5);
   const int32_t cx = (left + right + 1) >> 1, cy = (top + bottom + 1) >> 1;
   *out = {cx - half, cy - half, cx + half, cy + half};
   return out;
@@ -196,7 +215,7 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
   // A scale below 2 is 2 and one above 25 gives 2, before anything is sized.
   if (scale < 2 || scale > 25) scale = 2;
   engine->scale = scale;
-  engine->working_side = static_cast<int32_t>(20.0f * static_cast<float>(scale) + 0.5f);
+  engine->working_side = to_int(static_cast<float>(kSparseWindow * scale) + 0.5f);
   if (!make_images(memory, *engine)) {
     release(memory, engine, candidates, nullptr);
     return kResultOutOfMemory;
@@ -206,7 +225,7 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
     return kResultFailed;
   }
   engine->face_maximum = engine->output_cap = max_faces;
-  engine->output_priority = 0;
+  engine->output_priority = kByScore;
   auto* block = allocate<DetectorHandle>(memory, 1);
   if (!block) {
     release(memory, engine, candidates, nullptr);
@@ -231,34 +250,36 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
     faces->count = 0;
     return kOk;
   }
-  const float target = 20.0f * static_cast<float>(engine.scale);
+  const auto target = static_cast<float>(kSparseWindow * engine.scale);
   float zoom = 1.0f;
   if (width > target || height > target)
     zoom =
         width <= height ? static_cast<float>(height) / target : static_cast<float>(width) / target;
   engine.input_zoom = zoom;
-  engine.working_width = static_cast<int32_t>(width / zoom + 0.5f) & ~1;
-  engine.working_height = static_cast<int32_t>(height / zoom + 0.5f) & ~1;
+  engine.working_width = to_int(width / zoom + 0.5f) & ~1;
+  engine.working_height = to_int(height / zoom + 0.5f) & ~1;
   engine.working_width = std::min(engine.working_width, engine.working_side);
   engine.working_height = std::min(engine.working_height, engine.working_side);
   engine.skin_labels->width = engine.working_width >> 1;
   engine.skin_labels->height = engine.working_height >> 1;
   // Coarse and fine levels are chosen by counting steps, so that the split does not hang on the
   // last bit of a double.
-  const double diagonal = (std::min(engine.working_width, engine.working_height) - 1) / 20.0;
+  const double diagonal = (std::min(engine.working_width, engine.working_height) - 1) /
+                          static_cast<double>(kSparseWindow);
   if (diagonal > 1) {
     double level = 1;
     int32_t steps = 0;
-    while (diagonal > level) level *= 1.2, ++steps;
-    level /= 1.2;
+    while (diagonal > level) level *= kScaleRatio, ++steps;
+    level /= kScaleRatio;
     engine.level_scale = level;
     engine.split_scale = steps % 2 ? level : 0;
     engine.coarse_levels = steps % 2 ? 3 : 2;
   } else {
-    engine.level_scale = 0.8333333333333334;
+    engine.level_scale = kInverseScaleRatio;
     engine.split_scale = 0;
     engine.coarse_levels = 2;
   }
+  // The second double below 1: the working size itself is scanned, whatever rounding made it.
   engine.end_scale = 0.9999999999999998;
   engine.largest_face = 0;
   engine.orientation = 1;
@@ -278,7 +299,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   const int32_t result = fpqf_qfHaarDetectObjects(memory, &block, storage, callback, user);
   fpqf_qfFDExpSmooth(&engine.result, &list, &engine);
   if (engine.result.count != 0) {
-    const auto factor = static_cast<int32_t>(zoom * 1024);
+    const auto factor = static_cast<int32_t>(zoom * kQ10);
     for (int32_t i = 0; i < engine.result.count; ++i) {
       Rect& r = engine.result.rects[i];
       r = {(r.left * factor) >> 10, (r.top * factor) >> 10, (r.right * factor) >> 10,
@@ -305,7 +326,7 @@ int32_t QFD_UninitialFaceEngine(MemHandle memory, QFD_HANDLE handle) {
 int32_t QFD_SetFaceOutPriority(QFD_HANDLE handle, int32_t priority) {
   if (!handle) return kResultInvalidParam;
   static_cast<DetectorHandle*>(handle)->engine->output_priority =
-      static_cast<uint32_t>(priority) > 2 ? 0 : priority;
+      static_cast<uint32_t>(priority) > kLargest ? kByScore : priority;
   return kOk;
 }
 

@@ -1,6 +1,8 @@
 // Pairing of single windows as they arrive, with the pair merged at once, and the coordinate
 // mapping into the level being scanned.
+#include "base/numeric.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
 
 namespace quarnel {
 extern "C" {
@@ -11,8 +13,8 @@ int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* ori
                                         void* user) {
   Candidate pair{};
   if (!FDGroupSeqElement(memory, seq, engine, &pair)) return 0;
-  const int32_t frontal = 16 * engine->orientation;
-  if (pair.level == frontal) pair.level = frontal - 1;
+  const int32_t o = engine->orientation;
+  if (pair.level == level_code(o, kPoseFrontal)) pair.level = frontal_group_code(o);
   pair.neighbours = 2;
   if (!push_candidate(orientation, pair, memory)) return 0;
   FDMergePoseCandidates(list, engine, orientation, spare, memory, result, callback, user);
@@ -35,10 +37,10 @@ void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary) {
 void TransformImageCoordinatestoDetectionCoordinatesFD(int32_t x, int32_t y, int32_t size,
                                                        const DetectorEngine* engine, int32_t* out_x,
                                                        int32_t* out_y, int32_t* out_size) {
-  const auto factor = static_cast<int32_t>(1024.0f / engine->zoom + 0.5f);
-  *out_x = (factor * x + 512) >> 10;
-  *out_y = (factor * y + 512) >> 10;
-  *out_size = (factor * size + 512) >> 10;
+  const int32_t factor = to_int(static_cast<float>(kQ10) / engine->zoom + 0.5f);
+  *out_x = q10_round(factor * x);
+  *out_y = q10_round(factor * y);
+  *out_size = q10_round(factor * size);
 }
 
 }  // extern "C"

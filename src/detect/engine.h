@@ -13,9 +13,32 @@ namespace quarnel {
 inline constexpr int32_t kPoses = 5;
 inline constexpr int32_t kOrientations = 4;
 inline constexpr int32_t kPatchSide = 50;
+inline constexpr int32_t kPatchCentre = kPatchSide / 2;
 inline constexpr int32_t kExtraCandidates = 30;
+// Levels of a larger scale are scanned at every pixel, the others at every one and a half.
+inline constexpr double kFineStepScale = 1.8;
+// A window position is skipped when it is less than this above a window that failed.
+inline constexpr int32_t kScanGap = 2;
+// Scales of every cascade: 1.2^4 down to 1.
+inline constexpr int32_t kCascadeScales = 5;
+// A face covers a twentieth of its width more towards its chin (see grown()).
+inline constexpr int32_t kCoverFraction = 20;
+// Clusters join windows that overlap by more than 3/5 of either (in the merge) or by more than
+// 3/4 (at the end of the scan).
+inline constexpr int32_t kMergeOverlap = 5;
+inline constexpr int32_t kLeftoverOverlap = 4;
+// A leftover window joins the faces at the end of the scan only above this score.
+inline constexpr int32_t kLeftoverScore = 100;
 
-// Pose indices of the level code 16 * orientation + pose.
+// A window's level code is 16 orientation + pose; a group that holds a frontal window has the
+// frontal group code 16 orientation - 1.
+inline constexpr int32_t kLevelsPerOrientation = 16;
+constexpr int32_t level_code(int32_t orientation, int32_t pose) {
+  return kLevelsPerOrientation * orientation + pose;
+}
+constexpr int32_t frontal_group_code(int32_t orientation) { return level_code(orientation, 0) - 1; }
+
+// Pose indices of the level code.
 inline constexpr int32_t kPoseFrontal = 0;
 inline constexpr int32_t kPoseYaw = 1;
 inline constexpr int32_t kPoseYawMirror = 2;
@@ -190,11 +213,27 @@ int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode);
 
 // The detection orientation code of a level code.
 int32_t orientation_code(int32_t level);
+// The region that a face covers in `orientation`: its rectangle with `amount` more below it
+// (orientation 1), to its right (2), or its left edge moved right by it (3); in 4 the rectangle.
+Rect grown(const Rect& rect, int32_t orientation, int32_t amount);
+// Whether (x, y) lies in `region`, edges included.
+bool within(const Rect& region, int32_t x, int32_t y);
+// A zeroed array of `count` flags (at least one) from the memory layer; null without memory.
+int32_t* zeroed_flags(MemHandle memory, int32_t count);
 // Clustering and the leftover choice, shared by the merge and the end of the scan.
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator);
-Candidate* pick_by_priority(QfSeq* seq, int32_t* flags, int32_t priority, int32_t centre_x,
-                            int32_t centre_y, int32_t* picked);
+// Output priorities: which leftover the list takes first.
+enum OutputPriority : int32_t { kByScore = 0, kNearestCentre = 1, kLargest = 2 };
+// The leftover choice. `choice` holds one of these per element of `seq`.
+enum Choice : int32_t { kTaken = 0, kNotEligible = 1, kEligible = 2 };
+// While the list has room for the engine's face maximum, appends the eligible element that the
+// output priority prefers (kept, its rectangle, level, score and neighbours; verified when it
+// groups more than two windows, or always with `verified`) and marks it taken. (centre_x,
+// centre_y) is the centre of the nearest-first priority. Returns the number appended.
+int32_t add_by_priority(CandidateList& list, const QfSeq* seq, int32_t* choice,
+                        const DetectorEngine& engine, int32_t centre_x, int32_t centre_y,
+                        bool verified);
 
 inline Candidate* candidate_at(const QfSeq* seq, int32_t index) {
   return static_cast<Candidate*>(qf_get_seq_elem(seq, index, nullptr));

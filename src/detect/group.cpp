@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
+#include "detect/blocks.h"
 #include "detect/engine.h"
 
 namespace quarnel {
@@ -19,9 +21,28 @@ struct ClassSlot {
   int32_t members;
 };
 
+// Between representatives with as many neighbours, an upright window smaller than this wins.
+constexpr int32_t kSmallWindow = 25;
+
 bool in_orientation(int32_t level, int32_t orientation) {
-  return level >= 16 * orientation - 1 && level <= 16 * orientation + 4;
+  return level >= frontal_group_code(orientation) && level <= level_code(orientation, kPoses - 1);
 }
+
+int64_t area_of(const Candidate& c) { return int64_t{c.size} * c.height; }
+
+int64_t overlap(const Candidate& a, const Candidate& b) {
+  const int32_t width = std::min(a.x + a.size, b.x + b.size) - std::max(a.x, b.x);
+  const int32_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+  return width > 0 && height > 0 ? int64_t{width} * height : 0;
+}
+
+// The inside test: a lies within b, b more than four times larger.
+bool lies_inside(const Candidate& a, const Candidate& b) {
+  return area_of(b) > 4 * area_of(a) && b.x < a.x && b.y < a.y && a.x + a.size < b.x + b.size &&
+         a.y + a.height < b.y + b.size + b.height;
+}
+
+}  // namespace
 
 Rect grown(const Rect& rect, int32_t orientation, int32_t amount) {
   Rect region = rect;
@@ -41,50 +62,30 @@ Rect grown(const Rect& rect, int32_t orientation, int32_t amount) {
   return region;
 }
 
-bool contains(const Rect& region, int32_t x, int32_t y) {
+bool within(const Rect& region, int32_t x, int32_t y) {
   return x >= region.left && x <= region.right && y >= region.top && y <= region.bottom;
 }
 
-// A zeroed array of flags from the memory layer; null when none can be had.
-int32_t* flags_for(MemHandle memory, int32_t count) {
+int32_t* zeroed_flags(MemHandle memory, int32_t count) {
   auto* flags = static_cast<int32_t*>(
       qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
   if (flags) std::memset(flags, 0, std::max(1, count) * sizeof(int32_t));
   return flags;
 }
 
-void free_flags(MemHandle memory, int32_t* flags) {
-  void* block = flags;
-  qf_free(&block, memory);
-}
-
-int64_t area_of(const Candidate& c) { return int64_t{c.size} * c.height; }
-
-int64_t overlap(const Candidate& a, const Candidate& b) {
-  const int32_t width = std::min(a.x + a.size, b.x + b.size) - std::max(a.x, b.x);
-  const int32_t height = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-  return width > 0 && height > 0 ? int64_t{width} * height : 0;
-}
-
-// The inside test: a lies within b, b more than four times larger.
-bool lies_inside(const Candidate& a, const Candidate& b) {
-  return area_of(b) > 4 * area_of(a) && b.x < a.x && b.y < a.y && a.x + a.size < b.x + b.size &&
-         a.y + a.height < b.y + b.size + b.height;
-}
-
-}  // namespace
-
 int32_t orientation_code(int32_t level) {
-  if (level < 15 || level > 72) return 0;
-  if ((level + 1) % 16 == 0) return (level + 1) / 16;
-  const int32_t orientation = level / 16;
-  const int32_t pose = level % 16;
+  // The table runs from the frontal group of orientation 1 to code 8 of orientation 4; besides
+  // the poses it also maps codes 5..8, which no window has.
+  if (level < frontal_group_code(1) || level > level_code(kOrientations, 8)) return 0;
+  if ((level + 1) % kLevelsPerOrientation == 0) return (level + 1) / kLevelsPerOrientation;
+  const int32_t orientation = level / kLevelsPerOrientation;
+  const int32_t pose = level % kLevelsPerOrientation;
   // Rolled +30 and -30 in orientations 1..4.
   static constexpr int32_t kRolled[5][2] = {{0, 0}, {5, 12}, {7, 6}, {11, 10}, {9, 8}};
   switch (pose) {
-    case 1:
-    case 2:
-      return 12 + orientation;
+    case kPoseYaw:
+    case kPoseYawMirror:
+      return QFD_OrientationProfile - 1 + orientation;
     case 3:
     case 5:
     case 8:
@@ -103,7 +104,7 @@ int32_t orientation_code(int32_t level) {
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator) {
   const int32_t count = from->total;
-  int32_t* numbers = flags_for(memory, count);
+  int32_t* numbers = zeroed_flags(memory, count);
   if (!numbers) return;
   int32_t next_number = 1;
   for (int32_t i = 0; i < count; ++i) {
@@ -139,12 +140,13 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
       if (!chosen || c->neighbours > chosen->neighbours) {
         chosen = c;
       } else if (c->neighbours == chosen->neighbours) {
-        if ((c->size < 25 && engine->orientation == 1) || c->score > chosen->score) chosen = c;
+        if ((c->size < kSmallWindow && engine->orientation == 1) || c->score > chosen->score)
+          chosen = c;
       }
     }
     if (chosen) push_candidate(representatives, *chosen, memory);
   }
-  free_flags(memory, numbers);
+  free_block(memory, numbers);
   qf_clear_seq(kept);
   for (int32_t i = 0; i < representatives->total; ++i) {
     const Candidate& a = *candidate_at(representatives, i);
@@ -155,21 +157,48 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
   }
 }
 
-Candidate* pick_by_priority(QfSeq* seq, int32_t* flags, int32_t priority, int32_t centre_x,
-                            int32_t centre_y, int32_t* picked) {
-  int32_t best = priority == 1 ? 2147483647 : -2147483647;
-  *picked = -1;
+namespace {
+
+// The eligible element that the output priority prefers, or -1; ties keep the earlier one.
+int32_t preferred(const QfSeq* seq, const int32_t* choice, int32_t priority, int32_t centre_x,
+                  int32_t centre_y) {
+  int32_t best = priority == kNearestCentre ? std::numeric_limits<int32_t>::max()
+                                            : -std::numeric_limits<int32_t>::max();
+  int32_t picked = -1;
   for (int32_t i = 0; i < seq->total; ++i) {
-    if (flags[i] != 2) continue;
+    if (choice[i] != kEligible) continue;
     const Candidate* c = candidate_at(seq, i);
     int32_t value = c->score;
-    if (priority == 1)
+    if (priority == kNearestCentre)
       value =
           std::abs(c->x + (c->size >> 1) - centre_x) + std::abs(c->y + (c->size >> 1) - centre_y);
-    if (priority == 2) value = c->size;
-    if (priority == 1 ? value < best : value > best) best = value, *picked = i;
+    if (priority == kLargest) value = c->size;
+    if (priority == kNearestCentre ? value < best : value > best) best = value, picked = i;
   }
-  return *picked >= 0 ? candidate_at(seq, *picked) : nullptr;
+  return picked;
+}
+
+}  // namespace
+
+int32_t add_by_priority(CandidateList& list, const QfSeq* seq, int32_t* choice,
+                        const DetectorEngine& engine, int32_t centre_x, int32_t centre_y,
+                        bool verified) {
+  int32_t added = 0;
+  while (list.count < engine.face_maximum) {
+    const int32_t picked = preferred(seq, choice, engine.output_priority, centre_x, centre_y);
+    if (picked < 0) break;
+    const Candidate& c = *candidate_at(seq, picked);
+    const int32_t e = list.count++;
+    list.rects[e] = {c.x, c.y, c.x + c.size - 1, c.y + c.height - 1};
+    list.kept[e] = 1;
+    list.level[e] = c.level;
+    list.score[e] = c.score;
+    list.neighbours[e] = c.neighbours;
+    list.verified[e] = verified || c.neighbours > 2 ? 1 : 0;
+    choice[picked] = kTaken;
+    ++added;
+  }
+  return added;
 }
 
 extern "C" {
@@ -210,7 +239,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
     if (label < 0) continue;
     ClassSlot& slot = slots[label];
     slot.members += 1;
-    if (slot.level != 16 * o - 1) slot.level = c->level == 16 * o ? 16 * o - 1 : c->level;
+    if (slot.level != frontal_group_code(o))
+      slot.level = c->level == level_code(o, kPoseFrontal) ? frontal_group_code(o) : c->level;
     slot.score = std::max(slot.score, c->score);
     slot.sum_x += c->x;
     slot.sum_y += c->y;
@@ -221,8 +251,7 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
   auto* singles = static_cast<Candidate*>(
       qf_alloc(static_cast<uint32_t>(classes + 1) * sizeof(Candidate), memory));
   if (!singles) {
-    void* block = slots;
-    qf_free(&block, memory);
+    free_block(memory, slots);
     return;
   }
   for (int32_t i = 0; i < pose->total; ++i) {
@@ -248,10 +277,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
       push_candidate(pose, single, memory);
     }
   }
-  void* block = singles;
-  qf_free(&block, memory);
-  block = slots;
-  qf_free(&block, memory);
+  free_block(memory, singles);
+  free_block(memory, slots);
   for (int32_t i = 0; i < aside->total; ++i) push_candidate(pose, *candidate_at(aside, i), memory);
 }
 
@@ -261,17 +288,17 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
   if (orientation_seq->total == 0) return;
   const int32_t o = engine->orientation;
   qf_clear_seq(spare);
-  int32_t* flags = flags_for(memory, orientation_seq->total);
+  int32_t* flags = zeroed_flags(memory, orientation_seq->total);
   if (!flags) return;
   bool changed = false;
   for (int32_t e = 0; e < list->count; ++e) {
     const Rect& rect = list->rects[e];
     const int32_t width = rect.right + 1 - rect.left;
     if (list->verified[e]) {
-      const Rect region = grown(rect, o, width / 20);
+      const Rect region = grown(rect, o, width / kCoverFraction);
       for (int32_t i = 0; i < orientation_seq->total; ++i) {
         const Candidate* c = candidate_at(orientation_seq, i);
-        if (!flags[i] && contains(region, c->x + c->size / 2, c->y + c->height / 2)) {
+        if (!flags[i] && within(region, c->x + c->size / 2, c->y + c->height / 2)) {
           flags[i] = 1;
           changed = true;
         }
@@ -281,7 +308,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     int32_t winner = -1, best = 0;
     for (int32_t i = 0; i < orientation_seq->total; ++i) {
       const Candidate* c = candidate_at(orientation_seq, i);
-      if (flags[i] || !contains(rect, c->x + (c->size >> 1), c->y + (c->size >> 1))) continue;
+      if (flags[i] || !within(rect, c->x + (c->size >> 1), c->y + (c->size >> 1))) continue;
       flags[i] = 1;
       const float ratio =
           static_cast<float>(c->size) * c->size / (static_cast<float>(width) * width);
@@ -308,19 +335,19 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     if (o == 3) region.left -= t, region.right += t;
     for (int32_t i = 0; i < orientation_seq->total; ++i) {
       const Candidate* c = candidate_at(orientation_seq, i);
-      if (!flags[i] && contains(region, c->x + (c->size >> 1), c->y + (c->size >> 1))) flags[i] = 1;
+      if (!flags[i] && within(region, c->x + (c->size >> 1), c->y + (c->size >> 1))) flags[i] = 1;
     }
   }
   for (int32_t i = 0; i < orientation_seq->total; ++i)
     if (!flags[i]) push_candidate(spare, *candidate_at(orientation_seq, i), memory);
   qf_clear_seq(orientation_seq);
-  free_flags(memory, flags);
+  free_block(memory, flags);
   if (list->count >= engine->face_maximum) {
     for (int32_t i = 0; i < spare->total; ++i)
       push_candidate(orientation_seq, *candidate_at(spare, i), memory);
   } else {
     if (spare->total > 0) {
-      cluster_and_drop_inside(memory, spare, orientation_seq, engine->found, engine, 5);
+      cluster_and_drop_inside(memory, spare, orientation_seq, engine->found, engine, kMergeOverlap);
       // The kept representatives become the spare sequence; `found` served as the scratch.
       qf_clear_seq(spare);
       for (int32_t i = 0; i < engine->found->total; ++i)
@@ -328,29 +355,17 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       qf_clear_seq(engine->found);
       qf_clear_seq(orientation_seq);
     }
-    flags = flags_for(memory, spare->total);
-    if (flags) {
+    int32_t* choice = zeroed_flags(memory, spare->total);
+    if (choice) {
+      // In other orientations than upright only groups are eligible.
       for (int32_t i = 0; i < spare->total; ++i)
-        flags[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? 2 : 1;
-      int32_t picked = -1;
-      while (list->count < engine->face_maximum) {
-        const Candidate* c =
-            pick_by_priority(spare, flags, engine->output_priority, engine->working_width >> 1,
-                             engine->working_height >> 1, &picked);
-        if (!c) break;
-        const int32_t e = list->count++;
-        list->rects[e] = {c->x, c->y, c->x + c->size - 1, c->y + c->height - 1};
-        list->kept[e] = 1;
-        list->level[e] = c->level;
-        list->score[e] = c->score;
-        list->neighbours[e] = c->neighbours;
-        list->verified[e] = c->neighbours > 2 ? 1 : 0;
-        flags[picked] = 0;
+        choice[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? kEligible : kNotEligible;
+      if (add_by_priority(*list, spare, choice, *engine, engine->working_width >> 1,
+                          engine->working_height >> 1, false) > 0)
         changed = true;
-      }
       for (int32_t i = 0; i < spare->total; ++i)
-        if (flags[i] != 0) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
-      free_flags(memory, flags);
+        if (choice[i] != kTaken) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
+      free_block(memory, choice);
     }
   }
   if (changed && callback) {

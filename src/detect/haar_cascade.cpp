@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "detect/blocks.h"
+#include "detect/fixed_point.h"
 #include "detect/sparse_cascade.h"
 #include "detect/square_root.h"
 
 namespace quarnel {
 namespace {
-
-constexpr double kInverseStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
 
 int32_t record_bytes(int32_t kind) { return 4 * haar_rect_words(kind) + 8; }
 
@@ -23,9 +23,9 @@ struct Scale {
 // Scale k of n: 1.2^(n - 1) down to 1 by the double nearest 1 / 1.2.
 Scale scale_of(int32_t index, int32_t count, int32_t window) {
   double scale = 1.0;
-  for (int32_t i = 1; i < count; ++i) scale *= 1.2;
-  for (int32_t i = 0; i < index; ++i) scale *= kInverseStep;
-  return {static_cast<int32_t>(scale * 1024), static_cast<int32_t>(window * scale + 0.5)};
+  for (int32_t i = 1; i < count; ++i) scale *= kScaleRatio;
+  for (int32_t i = 0; i < index; ++i) scale *= kInverseScaleRatio;
+  return {to_int(scale * kQ10), to_int(window * scale + 0.5)};
 }
 
 HaarBox turned(const HaarBox& box, int32_t rotation, int32_t side) {
@@ -73,7 +73,7 @@ int32_t walk(const uint8_t* table, bool mirrored, int64_t limit, Visit&& visit) 
 
 int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side, int32_t rotation,
                    HaarTerm* terms) {
-  auto R = [q](int32_t v) { return (v * q + 512) >> 10; };
+  auto R = [q](int32_t v) { return q10_round(v * q); };
   auto half = [](int32_t v) { return (v + 1) >> 1; };
   const HaarBox a = decode_box(words[0]), b = decode_box(words[1]);
   int32_t n = 2;
@@ -198,22 +198,6 @@ int32_t haar_table_bytes(const uint8_t* table, int32_t size, bool mirrored) {
               [](int32_t, const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*) {});
 }
 
-void release_haar_cascade(MemHandle memory, HaarCascade** cascade) {
-  if (!cascade || !*cascade) return;
-  HaarCascade* record = *cascade;
-  if (record->stages) {
-    void* shared = record->stages[0].lookup_parameters;
-    qf_free(&shared, memory);
-    void* stages = record->stages;
-    qf_free(&stages, memory);
-  }
-  void* areas = record->window_areas;
-  qf_free(&areas, memory);
-  void* raw = record;
-  qf_free(&raw, memory);
-  *cascade = nullptr;
-}
-
 extern "C" {
 
 HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
@@ -240,12 +224,9 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     return nullptr;
   }
   std::memset(cascade->stages, 0, sizeof(HaarStage) * cascade->stage_count);
-  double scale = 1.0;
-  for (int32_t i = 0; i < scale_count; ++i) {
-    const auto side = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-    cascade->window_areas[scale_count - 1 - i] = side * side;
-    scale *= 1.2;
-  }
+  // The square of the variance window's width (the windows are square).
+  fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
+                    cascade->window_width);
   int64_t total_weak = 0;
   walk(table, mirrored, int64_t{1} << 40,
        [&](int32_t s, const uint8_t* header, const uint8_t* records, const uint8_t* block_a,
@@ -308,6 +289,20 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
   return cascade;
 }
 
+void FDReleaseLUTHaarCascade(MemHandle memory, HaarCascade** cascade, const void* region,
+                             int32_t region_bytes) {
+  if (!cascade || !*cascade) return;
+  HaarCascade* record = *cascade;
+  auto release = [&](void* block) { free_outside(memory, block, region, region_bytes); };
+  if (record->stages) {
+    release(record->stages[0].lookup_parameters);
+    release(record->stages);
+  }
+  release(record->window_areas);
+  release(record);
+  *cascade = nullptr;
+}
+
 void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const QfImage* image_b,
                            const QfImage* image_c) {
   qf_get_mat(image_a, &cascade->image_a, nullptr);
@@ -342,9 +337,8 @@ void fpqf_qfInitialCascade(HaarCascade* cascade, const QfImage* image_a, const Q
 
 void qfSetImagesForHaarClassifierCascade(HaarCascade* cascade, int32_t, double scale) {
   if (!cascade || scale <= 0) return;
-  const auto border = static_cast<int32_t>(scale + 0.5);
-  const auto width = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-  const auto height = static_cast<int32_t>((cascade->window_height - 2) * scale + 0.5);
+  const auto [border, width, height] =
+      variance_window(cascade->window_width, cascade->window_height, scale);
   const int32_t rows[4] = {border, border, border + height, border + height};
   const int32_t columns[4] = {border, border + width, border, border + width};
   const QfMat* images[3] = {&cascade->image_b, &cascade->image_a, &cascade->image_c};

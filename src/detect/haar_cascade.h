@@ -95,7 +95,6 @@ struct HaarCascade {
 
 // The bytes a table spans when parsed (0 when `size` is too short).
 int32_t haar_table_bytes(const uint8_t* table, int32_t size, bool mirrored);
-void release_haar_cascade(MemHandle memory, HaarCascade** cascade);
 
 // The weighted sum of a classifier's rectangles in an integral with `pitch` elements per row, the
 // window origin at `origin`.
@@ -129,6 +128,13 @@ int32_t qfComputeStageSum3(const HaarStage* stage, const HaarCorners* corners, i
                            const int32_t* origin);
 int32_t qfComputeStageSum4(const HaarStage* stage, const HaarCorners* corners, int32_t inv,
                            const int32_t* origin);
+// As FDReleaseSparseCascade, for a LUT Haar cascade.
+void FDReleaseLUTHaarCascade(MemHandle memory, HaarCascade** cascade, const void* region,
+                             int32_t region_bytes);
+}
+
+inline void release_haar_cascade(MemHandle memory, HaarCascade** cascade) {
+  FDReleaseLUTHaarCascade(memory, cascade, nullptr, 0);
 }
 
 }  // namespace quarnel

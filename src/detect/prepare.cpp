@@ -10,36 +10,34 @@
 namespace quarnel {
 namespace {
 
+// Packed Y0 U Y1 V: a luma sample every 2 bytes, the chroma of each pair in a 4-byte group.
+constexpr int32_t kYuyvLumaStride = 2;
+constexpr int32_t kYuyvGroupBytes = 4;
+constexpr int32_t kYuyvU = 1;
+constexpr int32_t kYuyvV = 3;
+constexpr int32_t kBgrBytes = 3;  // B, G, R.
+
 // Chroma that may be skin: both limits are strict at mid-grey.
 constexpr bool may_be_skin(int32_t u, int32_t v) {
   return !(1816 * u - 1437 * v > 48512 || 1437 * v + 587 * u <= 259071);
 }
 
-int32_t blend2(const uint8_t* upper, const uint8_t* lower, const Q16Tap& column, const Q16Tap& row,
-               int32_t stride) {
-  const int32_t top =
-      q16_blend(upper[column.first * stride], upper[column.second * stride], column.weight);
-  const int32_t bottom =
-      q16_blend(lower[column.first * stride], lower[column.second * stride], column.weight);
-  return q16_blend(top, bottom, row.weight);
-}
-
-// The chroma of every label cell, resampled from planes of `width` x `height` samples; `step_x`
-// and `step_y` are the sample distances of one cell.
+// The chroma of every label cell, resampled by `step` from planes of `width` x `height` samples
+// that lie `stride` bytes apart; planes of full height take every other row.
 void label_from_chroma(QfImage* labels, const uint8_t* u_plane, const uint8_t* v_plane,
                        int32_t pitch, int32_t stride, int32_t width, int32_t height, int32_t step,
                        bool full_height) {
-  const int32_t start = (step >> 1) - 32768;
+  const int32_t start = q16_start(step);
   for (int32_t r = 0; r < labels->height; ++r) {
     const int32_t y = full_height ? start + 2 * r * step : start + r * step;
     const Q16Tap row = q16_tap(y, height);
     uint8_t* out = labels->imageData + r * labels->widthStep;
     for (int32_t c = 0; c < labels->width; ++c) {
       const Q16Tap column = q16_tap(start + c * step, width);
-      const int32_t u =
-          blend2(u_plane + row.first * pitch, u_plane + row.second * pitch, column, row, stride);
-      const int32_t v =
-          blend2(v_plane + row.first * pitch, v_plane + row.second * pitch, column, row, stride);
+      const int32_t u = q16_bilinear(u_plane + row.first * pitch, u_plane + row.second * pitch,
+                                     column, row, stride);
+      const int32_t v = q16_bilinear(v_plane + row.first * pitch, v_plane + row.second * pitch,
+                                     column, row, stride);
       if (!may_be_skin(u, v)) out[c] = 0;
     }
   }
@@ -48,29 +46,24 @@ void label_from_chroma(QfImage* labels, const uint8_t* u_plane, const uint8_t* v
 // YUYV: luma at byte 2x; on even rows and columns the chroma of the group of the left luma sample
 // and of the next group.
 void packed_yuyv(DetectorEngine& engine, const Offscreen& source, int32_t step) {
-  const int32_t start = (step >> 1) - 32768;
-  const int32_t pitch = source.pi32Pitch[0];
-  const int32_t groups = source.width / 2;
-  QfImage* gray = engine.gray;
-  for (int32_t i = 0; i < engine.working_height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source.height);
-    const uint8_t* upper = source.ppu8Plane[0] + row.first * pitch;
-    const uint8_t* lower = source.ppu8Plane[0] + row.second * pitch;
-    uint8_t* out = gray->imageData + i * gray->widthStep;
-    for (int32_t j = 0; j < engine.working_width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source.width);
-      out[j] = static_cast<uint8_t>(blend2(upper, lower, column, row, 2));
-      if ((i & 1) || (j & 1)) continue;
-      const int32_t group = std::min(column.first >> 1, groups - 1);
-      const int32_t next = std::min(group + 1, groups - 1);
-      const Q16Tap pair{group, next, column.weight};
-      const int32_t u = blend2(upper + 1, lower + 1, pair, row, 4);
-      const int32_t v = blend2(upper + 3, lower + 3, pair, row, 4);
-      if (!may_be_skin(u, v)) {
-        engine.skin_labels->imageData[(i / 2) * engine.skin_labels->widthStep + j / 2] = 0;
-      }
-    }
-  }
+  const int32_t groups = source.width / kYuyvLumaStride;
+  const QfImage& gray = *engine.gray;
+  const QfImage& labels = *engine.skin_labels;
+  for_each_sample(
+      source.ppu8Plane[0], source.pi32Pitch[0], source.width, source.height, engine.working_width,
+      engine.working_height, step,
+      [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower, const Q16Tap& column,
+          const Q16Tap& row) {
+        gray.imageData[i * gray.widthStep + j] =
+            static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, kYuyvLumaStride));
+        if ((i & 1) || (j & 1)) return;
+        const int32_t group = std::min(column.first / kYuyvLumaStride, groups - 1);
+        const int32_t next = std::min(group + 1, groups - 1);
+        const Q16Tap pair{group, next, column.weight};
+        const int32_t u = q16_bilinear(upper + kYuyvU, lower + kYuyvU, pair, row, kYuyvGroupBytes);
+        const int32_t v = q16_bilinear(upper + kYuyvV, lower + kYuyvV, pair, row, kYuyvGroupBytes);
+        if (!may_be_skin(u, v)) labels.imageData[(i / 2) * labels.widthStep + j / 2] = 0;
+      });
 }
 
 }  // namespace
@@ -95,26 +88,23 @@ extern "C" {
 void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
                               const uint8_t* source, int32_t source_pitch, int32_t source_width,
                               int32_t source_height, QfImage* labels, int32_t step) {
-  const int32_t start = (step >> 1) - 32768;
-  for (int32_t i = 0; i < height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source_height);
-    const uint8_t* upper = source + row.first * source_pitch;
-    const uint8_t* lower = source + row.second * source_pitch;
-    uint8_t* out = gray + i * gray_step;
-    for (int32_t j = 0; j < width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source_width);
-      const int32_t blue = blend2(upper, lower, column, row, 3);
-      const int32_t green = blend2(upper + 1, lower + 1, column, row, 3);
-      const int32_t red = blend2(upper + 2, lower + 2, column, row, 3);
-      const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
-      out[j] = static_cast<uint8_t>(luma);
-      if ((i & 1) || (j & 1) || !labels) continue;
-      const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
-      const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
-      if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
-        labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
-    }
-  }
+  for_each_sample(source, source_pitch, source_width, source_height, width, height, step,
+                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
+                      const Q16Tap& column, const Q16Tap& row) {
+                    const int32_t blue = q16_bilinear(upper, lower, column, row, kBgrBytes);
+                    const int32_t green =
+                        q16_bilinear(upper + 1, lower + 1, column, row, kBgrBytes);
+                    const int32_t red = q16_bilinear(upper + 2, lower + 2, column, row, kBgrBytes);
+                    // Full-range BT.601 in Q10: Y = 0.587 G + 0.114 B + 0.299 R, U = 0.564 (B - Y)
+                    // + 128, V = 0.713 (R - Y) + 128.
+                    const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
+                    gray[i * gray_step + j] = static_cast<uint8_t>(luma);
+                    if ((i & 1) || (j & 1) || !labels) return;
+                    const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
+                    const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
+                    if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
+                      labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
+                  });
 }
 
 void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode) {

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
+
 namespace quarnel {
 
-int32_t q16_step(double zoom) { return static_cast<int32_t>(zoom * 65536.0 + 0.5); }
+int32_t q16_step(double zoom) { return to_int(zoom * 65536.0 + 0.5); }
 
 Q16Tap q16_tap(int32_t coordinate, int32_t size) {
   if (size < 2) return {0, 0, 0};
@@ -17,41 +19,39 @@ Q16Tap q16_tap(int32_t coordinate, int32_t size) {
 void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_width,
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
                     int32_t height, int32_t step) {
-  const int32_t start = (step >> 1) - 32768;
-  for (int32_t i = 0; i < height; ++i) {
-    const Q16Tap row = q16_tap(start + i * step, source_height);
-    const uint8_t* upper = source + row.first * source_pitch;
-    const uint8_t* lower = source + row.second * source_pitch;
-    uint8_t* out = output + i * output_pitch;
-    for (int32_t j = 0; j < width; ++j) {
-      const Q16Tap column = q16_tap(start + j * step, source_width);
-      const int32_t top = q16_blend(upper[column.first], upper[column.second], column.weight);
-      const int32_t bottom = q16_blend(lower[column.first], lower[column.second], column.weight);
-      out[j] = static_cast<uint8_t>(q16_blend(top, bottom, row.weight));
-    }
-  }
+  for_each_sample(source, source_pitch, source_width, source_height, width, height, step,
+                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
+                      const Q16Tap& column, const Q16Tap& row) {
+                    output[i * output_pitch + j] =
+                        static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, 1));
+                  });
 }
 
-// Moves a small level 6 pixels down and right, repeating its edges into the border.
+// Moves a small level kLevelBorder pixels down and right, repeating its edges into the border.
 void pad_small_level(uint8_t* p, int32_t pitch, int32_t width, int32_t height) {
+  constexpr int32_t border = kLevelBorder;
   for (int32_t y = height - 1; y >= 0; --y)
-    for (int32_t x = width - 1; x >= 0; --x) p[(y + 6) * pitch + x + 6] = p[y * pitch + x];
-  for (int32_t y = 0; y < 6; ++y) {
-    std::memcpy(p + y * pitch + 6, p + 6 * pitch + 6, width);
-    std::memcpy(p + (height + 6 + y) * pitch + 6, p + (height + 5) * pitch + 6, width);
+    for (int32_t x = width - 1; x >= 0; --x)
+      p[(y + border) * pitch + x + border] = p[y * pitch + x];
+  for (int32_t y = 0; y < border; ++y) {
+    std::memcpy(p + y * pitch + border, p + border * pitch + border, width);
+    std::memcpy(p + (height + border + y) * pitch + border,
+                p + (height + border - 1) * pitch + border, width);
   }
-  for (int32_t y = 6; y < height + 6; ++y) {
-    std::memset(p + y * pitch, p[y * pitch + 6], 6);
-    std::memset(p + y * pitch + width + 6, p[y * pitch + width + 5], 6);
+  for (int32_t y = border; y < height + border; ++y) {
+    std::memset(p + y * pitch, p[y * pitch + border], border);
+    std::memset(p + y * pitch + width + border, p[y * pitch + width + border - 1], border);
   }
-  for (int32_t y = 0; y < 6; ++y) {
-    const int32_t bottom = height + 6 + y;
-    std::memset(p + y * pitch, (p[(y + 6) * pitch] + p[y * pitch + 6]) >> 1, 6);
-    std::memset(p + y * pitch + width + 6,
-                (p[(y + 6) * pitch + width + 6] + p[y * pitch + width]) >> 1, 6);
-    std::memset(p + bottom * pitch, (p[(bottom - 6) * pitch] + p[bottom * pitch + 6]) >> 1, 6);
-    std::memset(p + bottom * pitch + width + 6,
-                (p[(bottom - 6) * pitch + width + 6] + p[bottom * pitch + width]) >> 1, 6);
+  for (int32_t y = 0; y < border; ++y) {
+    const int32_t bottom = height + border + y;
+    std::memset(p + y * pitch, (p[(y + border) * pitch] + p[y * pitch + border]) >> 1, border);
+    std::memset(p + y * pitch + width + border,
+                (p[(y + border) * pitch + width + border] + p[y * pitch + width]) >> 1, border);
+    std::memset(p + bottom * pitch,
+                (p[(bottom - border) * pitch] + p[bottom * pitch + border]) >> 1, border);
+    std::memset(p + bottom * pitch + width + border,
+                (p[(bottom - border) * pitch + width + border] + p[bottom * pitch + width]) >> 1,
+                border);
   }
 }
 

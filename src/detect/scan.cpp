@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "detect/blocks.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
 #include "detect/integral.h"
 #include "detect/resample.h"
 
 namespace quarnel {
 namespace {
-
-constexpr double kLevelStep = 0.8333333333333334;  // The double nearest 1 / 1.2.
 
 struct Orientations {
   int32_t list[4];
@@ -77,7 +77,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
   CandidateList& list = *handle.list;
   const int32_t priority = engine.orientation_priority;
   engine.orientation = o;
-  const int32_t step = engine.level_scale_q10 > 1843.2 ? 1024 : 1536;
+  const int32_t step = engine.level_scale_q10 > kFineStepScale * kQ10 ? kQ10 : 3 * kQ10 / 2;
   const int32_t y_limit = engine.level_height - kSparseWindow;
   const int32_t x_limit = engine.level_width - kSparseWindow;
   QfSeq* groups = engine.orientation_seqs[o - 1];
@@ -93,7 +93,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
                                        positions, engine.position_counts[o - 1]);
       for (int32_t k = 0; k < kPoses; ++k) {
         FDScanCoarseLevel(memory, &list, engine.sparse[k], positions, o,
-                          engine.position_counts[o - 1], engine.pose_seqs[k], &engine, 2, k);
+                          engine.position_counts[o - 1], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
     }
@@ -119,7 +119,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
     if (y_limit >= 0 && x_limit >= 0) {
       for (int32_t k = 0; k < kPoses; ++k) {
         FDScanFineLevel(memory, &list, engine.sparse[k], engine.position_lists[0], o,
-                        engine.position_counts[0], engine.pose_seqs[k], &engine, 2, k);
+                        engine.position_counts[0], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
     }
@@ -146,12 +146,12 @@ void scan_level(MemHandle memory, DetectorHandle& handle, double scale, int32_t 
   int32_t height = static_cast<int32_t>(engine.working_height / scale);
   engine.level_width = width;
   engine.level_height = height;
-  engine.level_scale_q10 = static_cast<int32_t>(scale * 1024);
+  engine.level_scale_q10 = static_cast<int32_t>(scale * kQ10);
   ZoomFDAndToGray_YUV422(&engine, 0);
-  if (width <= 24 || height <= 24) {
+  if (width <= kSmallLevel || height <= kSmallLevel) {
     pad_small_level(engine.levels[0]->imageData, engine.levels[0]->widthStep, width, height);
-    width += 12;
-    height += 12;
+    width += 2 * kLevelBorder;
+    height += 2 * kLevelBorder;
     engine.level_width = width;
     engine.level_height = height;
   }
@@ -225,7 +225,7 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
     qf_clear_seq(engine.found);
     for (int32_t i = 0; i < pose0->total; ++i) {
       const Candidate* c = candidate_at(pose0, i);
-      if (c->level >= 16 * o - 1 && c->level < 16 * o + 16)
+      if (c->level >= frontal_group_code(o) && c->level < level_code(o + 1, 0))
         push_candidate(engine.found, *c, memory);
     }
     FDGroupOrientationCandidates(memory, engine.found, engine.orientation_seqs[o - 1], &engine);
@@ -242,24 +242,15 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   // Leftover windows that no face covers.
   const int32_t o = engine.orientation;
   const int32_t count = pose0->total;
-  auto* covered = static_cast<int32_t*>(
-      qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
+  int32_t* covered = zeroed_flags(memory, count);
   if (!covered) return;
-  std::memset(covered, 0, std::max(1, count) * sizeof(int32_t));
   for (int32_t e = 0; e < list.count; ++e) {
-    Rect region = list.rects[e];
-    if (list.kept[e]) {
-      const int32_t d = (region.right + 1 - region.left) / 20;
-      if (o == 1) region.bottom += d;
-      if (o == 2) region.right += d;
-      if (o == 3) region.left += d;
-    }
+    const Rect& rect = list.rects[e];
+    const Rect region =
+        list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / kCoverFraction) : rect;
     for (int32_t i = 0; i < count; ++i) {
       const Candidate* c = candidate_at(pose0, i);
-      const int32_t x = c->x + c->size / 2, y = c->y + c->height / 2;
-      if (!covered[i] && x >= region.left && x <= region.right && y >= region.top &&
-          y <= region.bottom)
-        covered[i] = 1;
+      if (!covered[i] && within(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
     }
   }
   // Compaction: later kept entries move into the slots of rejected ones.
@@ -290,36 +281,22 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       if (!covered[i]) push_candidate(engine.spare, *candidate_at(pose0, i), memory);
     if (engine.spare->total > 0) {
       qf_clear_seq(pose0);
-      cluster_and_drop_inside(memory, engine.spare, pose0, engine.spare, &engine, 4);
+      cluster_and_drop_inside(memory, engine.spare, pose0, engine.spare, &engine, kLeftoverOverlap);
     } else {
       qf_clear_seq(pose0);
       qf_clear_seq(engine.spare);
     }
-    void* block = covered;
-    qf_free(&block, memory);
-    covered = static_cast<int32_t*>(qf_alloc(
-        static_cast<uint32_t>(std::max(1, engine.spare->total)) * sizeof(int32_t), memory));
-    if (!covered) return;
-    for (int32_t i = 0; i < engine.spare->total; ++i)
-      covered[i] = candidate_at(engine.spare, i)->score > 100 ? 2 : 1;
-    int32_t picked = -1;
-    while (list.count < maximum) {
-      const Candidate* c =
-          pick_by_priority(engine.spare, covered, engine.output_priority, engine.working_side >> 1,
-                           engine.working_side >> 1, &picked);
-      if (!c) break;
-      const int32_t e = list.count++;
-      list.rects[e] = {c->x, c->y, c->x + c->size - 1, c->y + c->height - 1};
-      list.kept[e] = 1;
-      list.verified[e] = 1;
-      list.level[e] = c->level;
-      list.score[e] = c->score;
-      list.neighbours[e] = c->neighbours;
-      covered[picked] = 0;
+    int32_t* choice = zeroed_flags(memory, engine.spare->total);
+    if (choice) {
+      for (int32_t i = 0; i < engine.spare->total; ++i)
+        choice[i] =
+            candidate_at(engine.spare, i)->score > kLeftoverScore ? kEligible : kNotEligible;
+      add_by_priority(list, engine.spare, choice, engine, engine.working_side >> 1,
+                      engine.working_side >> 1, true);
+      free_block(memory, choice);
     }
   }
-  void* block = covered;
-  qf_free(&block, memory);
+  free_block(memory, covered);
 }
 
 }  // namespace
@@ -331,7 +308,9 @@ void UpdateMaxFaceFactor(DetectorEngine* engine, CandidateList* list) {
     const int32_t width = list->rects[i].right + 1 - list->rects[i].left;
     if (width <= engine->largest_face) continue;
     engine->largest_face = width;
-    const auto limit = static_cast<float>(width * 0.4 * 0.05);
+    // Faces narrower than 40 % of the widest one are not looked for: their level scale is below
+    // 0.4 width / 20.
+    const auto limit = static_cast<float>(width * 0.4 * (1.0 / kSparseWindow));
     if (limit > engine->end_scale) engine->end_scale = limit;
   }
 }
@@ -365,21 +344,22 @@ int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMem
   engine.reuse = 0;
   std::memset(engine.survivor_counts, 0, sizeof(engine.survivor_counts));
   std::memset(engine.position_counts, 0, sizeof(engine.position_counts));
-  engine.split_scale = engine.split_scale > 0 ? engine.split_scale / 1.2 / 1.2 / 1.2
-                                              : engine.level_scale / 1.2 / 1.2;
+  engine.split_scale = engine.split_scale > 0
+                           ? engine.split_scale / kScaleRatio / kScaleRatio / kScaleRatio
+                           : engine.level_scale / kScaleRatio / kScaleRatio;
   double scale = engine.level_scale;
   int32_t index = 0;
   do {
     scan_level(memory, *handle, scale, index, orientations, callback, user);
     if (!engine.orientation_lock && searches_all(engine.orientation_priority))
       engine.orientation = 1;
-    scale *= kLevelStep;
+    scale *= kInverseScaleRatio;
     ++index;
     if (index >= engine.coarse_levels) {
       engine.reuse ^= 1;
       if (engine.reuse == 1 && !survivors_left(engine)) {
         engine.reuse = 0;
-        scale *= kLevelStep;
+        scale *= kInverseScaleRatio;
         ++index;
       }
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "detect/blocks.h"
+#include "detect/fixed_point.h"
 #include "detect/square_root.h"
 
 namespace quarnel {
@@ -11,20 +13,7 @@ namespace {
 
 constexpr int32_t kVariants = 8;
 
-void free_block(MemHandle memory, void* block) { qf_free(&block, memory); }
-
 int32_t table_word(const uint8_t* table, int32_t offset) { return load<int32_t>(table + offset); }
-
-// Fills the areas of the variance window at scales 1.2^i, largest first.
-void fill_window_areas(SparseCascade& cascade) {
-  double scale = 1.0;
-  for (int32_t i = 0; i < cascade.scale_count; ++i) {
-    const auto width = static_cast<int32_t>((cascade.window_width - 2) * scale + 0.5);
-    const auto height = static_cast<int32_t>((cascade.window_height - 2) * scale + 0.5);
-    cascade.window_areas[cascade.scale_count - 1 - i] = width * height;
-    scale *= 1.2;
-  }
-}
 
 // The parsed stage headers; returns the table bytes walked, or 0 when `limit` is passed.
 template <typename Visit>
@@ -173,7 +162,34 @@ int32_t run_stages(const SparseCascade& cascade, int32_t first_stage, int32_t di
   return 1;
 }
 
+// A listed window's run from `first_stage`, its code x + kRow y, the margin divided by `divisor`.
+template <int32_t kRow>
+int32_t run_listed(const SparseCascade& cascade, const SparsePosition& position, int32_t rotation,
+                   int32_t* score, int32_t first_stage, int32_t divisor) {
+  const QfImage* level = cascade.image_set1[0];
+  const int32_t x = position.code % kRow, y = position.code / kRow;
+  const uint8_t* origin = level->imageData + y * level->widthStep + x;
+  const int32_t variant = (rotation - 1) & 3;
+  return run_stages(cascade, first_stage, divisor, score, [&](const SparseStage& stage) {
+    return wide_stage_sum(stage, stage.offsets[variant], position.inv_deviation, origin);
+  });
+}
+
 }  // namespace
+
+VarianceWindow variance_window(int32_t window_width, int32_t window_height, double scale) {
+  return {to_int(scale + 0.5), to_int((window_width - 2) * scale + 0.5),
+          to_int((window_height - 2) * scale + 0.5)};
+}
+
+void fill_window_areas(int32_t* areas, int32_t count, int32_t window_width, int32_t window_height) {
+  double scale = 1.0;
+  for (int32_t i = 0; i < count; ++i) {
+    const VarianceWindow window = variance_window(window_width, window_height, scale);
+    areas[count - 1 - i] = window.width * window.height;
+    scale *= kScaleRatio;
+  }
+}
 
 int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area) {
   const int64_t variance =
@@ -184,19 +200,6 @@ int32_t sparse_inv_deviation(uint32_t sum, uint64_t square_sum, int32_t area) {
 int32_t sparse_table_bytes(const uint8_t* table, int32_t size, bool mirrored) {
   return walk_table(table, mirrored, size,
                     [](int32_t, const uint8_t*, const int32_t*, const uint8_t*) {});
-}
-
-void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
-  if (!cascade || !*cascade) return;
-  SparseCascade* record = *cascade;
-  if (record->stages) {
-    free_block(memory, record->stages[0].offsets[0]);
-    free_block(memory, record->stages[0].offsets[4]);
-    free_block(memory, record->stages);
-  }
-  free_block(memory, record->window_areas);
-  free_block(memory, record);
-  *cascade = nullptr;
 }
 
 extern "C" {
@@ -225,7 +228,8 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
     release_sparse_cascade(memory, &cascade);
     return nullptr;
   }
-  fill_window_areas(*cascade);
+  fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
+                    cascade->window_height);
   int64_t total_words = 0;
   walk_table(table, parent != nullptr, int64_t{1} << 40,
              [&](int32_t s, const uint8_t* block, const int32_t* count, const uint8_t* tail) {
@@ -301,9 +305,8 @@ void fpqf_InitialSparseCascade(SparseCascade* cascade, const QfImage* first, con
 
 void qfSetImagesForSparseClassifierCascade(SparseCascade* cascade, int32_t, double scale) {
   if (!cascade || scale <= 0) return;
-  const auto border = static_cast<int32_t>(scale + 0.5);
-  const auto width = static_cast<int32_t>((cascade->window_width - 2) * scale + 0.5);
-  const auto height = static_cast<int32_t>((cascade->window_height - 2) * scale + 0.5);
+  const auto [border, width, height] =
+      variance_window(cascade->window_width, cascade->window_height, scale);
   const int32_t columns[4] = {border, border + width, border, border + width};
   const int32_t rows[4] = {border, border, border + height, border + height};
   const int32_t square_bytes = wide_squares(*cascade) ? 8 : 4;
@@ -343,29 +346,29 @@ void fpqf_ComputeSparseInvVar(SparseCascade* cascade, int32_t area_index, Sparse
 
 int32_t runSparseClassifier_32shift(const SparseCascade* cascade, const SparsePosition* position,
                                     int32_t rotation, int32_t* score, int32_t first_stage) {
-  const QfImage* level = cascade->image_set1[0];
-  const int32_t x = position->code & 0x1FF;
-  const int32_t y = position->code >> 9;
-  const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = (rotation - 1) & 3;
-  return run_stages(*cascade, first_stage, cascade->stage_count - first_stage, score,
-                    [&](const SparseStage& stage) {
-                      return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation,
-                                            origin);
-                    });
+  return run_listed<kDetectorRow>(*cascade, *position, rotation, score, first_stage,
+                                  cascade->stage_count - first_stage);
 }
 
 int32_t fpqf_runSparseClassifier(const SparseCascade* cascade, const SparsePosition* position,
                                  int32_t rotation, int32_t* score, int32_t first_stage) {
-  const QfImage* level = cascade->image_set1[0];
-  const int32_t x = position->code & 0xFF;
-  const int32_t y = position->code >> 8;
-  const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = (rotation - 1) & 3;
-  return run_stages(
-      *cascade, first_stage, cascade->stage_count, score, [&](const SparseStage& stage) {
-        return wide_stage_sum(stage, stage.offsets[variant], position->inv_deviation, origin);
-      });
+  return run_listed<kTrackerRow>(*cascade, *position, rotation, score, first_stage,
+                                 cascade->stage_count);
+}
+
+void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const void* region,
+                            int32_t region_bytes) {
+  if (!cascade || !*cascade) return;
+  SparseCascade* record = *cascade;
+  auto release = [&](void* block) { free_outside(memory, block, region, region_bytes); };
+  if (record->stages) {
+    release(record->stages[0].offsets[0]);
+    release(record->stages[0].offsets[4]);
+    release(record->stages);
+  }
+  release(record->window_areas);
+  release(record);
+  *cascade = nullptr;
 }
 
 int32_t fpqf_qfSparseStageSum(const SparseStage* stage, const int32_t* packed,

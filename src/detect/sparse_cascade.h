@@ -20,6 +20,7 @@
 namespace quarnel {
 
 inline constexpr int32_t kSparseWindow = 20;
+inline constexpr int32_t kHalfWindow = kSparseWindow / 2;
 inline constexpr int32_t kSparseBins = 48;
 inline constexpr int32_t kSparseKinds = 4;
 inline constexpr int32_t kSparseTableHeader = 16;
@@ -100,9 +101,6 @@ constexpr SparseCell mirror_cell(SparseCell cell, int32_t width) {
   return {width - (1 << cell.level) - cell.x, cell.y, cell.level};
 }
 
-// How many cells a kind-k classifier adds (and subtracts): A1 + B1 + A2 ... against the rest.
-constexpr int32_t kind_cells(int32_t kind) { return kind; }
-
 // A weak classifier's bin: v = (bias + inv D) >> 14, bin = (scale v + 2^20) >> 21, in 32-bit
 // wrapping products with arithmetic shifts. A bin outside 0..47 is the nearest end bin.
 inline int32_t sparse_bin(int32_t bias, int32_t scale, int32_t inv_deviation, int32_t difference) {
@@ -122,6 +120,18 @@ inline int32_t sparse_difference(int32_t kind, const int32_t* cells) {
   for (int32_t i = kind; i < 2 * kind; ++i) negative += cells[i];
   return positive - negative;
 }
+
+// The variance window of a window at `scale`, which both cascade kinds normalise by: its corner
+// `border` pixels in from the window's, and its sides the integer parts of (side - 2) scale + 0.5.
+struct VarianceWindow {
+  int32_t border;
+  int32_t width;
+  int32_t height;
+};
+VarianceWindow variance_window(int32_t window_width, int32_t window_height, double scale);
+// Fills `areas[count - 1 - i]` with the variance window's area at scale 1.2^i, the scale made by
+// repeated multiplication.
+void fill_window_areas(int32_t* areas, int32_t count, int32_t window_width, int32_t window_height);
 
 // The inverse standard deviation of a window from its sum (two halves read from 16-bit sums) and
 // square sum over `area` pixels.
@@ -156,9 +166,16 @@ int32_t fpqf_qfRunLUTSparseClassifierCascade_32shift(const SparseCascade* cascad
 int32_t fpqf_qfSparseStageSum(const SparseStage* stage, const int32_t* packed,
                               int32_t inv_deviation, const uint8_t* origin);
 
+// Frees every block the loader allocated for `*cascade` except those that lie inside the
+// caller's buffer [region, region + region_bytes) (none when `region` is null), and sets the
+// pointer to null.
+void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const void* region,
+                            int32_t region_bytes);
+
 }  // extern "C"
 
-// Frees every block the loader allocated for the cascade and sets the pointer to null.
-void release_sparse_cascade(MemHandle memory, SparseCascade** cascade);
+inline void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
+  FDReleaseSparseCascade(memory, cascade, nullptr, 0);
+}
 
 }  // namespace quarnel

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "detect/engine.h"
+#include "detect/fixed_point.h"
 #include "detect/integral.h"
 
 namespace quarnel {
 namespace {
+
+// A candidate is cut so that its width maps to the first pass's window side.
+constexpr int32_t kPatchFaceSide = 29;
 
 struct Pass {
   int32_t scale_index;
@@ -15,8 +20,11 @@ struct Pass {
   int32_t step;  // Q10.
 };
 // Largest share of faces first: 1.44 matches a face of the candidate's width.
-constexpr Pass kPasses[] = {
-    {2, 1.44, 1024}, {1, 1.728, 1536}, {3, 1.2, 1024}, {0, 2.0736, 1536}, {4, 1.0, 1024}};
+constexpr Pass kPasses[] = {{2, 1.44, kQ10},
+                            {1, 1.728, 3 * kQ10 / 2},
+                            {3, 1.2, kQ10},
+                            {0, 2.0736, 3 * kQ10 / 2},
+                            {4, 1.0, kQ10}};
 
 // The patch integral has a padding row and column on each side: the larger scales' rectangles
 // reach one pixel before and after the window.
@@ -39,17 +47,17 @@ void pad_patch_integral(QfImage* integral) {
 
 void verify_entry(MemHandle memory, CandidateList& list, int32_t e, DetectorEngine& engine) {
   const int32_t o = engine.orientation;
-  const int32_t pose = std::clamp(list.level[e] - 16 * o, 0, kPoses - 1);
+  const int32_t pose = std::clamp(list.level[e] - level_code(o, 0), 0, kPoses - 1);
   HaarCascade* cascade = engine.haar[pose];
   QfSeq* hits = engine.orientation_seqs[o - 1];
   qf_clear_seq(hits);
   Rect& rect = list.rects[e];
-  float zoom = static_cast<float>(rect.right + 1 - rect.left) / 29;
-  int32_t q = 1024;
+  float zoom = static_cast<float>(rect.right + 1 - rect.left) / kPatchFaceSide;
+  int32_t q = kQ10;
   if (zoom < 1.0f) {
     zoom = 1.0f;
   } else {
-    q = static_cast<int32_t>(zoom * 1024);
+    q = static_cast<int32_t>(zoom * kQ10);
   }
   const int32_t cx = (rect.left + rect.right + 1) >> 1, cy = (rect.top + rect.bottom + 1) >> 1;
   QfImage* patch = engine.patch;
@@ -60,25 +68,27 @@ void verify_entry(MemHandle memory, CandidateList& list, int32_t e, DetectorEngi
   fpqf_qfIntegral_smallrect(patch, engine.patch_integral, engine.square_integral);
   pad_patch_integral(engine.patch_integral);
   engine.pair_counter = 1;
-  const int32_t W = engine.working_width, H = engine.working_height;
+  const int32_t width = engine.working_width, height = engine.working_height;
   for (const Pass& pass : kPasses) {
-    const int32_t side = static_cast<int32_t>(20 * pass.scale + 0.5);
-    const int32_t start = std::max(0, 25 - (side >> 2) - (side >> 1) + 1);
-    const int32_t end = std::min(25 + (side >> 2) - (side >> 1), kPatchSide - side);
+    const int32_t side = to_int(kSparseWindow * pass.scale + 0.5);
+    // The window's centre stays within a quarter of its side of the patch centre.
+    const int32_t start = std::max(0, kPatchCentre - (side >> 2) - (side >> 1) + 1);
+    const int32_t end = std::min(kPatchCentre + (side >> 2) - (side >> 1), kPatchSide - side);
     qfSetImagesForHaarClassifierCascade(cascade, o - 1, pass.scale);
-    for (int32_t y = start * 1024; y < end * 1024; y += pass.step) {
-      for (int32_t x = start * 1024; x < end * 1024; x += pass.step) {
-        const int32_t yi = (y + 512) >> 10, xi = (x + 512) >> 10;
+    for (int32_t y = start * kQ10; y < end * kQ10; y += pass.step) {
+      for (int32_t x = start * kQ10; x < end * kQ10; x += pass.step) {
+        const int32_t yi = q10_round(y), xi = q10_round(x);
         int32_t score = 0;
         if (qfRunLUTHaarClassifierCascade(cascade, xi, yi, o, pass.scale_index, &score) <= 0)
           continue;
         Candidate hit{};
-        hit.x = std::max(0, cx + ((q * (xi - 25) + 512) >> 10));
-        hit.y = std::max(0, cy + ((q * (yi - 25) + 512) >> 10));
-        hit.size = (q * side + 512) >> 10;
-        if (W <= hit.x + hit.size) hit.size = W - 1 - hit.x;
-        if (H <= hit.y + hit.size && H - 1 - hit.y < hit.size) hit.size = H - 1 - hit.y;
-        hit.level = pose + 16 * o;
+        hit.x = std::max(0, cx + q10_round(q * (xi - kPatchCentre)));
+        hit.y = std::max(0, cy + q10_round(q * (yi - kPatchCentre)));
+        hit.size = q10_round(q * side);
+        if (width <= hit.x + hit.size) hit.size = width - 1 - hit.x;
+        if (height <= hit.y + hit.size && height - 1 - hit.y < hit.size)
+          hit.size = height - 1 - hit.y;
+        hit.level = level_code(o, pose);
         hit.score = score;
         hit.neighbours = 1;
         if (!push_candidate(hits, hit, memory)) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/landmark_slots.h"
+
 namespace quarnel {
 namespace {
 
@@ -28,19 +30,39 @@ struct PartSources {
   Source points[7];
 };
 
+// The brow slots whose midpoint is a brow's middle key point: one on the upper edge, one on the
+// lower.
+constexpr int8_t kLeftBrowUpper = 21, kLeftBrowLower = 26;
+constexpr int8_t kRightBrowUpper = 32, kRightBrowLower = 37;
+
 // Parts A..H from the 95-point layout; the lips come in several counts.
 constexpr PartSources k95Parts[] = {
-    {2, {{3}, {15}}},
-    {3, {{19}, {21, 26}, {24}}},
-    {3, {{29}, {32, 37}, {34}}},
-    {4, {{39}, {42}, {45}, {48}}},
-    {4, {{51}, {54}, {57}, {60}}},
-    {2, {{67}, {70}}},
+    {2, {{kLeftCheek}, {kRightCheek}}},
+    {3, {{kLeftBrowOuter}, {kLeftBrowUpper, kLeftBrowLower}, {kLeftBrowInner}}},
+    {3, {{kRightBrowInner}, {kRightBrowUpper, kRightBrowLower}, {kRightBrowOuter}}},
+    {4, {{kLeftEyeOuter}, {kLeftEyeTop}, {kLeftEyeInner}, {kLeftEyeBottom}}},
+    {4, {{kRightEyeInner}, {kRightEyeTop}, {kRightEyeOuter}, {kRightEyeBottom}}},
+    {2, {{kNoseLeftWing}, {kNoseRightWing}}},
 };
-constexpr PartSources k95OuterLip4 = {4, {{75}, {78}, {81}, {84}}};
-constexpr PartSources k95OuterLip7 = {7, {{75}, {77}, {78}, {79}, {81}, {83}, {85}}};
-constexpr PartSources k95InnerLip2 = {2, {{89}, {93}}};
-constexpr PartSources k95InnerLip7 = {7, {{87}, {88}, {89}, {90}, {91}, {92}, {94}}};
+constexpr PartSources k95OuterLip4 = {
+    4, {{kMouthLeft}, {kUpperLipTop}, {kMouthRight}, {kLowerLipBottom}}};
+constexpr PartSources k95OuterLip7 = {7,
+                                      {{kMouthLeft},
+                                       {kUpperLipLeftPeak},
+                                       {kUpperLipTop},
+                                       {kUpperLipRightPeak},
+                                       {kMouthRight},
+                                       {kLowerLipRight},
+                                       {kLowerLipLeft}}};
+constexpr PartSources k95InnerLip2 = {2, {{kInnerLipTop}, {kInnerLipBottom}}};
+constexpr PartSources k95InnerLip7 = {7,
+                                      {{kInnerLipLeft},
+                                       {kInnerLipTopLeft},
+                                       {kInnerLipTop},
+                                       {kInnerLipTopRight},
+                                       {kInnerLipRight},
+                                       {kInnerLipBottomRight},
+                                       {kInnerLipBottomLeft}}};
 
 constexpr PartSources k16Parts[] = {
     {2, {{12}, {13}}},
@@ -64,7 +86,7 @@ void fill_part(const OutlineRecord& outline, const PartSources& sources, Outline
 
 bool counts_are(const KeyPointRecord& record, const KeyPointLayout& layout) {
   const OutlineEntry* parts = parts_of(record);
-  for (int part = 0; part < 8; ++part) {
+  for (int part = 0; part < kKeyPointParts; ++part) {
     if (parts[part].count != layout.counts[part]) return false;
   }
   return true;
@@ -73,7 +95,7 @@ bool counts_are(const KeyPointRecord& record, const KeyPointLayout& layout) {
 // Every part's array is there for the points that its count promises.
 bool is_readable(const KeyPointRecord& record) {
   const OutlineEntry* parts = parts_of(record);
-  return std::all_of(parts, parts + 8, [](const OutlineEntry& part) {
+  return std::all_of(parts, parts + kKeyPointParts, [](const OutlineEntry& part) {
     return part.count == 0 || (part.count > 0 && part.points);
   });
 }
@@ -103,7 +125,7 @@ KeyPointLayout key_point_layout(uint32_t mode) {
 
 bool allocate_key_points(MemHandle memory, const KeyPointLayout& layout, KeyPointRecord& record) {
   record = {};
-  const int32_t total = std::accumulate(layout.counts, layout.counts + 8, 0);
+  const int32_t total = std::accumulate(layout.counts, layout.counts + kKeyPointParts, 0);
   if (total == 0) return true;
   auto* points =
       static_cast<Point*>(MMemAlloc(memory, total * static_cast<int32_t>(sizeof(Point))));
@@ -111,7 +133,7 @@ bool allocate_key_points(MemHandle memory, const KeyPointLayout& layout, KeyPoin
   std::fill_n(points, total, Point{0, 0});
   OutlineEntry* parts = parts_of(record);
   Point* next = points;
-  for (int part = 0; part < 8; ++part) {
+  for (int part = 0; part < kKeyPointParts; ++part) {
     parts[part] = {layout.counts[part] ? next : nullptr, layout.counts[part]};
     next += layout.counts[part];
   }
@@ -122,11 +144,13 @@ bool allocate_key_points(MemHandle memory, const KeyPointLayout& layout, KeyPoin
 void fill_key_points(const OutlineRecord& outline, KeyPointRecord& record) {
   OutlineEntry* parts = parts_of(record);
   if (outline.count == 4) {
-    for (int part = 0; part < 8; ++part) fill_part(outline, k4Parts[part], parts[part]);
+    for (int part = 0; part < kKeyPointParts; ++part)
+      fill_part(outline, k4Parts[part], parts[part]);
     return;
   }
   if (outline.count == 16) {
-    for (int part = 0; part < 8; ++part) fill_part(outline, k16Parts[part], parts[part]);
+    for (int part = 0; part < kKeyPointParts; ++part)
+      fill_part(outline, k16Parts[part], parts[part]);
     return;
   }
   for (int part = 0; part < 6; ++part) fill_part(outline, k95Parts[part], parts[part]);
@@ -162,18 +186,24 @@ void _KeySheetToOutline(const KeyPointRecord* record, OutlineRecord* outline) {
     outline->count = 0;
     return;
   }
-  place(r.contour, {3, 15}, *outline);
-  place(r.left_brow, {19, 21, 24}, *outline);
-  if (r.left_brow.count == 3) outline->points[26] = r.left_brow.points[1];
-  place(r.right_brow, {29, 32, 34}, *outline);
-  if (r.right_brow.count == 3) outline->points[37] = r.right_brow.points[1];
-  place(r.left_eye, {39, 42, 45, 48}, *outline);
-  place(r.right_eye, {51, 54, 57, 60}, *outline);
-  place(r.nose, {67, 70}, *outline);
-  place(r.outer_lip, {75, 78, 81, 84}, *outline);
-  place(r.outer_lip, {75, 77, 78, 79, 81, 83, 85}, *outline);
-  place(r.inner_lip, {89, 93}, *outline);
-  place(r.inner_lip, {87, 88, 89, 90, 91, 92, 94}, *outline);
+  place(r.contour, {kLeftCheek, kRightCheek}, *outline);
+  place(r.left_brow, {kLeftBrowOuter, kLeftBrowUpper, kLeftBrowInner}, *outline);
+  if (r.left_brow.count == 3) outline->points[kLeftBrowLower] = r.left_brow.points[1];
+  place(r.right_brow, {kRightBrowInner, kRightBrowUpper, kRightBrowOuter}, *outline);
+  if (r.right_brow.count == 3) outline->points[kRightBrowLower] = r.right_brow.points[1];
+  place(r.left_eye, {kLeftEyeOuter, kLeftEyeTop, kLeftEyeInner, kLeftEyeBottom}, *outline);
+  place(r.right_eye, {kRightEyeInner, kRightEyeTop, kRightEyeOuter, kRightEyeBottom}, *outline);
+  place(r.nose, {kNoseLeftWing, kNoseRightWing}, *outline);
+  place(r.outer_lip, {kMouthLeft, kUpperLipTop, kMouthRight, kLowerLipBottom}, *outline);
+  place(r.outer_lip,
+        {kMouthLeft, kUpperLipLeftPeak, kUpperLipTop, kUpperLipRightPeak, kMouthRight,
+         kLowerLipRight, kLowerLipLeft},
+        *outline);
+  place(r.inner_lip, {kInnerLipTop, kInnerLipBottom}, *outline);
+  place(r.inner_lip,
+        {kInnerLipLeft, kInnerLipTopLeft, kInnerLipTop, kInnerLipTopRight, kInnerLipRight,
+         kInnerLipBottomRight, kInnerLipBottomLeft},
+        *outline);
   outline->count = kLandmarkCount;
 }
 

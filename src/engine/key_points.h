@@ -5,9 +5,12 @@
 
 namespace quarnel {
 
-// Which record a landmark kind gets: the point count of each of the eight parts.
+// The parts of a key-point record, contour to inner lip.
+inline constexpr int kKeyPointParts = 8;
+
+// Which record a landmark kind gets: the point count of each part.
 struct KeyPointLayout {
-  int32_t counts[8];
+  int32_t counts[kKeyPointParts];
 };
 
 // The layout for the engine-mode word's landmark kind and lip bits; all zero for no landmarks.

@@ -36,7 +36,7 @@ uint32_t sample(const Offscreen& image, float x, float y) {
 
 // Fills the work image with the face turned upright about the grown rectangle's centre.
 void fill_work_image(const OutlineSearch& search, const Offscreen& image) {
-  const float* m = search.back;
+  const float* back = search.back;
   const Offscreen& work = search.work_image;
   for (int32_t v = 0; v < kWorkSide; ++v) {
     uint8_t* row = work.ppu8Plane[0] + int64_t{v} * work.pi32Pitch[0];
@@ -44,7 +44,8 @@ void fill_work_image(const OutlineSearch& search, const Offscreen& image) {
       uint32_t pair[2];
       for (int32_t i = 0; i < 2; ++i) {
         const float fu = static_cast<float>(u + i), fv = static_cast<float>(v);
-        pair[i] = sample(image, m[0] * fu + m[1] * fv + m[2], m[3] * fu + m[4] * fv + m[5]);
+        pair[i] = sample(image, back[0] * fu + back[1] * fv + back[2],
+                         back[3] * fu + back[4] * fv + back[5]);
       }
       row[2 * u] = static_cast<uint8_t>(pair[0] >> 16);
       row[2 * u + 1] =
@@ -118,31 +119,33 @@ int32_t run_stages(EngineContext& context, Point* shape) {
   const MemHandle memory = context.memory;
   const uint8_t* table = context.init.outline_table;
   OutlineSearch& search = context.outline_search;
-  const GvsRect& w = search.window;
+  const GvsRect& window = search.window;
   Point* outline = context.outlines[search.face].points;
   GvsGlobalModel* global = gvs_create_global(memory, table);
-  int32_t result = gvs_search_global(global, memory, &search.search, w.x, w.y, w.width, w.height,
-                                     outline, nullptr, 1, shape, kGvsSearchFull);
+  int32_t result =
+      gvs_search_global(global, memory, &search.search, window.x, window.y, window.width,
+                        window.height, outline, nullptr, 1, shape, kGvsSearchFull);
   gvs_release_global(&global, memory);
   if (result != kOk) return result;
   GvsEyeModel* eyes = gvs_create_eye(memory, table);
-  result = gvs_search_eye(eyes, memory, &search.search, w.x, w.y, w.width, w.height, outline,
-                          nullptr, 1, kGvsSearchFull);
+  result = gvs_search_eye(eyes, memory, &search.search, window.x, window.y, window.width,
+                          window.height, outline, nullptr, 1, kGvsSearchFull);
   gvs_release_eye(&eyes, memory);
   if (result != kOk) return result;
   GvsSingleEyeModel* left = gvs_create_lefteye(memory, table);
-  result = gvs_search_lefteye(left, memory, &search.search, w.x, w.y, w.width, w.height, outline,
-                              nullptr, 1, kGvsSearchFull);
+  result = gvs_search_lefteye(left, memory, &search.search, window.x, window.y, window.width,
+                              window.height, outline, nullptr, 1, kGvsSearchFull);
   gvs_release_lefteye(&left, memory);
   if (result != kOk) return result;
   GvsSingleEyeModel* right = gvs_create_righteye(memory, table);
-  result = gvs_search_righteye(right, memory, &search.search, w.x, w.y, w.width, w.height, outline,
-                               nullptr, 1, kGvsSearchFull);
+  result = gvs_search_righteye(right, memory, &search.search, window.x, window.y, window.width,
+                               window.height, outline, nullptr, 1, kGvsSearchFull);
   gvs_release_righteye(&right, memory);
   if (result != kOk) return result;
   GvsMouthModel* mouth = gvs_create_mouth(memory, table);
-  result = gvs_search_mouth(mouth, memory, &search.search, w.x, w.y, w.width, w.height, outline,
-                            nullptr, 1, kGvsSearchFull, &search.rotation, &search.crop);
+  result = gvs_search_mouth(mouth, memory, &search.search, window.x, window.y, window.width,
+                            window.height, outline, nullptr, 1, kGvsSearchFull, &search.rotation,
+                            &search.crop);
   gvs_release_mouth(&mouth, memory);
   return result;
 }

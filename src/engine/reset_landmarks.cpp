@@ -18,8 +18,8 @@ constexpr uint32_t kNoValidLandmarks = 0x4;
 constexpr int kJointFaces = 2;
 
 bool has_a_point(const OutlineRecord& outline, int32_t count) {
-  const int32_t n = std::clamp(count, 0, kLandmarkCount);
-  return std::any_of(outline.points, outline.points + n, [](Point p) { return p.x && p.y; });
+  const int32_t counted = std::clamp(count, 0, kLandmarkCount);
+  return std::any_of(outline.points, outline.points + counted, [](Point p) { return p.x && p.y; });
 }
 
 int32_t search_features(EngineContext& context, const Offscreen& image, int32_t face,
@@ -59,7 +59,9 @@ void take_caller_landmarks(const OutlineEntry& entry, OutlineRecord& outline) {
 int32_t per_face(EngineContext& context, const Offscreen* image, const OutlineEntry* table,
                  bool search, bool& stop) {
   const uint32_t kind = context.mode & kModeLandmarkKindMask;
-  const int32_t target = kind == kModeLandmarks4 ? 4 : kind == kModeLandmarks16 ? 16 : 95;
+  const int32_t target = kind == kModeLandmarks4    ? 4
+                         : kind == kModeLandmarks16 ? 16
+                                                    : kLandmarkCount;
   int32_t result = kOk;
   for (int32_t face = 0; face < context.face_count; ++face) {
     OutlineRecord& outline = context.outlines[face];
@@ -128,7 +130,7 @@ int32_t joint(EngineContext& context, const Offscreen* image) {
   bool any = false;
   if (context.face_count <= kJointFaces) {
     for (int32_t face = 0; face < count; ++face) {
-      any = any || has_a_point(context.outlines[face], 95);
+      any = any || has_a_point(context.outlines[face], kLandmarkCount);
     }
   }
   if (!any) {

@@ -73,9 +73,10 @@ SkinMask combine(EngineContext& context, SkinMask first, int32_t& result) {
 }  // namespace
 
 bool find_seed(const MaskView& mask, Point centre, Point& seed) {
-  for (int32_t d = 0; d < mask.width / 2; ++d) {
-    const int32_t rows[2] = {centre.y - d, centre.y + d};
-    for (int32_t x = std::max(centre.x - d, 0); x <= std::min(centre.x + d, mask.width - 1); ++x) {
+  for (int32_t ring = 0; ring < mask.width / 2; ++ring) {
+    const int32_t rows[2] = {centre.y - ring, centre.y + ring};
+    for (int32_t x = std::max(centre.x - ring, 0); x <= std::min(centre.x + ring, mask.width - 1);
+         ++x) {
       for (const int32_t y : rows) {
         if (y >= 0 && y < mask.height && mask.at(x, y)) {
           seed = {x, y};

@@ -8,11 +8,17 @@ namespace {
 constexpr int32_t kBrightenShare = 60;  // Percent of the levels that the frame-soften engine gets.
 constexpr int32_t kSoftenShare = 80;
 
+// The softening models that the mode bits pick, in the skin engine's coding: the filter-variant
+// code 0, 1 or 2 in the low bits, and bit 8 to soften the chroma too.
+constexpr int32_t kSoftenVariant0 = 0;
+constexpr int32_t kSoftenVariant1 = 1;
+constexpr int32_t kSoftenVariant2WithChroma = 0x102;
+
 int32_t soften_model(uint32_t mode) {
-  const bool a = mode & kModeSoftenModelA, b = mode & kModeSoftenModelB;
-  if (a && b) return 0;
-  if (b) return 1;
-  if (a) return 0x102;
+  const bool model_a = mode & kModeSoftenModelA, model_b = mode & kModeSoftenModelB;
+  if (model_a && model_b) return kSoftenVariant0;
+  if (model_b) return kSoftenVariant1;
+  if (model_a) return kSoftenVariant2WithChroma;
   return kSkinSoftenModelDefault;
 }
 

@@ -302,7 +302,7 @@ struct TagLayout {
 };
 
 constexpr TagLayout kNoImage = {-1, false, false};
-constexpr TagLayout kTagLayouts[29] = {
+constexpr TagLayout kTagLayouts[kStyleTagTemplateName] = {
     kNoImage,                          // 0: not a feature.
     kNoImage,                          // 1 deblemish
     kNoImage,                          // 2 de-pouch
@@ -354,73 +354,74 @@ void store_feature(int32_t tag, const FeatureRecord& feature, ImageRecord* recor
   };
   const int32_t gated_level = feature.status_mode == kStyleEnable ? level : 0;
   switch (tag) {
-    case 1:
+    case kStyleTagDeblemish:
       fill_status(block.deblemish.status, feature.status_mode);
       break;
-    case 2:
+    case kStyleTagDepouch:
       fill_status(block.depouch.status, feature.status_mode);
       break;
-    case 3:
+    case kStyleTagEyeBright:
       set_level(block.eye_bright);
       break;
-    case 4:
+    case kStyleTagTeethWhite:
       set_level(block.teeth_white);
       break;
-    case 5:
+    case kStyleTagRemoveShine:
       set_level(block.remove_shine);
       block.remove_shine.area = -1;  // The merge then keeps the engine's default area.
       break;
-    case 6:
+    case kStyleTagSkinBright:
       set_level(block.skin_bright);
       break;
-    case 7:
+    case kStyleTagFoundation:
       set_level(block.foundation);
       set_colour(block.foundation.colour);
       break;
-    case 8:
+    case kStyleTagImageA:
       set_level(block.image_a);
       break;
-    case 9:
+    case kStyleTagSkinSoften:
       set_level(block.skin_soften);
       break;
-    case 10:
+    case kStyleTagImageB:
       set_level(block.image_b);
       set_colour(block.image_b.colour);
       set_reference(block.image_b.reference);
       break;
-    case 11:
+    case kStyleTagImageBSubLevel:
       block.image_b.sub_level = gated_level;
       break;
-    case 12:
+    case kStyleTagEyeColour:
       set_level(block.eye_colour);
       set_colour(block.eye_colour.colour);
       set_reference(block.eye_colour.reference);
       break;
-    case 13:
+    case kStyleTagImageC:
       set_level(block.image_c);
       set_reference(block.image_c.reference);
       break;
-    case 14:
+    case kStyleTagCatchLight:
       set_level(block.catch_light);
       set_reference(block.catch_light.reference);
       break;
-    case 15:
-    case 17: {
-      LineFeature& line = tag == 15 ? block.eye_liner : block.eye_lash;
+    case kStyleTagEyeLiner:
+    case kStyleTagEyeLash: {
+      LineFeature& line = tag == kStyleTagEyeLiner ? block.eye_liner : block.eye_lash;
       set_level(line);
       set_colour(line.colour);
       set_reference(line.upper_model);
       break;
     }
-    case 16:
-    case 18: {
-      LowerLineFeature& line = tag == 16 ? block.eye_lower_liner : block.eye_lower_lash;
+    case kStyleTagEyeLowerLiner:
+    case kStyleTagEyeLowerLash: {
+      LowerLineFeature& line =
+          tag == kStyleTagEyeLowerLiner ? block.eye_lower_liner : block.eye_lower_lash;
       fill_status(line.status, feature.status_mode);
       set_reference(line.lower_model);
       break;
     }
-    case 19:
-    case 20: {
+    case kStyleTagEyeShadow:
+    case kStyleTagBlush: {
       auto store = [&](auto& target) {
         fill_status(target.status, feature.status_mode);
         std::fill_n(target.levels, 4, 0);
@@ -430,37 +431,37 @@ void store_feature(int32_t tag, const FeatureRecord& feature, ImageRecord* recor
         target.colour_count = feature.values.colour_count;
         set_reference(target.model);
       };
-      if (tag == 19) {
+      if (tag == kStyleTagEyeShadow) {
         store(block.eye_shadow);
       } else {
         store(block.blush);
       }
       break;
     }
-    case 21:
+    case kStyleTagLipstick:
       set_level(block.lipstick);
       set_colour(block.lipstick.colour);
       break;
-    case 22:
+    case kStyleTagLipGloss:
       block.lipstick.gloss_level = gated_level;
       break;
-    case 23:
+    case kStyleTagLipTattoos:
       set_level(block.lip_tattoos);
       set_reference(block.lip_tattoos.model);
       break;
-    case 24:
+    case kStyleTagNoseHighlight:
       set_level(block.nose_highlight);
       break;
-    case 25:
+    case kStyleTagEyeEnlargement:
       set_level(block.eye_enlargement);
       break;
-    case 26:
+    case kStyleTagSmileDefine:
       set_level(block.smile_define);
       break;
-    case 27:
+    case kStyleTagCheekLift:
       set_level(block.cheek_lift);
       break;
-    case 28:
+    case kStyleTagSlenderFace:
       set_level(block.slender_face);
       break;
     default:
@@ -468,7 +469,7 @@ void store_feature(int32_t tag, const FeatureRecord& feature, ImageRecord* recor
   }
 }
 
-// Tag 29: a length byte in a word and that many bytes, without padding.
+// The template name: a length byte in a word and that many bytes, without padding.
 bool read_template_name(Reader& reader, EngineContext& context) {
   uint32_t length_word = 0;
   if (!reader.word(length_word)) return false;

@@ -12,7 +12,39 @@
 
 namespace quarnel {
 
-inline constexpr int32_t kStyleTagTemplateName = 29;
+// The record tags: one per feature, then the template's name.
+enum StyleTag : int32_t {
+  kStyleTagDeblemish = 1,
+  kStyleTagDepouch,
+  kStyleTagEyeBright,
+  kStyleTagTeethWhite,
+  kStyleTagRemoveShine,
+  kStyleTagSkinBright,
+  kStyleTagFoundation,
+  kStyleTagImageA,
+  kStyleTagSkinSoften,
+  kStyleTagImageB,
+  kStyleTagImageBSubLevel,
+  kStyleTagEyeColour,
+  kStyleTagImageC,
+  kStyleTagCatchLight,
+  kStyleTagEyeLiner,
+  kStyleTagEyeLowerLiner,
+  kStyleTagEyeLash,
+  kStyleTagEyeLowerLash,
+  kStyleTagEyeShadow,
+  kStyleTagBlush,
+  kStyleTagLipstick,
+  kStyleTagLipGloss,
+  kStyleTagLipTattoos,
+  kStyleTagNoseHighlight,
+  kStyleTagEyeEnlargement,
+  kStyleTagSmileDefine,
+  kStyleTagCheekLift,
+  kStyleTagSlenderFace,
+  kStyleTagTemplateName,
+};
+static_assert(kStyleTagTemplateName == 29);
 inline constexpr int32_t kStyleNameMarker = 4;
 
 // Status modes of a feature record.

@@ -40,18 +40,6 @@ struct MultiColourJob {
   int32_t result;
 };
 
-// A template's planes are readable: non-null, with a size and rows that fit their pitch.
-bool readable(const Offscreen& image, int planes, int bytes_per_pixel) {
-  if (image.width <= 0 || image.height <= 0) return false;
-  for (int plane = 0; plane < planes; ++plane) {
-    if (!image.ppu8Plane[plane] ||
-        image.pi32Pitch[plane] < int64_t{image.width} * bytes_per_pixel) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool template_present(const MakeupModel* templ) { return templ && templ->image.format != 0; }
 
 int64_t pool_slice(const Rect& left, const Rect& right, int bytes_per_pixel) {
@@ -79,9 +67,7 @@ int32_t blush_sides(MemHandle memory, void* thread, bool pooled, const Offscreen
   if (!image || !left || !right) return kErrInvalidParam;
   if (!template_present(templ)) return kMakeupNoTemplate;
   if (templ->count != 3 || !templ->points) return kMakeupBadPointCount;
-  if (templ->image.format != kInteriorGray || !readable(templ->image, 1, 1)) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(templ->image)) return kMakeupTemplateFormat;
   const int32_t width = templ->image.width, height = templ->image.height;
   const MakeupMask source = {templ->image.ppu8Plane[0], templ->image.pi32Pitch[0], width, height};
   MakeupMask copy{}, mirror{};
@@ -330,14 +316,8 @@ int32_t qfmBlush_ByChannel(MemHandle memory, void* thread, const Offscreen* imag
                            const uint32_t* colours, const int32_t* intensities,
                            const MakeupMask* face_mask) {
   if (!templ || !colours || !intensities) return kErrInvalidParam;
-  const int planes = static_cast<int>(templ->image.format & 15);
-  for (int plane = 0; plane < planes && plane < kMakeupMaxColours; ++plane) {
-    MakeupModel layer = *templ;
-    layer.image = {kInteriorGray,
-                   templ->image.width,
-                   templ->image.height,
-                   {templ->image.ppu8Plane[plane]},
-                   {templ->image.pi32Pitch[plane]}};
+  for (int plane = 0; plane < layer_count(*templ); ++plane) {
+    const MakeupModel layer = plane_layer(*templ, plane);
     if (const int32_t result =
             qfmBlush_Parallel(memory, thread, image, left, right, left_eye, right_eye, &layer,
                               colours[plane], intensities[plane], face_mask)) {
@@ -363,9 +343,9 @@ int32_t qfmBlushArea(const Point* left, const Point* right, const MakeupModel* t
 int32_t qfmMixBGRbyMultiMask(const Offscreen* templ, const uint32_t* colours,
                              const Offscreen* out) {
   if (!templ || !colours || !out) return kErrInvalidParam;
-  const int planes = static_cast<int>(templ->format & 15);
-  if (((templ->format >> 20) & 15) != 1 || !is_planar(templ->format) || planes < 1 || planes > 4 ||
-      !readable(*templ, planes, 1)) {
+  const int planes = format_planes(templ->format);
+  if (colour_space(templ->format) != kSpaceGray || !is_planar(templ->format) || planes < 1 ||
+      planes > 4 || !readable(*templ, planes, 1)) {
     return kErrUnsupportedFormat;
   }
   if (out->format != kInteriorBgr || out->width < templ->width || out->height < templ->height ||
@@ -419,7 +399,7 @@ int32_t QFM_Blush(MakeupEngine* engine, const Offscreen* image) {
   }
   const MakeupModel& templ = engine->blushModel;
   const uint32_t code = templ.image.format;
-  if (code != 0 && engine->blushColorNum != static_cast<int32_t>(code & 15)) {
+  if (code != 0 && engine->blushColorNum != format_planes(code)) {
     return kMakeupBadColourCount;
   }
   Offscreen interior;
@@ -439,7 +419,7 @@ int32_t QFM_Blush(MakeupEngine* engine, const Offscreen* image) {
   if (code != kInteriorGray2 && code != kInteriorGray3 && code != kInteriorGray4) {
     return kErrUnsupportedFormat;
   }
-  const int planes = static_cast<int>(code & 15);
+  const int planes = format_planes(code);
   const bool equal = std::all_of(engine->blushIntensity, engine->blushIntensity + planes,
                                  [&](int32_t e) { return e == engine->blushIntensity[0]; });
   if (!equal) {

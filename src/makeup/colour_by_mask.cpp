@@ -257,10 +257,6 @@ void blend_per_pixel(const Offscreen& image, bool yuv, const Rect& region, const
   }
 }
 
-constexpr int32_t colour_space(uint32_t code) { return static_cast<int32_t>((code >> 20) & 15); }
-constexpr int32_t kSpaceYuv = 2;
-constexpr int32_t kSpaceBgr = 7;
-
 // The region of a blend: the rectangle inside the image, left and top up to even, right and
 // bottom down to even.
 Rect even_region(const Rect& rect, int32_t width, int32_t height) {

@@ -119,6 +119,9 @@ MakeupModel interior_model(const MakeupModel& model);
 // Blend weights 0..256 of the features' 0..100 intensities. Any intensity is taken; the weight is
 // held to 0..256, where the blends are defined.
 int32_t blush_weight(int32_t intensity);
-int32_t linear_weight(int32_t intensity, int32_t full);  // intensity * full / 100 (256 at 100).
+// intensity * full / 10000: full is 100 times the weight at intensity 100.
+int32_t linear_weight(int32_t intensity, int32_t full);
+// The full that gives the whole weight of 256 at intensity 100; the softer effects take a share.
+inline constexpr int32_t kFullStrength = 25600;
 
 }  // namespace quarnel

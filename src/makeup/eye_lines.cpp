@@ -28,10 +28,7 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   if (!model || model->image.format == 0) return kMakeupNoTemplate;
   if (model->count != 3 || !model->points) return bad_count;
   const Offscreen& image = model->image;
-  if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-      !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(image)) return kMakeupTemplateFormat;
   return kOk;
 }
 
@@ -106,7 +103,7 @@ int32_t both_eyes(MemHandle memory, const Offscreen* image, const Point* left, c
   });
   if (const int32_t result = prepare(memory, *model, stroke, templ)) return result;
   if (!templ.view.data) return kOk;
-  const int32_t weight = linear_weight(intensity, 25600);
+  const int32_t weight = linear_weight(intensity, kFullStrength);
   const int middle = lower ? 3 : 1;
   const Point left_face[3] = {left[0], left[middle], left[2]};
   const Point right_face[3] = {right[2], right[middle], right[0]};

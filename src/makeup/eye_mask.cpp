@@ -14,11 +14,10 @@
 namespace quarnel {
 namespace {
 
-int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
-
-Point rounded_mean(Point a, Point b) {
-  return {static_cast<int32_t>((int64_t{a.x} + b.x + 1) >> 1),
-          static_cast<int32_t>((int64_t{a.y} + b.y + 1) >> 1)};
+// The distance between two eye corners, saturated to what the integer square root takes.
+int32_t corner_distance(Point a, Point b) {
+  return static_cast<int32_t>(qfmLSQRT(static_cast<uint32_t>(
+      std::min<int64_t>(squared_distance(a, b), std::numeric_limits<uint32_t>::max()))));
 }
 
 // Keeps one half of each warp: the upper warp above the corner line, the lower one below.
@@ -28,24 +27,26 @@ void join_halves(const AreaMask& upper, const AreaMask& lower, const Point* p) {
   const bool down = cross(chord, p[3] - p[0]) < 0;
   const Rect& r = upper.rect;
   for (int32_t y = r.top; y < r.bottom; ++y) {
-    uint8_t* o = upper.data + static_cast<ptrdiff_t>(y - r.top) * upper.pitch;
-    const uint8_t* t = lower.data + static_cast<ptrdiff_t>(y - r.top) * lower.pitch;
-    for (int32_t x = r.left; x < r.right; ++x, ++o, ++t) {
-      const int64_t s = cross(p[0] - p[2], Point{x, y} - p[2]);
-      if (up && down) {
-        *o = 0;
-      } else if (!up && !down) {
-        if (s < 0) *o = *t;
-      } else if (up) {
-        if (s > 0) {
-          *o = 0;
-        } else {
-          *o = *o == 0 ? *t : (*t != 0 ? static_cast<uint8_t>(255 - *o) : 0);
+    uint8_t* kept = upper.data + static_cast<ptrdiff_t>(y - r.top) * upper.pitch;
+    const uint8_t* other = lower.data + static_cast<ptrdiff_t>(y - r.top) * lower.pitch;
+    for (int32_t x = r.left; x < r.right; ++x, ++kept, ++other) {
+      const int64_t side = cross(p[0] - p[2], Point{x, y} - p[2]);
+      if (up == down) {
+        if (up) {
+          *kept = 0;
+        } else if (side < 0) {
+          *kept = *other;
         }
-      } else if (s < 0) {
-        *o = 0;
-      } else if (*o != 0 && *t != 0) {
-        *o = static_cast<uint8_t>(255 - *t);
+      } else if (up) {
+        if (side > 0) {
+          *kept = 0;
+        } else {
+          *kept = *kept == 0 ? *other : (*other != 0 ? static_cast<uint8_t>(255 - *kept) : 0);
+        }
+      } else if (side < 0) {
+        *kept = 0;
+      } else if (*kept != 0 && *other != 0) {
+        *kept = static_cast<uint8_t>(255 - *other);
       }
     }
   }
@@ -57,10 +58,7 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   if (!eye_model || eye_model->image.format == 0) return kMakeupNoEyeTemplate;
   if (eye_model->count != 4 || !eye_model->points) return kMakeupBadPointCount;
   const Offscreen& image = eye_model->image;
-  if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-      !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-    return kMakeupTemplateFormat;
-  }
+  if (!readable_gray(image)) return kMakeupTemplateFormat;
   const int32_t w = image.width, h = image.height;
   const Rect whole = {0, 0, w, h};
   AreaMask work{}, temporary{};
@@ -75,12 +73,14 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
                 static_cast<size_t>(w));
     if (mirror) std::reverse(row, row + w);
   }
-  Point t[4];
+  Point stand[4];
   for (int k = 0; k < 4; ++k) {
-    t[k] = mirror ? mirrored_point(eye_model->points[k], w) : eye_model->points[k];
+    stand[k] = mirror ? mirrored_point(eye_model->points[k], w) : eye_model->points[k];
   }
-  const Point upper_template[3] = {mirror ? t[2] : t[0], t[1], mirror ? t[0] : t[2]};
-  const Point lower_template[3] = {mirror ? t[2] : t[0], t[3], mirror ? t[0] : t[2]};
+  const Point upper_template[3] = {mirror ? stand[2] : stand[0], stand[1],
+                                   mirror ? stand[0] : stand[2]};
+  const Point lower_template[3] = {mirror ? stand[2] : stand[0], stand[3],
+                                   mirror ? stand[0] : stand[2]};
   const Point upper_face[3] = {p[0], p[1], p[2]};
   const Point lower_face[3] = {p[0], p[3], p[2]};
   Rect r = unite(qfmDeformRectByThreePts(whole, upper_template, upper_face),
@@ -102,9 +102,8 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask, nullptr, 0);
   qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr, 0);
   join_halves(mask, temporary, p);
-  const uint32_t d = qfmLSQRT(static_cast<uint32_t>(
-      std::min<int64_t>(squared_distance(p[0], p[1]), std::numeric_limits<uint32_t>::max())));
-  const int32_t window = d > 255 ? 16 : static_cast<int32_t>(d / 16);
+  // A box of a sixteenth of the eye's width, at most 16 pixels.
+  const int32_t window = std::min(corner_distance(p[0], p[1]) / 16, 16);
   if (qfmSmoothBlock(memory, mask.data, mask.pitch, kBlockU8, mask.data, mask.pitch, kBlockU8,
                      r.width(), r.height(), window) != kOk) {
     qfmAreaMaskRelease(memory, &mask);
@@ -115,6 +114,32 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
 }
 
 }  // namespace
+
+int32_t closed_two_arc_curve(MemHandle memory, const Point* p, int32_t scale, Curve* out,
+                             int32_t* upper_count) {
+  Curve upper{}, lower{};
+  const ScopeExit release([&] {
+    qfmReleaseCurve(memory, &upper);
+    qfmReleaseCurve(memory, &lower);
+  });
+  const Point upper_points[3] = {p[0], p[1], p[2]};
+  const Point lower_points[3] = {p[2], p[3], p[0]};
+  if (const int32_t result = CreateBSpline(memory, upper_points, 3, &upper, scale)) return result;
+  if (const int32_t result = CreateBSpline(memory, lower_points, 3, &lower, scale)) return result;
+  const int32_t nu = upper.count, nl = lower.count;
+  auto closed = Buffer<Point>::allocate(memory, int64_t{nu} + nl - 1);
+  if (!closed) return kErrOutOfMemory;
+  std::memcpy(closed.data(), upper.points, sizeof(Point) * nu);
+  for (int32_t i = 1; i + 1 < nl; ++i) closed[nu + i - 1] = lower.points[i];
+  const Point start = rounded_midpoint(upper.points[0], lower.points[nl - 1]);
+  closed[0] = start;
+  closed[nu + nl - 2] = start;
+  closed[nu - 1] = rounded_midpoint(upper.points[nu - 1], lower.points[0]);
+  if (upper_count) *upper_count = nu;
+  out->count = nu + nl - 1;
+  out->points = closed.release();
+  return kOk;
+}
 
 extern "C" {
 
@@ -128,28 +153,7 @@ int32_t qfmCreateEyeCurve(MemHandle memory, const Point* p, int32_t count, Curve
                           int32_t* upper_count) {
   if (!p || !out) return kErrInvalidParam;
   if (count != 4) return kMakeupBadPointCount;
-  Curve upper{}, lower{};
-  const ScopeExit release([&] {
-    qfmReleaseCurve(memory, &upper);
-    qfmReleaseCurve(memory, &lower);
-  });
-  const Point upper_points[3] = {p[0], p[1], p[2]};
-  const Point lower_points[3] = {p[2], p[3], p[0]};
-  if (const int32_t result = CreateBSpline(memory, upper_points, 3, &upper, 1)) return result;
-  if (const int32_t result = CreateBSpline(memory, lower_points, 3, &lower, 1)) return result;
-  const int32_t nu = upper.count, nl = lower.count;
-  auto closed = Buffer<Point>::allocate(memory, int64_t{nu} + nl - 1);
-  if (!closed) return kErrOutOfMemory;
-  std::memcpy(closed.data(), upper.points, sizeof(Point) * nu);
-  for (int32_t i = 1; i + 1 < nl; ++i) closed[nu + i - 1] = lower.points[i];
-  const Point start = rounded_mean(upper.points[0], lower.points[nl - 1]);
-  closed[0] = start;
-  closed[nu + nl - 2] = start;
-  closed[nu - 1] = rounded_mean(upper.points[nu - 1], lower.points[0]);
-  if (upper_count) *upper_count = nu;
-  out->count = nu + nl - 1;
-  out->points = closed.release();
-  return kOk;
+  return closed_two_arc_curve(memory, p, 1, out, upper_count);
 }
 
 int32_t qfmCreateLeftEyeMask(MemHandle memory, const Point* points, AreaMask* out,
@@ -168,16 +172,9 @@ int32_t qfmCreateEyeMask(MemHandle memory, const Curve* curve, int32_t far_corne
   const Point* c = curve->points;
   const int32_t n = curve->count;
   const int32_t k = std::clamp(far_corner, 1, n);
-  const uint32_t d = qfmLSQRT(static_cast<uint32_t>(
-      std::min<int64_t>(squared_distance(c[0], c[k - 1]), std::numeric_limits<uint32_t>::max())));
-  int32_t margin = static_cast<int32_t>(d / 32);
-  if (d < 64) margin = 2;
-  if (d > 287) margin = 8;
-  Rect box = {c[0].x, c[0].y, c[0].x, c[0].y};
-  for (int32_t i = 1; i < n; ++i) {
-    box = {std::min(box.left, c[i].x), std::min(box.top, c[i].y), std::max(box.right, c[i].x),
-           std::max(box.bottom, c[i].y)};
-  }
+  // A margin of a 32nd of the eye's width, 2 to 8 pixels.
+  const int32_t margin = std::clamp(corner_distance(c[0], c[k - 1]) / 32, 2, 8);
+  const Rect box = extremes({c, static_cast<size_t>(n)});
   const Rect rect = {box.left - margin, box.top - margin, box.right + margin + 1,
                      box.bottom + margin + 1};
   if (round_up<int64_t>(int64_t{rect.right} - rect.left, 4) * (int64_t{rect.bottom} - rect.top) >

@@ -45,9 +45,9 @@ void cut_eye(const AreaMask& mask, const AreaMask* eye) {
 
 bool gray_template(const MakeupModel& model, int planes_at_least) {
   const Offscreen& image = model.image;
-  const int planes = static_cast<int>(image.format & 15);
-  if (((image.format >> 20) & 15) != 1 || !is_planar(image.format) || planes < planes_at_least ||
-      planes > 4 || image.width <= 0 || image.height <= 0) {
+  const int planes = format_planes(image.format);
+  if (colour_space(image.format) != kSpaceGray || !is_planar(image.format) ||
+      planes < planes_at_least || planes > 4 || image.width <= 0 || image.height <= 0) {
     return false;
   }
   for (int plane = 0; plane < planes; ++plane) {
@@ -192,7 +192,7 @@ int32_t qfmEyeShadow_Parallel(MemHandle memory, void* thread, const Offscreen* i
   }
   ShadowJob jobs[2];
   void* arguments[2];
-  const int32_t weight = linear_weight(intensity, 21760);
+  const int32_t weight = linear_weight(intensity, kFullStrength * 85 / 100);
   for (int side = 0; side < 2; ++side) {
     jobs[side] = {pools[side],
                   image,
@@ -214,14 +214,8 @@ int32_t qfmEyeShadow_ByChannel(MemHandle memory, void* thread, const Offscreen* 
                                const Point* left, const Point* right, const MakeupModel* templ,
                                const uint32_t* colours, const int32_t* intensities) {
   if (!templ || !colours || !intensities) return kErrInvalidParam;
-  const int planes = std::min(static_cast<int>(templ->image.format & 15), kMakeupMaxColours);
-  for (int plane = 0; plane < planes; ++plane) {
-    MakeupModel layer = *templ;
-    layer.image = {kInteriorGray,
-                   templ->image.width,
-                   templ->image.height,
-                   {templ->image.ppu8Plane[plane]},
-                   {templ->image.pi32Pitch[plane]}};
+  for (int plane = 0; plane < layer_count(*templ); ++plane) {
+    const MakeupModel layer = plane_layer(*templ, plane);
     if (const int32_t result =
             qfmEyeShadow_Parallel(memory, thread, image, left_eye, right_eye, left, right, &layer,
                                   colours[plane], intensities[plane])) {
@@ -262,9 +256,9 @@ int32_t qfmEyeSparkle(MemHandle memory, const Offscreen* image, const AreaMask* 
                     mask) != kOk) {
     return kErrOutOfMemory;
   }
-  const int planes = std::min(static_cast<int>(shadow->image.format & 15), kMakeupMaxColours);
+  const int planes = std::min(format_planes(shadow->image.format), kMakeupMaxColours);
   int64_t weights[4];
-  for (int l = 0; l < 4; ++l) weights[l] = linear_weight(intensities[l], 17920);
+  for (int l = 0; l < 4; ++l) weights[l] = linear_weight(intensities[l], kFullStrength * 70 / 100);
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = mask.data + static_cast<ptrdiff_t>(y) * mask.pitch;
     for (int32_t x = 0; x < w; ++x) {
@@ -304,7 +298,7 @@ int32_t qfmMixEyeGlitterByMultiMask(const Offscreen* templ, const Offscreen* out
       out->height < templ->height) {
     return kErrUnsupportedFormat;
   }
-  const int planes = static_cast<int>(templ->format & 15);
+  const int planes = format_planes(templ->format);
   for (int32_t y = 0; y < templ->height; ++y) {
     uint8_t* row = out->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * out->pi32Pitch[0];
     for (int32_t x = 0; x < templ->width; ++x) {
@@ -331,7 +325,7 @@ int32_t qfmEyeGlitter(MemHandle memory, const Offscreen* image, const AreaMask* 
   const ScopeExit release([&] { qfmImgRelease(memory, &plane); });
   if (qfmImgCreate(memory, &plane, kInteriorGray, w, h) != kOk) return kErrOutOfMemory;
   if (const int32_t result = qfmMixEyeGlitterByMultiMask(&glitter->image, &plane)) return result;
-  const int32_t weight = linear_weight(intensity, 17920);
+  const int32_t weight = linear_weight(intensity, kFullStrength * 70 / 100);
   const AreaMask view = {plane.ppu8Plane[0], plane.pi32Pitch[0], {0, 0, w, h}};
   const Point corners[2] = {glitter->points[0], glitter->points[1]};
   if (const int32_t result =
@@ -392,7 +386,8 @@ int32_t qfmEyeShadowSide(MemHandle memory, const Offscreen* image, const AreaMas
   const int32_t result = qfmCreateEyeShadowSideMask(memory, t, &view, e, &mask);
   if (result == kOk && mask.data) {
     cut_eye(mask, eye);
-    qfmImgColorByMask(image, &mask, colour, linear_weight(intensity, 21760), kBlendShade);
+    qfmImgColorByMask(image, &mask, colour, linear_weight(intensity, kFullStrength * 85 / 100),
+                      kBlendShade);
   }
   qfmAreaMaskRelease(memory, &mask);
   return result;

@@ -87,11 +87,7 @@ int32_t qfmCreateLipGlossMask(MemHandle memory, const Offscreen* image, const Po
   const bool has_template = model && model->image.format != 0;
   if (has_template) {
     if (model->count != 6 || !model->points) return kMakeupBadPointCount;
-    const Offscreen& t = model->image;
-    if (t.format != kInteriorGray || t.width <= 0 || t.height <= 0 || !t.ppu8Plane[0] ||
-        t.pi32Pitch[0] < t.width) {
-      return kMakeupTemplateFormat;
-    }
+    if (!readable_gray(model->image)) return kMakeupTemplateFormat;
   }
   if (qfmAreaMaskCreate(memory, out, &lips->rect) != kOk) {
     *out = {};

@@ -145,6 +145,11 @@ int32_t qfmMixBGRbyMultiMask(const Offscreen* templ, const uint32_t* colours, co
 
 }  // extern "C"
 
+// The closed eye curve through four points, the arcs p0 p1 p2 and p2 p3 p0 joined where they
+// meet; the caller owns *out. upper_count, if given, receives the first arc's length.
+int32_t closed_two_arc_curve(MemHandle memory, const Point* p, int32_t scale, Curve* out,
+                             int32_t* upper_count);
+
 // The face-mask fade of the blush and the shadow: every non-zero mask value a becomes
 // (a * f) >> 8, f the face mask sampled bilinearly at the image's scale. kMakeupFailed for an
 // unusable face mask.
@@ -172,6 +177,50 @@ inline bool model_points_in_range(const MakeupModel& model) {
 inline Point mirrored_point(Point point, int32_t width) {
   const int64_t x = int64_t{width} - 1 - point.x;
   return {static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), point.y};
+}
+
+// The low nibble of an interior format: the planes of a grey stack, the channels of a colour.
+constexpr int format_planes(uint32_t format) { return static_cast<int>(format & 15); }
+
+// Bits 20..23 of an interior format: its colour space.
+constexpr int32_t colour_space(uint32_t format) {
+  return static_cast<int32_t>((format >> 20) & 15);
+}
+inline constexpr int32_t kSpaceGray = 1;
+inline constexpr int32_t kSpaceYuv = 2;
+inline constexpr int32_t kSpaceBgr = 7;
+
+// A template's planes are readable: non-null, with a size and rows that fit their pitch.
+inline bool readable(const Offscreen& image, int planes, int bytes_per_pixel) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  for (int plane = 0; plane < planes; ++plane) {
+    if (!image.ppu8Plane[plane] ||
+        image.pi32Pitch[plane] < int64_t{image.width} * bytes_per_pixel) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A single grey plane that can be read.
+inline bool readable_gray(const Offscreen& image) {
+  return image.format == kInteriorGray && readable(image, 1, 1);
+}
+
+// A template's one plane as a grey template of its own, with the template's key points.
+inline MakeupModel plane_layer(const MakeupModel& templ, int plane) {
+  MakeupModel layer = templ;
+  layer.image = {kInteriorGray,
+                 templ.image.width,
+                 templ.image.height,
+                 {templ.image.ppu8Plane[plane]},
+                 {templ.image.pi32Pitch[plane]}};
+  return layer;
+}
+
+// The planes of a layered template that an effect paints, one colour each.
+inline int layer_count(const MakeupModel& templ) {
+  return std::min(format_planes(templ.image.format), kMakeupMaxColours);
 }
 
 }  // namespace quarnel

@@ -104,9 +104,10 @@ MakeupModel interior_model(const MakeupModel& model) {
   return interior;
 }
 
+// Two lines through (50, 64): half the linear weight up to the middle, then steeply to 256 at 100.
 int32_t blush_weight(int32_t intensity) {
-  const int64_t e = intensity;
-  const int64_t weight = e > 50 ? (192 * e - 6400) / 50 : 128 * e / 100;
+  const int64_t level = intensity;
+  const int64_t weight = level > 50 ? (192 * level - 6400) / 50 : 128 * level / 100;
   return static_cast<int32_t>(std::clamp<int64_t>(weight, 0, 256));
 }
 

@@ -14,34 +14,14 @@
 namespace quarnel {
 namespace {
 
-int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
-
-Point rounded_mean(Point a, Point b) {
-  return {static_cast<int32_t>((int64_t{a.x} + b.x + 1) >> 1),
-          static_cast<int32_t>((int64_t{a.y} + b.y + 1) >> 1)};
-}
-
 // Closed curve of two arcs q0 q1 q2 and q2 q3 q0, joined as the eye curve.
 int32_t four_point_curve(MemHandle memory, const Point* q, Curve* out, int32_t scale) {
-  Curve a{}, b{};
-  const ScopeExit release([&] {
-    qfmReleaseCurve(memory, &a);
-    qfmReleaseCurve(memory, &b);
-  });
-  const Point first[3] = {q[0], q[1], q[2]}, second[3] = {q[2], q[3], q[0]};
-  if (const int32_t result = CreateBSpline(memory, first, 3, &a, scale)) return result;
-  if (const int32_t result = CreateBSpline(memory, second, 3, &b, scale)) return result;
-  auto joined = Buffer<Point>::allocate(memory, int64_t{a.count} + b.count - 1);
-  if (!joined) return kErrOutOfMemory;
-  std::memcpy(joined.data(), a.points, sizeof(Point) * a.count);
-  for (int32_t i = 1; i + 1 < b.count; ++i) joined[a.count + i - 1] = b.points[i];
-  const Point start = rounded_mean(a.points[0], b.points[b.count - 1]);
-  joined[0] = start;
-  joined[a.count + b.count - 2] = start;
-  joined[a.count - 1] = rounded_mean(a.points[a.count - 1], b.points[0]);
+  Curve built{};
+  if (const int32_t result = closed_two_arc_curve(memory, q, scale, &built, nullptr)) {
+    return result;
+  }
   qfmReleaseCurve(memory, out);
-  out->count = a.count + b.count - 1;
-  out->points = joined.release();
+  *out = built;
   return kOk;
 }
 
@@ -123,10 +103,7 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
   if (model) {
     if (model->count != 6 || !model->points) return kMakeupBadPointCount;
     const Offscreen& image = model->image;
-    if (image.format != kInteriorGray || image.width <= 0 || image.height <= 0 ||
-        !image.ppu8Plane[0] || image.pi32Pitch[0] < image.width) {
-      return kMakeupTemplateFormat;
-    }
+    if (!readable_gray(image)) return kMakeupTemplateFormat;
     // The rows are kept at a pitch of the width, as the profile and the seed search read them.
     templ.width = image.width;
     templ.height = image.height;

@@ -21,8 +21,6 @@ constexpr int32_t kFixedScale = 0x8000;
 constexpr int32_t kLipstickMode = kLipModeAdaptive | kLipModeShift;
 constexpr int32_t kGlossMode = 0;
 
-int64_t cross(Point a, Point b) { return int64_t{a.x} * b.y - int64_t{a.y} * b.x; }
-
 Point unscaled(Point p) { return {p.x / kFixedScale, p.y / kFixedScale}; }
 
 // The lip mask restricted to the image, as a view.
@@ -65,7 +63,7 @@ uint32_t word_of(Rgb rgb) {
 }
 
 void blend_pattern(const Offscreen& image, const Offscreen& pattern, Point origin, int32_t f) {
-  if (((image.format >> 20) & 15) != 2) return;
+  if (colour_space(image.format) != kSpaceYuv) return;
   Rect region = intersect({origin.x, origin.y, origin.x + pattern.width, origin.y + pattern.height},
                           {0, 0, image.width, image.height});
   region.left = round_up(region.left, 2);
@@ -231,7 +229,8 @@ int32_t qfmLipStick(MemHandle, const Offscreen* image, const AreaMask* lip_mask,
                     int32_t intensity) {
   if (!image || !lip_mask) return kErrInvalidParam;
   if (intensity < 1) return kOk;
-  qfmImgColorByMask(image, lip_mask, colour, linear_weight(intensity, 25600), kLipstickMode);
+  qfmImgColorByMask(image, lip_mask, colour, linear_weight(intensity, kFullStrength),
+                    kLipstickMode);
   return kOk;
 }
 
@@ -239,7 +238,7 @@ int32_t qfmLipGloss(MemHandle memory, const Offscreen* image, const AreaMask* li
                     const Point* points, int32_t intensity, const MakeupModel* model) {
   if (!image || !lip_mask || !points) return kErrInvalidParam;
   if (intensity < 1) return kOk;
-  const int32_t weight = linear_weight(intensity, 25600);
+  const int32_t weight = linear_weight(intensity, kFullStrength);
   AreaMask gloss{};
   const int32_t result =
       qfmCreateLipGlossMask(memory, image, points, lip_mask, weight, model, &gloss);

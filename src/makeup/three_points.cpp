@@ -383,7 +383,7 @@ int32_t qfmDeformImgByThreePts(MemHandle memory, const Offscreen* templ, int32_t
       return result;
     }
     qfmImgSet(&reduced, 255);
-    qfmImgResize(templ, &reduced, 3);
+    qfmImgResize(templ, &reduced, kInteriorResizeBoxMean);
     Point reduced_points[3];
     for (int k = 0; k < 3; ++k) {
       reduced_points[k] = {templ_points[k].x / factor_x, templ_points[k].y / factor_y};

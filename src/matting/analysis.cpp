@@ -36,15 +36,15 @@ void window_deviations(const PlainImage& window, const PlainImage& centre, Plain
   for (int32_t y = r; y < window.height - r; ++y) {
     for (int32_t x = r; x < window.width - r; ++x) {
       if (!select(x, y)) continue;
-      const uint8_t* c = pixel_at(centre, x, y);
+      const uint8_t* middle = pixel_at(centre, x, y);
       int64_t sums[3] = {};
       for (int32_t v = -r; v <= r; ++v)
         for (int32_t u = -r; u <= r; ++u) {
           const uint8_t* p = pixel_at(window, x + u, y + v);
-          for (int ch = 0; ch < 3; ++ch) sums[ch] += std::abs(p[ch] - c[ch]);
+          for (int ch = 0; ch < 3; ++ch) sums[ch] += std::abs(p[ch] - middle[ch]);
         }
-      int32_t* o = reinterpret_cast<int32_t*>(out.rows[y]) + 3 * x;
-      for (int ch = 0; ch < 3; ++ch) o[ch] = scale(sums[ch]);
+      int32_t* deviations = reinterpret_cast<int32_t*>(out.rows[y]) + 3 * x;
+      for (int ch = 0; ch < 3; ++ch) deviations[ch] = scale(sums[ch]);
     }
   }
 }
@@ -216,9 +216,9 @@ int32_t qfvideomskd_Hollow_Fill(PlainImage* image, const Rect* face) {
         remembered = byte_at(*image, x, std::max(y - 2, 0));
       } else if (gap >= 0 && value > 128) {
         const int32_t span = y - gap;
-        for (int32_t l = 0; l < span; ++l) {
-          byte_at(*image, x, y - 1 - l) =
-              static_cast<uint8_t>(value + l * (remembered - value) / span);
+        for (int32_t back = 0; back < span; ++back) {
+          byte_at(*image, x, y - 1 - back) =
+              static_cast<uint8_t>(value + back * (remembered - value) / span);
         }
         gap = -1;
       }
@@ -229,12 +229,13 @@ int32_t qfvideomskd_Hollow_Fill(PlainImage* image, const Rect* face) {
 
 int32_t qfvideomskd_Histgram_RBG(const PlainImage* image, int32_t step, int32_t* counters) {
   if (!image || !counters || step < 1 || image->channels < 3) return kSkinExtractInvalid;
-  const int32_t n = 256 / step;
-  std::fill_n(counters, n * n * n, 0);
+  const int32_t bins = 256 / step;
+  std::fill_n(counters, bins * bins * bins, 0);
   for (int32_t y = 0; y < image->height; ++y) {
     for (int32_t x = 0; x < image->width; ++x) {
       const uint8_t* p = pixel_at(*image, x, y);
-      ++counters[((n * p[2]) >> 8) * n * n + ((n * p[1]) >> 8) * n + ((n * p[0]) >> 8)];
+      ++counters[((bins * p[2]) >> 8) * bins * bins + ((bins * p[1]) >> 8) * bins +
+                 ((bins * p[0]) >> 8)];
     }
   }
   return kOk;

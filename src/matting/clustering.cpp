@@ -15,6 +15,19 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kMaxPasses = 100;
+// Two-class passes stop once the mean count of relabelled pixels over two passes moves by less.
+constexpr int64_t kSettledChangeDrift = 5;
+// Three-class passes stop once fewer pixels than this change class.
+constexpr int64_t kSettledChanges = 5;
+// k-class passes stop once the total squared distance moves by no more than this.
+constexpr int64_t kSettledCost = 99;
+// Above any squared distance of two colours (3 * 255 * 255).
+constexpr int64_t kFarColour = 10000000;
+// An Otsu split below this score, or with class means this close, is weak.
+constexpr int32_t kClearSplitScore = 200;
+constexpr float kLeastMeanGap = 5;
+// A clear local split lowers its threshold by this much before the side test.
+constexpr int32_t kThresholdEase = 8;
 
 int64_t squared_distance(const uint8_t* p, const int64_t* mean) {
   int64_t d = 0;
@@ -33,31 +46,31 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
   const auto member = [&](int32_t x, int32_t y) {
     return !region || byte_at(*region, x, y) == 255;
   };
-  int64_t total[3] = {}, seeded[3] = {}, n = 0, k = 0;
+  int64_t total[3] = {}, seeded[3] = {}, members = 0, seeds = 0;
   for (int32_t y = 0; y < image.height; ++y) {
     for (int32_t x = 0; x < image.width; ++x) {
       byte_at(labels, x, y) = 0;
       if (!member(x, y)) continue;
       const uint8_t* p = pixel_at(image, x, y);
-      ++n;
+      ++members;
       for (int c = 0; c < 3; ++c) total[c] += p[c];
       if (in_centre(image, x, y)) {
         byte_at(labels, x, y) = 255;
-        ++k;
+        ++seeds;
         for (int c = 0; c < 3; ++c) seeded[c] += p[c];
       }
     }
   }
-  if (region && (k == 0 || k == n)) return -2;
-  int64_t a[3] = {}, b[3] = {};
+  if (region && (seeds == 0 || seeds == members)) return kClusterNothingToSplit;
+  int64_t inside[3] = {}, outside[3] = {};
   const auto means = [&](const int64_t* sums, int64_t count) {
-    if (count <= 0 || count >= n) return;
+    if (count <= 0 || count >= members) return;
     for (int c = 0; c < 3; ++c) {
-      a[c] = sums[c] / count;
-      b[c] = (total[c] - sums[c]) / (n - count);
+      inside[c] = sums[c] / count;
+      outside[c] = (total[c] - sums[c]) / (members - count);
     }
   };
-  means(seeded, k);
+  means(seeded, seeds);
   int64_t previous_changes = 0, previous_average = 0;
   for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     int64_t changes = 0, sums[3] = {}, count = 0;
@@ -65,12 +78,12 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
       for (int32_t x = 0; x < image.width; ++x) {
         if (!member(x, y)) continue;
         const uint8_t* p = pixel_at(image, x, y);
-        const int64_t e = squared_distance(p, a) - squared_distance(p, b);
+        const int64_t nearer_outside = squared_distance(p, inside) - squared_distance(p, outside);
         uint8_t& label = byte_at(labels, x, y);
-        if (label == 0 && e < 0) {
+        if (label == 0 && nearer_outside < 0) {
           label = 255;
           ++changes;
-        } else if (label == 255 && e > 0) {
+        } else if (label == 255 && nearer_outside > 0) {
           label = 0;
           ++changes;
         }
@@ -81,7 +94,7 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
       }
     }
     const int64_t average = (changes + previous_changes) >> 1;
-    if (std::llabs(previous_average - average) < 5) break;
+    if (std::llabs(previous_average - average) < kSettledChangeDrift) break;
     previous_changes = changes;
     previous_average = average;
     means(sums, count);
@@ -97,12 +110,12 @@ int32_t quantile_seeds(MemHandle memory, const PlainImage& image, const PlainIma
   if (!grey || !sums) return kErrOutOfMemory;
   qfvideomskd_RGB2Grey(&image, grey.get());
   int32_t histogram[256] = {};
-  int64_t n = 0;
+  int64_t members = 0;
   for (int32_t y = 0; y < image.height; ++y)
     for (int32_t x = 0; x < image.width; ++x)
       if (!region || byte_at(*region, x, y) == 255) {
         ++histogram[byte_at(*grey, x, y)];
-        ++n;
+        ++members;
       }
   // Thresholds that the histogram never reaches stay above every grey level.
   Buffer<int32_t> thresholds = Buffer<int32_t>::allocate(memory, std::max(k - 1, 1));
@@ -113,7 +126,7 @@ int32_t quantile_seeds(MemHandle memory, const PlainImage& image, const PlainIma
     thresholds[j - 1] = 256;
     for (; level < 256; ++level) {
       running += histogram[level];
-      if (running >= j * n / k) {
+      if (running >= j * members / k) {
         thresholds[j - 1] = level++;
         break;
       }
@@ -122,9 +135,9 @@ int32_t quantile_seeds(MemHandle memory, const PlainImage& image, const PlainIma
   for (int32_t y = 0; y < image.height; ++y) {
     for (int32_t x = 0; x < image.width; ++x) {
       if (region && byte_at(*region, x, y) != 255) continue;
-      const int32_t g = byte_at(*grey, x, y);
+      const int32_t level_here = byte_at(*grey, x, y);
       int32_t cls = 0;
-      for (int32_t j = 0; j < k - 1; ++j) cls += thresholds[j] <= g;
+      for (int32_t j = 0; j < k - 1; ++j) cls += thresholds[j] <= level_here;
       const uint8_t* p = pixel_at(image, x, y);
       ++sums[4 * cls + 3];
       for (int c = 0; c < 3; ++c) sums[4 * cls + c] += p[c];
@@ -158,12 +171,12 @@ int32_t k_class(MemHandle memory, const PlainImage* image, const PlainImage* reg
       for (int32_t x = 0; x < image->width; ++x) {
         if (!member(x, y)) continue;
         const uint8_t* p = pixel_at(*image, x, y);
-        int64_t best = 10000000;
+        int64_t best = kFarColour;
         int32_t cls = 0;
         for (int32_t c = 0; c < k; ++c) {
-          const int64_t d = squared_distance(p, &centres[3 * c]);
-          if (d < best) {
-            best = d;
+          const int64_t distance = squared_distance(p, &centres[3 * c]);
+          if (distance < best) {
+            best = distance;
             cls = c;
           }
         }
@@ -181,13 +194,13 @@ int32_t k_class(MemHandle memory, const PlainImage* image, const PlainImage* reg
       for (int32_t x = 0; x < image->width; ++x)
         if (member(x, y))
           total += squared_distance(pixel_at(*image, x, y), &centres[3 * byte_at(*labels, x, y)]);
-    if (std::llabs(total - previous) <= 99) break;
+    if (std::llabs(total - previous) <= kSettledCost) break;
     previous = total;
   }
   return kOk;
 }
 
-// The Otsu split of the grey values the test admits; -2 when none.
+// The Otsu split of the grey values the test admits; a count of 0 when none.
 struct Split {
   int32_t threshold = -1;
   int32_t score = 0;
@@ -214,12 +227,12 @@ Split otsu(const PlainImage& grey, Admit admit, Rect area) {
     const float omega = static_cast<float>(count) * (1.0f / static_cast<float>(split.count));
     if (count > 0) low_mean = partial / count;
     if (split.count - count > 0) high_mean = (sum - partial) / (split.count - count);
-    const float d = static_cast<float>(low_mean - high_mean);
-    const float sigma = d * omega * (1 - omega) * d;
+    const float gap = static_cast<float>(low_mean - high_mean);
+    const float sigma = gap * omega * (1 - omega) * gap;
     // Against the best score as kept, truncated to an integer.
     if (sigma > static_cast<float>(split.score)) {
       split.score = static_cast<int32_t>(sigma);
-      if (std::fabs(d) > 5) split.threshold = l;
+      if (std::fabs(gap) > kLeastMeanGap) split.threshold = l;
     }
   }
   return split;
@@ -263,16 +276,16 @@ int32_t qfvideomskd_kmeansNew_local(MemHandle memory, const PlainImage* image,
 }
 
 int32_t qfvideomskd_Kmeans3(const PlainImage* image, PlainImage* labels) {
-  const int32_t w = image->width, h = image->height;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x)
-      byte_at(*labels, x, y) = in_centre(*image, x, y) ? 255 : y < h / 3 ? 128 : 0;
+  const int32_t width = image->width, height = image->height;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      byte_at(*labels, x, y) = in_centre(*image, x, y) ? 255 : y < height / 3 ? 128 : 0;
   const uint8_t classes[3] = {255, 128, 0};
   int64_t means[3][3] = {};
   for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     int64_t sums[3][4] = {};
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
         const int32_t label = byte_at(*labels, x, y);
         const int cls = label == 255 ? 0 : label == 128 ? 1 : 2;
         const uint8_t* p = pixel_at(*image, x, y);
@@ -284,22 +297,25 @@ int32_t qfvideomskd_Kmeans3(const PlainImage* image, PlainImage* labels) {
       for (int c = 0; c < 3; ++c) means[cls][c] = sums[cls][c] / sums[cls][3];
     }
     int64_t changes = 0;
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < height; ++y)
+      for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = pixel_at(*image, x, y);
-        uint32_t d[3];
+        uint32_t distance[3];
         for (int cls = 0; cls < 3; ++cls) {
-          d[cls] = LSQRT(static_cast<uint32_t>(squared_distance(p, means[cls])));
+          distance[cls] = LSQRT(static_cast<uint32_t>(squared_distance(p, means[cls])));
         }
         uint8_t& label = byte_at(*labels, x, y);
         uint8_t next = label;
-        if (d[0] < d[1] && d[0] < d[2]) next = classes[0];
-        if (d[1] < d[0] && d[1] < d[2]) next = classes[1];
-        if (d[2] < d[0] && d[2] < d[1]) next = classes[2];
+        for (int cls = 0; cls < 3; ++cls) {
+          const int first = (cls + 1) % 3, second = (cls + 2) % 3;
+          if (distance[cls] < distance[first] && distance[cls] < distance[second]) {
+            next = classes[cls];
+          }
+        }
         changes += next != label;
         label = next;
       }
-    if (changes < 5) break;
+    if (changes < kSettledChanges) break;
   }
   return kOk;
 }
@@ -310,7 +326,7 @@ int32_t qfvideomskd_Otsu_Local(MemHandle, const PlainImage* grey, const PlainIma
   const Split split =
       otsu(*grey, [&](int32_t x, int32_t y) { return byte_at(*region, x, y) == 255; },
            {0, 0, grey->width, grey->height});
-  if (split.count == 0) return -2;
+  if (split.count == 0) return kClusterNothingToSplit;
   if (best) *best = split.score;
   for (int32_t y = 0; y < grey->height; ++y)
     for (int32_t x = 0; x < grey->width; ++x)
@@ -324,15 +340,15 @@ int32_t qfvideomskd_Otsu_Local_Rect(MemHandle, const PlainImage* grey, const Pla
                                     int32_t* best) {
   if (!grey || !region || !out || !rect || rect->left < 0 || rect->top < 0 ||
       rect->right >= grey->width - 1 || rect->bottom >= grey->height - 1) {
-    return -2;
+    return kClusterNothingToSplit;
   }
   const Rect area = {rect->left, rect->top, rect->right + 1, rect->bottom + 1};
   const auto admit = [&](int32_t x, int32_t y) { return byte_at(*region, x, y) == 255; };
   const Split split = otsu(*grey, admit, area);
-  if (split.count == 0) return -2;
+  if (split.count == 0) return kClusterNothingToSplit;
   if (best) *best = split.score;
-  if (split.score < 200) return split.threshold;
-  const int32_t threshold = split.threshold - 8;
+  if (split.score < kClearSplitScore) return split.threshold;
+  const int32_t threshold = split.threshold - kThresholdEase;
   int64_t bright = 0, bright_x = 0, bright_y = 0, other_x = 0, other_y = 0;
   for (int32_t y = area.top; y < area.bottom; ++y)
     for (int32_t x = area.left; x < area.right; ++x) {
@@ -345,13 +361,16 @@ int32_t qfvideomskd_Otsu_Local_Rect(MemHandle, const PlainImage* grey, const Pla
         other_y += y;
       }
     }
-  const int64_t n = split.count;
-  if (bright == 0 || bright == n) return threshold;
+  const int64_t others = split.count - bright;
+  if (bright == 0 || others == 0) return threshold;
   if (!no_side_test) {
-    const int64_t cb = bright_x / bright, co = other_x / (n - bright);
-    if (cb == co) return threshold;
-    const int64_t rb = bright_y / bright, ro = other_y / (n - bright);
-    if (std::llabs((ro - rb) / (co - cb)) > 1) return threshold;
+    // The split must lie side by side, not one class above the other.
+    const int64_t bright_column = bright_x / bright, other_column = other_x / others;
+    if (bright_column == other_column) return threshold;
+    const int64_t bright_row = bright_y / bright, other_row = other_y / others;
+    if (std::llabs((other_row - bright_row) / (other_column - bright_column)) > 1) {
+      return threshold;
+    }
   }
   for (int32_t y = area.top; y < area.bottom; ++y)
     for (int32_t x = area.left; x < area.right; ++x)

@@ -173,65 +173,66 @@ int32_t qfvideomskd_Head_Region_Filter(MemHandle memory, PlainImage* mask, const
                                        PlainImage* out, int32_t* out_left, int32_t* out_right) {
   if (!mask || !face || !out || !out_left || !out_right) return kSkinExtractNull;
   copy_rows(*mask, *out);
-  Components c(memory, mask->width, mask->height);
-  if (const int32_t result = label_components(c, mask, face)) return result;
-  Buffer<uint8_t> removed = Buffer<uint8_t>::zeroed(memory, c.count);
+  Components components(memory, mask->width, mask->height);
+  if (const int32_t result = label_components(components, mask, face)) return result;
+  Buffer<uint8_t> removed = Buffer<uint8_t>::zeroed(memory, components.count);
   if (!removed) return kErrOutOfMemory;
   const int32_t w = face->right - face->left, h = face->bottom - face->top;
   const int64_t small = int64_t{mask->width} * mask->height / 60;
   *out_left = 0;
   *out_right = mask->width;
   int32_t largest = 0;
-  for (int32_t i = 0; i < c.count; ++i) {
-    const MattingRegion& r = c.regions[i];
-    removed[i] = (r.area < small && r.centre_y < face->top + h / 8) ||
-                 r.min_x > face->right - w / 10 || r.max_x < face->left + w / 10;
-    if (!removed[i] && r.area > largest) {
-      largest = r.area;
-      *out_left = r.min_x;
-      *out_right = r.max_x;
+  for (int32_t i = 0; i < components.count; ++i) {
+    const MattingRegion& region = components.regions[i];
+    removed[i] = (region.area < small && region.centre_y < face->top + h / 8) ||
+                 region.min_x > face->right - w / 10 || region.max_x < face->left + w / 10;
+    if (!removed[i] && region.area > largest) {
+      largest = region.area;
+      *out_left = region.min_x;
+      *out_right = region.max_x;
     }
   }
-  clear_removed(c, removed.data(), *out);
+  clear_removed(components, removed.data(), *out);
   return kOk;
 }
 
 int32_t qfvideomskd_Face_Region_Filter(MemHandle memory, PlainImage* mask, const PlainImage* grey,
                                        const Rect* face, PlainImage* out, int32_t x0, int32_t x1) {
   if (!mask || !grey || !face || !out) return kSkinExtractNull;
-  Components c(memory, mask->width, mask->height);
-  if (const int32_t result = label_components(c, mask, face)) return result;
-  Buffer<uint8_t> removed = Buffer<uint8_t>::zeroed(memory, c.count);
+  Components components(memory, mask->width, mask->height);
+  if (const int32_t result = label_components(components, mask, face)) return result;
+  Buffer<uint8_t> removed = Buffer<uint8_t>::zeroed(memory, components.count);
   if (!removed) return kErrOutOfMemory;
   const int32_t w = face->right - face->left, h = face->bottom - face->top;
   const int32_t cx = (face->left + face->right) / 2;
   const int64_t large = int64_t{mask->width} * mask->height / 3;
-  for (int32_t i = 0; i < c.count; ++i) {
-    const MattingRegion& r = c.regions[i];
-    if (!(std::abs(r.centre_x - cx) < 2 * w / 5 && r.area < large && r.min_y > face->top + h / 5)) {
+  for (int32_t i = 0; i < components.count; ++i) {
+    const MattingRegion& region = components.regions[i];
+    if (!(std::abs(region.centre_x - cx) < 2 * w / 5 && region.area < large &&
+          region.min_y > face->top + h / 5)) {
       removed[i] = 1;
       continue;
     }
     bool centred = false;
-    if (r.min_x <= x0 || r.max_x >= x1) {
+    if (region.min_x <= x0 || region.max_x >= x1) {
       int64_t inside = 0;
-      for (int32_t y = r.min_y; y <= r.max_y; ++y)
+      for (int32_t y = region.min_y; y <= region.max_y; ++y)
         for (int32_t x = std::max(x0, 0); x <= std::min(x1, mask->width - 1); ++x)
-          inside += word_at(*c.labels, x, y) == r.number;
-      if (static_cast<double>(inside) / r.area <= 0.95) {
+          inside += word_at(*components.labels, x, y) == region.number;
+      if (static_cast<double>(inside) / region.area <= 0.95) {
         removed[i] = 1;
         continue;
       }
       centred = true;
     }
-    if (r.min_x < face->left + 3 * w / 10 || r.max_x > face->right - 3 * w / 10) {
-      const Rect box = {r.min_x, r.min_y, r.max_x, r.max_y};
+    if (region.min_x < face->left + 3 * w / 10 || region.max_x > face->right - 3 * w / 10) {
+      const Rect box = {region.min_x, region.min_y, region.max_x, region.max_y};
       int32_t score = 0;
       qfvideomskd_Otsu_Local_Rect(memory, grey, mask, &box, centred, mask, &score);
     }
   }
   copy_rows(*mask, *out);
-  clear_removed(c, removed.data(), *out);
+  clear_removed(components, removed.data(), *out);
   return kOk;
 }
 

@@ -119,9 +119,8 @@ int32_t vote_all(uint32_t format, const Offscreen* image, const PlainImage* mask
   return kOk;
 }
 
-int32_t pair_builder(uint32_t format, MemHandle memory, const Offscreen* image,
-                     const PlainImage* mask, int32_t foreground_label, int32_t background_label,
-                     HistogramPair* pair) {
+int32_t pair_builder(MemHandle memory, const Offscreen* image, const PlainImage* mask,
+                     int32_t foreground_label, int32_t background_label, HistogramPair* pair) {
   const int32_t bins = pair->bins;
   const int64_t cells = int64_t{bins} * bins * bins;
   int32_t* foreground = nullptr;
@@ -151,7 +150,6 @@ int32_t pair_builder(uint32_t format, MemHandle memory, const Offscreen* image,
       }
     });
   }
-  (void)format;
   *pair = {bins, foreground_count, background_count, foreground, background};
   return kOk;
 }
@@ -281,14 +279,14 @@ int32_t qfvideomskd_Histgram_3Chnls(MemHandle memory, const Offscreen* image,
                                     HistogramPair* pair) {
   if (!image || !mask || !pair) return kSkinExtractInvalid;
   if (image->format != kMattingBgr && image->format != kMattingYuv) return kSkinExtractInvalid;
-  return pair_builder(image->format, memory, image, mask, fl, bl, pair);
+  return pair_builder(memory, image, mask, fl, bl, pair);
 }
 
 int32_t qfvideomskd_Histo_YUYV(MemHandle memory, const Offscreen* image, const PlainImage* mask,
                                int32_t fl, int32_t bl, HistogramPair* pair) {
   if (!image || !mask || !pair) return kSkinExtractNull;
   if (image->format != kMattingYuyv) return kSkinExtractInvalid;
-  return pair_builder(image->format, memory, image, mask, fl, bl, pair);
+  return pair_builder(memory, image, mask, fl, bl, pair);
 }
 
 int32_t qfvideomskd_Regn_Gauss(const Offscreen* image, const PlainImage* mask,

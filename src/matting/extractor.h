@@ -83,5 +83,9 @@ void paste_matte(const PlainImage& matte, const Rect& crop, float scale, uint8_t
                  int32_t pitch, int32_t width, int32_t height);
 // Whether a caller's mask fits the image for the per-face modes.
 bool per_face_mask_fits(const MattingMask& mask, const Offscreen& image);
+// The size of a mask that the extractor makes for these faces over a width x height image: the
+// image shrunk until the widest face is kFacesPerMaskWidth across, never enlarged.
+void made_mask_size(const SkinFaceInfo& faces, int32_t width, int32_t height, int32_t& mask_width,
+                    int32_t& mask_height);
 
 }  // namespace quarnel

@@ -30,11 +30,11 @@ Margins margins_for(int32_t roll) {
 }
 
 // The one-face record of a face in crop coordinates, points clamped into the crop.
-void map_face(const SkinFaceInfo& faces, int32_t i, const Rect& crop, float z, int32_t crop_w,
+void map_face(const SkinFaceInfo& faces, int32_t i, const Rect& crop, float zoom, int32_t crop_w,
               int32_t crop_h, Point* points, SkinOneFace& face) {
   const Rect& r = faces.rects[i];
   const auto map = [&](int32_t v, int32_t origin) {
-    return static_cast<int32_t>(static_cast<float>(v - origin) / z);
+    return static_cast<int32_t>(static_cast<float>(v - origin) / zoom);
   };
   face = {};
   face.rect = {map(r.left, crop.left), map(r.top, crop.top), map(r.right, crop.left),
@@ -46,10 +46,10 @@ void map_face(const SkinFaceInfo& faces, int32_t i, const Rect& crop, float z, i
   face.points = points;
   for (int32_t k = 0; k < outline.count; ++k) {
     const Point p = outline.points[k];
-    points[k] = {std::clamp(static_cast<int32_t>(static_cast<float>(p.x - crop.left) / z + 0.5f), 0,
-                            std::max(crop_w - 1, 0)),
-                 std::clamp(static_cast<int32_t>(static_cast<float>(p.y - crop.top) / z + 0.5f), 0,
-                            std::max(crop_h - 1, 0))};
+    points[k] = {std::clamp(static_cast<int32_t>(static_cast<float>(p.x - crop.left) / zoom + 0.5f),
+                            0, std::max(crop_w - 1, 0)),
+                 std::clamp(static_cast<int32_t>(static_cast<float>(p.y - crop.top) / zoom + 0.5f),
+                            0, std::max(crop_h - 1, 0))};
   }
 }
 
@@ -70,18 +70,18 @@ int32_t extract_face(SkinExtractor& extractor, const Offscreen& image, const Ski
   Rect crop;
   QSE_GetCropRect(&rect, roll, image.width, image.height, kPhotoTolerance, &crop);
   if (crop.right <= crop.left || crop.bottom <= crop.top) return kOk;
-  float z = 1;
-  QSE_GetZoomScale(&crop, size, roll, static_cast<float>(image.width) / mask.width, &z);
+  float zoom = 1;
+  QSE_GetZoomScale(&crop, size, roll, static_cast<float>(image.width) / mask.width, &zoom);
   Offscreen cropped{};
-  int32_t result = QSE_CropZoomImage(memory, &image, z, &crop, &cropped);
+  int32_t result = QSE_CropZoomImage(memory, &image, zoom, &crop, &cropped);
   if (result == kSkinExtractInvalid) return kOk;  // Reduced to nothing.
   if (result != kOk) return result;
   PlainOwner matte(memory, create_bytes(memory, cropped.width, cropped.height));
   if (!matte) result = kErrOutOfMemory;
   if (result == kOk) {
     SkinOneFace face;
-    map_face(faces, i, crop, z, cropped.width, cropped.height, has_points ? points.data() : nullptr,
-             face);
+    map_face(faces, i, crop, zoom, cropped.width, cropped.height,
+             has_points ? points.data() : nullptr, face);
     QSE_AdjustFaceRect(&face, cropped.width, cropped.height);
     result = qfvideomskd_Facematting_Img(memory, &cropped, &face, matte.get(), 0);
   }
@@ -123,6 +123,17 @@ void paste_matte(const PlainImage& matte, const Rect& source, float scale, uint8
   }
 }
 
+void made_mask_size(const SkinFaceInfo& faces, int32_t width, int32_t height, int32_t& mask_width,
+                    int32_t& mask_height) {
+  int32_t widest = 0;
+  for (int32_t i = 0; i < faces.count; ++i) {
+    widest = std::max(widest, faces.rects[i].right - faces.rects[i].left);
+  }
+  const float shrink = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
+  mask_width = static_cast<int32_t>(static_cast<float>(width) / shrink);
+  mask_height = static_cast<int32_t>(static_cast<float>(height) / shrink);
+}
+
 bool per_face_mask_fits(const MattingMask& mask, const Offscreen& image) {
   return mask.width >= 1 && mask.height >= 1 &&
          image.width / mask.width == image.height / mask.height && mask.pitch >= mask.width;
@@ -156,16 +167,18 @@ int32_t QSE_GetCropRect(const Rect* face, int32_t roll, int32_t width, int32_t h
       const float phi = h != 0 ? FATAN(static_cast<float>(w) / static_cast<float>(h)) : kPi / 2;
       const bool across =
           (phi < theta && theta < kPi - phi) || (phi + kPi < theta && theta < 2 * kPi - phi);
-      const float s = FSIN(theta), c = FCOS(theta);
-      size = across ? static_cast<float>(w) / std::fabs(s) : static_cast<float>(h) / std::fabs(c);
+      const float sine = FSIN(theta), cosine = FCOS(theta);
+      size = across ? static_cast<float>(w) / std::fabs(sine)
+                    : static_cast<float>(h) / std::fabs(cosine);
     }
-    const float s = FSIN(theta), c = FCOS(theta);
-    const int32_t b = to_int(-size / 3 * s), cc = to_int(size * s);
-    const int32_t f = to_int(-size / 3 * c), e = to_int(size * c);
-    out.left += std::min(b, cc);
-    out.right += std::max(b, cc);
-    out.top += std::min(e, f);
-    out.bottom += std::max(e, f);
+    // Grown along the roll: by a third of the size one way and by the whole size the other.
+    const float sine = FSIN(theta), cosine = FCOS(theta);
+    const int32_t back_x = to_int(-size / 3 * sine), ahead_x = to_int(size * sine);
+    const int32_t back_y = to_int(-size / 3 * cosine), ahead_y = to_int(size * cosine);
+    out.left += std::min(back_x, ahead_x);
+    out.right += std::max(back_x, ahead_x);
+    out.top += std::min(ahead_y, back_y);
+    out.bottom += std::max(ahead_y, back_y);
   }
   out.left = std::max(out.left, 0);
   out.top = std::max(out.top, 0);
@@ -238,17 +251,11 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
   if (mask->data) {
     if (!per_face_mask_fits(*mask, *image)) return kSkinExtractMaskMismatch;
   } else {
-    int32_t widest = 0;
-    for (int32_t i = 0; i < faces->count; ++i) {
-      widest = std::max(widest, faces->rects[i].right - faces->rects[i].left);
+    int32_t mask_width = 0, mask_height = 0;
+    made_mask_size(*faces, image->width, image->height, mask_width, mask_height);
+    if (const int32_t result = qfvideomskd_MskCreate(memory, mask, mask_width, mask_height)) {
+      return result;
     }
-    int32_t mw = image->width, mh = image->height;
-    if (widest > 0) {
-      const float s = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
-      mw = static_cast<int32_t>(static_cast<float>(image->width) / s);
-      mh = static_cast<int32_t>(static_cast<float>(image->height) / s);
-    }
-    if (const int32_t result = qfvideomskd_MskCreate(memory, mask, mw, mh)) return result;
     made = true;
   }
   const auto fail = [&](int32_t result) {

@@ -12,6 +12,7 @@
 
 #include "base/colour/colour.h"
 #include "base/geometry.h"
+#include "base/landmark_slots.h"
 #include "base/maths/maths.h"
 #include "matting/pixels.h"
 
@@ -19,6 +20,9 @@ namespace quarnel {
 namespace {
 
 enum class Kind { kRect, kFour, kSixteen, kNinetyFive };
+
+// The chin disc's radius, and its centre's distance beyond the mouth, in pixels.
+constexpr int32_t kChinDiscRadius = 128;
 
 Kind kind_of(const SkinOneFace& face) {
   if (!face.points) return Kind::kRect;
@@ -149,7 +153,8 @@ Box landmark_region(PlainImage& mask, const SkinOneFace& face, Kind kind) {
          {e1.x + (e1.x - e0.x) / 6, e1.y + (e1.y - e0.y) / 6}};
   } else {
     const bool full = kind == Kind::kNinetyFive;
-    const Point a = p[full ? 39 : 0], b = p[full ? 57 : 7], chin = p[full ? 9 : 14];
+    const Point a = p[full ? kLeftEyeOuter : 0], b = p[full ? kRightEyeOuter : 7];
+    const Point chin = p[full ? kChin : 14];
     e = {{a.x + (a.x - b.x) / 6, a.y + (a.y - b.y) / 6},
          chin,
          {b.x + (b.x - a.x) / 6, b.y + (b.y - a.y) / 6}};
@@ -267,9 +272,11 @@ int32_t extend_head_top(MemHandle memory, const Offscreen& image, const SkinOneF
   int32_t radius = 0;
   switch (kind_of(face)) {
     case Kind::kNinetyFive:
-      centre = {(p[39].x + p[45].x + p[51].x + p[57].x) / 4,
-                (p[39].y + p[45].y + p[51].y + p[57].y) / 4};
-      radius = static_cast<int32_t>(0.6 * length_of(p[18], p[0]));
+      centre = {
+          (p[kLeftEyeOuter].x + p[kLeftEyeInner].x + p[kRightEyeInner].x + p[kRightEyeOuter].x) / 4,
+          (p[kLeftEyeOuter].y + p[kLeftEyeInner].y + p[kRightEyeInner].y + p[kRightEyeOuter].y) /
+              4};
+      radius = static_cast<int32_t>(0.6 * length_of(p[kRightTemple], p[kLeftTemple]));
       break;
     case Kind::kSixteen:
       centre = {(p[0].x + p[3].x + p[4].x + p[7].x) / 4, (p[0].y + p[3].y + p[4].y + p[7].y) / 4};
@@ -366,10 +373,10 @@ int32_t qfvideomskd_GetChinCircle(const Point* p, int32_t* centre, int32_t* radi
   const Point ec = {(p[0].x + p[3].x + p[4].x + p[7].x) / 4,
                     (p[0].y + p[3].y + p[4].y + p[7].y) / 4};
   const Point d = {m.x - ec.x, m.y - ec.y};
-  const int32_t f = static_cast<int32_t>(LSQRT(static_cast<uint32_t>(d.x * d.x + d.y * d.y)));
-  centre[0] = m.x + d.x * 128 / (f + 1);
-  centre[1] = m.y + d.y * 128 / (f + 1);
-  *radius = 128;
+  const int32_t length = static_cast<int32_t>(LSQRT(static_cast<uint32_t>(d.x * d.x + d.y * d.y)));
+  centre[0] = m.x + d.x * kChinDiscRadius / (length + 1);
+  centre[1] = m.y + d.y * kChinDiscRadius / (length + 1);
+  *radius = kChinDiscRadius;
   return kOk;
 }
 

@@ -99,6 +99,10 @@ struct FlowGraph {
   OrphanEntry* current_block;
 };
 
+// The clusterings' answer for a region with nothing to split: empty, all seed, or a rectangle that
+// does not lie inside the image.
+inline constexpr int32_t kClusterNothingToSplit = -2;
+
 inline constexpr int32_t kFlowFree = -1;
 inline constexpr int32_t kFlowTerminal = -2;
 inline constexpr int32_t kFlowOrphan = -3;

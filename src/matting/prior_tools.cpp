@@ -198,59 +198,66 @@ int32_t qfvideomskd_Generate_Prior_Map5(const Rect* face, PlainImage* mask, Rect
                               face->left + static_cast<int32_t>(0.85 * w), mask, out);
 }
 
+// Shares of a three-wide band, in Q16: a column band counts as open from 0.8 of its pixels short
+// of full, a row band as covered beyond 0.9 of them full.
+constexpr int64_t kOpenColumns = 52428;
+constexpr int64_t kCoveredRows = 58982;
+
 int32_t qfvideomskd_Generate_Prior_Map4(const Point* offset, const PlainImage* coverage,
                                         PlainImage* out, Rect* rect) {
   if (!offset || !coverage || !out || !rect) return kSkinExtractNull;
   const int32_t w = coverage->width, h = coverage->height;
   if (w < 8 || h < 8) return kSkinExtractInvalid;
-  const auto not_full_columns = [&](int32_t d) {
+  const auto not_full_columns = [&](int32_t column) {
     int64_t count = 0;
-    for (int32_t x = d - 1; x <= d + 1; ++x)
+    for (int32_t x = column - 1; x <= column + 1; ++x)
       for (int32_t y = 0; y < h; ++y) count += byte_at(*coverage, x, y) != 255;
     return count * 65536 / (3 * h);
   };
-  int32_t d = 1;
-  while (d < w / 4 && not_full_columns(d) > 52427) ++d;
-  const int32_t t = std::min(std::max(w / 8, d), w / 6);
-  int32_t e = w - 2;
-  while (e > 3 * w / 4 && not_full_columns(e) >= 52428) --e;
-  const int32_t v = std::max(std::min(e, 7 * w / 8), 5 * w / 6);
+  int32_t left_edge = 1;
+  while (left_edge < w / 4 && not_full_columns(left_edge) >= kOpenColumns) ++left_edge;
+  const int32_t scan_left = std::min(std::max(w / 8, left_edge), w / 6);
+  int32_t right_edge = w - 2;
+  while (right_edge > 3 * w / 4 && not_full_columns(right_edge) >= kOpenColumns) --right_edge;
+  const int32_t scan_right = std::max(std::min(right_edge, 7 * w / 8), 5 * w / 6);
   int32_t row = 1;
   for (; row < h / 2 - 1; ++row) {
     int64_t count = 0;
     for (int32_t y = row - 1; y <= row + 1; ++y)
-      for (int32_t x = t; x <= v; ++x) count += byte_at(*coverage, x, y) == 255;
-    if (count * 65536 / (3 * (v - t + 1)) > 58982) break;
+      for (int32_t x = scan_left; x <= scan_right; ++x) count += byte_at(*coverage, x, y) == 255;
+    if (count * 65536 / (3 * (scan_right - scan_left + 1)) > kCoveredRows) break;
   }
   const int32_t top = static_cast<int32_t>(std::min(0.5 * h, std::max(0.3 * h, double(row))));
   const auto block_full = [&](int32_t x, int32_t y) {
-    for (int32_t v2 = y - 1; v2 <= y + 1; ++v2)
+    for (int32_t v = y - 1; v <= y + 1; ++v)
       for (int32_t u = x - 1; u <= x + 1; ++u)
-        if (byte_at(*coverage, std::clamp(u, 0, w - 1), std::clamp(v2, 0, h - 1)) != 255)
+        if (byte_at(*coverage, std::clamp(u, 0, w - 1), std::clamp(v, 0, h - 1)) != 255)
           return false;
     return true;
   };
-  int32_t b = w / 8, c = w - w / 8;
-  for (int32_t x = t, found = 0; x < w / 2 && !found; ++x)
+  int32_t left = w / 8, right = w - w / 8;
+  for (int32_t x = scan_left, found = 0; x < w / 2 && !found; ++x)
     for (int32_t y = top; y < h / 2 + 2 && !found; ++y)
-      if (block_full(x, y)) b = x, found = 1;
-  for (int32_t x = v, found = 0; x > w / 2 && !found; --x)
+      if (block_full(x, y)) left = x, found = 1;
+  for (int32_t x = scan_right, found = 0; x > w / 2 && !found; --x)
     for (int32_t y = top; y < h / 2 + 2 && !found; ++y)
-      if (block_full(x, y)) c = x, found = 1;
-  if (c - b < 3 * w / 5) {
-    const int32_t missing = 3 * w / 5 - (c - b);
-    if ((b + c) / 2 < w / 2) {
-      c += missing;
+      if (block_full(x, y)) right = x, found = 1;
+  // At least three fifths of the width, widened away from the side it leans to, its middle within
+  // a 32nd of the width of the image's.
+  if (right - left < 3 * w / 5) {
+    const int32_t missing = 3 * w / 5 - (right - left);
+    if ((left + right) / 2 < w / 2) {
+      right += missing;
     } else {
-      b -= missing;
+      left -= missing;
     }
   }
-  const int32_t middle = (b + c) / 2;
+  const int32_t middle = (left + right) / 2;
   const int32_t wanted = std::clamp(middle, 15 * w / 32, 17 * w / 32);
-  b += wanted - middle;
-  c += wanted - middle;
-  return qfvideomskd_Parabola(offset->y + top, offset->y + 9 * h / 10, offset->x + b, offset->x + c,
-                              out, rect);
+  left += wanted - middle;
+  right += wanted - middle;
+  return qfvideomskd_Parabola(offset->y + top, offset->y + 9 * h / 10, offset->x + left,
+                              offset->x + right, out, rect);
 }
 
 int32_t qfvideomskd_InitRegion_By95pts(MemHandle memory, const PlainImage* image, PlainImage* mask,

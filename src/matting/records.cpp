@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/geometry.h"
+#include "base/landmark_slots.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
 #include "base/plane.h"
@@ -113,8 +114,8 @@ bool eyes_of(const OutlineEntry& outline, Point& a, Point& b) {
       b = midpoint(points[4], points[7]);
       return true;
     case kLandmarkCount:
-      a = midpoint(points[39], points[45]);
-      b = midpoint(points[51], points[57]);
+      a = midpoint(points[kLeftEyeOuter], points[kLeftEyeInner]);
+      b = midpoint(points[kRightEyeInner], points[kRightEyeOuter]);
       return true;
     case 4:
       a = points[0];

@@ -18,10 +18,10 @@ struct Box {
   int32_t left, top, right, bottom;
 };
 
-Box upright(int32_t roll, int32_t w, int32_t h, Box b) {
-  Rect r = {b.left, b.top, b.right, b.bottom};
-  qfvideomskd_RotateRectPt(roll, w, h, &r, nullptr);
-  return {r.left, r.top, r.right, r.bottom};
+Box upright(int32_t roll, int32_t w, int32_t h, Box box) {
+  Rect rect = {box.left, box.top, box.right, box.bottom};
+  qfvideomskd_RotateRectPt(roll, w, h, &rect, nullptr);
+  return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 Point upright(int32_t roll, int32_t w, int32_t h, Point p) {
@@ -96,42 +96,47 @@ int32_t face_region(const PlainImage& labels, const MattingRegion* regions, int3
 
 void keep_by_position(const MattingRegion* regions, int32_t count, int32_t face, int32_t mode,
                       int32_t roll, int32_t w, int32_t h, const Rect& rect, uint8_t* flags) {
-  const Box r = upright(roll, w, h, {rect.left, rect.top, rect.right, rect.bottom});
-  const MattingRegion& f = regions[face];
-  const Box fb = upright(roll, w, h, {f.min_x, f.min_y, f.max_x, f.max_y});
-  const Point fc = upright(roll, w, h, Point{f.centre_x, f.centre_y});
+  const Box rect_box = upright(roll, w, h, {rect.left, rect.top, rect.right, rect.bottom});
+  const MattingRegion& face_region = regions[face];
+  const Box face_box = upright(
+      roll, w, h, {face_region.min_x, face_region.min_y, face_region.max_x, face_region.max_y});
+  const Point face_centre = upright(roll, w, h, Point{face_region.centre_x, face_region.centre_y});
   for (int32_t i = 0; i < count; ++i) {
-    const MattingRegion& g = regions[i];
-    if (i == face || g.area < 20) continue;
-    const Box b = upright(roll, w, h, {g.min_x, g.min_y, g.max_x, g.max_y});
-    const Point c = upright(roll, w, h, Point{g.centre_x, g.centre_y});
+    const MattingRegion& region = regions[i];
+    if (i == face || region.area < 20) continue;
+    const Box box = upright(roll, w, h, {region.min_x, region.min_y, region.max_x, region.max_y});
+    const Point centre = upright(roll, w, h, Point{region.centre_x, region.centre_y});
     const bool keep =
-        mode == 1 ? c.y >= fb.bottom && std::abs(c.x - fc.x) < (r.right - r.left) / 3 &&
-                        b.top - fb.bottom < (r.bottom - r.top) / 10
-                  : c.x > r.left && c.x < r.right &&
-                        std::abs(c.x - fc.x) < (r.right - r.left) / 2 && b.bottom >= fb.top - 11;
+        mode == 1 ? centre.y >= face_box.bottom &&
+                        std::abs(centre.x - face_centre.x) < (rect_box.right - rect_box.left) / 3 &&
+                        box.top - face_box.bottom < (rect_box.bottom - rect_box.top) / 10
+                  : centre.x > rect_box.left && centre.x < rect_box.right &&
+                        std::abs(centre.x - face_centre.x) < (rect_box.right - rect_box.left) / 2 &&
+                        box.bottom >= face_box.top - 11;
     if (keep) flags[i] = 0;
   }
 }
 
 void keep_by_landmarks(const MattingRegion* regions, int32_t count, int32_t face,
                        const SkinOneFace& one, int32_t w, int32_t h, uint8_t* flags) {
-  Box p = {w, h, 0, 0};
+  Box points_box = {w, h, 0, 0};
   for (int32_t k = 0; k < one.point_count; ++k) {
-    p.left = std::min(p.left, one.points[k].x);
-    p.top = std::min(p.top, one.points[k].y);
-    p.right = std::max(p.right, one.points[k].x);
-    p.bottom = std::max(p.bottom, one.points[k].y);
+    points_box.left = std::min(points_box.left, one.points[k].x);
+    points_box.top = std::min(points_box.top, one.points[k].y);
+    points_box.right = std::max(points_box.right, one.points[k].x);
+    points_box.bottom = std::max(points_box.bottom, one.points[k].y);
   }
-  p = upright(one.roll, w, h, p);
+  points_box = upright(one.roll, w, h, points_box);
   const int32_t face_area = regions[face].area;
   for (int32_t i = 0; i < count; ++i) {
-    const MattingRegion& g = regions[i];
-    if (i == face || flags[i] == 0 || g.area <= 10 || g.area >= face_area / 2) continue;
-    const Box b = upright(one.roll, w, h, {g.min_x, g.min_y, g.max_x, g.max_y});
-    const Point c = upright(one.roll, w, h, Point{g.centre_x, g.centre_y});
-    if (b.bottom >= p.top - 11 && b.bottom < p.bottom && b.left >= p.left - 9 &&
-        b.right <= p.right + 9 && c.x > p.left && c.x < p.right) {
+    const MattingRegion& region = regions[i];
+    if (i == face || flags[i] == 0 || region.area <= 10 || region.area >= face_area / 2) continue;
+    const Box box =
+        upright(one.roll, w, h, {region.min_x, region.min_y, region.max_x, region.max_y});
+    const Point centre = upright(one.roll, w, h, Point{region.centre_x, region.centre_y});
+    if (box.bottom >= points_box.top - 11 && box.bottom < points_box.bottom &&
+        box.left >= points_box.left - 9 && box.right <= points_box.right + 9 &&
+        centre.x > points_box.left && centre.x < points_box.right) {
       flags[i] = 0;
     }
   }

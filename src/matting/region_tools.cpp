@@ -38,6 +38,11 @@ Moments moments(const PlainImage& image, Rect area, Select select) {
   return m;
 }
 
+// A region replaces the best so far when it is this much larger, or nearer the reference's centre
+// and more than kComparableArea of its area.
+constexpr double kClearlyLargerArea = 1.8;
+constexpr double kComparableArea = 0.8;
+
 int32_t keep_one_region(MemHandle memory, PlainImage* image, int32_t key, int32_t* box,
                         const Rect* reference, bool second, uint8_t others) {
   if (!image || !box || !reference) return 0;
@@ -56,12 +61,14 @@ int32_t keep_one_region(MemHandle memory, PlainImage* image, int32_t key, int32_
       int64_t{image->width} * image->width + int64_t{image->height} * image->height;
   int32_t best = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const MattingRegion& r = regions[i];
-    const int64_t d = (r.centre_x - cx) * (r.centre_x - cx) + (r.centre_y - cy) * (r.centre_y - cy);
-    if (r.area >= 1.8 * best_area || (r.area > 0.8 * best_area && d < best_distance)) {
+    const MattingRegion& region = regions[i];
+    const int64_t distance = (region.centre_x - cx) * (region.centre_x - cx) +
+                             (region.centre_y - cy) * (region.centre_y - cy);
+    if (region.area >= kClearlyLargerArea * best_area ||
+        (region.area > kComparableArea * best_area && distance < best_distance)) {
       best = i;
-      best_area = r.area;
-      best_distance = d;
+      best_area = region.area;
+      best_distance = distance;
     }
   }
   const MattingRegion& kept = regions[best];

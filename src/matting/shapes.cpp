@@ -45,25 +45,27 @@ void scan_square(PlainImage& mask, Point centre, int32_t radius, int32_t value, 
 
 int32_t fill_ellipse(PlainImage* mask, const ThreePointEllipse* e, int32_t value, bool half) {
   if (!mask || !e) return kSkinExtractNull;
-  const Point o = midpoint(e->a, e->b);
-  const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
-  const int32_t m = static_cast<int32_t>(LSQRT(squared(e->c.x - o.x, e->c.y - o.y)));
-  if (g == 0 || m == 0) return kOk;
-  if (g == m) {
+  // The semi-axes from the centre of a and b, towards a and towards c.
+  const Point centre = midpoint(e->a, e->b);
+  const int32_t semi_a = static_cast<int32_t>(LSQRT(squared(e->a.x - centre.x, e->a.y - centre.y)));
+  const int32_t semi_c = static_cast<int32_t>(LSQRT(squared(e->c.x - centre.x, e->c.y - centre.y)));
+  if (semi_a == 0 || semi_c == 0) return kOk;
+  if (semi_a == semi_c) {
     return half ? qfvideomskd_FillCircleHalf(mask, e, value)
-                : qfvideomskd_FillCircle(mask, o.x, o.y, g, value);
+                : qfvideomskd_FillCircle(mask, centre.x, centre.y, semi_a, value);
   }
-  const int32_t major = std::max(g, m), minor = std::min(g, m);
-  const Point end = g > m ? e->a : e->c;
+  const int32_t major = std::max(semi_a, semi_c), minor = std::min(semi_a, semi_c);
+  const Point end = semi_a > semi_c ? e->a : e->c;
   const int32_t focal = static_cast<int32_t>(LSQRT(major * major - minor * minor));
-  const Point d = {focal * (end.x - o.x) / major, focal * (end.y - o.y) / major};
-  const Point f1 = {o.x + d.x, o.y + d.y}, f2 = {o.x - d.x, o.y - d.y};
+  const Point to_focus = {focal * (end.x - centre.x) / major, focal * (end.y - centre.y) / major};
+  const Point f1 = {centre.x + to_focus.x, centre.y + to_focus.y},
+              f2 = {centre.x - to_focus.x, centre.y - to_focus.y};
   const HalfPlane plane(*e);
-  scan_square(*mask, o, major, value, [&](int32_t x, int32_t y) {
+  scan_square(*mask, centre, major, value, [&](int32_t x, int32_t y) {
     if (half && !plane.holds(*e, x, y)) return false;
-    const int32_t p = squared(x - o.x, y - o.y);
-    if (half ? p < minor * minor : p <= minor * minor) return true;
-    if (p > major * major) return false;
+    const int32_t distance2 = squared(x - centre.x, y - centre.y);
+    if (half ? distance2 < minor * minor : distance2 <= minor * minor) return true;
+    if (distance2 > major * major) return false;
     return static_cast<int64_t>(LSQRT(squared(x - f1.x, y - f1.y))) +
                LSQRT(squared(x - f2.x, y - f2.y)) <=
            2 * int64_t{major};
@@ -253,11 +255,11 @@ int32_t qfvideomskd_FillCircle(PlainImage* mask, int32_t x, int32_t y, int32_t r
 
 int32_t qfvideomskd_FillCircleHalf(PlainImage* mask, const ThreePointEllipse* e, int32_t value) {
   if (!mask || !e) return kSkinExtractNull;
-  const Point o = midpoint(e->a, e->b);
-  const int32_t g = static_cast<int32_t>(LSQRT(squared(e->a.x - o.x, e->a.y - o.y)));
+  const Point centre = midpoint(e->a, e->b);
+  const int32_t radius = static_cast<int32_t>(LSQRT(squared(e->a.x - centre.x, e->a.y - centre.y)));
   const HalfPlane plane(*e);
-  scan_square(*mask, o, g, value, [&](int32_t x, int32_t y) {
-    return plane.holds(*e, x, y) && squared(x - o.x, y - o.y) <= g * g;
+  scan_square(*mask, centre, radius, value, [&](int32_t x, int32_t y) {
+    return plane.holds(*e, x, y) && squared(x - centre.x, y - centre.y) <= radius * radius;
   });
   return kOk;
 }

@@ -35,17 +35,20 @@ UtilityMask* create_utility(MemHandle memory, int32_t width, int32_t height) {
 
 void max_into(const UtilityMask& from, UtilityMask& to) {
   for (int32_t y = 0; y < to.height; ++y) {
-    const uint8_t* a = from.data + static_cast<ptrdiff_t>(y) * from.pitch;
-    uint8_t* b = to.data + static_cast<ptrdiff_t>(y) * to.pitch;
-    for (int32_t x = 0; x < to.width; ++x) b[x] = std::max(a[x], b[x]);
+    const uint8_t* source = from.data + static_cast<ptrdiff_t>(y) * from.pitch;
+    uint8_t* target = to.data + static_cast<ptrdiff_t>(y) * to.pitch;
+    for (int32_t x = 0; x < to.width; ++x) target[x] = std::max(source[x], target[x]);
   }
 }
 
 // Scales a slot rectangle by 8-bit factors.
-Rect scaled(const Rect& r, int64_t rx, int64_t ry) {
-  return {static_cast<int32_t>(r.left * rx >> 8), static_cast<int32_t>(r.top * ry >> 8),
-          static_cast<int32_t>(r.right * rx >> 8), static_cast<int32_t>(r.bottom * ry >> 8)};
+Rect scaled(const Rect& rect, int64_t rx, int64_t ry) {
+  return {static_cast<int32_t>(rect.left * rx >> 8), static_cast<int32_t>(rect.top * ry >> 8),
+          static_cast<int32_t>(rect.right * rx >> 8), static_cast<int32_t>(rect.bottom * ry >> 8)};
 }
+
+// Above the city-block distance of any two rectangles that a slot may match.
+constexpr int64_t kFarRects = 100000;
 
 // Matches faces to the slots that followed them and renumbers the slots by face.
 void match_slots(SkinExtractor& extractor, const SkinFaceInfo& faces, int32_t reduced_w,
@@ -58,46 +61,47 @@ void match_slots(SkinExtractor& extractor, const SkinFaceInfo& faces, int32_t re
   if (matte && matte->data && matte->width > 0 && matte->height > 0) {
     const int64_t rx = (int64_t{reduced_w} << 8) / matte->width;
     const int64_t ry = (int64_t{reduced_h} << 8) / matte->height;
-    for (int32_t m = 0; m < faces.count; ++m) {
-      const Rect& f = faces.rects[m];
+    for (int32_t face = 0; face < faces.count; ++face) {
+      const Rect& now = faces.rects[face];
       int32_t best = -1;
-      int64_t bound = 100000;
-      for (int32_t s = m; s < kSkinExtractSlots && extractor.slot_rect[s]; ++s) {
-        if (slot_face[s] >= 0) continue;
-        const Rect r = scaled(*extractor.slot_rect[s], rx, ry);
-        const int64_t d = std::abs(r.left - f.left) + std::abs(r.top - f.top) +
-                          std::abs(r.right - f.right) + std::abs(r.bottom - f.bottom);
-        if (d < bound) {
-          bound = d;
-          best = s;
+      int64_t bound = kFarRects;
+      for (int32_t slot = face; slot < kSkinExtractSlots && extractor.slot_rect[slot]; ++slot) {
+        if (slot_face[slot] >= 0) continue;
+        const Rect before = scaled(*extractor.slot_rect[slot], rx, ry);
+        const int64_t distance = std::abs(before.left - now.left) + std::abs(before.top - now.top) +
+                                 std::abs(before.right - now.right) +
+                                 std::abs(before.bottom - now.bottom);
+        if (distance < bound) {
+          bound = distance;
+          best = slot;
         }
       }
       if (best < 0) continue;
-      const Rect r = scaled(*extractor.slot_rect[best], rx, ry);
-      const int32_t dx = (f.left + f.right) / 2 - (r.left + r.right) / 2;
-      const int32_t dy = (f.top + f.bottom) / 2 - (r.top + r.bottom) / 2;
+      const Rect before = scaled(*extractor.slot_rect[best], rx, ry);
+      const int32_t dx = (now.left + now.right) / 2 - (before.left + before.right) / 2;
+      const int32_t dy = (now.top + now.bottom) / 2 - (before.top + before.bottom) / 2;
       const uint32_t moved = LSQRT(static_cast<uint32_t>(dx * dx + dy * dy));
-      if (static_cast<int64_t>(moved) < ((f.right - f.left) + (f.bottom - f.top)) / 3) {
-        face_slot[m] = best;
-        slot_face[best] = m;
+      if (static_cast<int64_t>(moved) < ((now.right - now.left) + (now.bottom - now.top)) / 3) {
+        face_slot[face] = best;
+        slot_face[best] = face;
       }
     }
   }
-  for (int32_t s = 0; s < kSkinExtractSlots; ++s) {
-    if (slot_face[s] < 0) QSE_ReleaseSlot(&extractor, s);
+  for (int32_t slot = 0; slot < kSkinExtractSlots; ++slot) {
+    if (slot_face[slot] < 0) QSE_ReleaseSlot(&extractor, slot);
   }
   int32_t* foreground[kSkinExtractSlots] = {};
   int32_t* background[kSkinExtractSlots] = {};
   int32_t foreground_total[kSkinExtractSlots] = {}, background_total[kSkinExtractSlots] = {};
   Rect* rect[kSkinExtractSlots] = {};
-  for (int32_t r = 0; r < kSkinExtractSlots; ++r) {
-    const int32_t old = face_slot[r];
+  for (int32_t face = 0; face < kSkinExtractSlots; ++face) {
+    const int32_t old = face_slot[face];
     if (old < 0) continue;
-    foreground[r] = extractor.slot_foreground[old];
-    background[r] = extractor.slot_background[old];
-    foreground_total[r] = extractor.slot_foreground_total[old];
-    background_total[r] = extractor.slot_background_total[old];
-    rect[r] = extractor.slot_rect[old];
+    foreground[face] = extractor.slot_foreground[old];
+    background[face] = extractor.slot_background[old];
+    foreground_total[face] = extractor.slot_foreground_total[old];
+    background_total[face] = extractor.slot_background_total[old];
+    rect[face] = extractor.slot_rect[old];
   }
   std::copy_n(foreground, kSkinExtractSlots, extractor.slot_foreground);
   std::copy_n(background, kSkinExtractSlots, extractor.slot_background);
@@ -113,14 +117,14 @@ void draw_prior(const SkinExtractor& extractor, int32_t slot, const Rect& crop, 
   Rect in_matte;
   qfvideomskd_TransformRect(&crop, &in_matte, matte.width, matte.height, 0, 0,
                             static_cast<float>(reduced_w) / matte.width);
-  const float t = static_cast<float>(in_matte.right - in_matte.left) / prior.width;
+  const float matte_scale = static_cast<float>(in_matte.right - in_matte.left) / prior.width;
   const Rect& before = *extractor.slot_rect[slot];
-  const int32_t cap = static_cast<int32_t>(10 * t);
+  const int32_t cap = static_cast<int32_t>(10 * matte_scale);
   const int32_t dy =
       std::min(2 * ((face.top + face.bottom) / 2 - (before.top + before.bottom) / 2) / 3, cap);
   const int32_t dx =
       std::min(2 * ((face.left + face.right) / 2 - (before.left + before.right) / 2) / 3, cap);
-  const int64_t step = static_cast<int64_t>(t * 65536);
+  const int64_t step = static_cast<int64_t>(matte_scale * 65536);
   for (int32_t y = 0; y < prior.height; ++y) {
     const int32_t row =
         std::clamp<int64_t>(in_matte.top - dy + ((y * step) >> 16), 0, matte.height - 1);
@@ -219,10 +223,10 @@ int32_t matte_face(MemHandle memory, SkinExtractor& extractor, const SkinFaceInf
   QSE_GetCropRect(&rect, roll, reduced.width, reduced.height, kVideoTolerance, &crop);
   if (crop.right <= crop.left || crop.bottom <= crop.top) return kOk;
   const float to_mask = static_cast<float>(reduced.width) / mask.width;
-  float z = 1;
-  QSE_GetZoomScale(&crop, size, roll, to_mask, &z);
+  float zoom = 1;
+  QSE_GetZoomScale(&crop, size, roll, to_mask, &zoom);
   Offscreen cropped{};
-  int32_t result = QSE_CropZoomImage(memory, &reduced, z, &crop, &cropped);
+  int32_t result = QSE_CropZoomImage(memory, &reduced, zoom, &crop, &cropped);
   if (result == kSkinExtractInvalid) return kOk;
   if (result != kOk) return result;
   PlainOwner matte(memory, create_bytes(memory, cropped.width, cropped.height));
@@ -233,7 +237,7 @@ int32_t matte_face(MemHandle memory, SkinExtractor& extractor, const SkinFaceInf
   if (result == kOk) {
     qfvideomskd_TransformRect(&rect, &face_in_mask, mask.width, mask.height, 0, 0, to_mask);
     qfvideomskd_TransformRect(&rect, &face.rect, cropped.width, cropped.height, crop.left, crop.top,
-                              z);
+                              zoom);
     face.roll = roll;
     QSE_AdjustFaceRect(&face, cropped.width, cropped.height);
   }
@@ -281,13 +285,18 @@ int32_t matte_face(MemHandle memory, SkinExtractor& extractor, const SkinFaceInf
   return result;
 }
 
+// A face's mask counts as changed once its summed difference exceeds this many times its pixels
+// above kBrightMatte.
+constexpr int64_t kChangedMatteRatio = 40;
+constexpr int32_t kBrightMatte = 60;
+
 // Keeps each face's mask unless it changed enough; the sums run on over all faces.
 void keep_face_masks(SkinExtractor& extractor, const SkinFaceInfo& in_mask, UtilityMask** masks) {
   const MemHandle memory = extractor.memory;
   int64_t difference = 0, bright = 0;
-  for (int32_t r = 0; r < in_mask.count; ++r) {
-    UtilityMask*& kept = extractor.slot_previous_matte[r];
-    UtilityMask*& current = masks[r];
+  for (int32_t face = 0; face < in_mask.count; ++face) {
+    UtilityMask*& kept = extractor.slot_previous_matte[face];
+    UtilityMask*& current = masks[face];
     if (kept && (kept->width != current->width || kept->height != current->height)) {
       free_utility_mask(memory, kept);
     }
@@ -295,26 +304,27 @@ void keep_face_masks(SkinExtractor& extractor, const SkinFaceInfo& in_mask, Util
       kept = std::exchange(current, nullptr);
       continue;
     }
-    const Rect& f = in_mask.rects[r];
-    const int32_t hw = (f.right - f.left) / 2, hh = (f.bottom - f.top) / 2;
-    const int32_t x0 = std::max(f.left - hw, 0), x1 = std::min(f.right + hw, current->width);
-    const int32_t y0 = std::max(f.top - hh, 0), y1 = std::min(f.bottom + hh, current->height);
+    const Rect& rect = in_mask.rects[face];
+    const int32_t hw = (rect.right - rect.left) / 2, hh = (rect.bottom - rect.top) / 2;
+    const int32_t x0 = std::max(rect.left - hw, 0), x1 = std::min(rect.right + hw, current->width);
+    const int32_t y0 = std::max(rect.top - hh, 0), y1 = std::min(rect.bottom + hh, current->height);
     for (int32_t y = y0; y < y1; ++y) {
-      const uint8_t* c = current->data + static_cast<ptrdiff_t>(y) * current->pitch;
-      const uint8_t* p = kept->data + static_cast<ptrdiff_t>(y) * kept->pitch;
+      const uint8_t* now = current->data + static_cast<ptrdiff_t>(y) * current->pitch;
+      const uint8_t* before = kept->data + static_cast<ptrdiff_t>(y) * kept->pitch;
       for (int32_t x = x0; x < x1; ++x) {
-        difference += std::abs(c[x] - p[x]);
-        bright += c[x] > 60;
+        difference += std::abs(now[x] - before[x]);
+        bright += now[x] > kBrightMatte;
       }
     }
-    if (40 * bright < difference) {
+    if (kChangedMatteRatio * bright < difference) {
       free_utility_mask(memory, kept);
       kept = std::exchange(current, nullptr);
     }
   }
 }
 
-// new = (3 min(p, c) + max(p, c)) / 4 into both, when the previous merged mask has the size.
+// new = (3 min(before, now) + max(before, now)) / 4 into both, when the previous merged mask has
+// the size.
 int32_t blend_merged(SkinExtractor& extractor, UtilityMask& output) {
   const MemHandle memory = extractor.memory;
   UtilityMask*& previous = extractor.previous_merged_mask;
@@ -329,11 +339,11 @@ int32_t blend_merged(SkinExtractor& extractor, UtilityMask& output) {
     return kOk;
   }
   for (int32_t y = 0; y < output.height; ++y) {
-    uint8_t* c = output.data + static_cast<ptrdiff_t>(y) * output.pitch;
-    uint8_t* p = previous->data + static_cast<ptrdiff_t>(y) * previous->pitch;
+    uint8_t* now = output.data + static_cast<ptrdiff_t>(y) * output.pitch;
+    uint8_t* before = previous->data + static_cast<ptrdiff_t>(y) * previous->pitch;
     for (int32_t x = 0; x < output.width; ++x) {
-      const int32_t low = std::min(c[x], p[x]), high = std::max(c[x], p[x]);
-      c[x] = p[x] = static_cast<uint8_t>((3 * low + high) >> 2);
+      const int32_t low = std::min(now[x], before[x]), high = std::max(now[x], before[x]);
+      now[x] = before[x] = static_cast<uint8_t>((3 * low + high) >> 2);
     }
   }
   return kOk;
@@ -352,16 +362,11 @@ int32_t prepare_mask(SkinExtractor& extractor, const Offscreen& image, const Ski
   if (extractor.caller_owns_mask) {
     return mask.data && per_face_mask_fits(mask, image) ? kOk : kSkinExtractMaskMismatch;
   }
-  int32_t widest = 0;
-  for (int32_t i = 0; i < reduced.count; ++i) {
-    widest = std::max(widest, reduced.rects[i].right - reduced.rects[i].left);
-  }
-  const float s = std::max(1.0f, static_cast<float>(widest) / kFacesPerMaskWidth);
+  int32_t mask_width = 0, mask_height = 0;
+  made_mask_size(reduced, reduced_w, reduced_h, mask_width, mask_height);
   replaced = extractor.owned_mask->data;
   mask.data = nullptr;
-  return qfvideomskd_MskCreate(extractor.memory, &mask,
-                               static_cast<int32_t>(static_cast<float>(reduced_w) / s),
-                               static_cast<int32_t>(static_cast<float>(reduced_h) / s));
+  return qfvideomskd_MskCreate(extractor.memory, &mask, mask_width, mask_height);
 }
 
 struct FaceMasks {

@@ -245,10 +245,14 @@ int32_t qdlGaussianBlurA(MemHandle memory, const uint8_t* source, int32_t width,
   }
   const int32_t odd = size | 1;
   if (odd - 1 >= width) return 0;
-  const int32_t r = (odd - 1) / 2;
-  qdlBoxBlurA(memory, source, width, height, pitch, format, destination, r, r, r, r);
-  qdlBoxBlurA(memory, destination, width, height, pitch, format, destination, r, r, r, r);
-  qdlBoxBlurA(memory, destination, width, height, pitch, format, destination, r, r, r, r);
+  // Three box passes; a pass that fails fails the blur, which would otherwise pass for done.
+  const int32_t radius = (odd - 1) / 2;
+  for (int pass = 0; pass < 3; ++pass) {
+    if (qdlBoxBlurA(memory, pass == 0 ? source : destination, width, height, pitch, format,
+                    destination, radius, radius, radius, radius) != 1) {
+      return 0;
+    }
+  }
   return 1;
 }
 

@@ -41,15 +41,16 @@ void push(ExpressionRegion& region, Point source, Point destination) {
 int32_t smile(MemHandle memory, ExpressionRecord& record, const Point* s) {
   const int xs[4] = {s[2].x, s[3].x, s[10].x, s[11].x};
   const int ys[4] = {s[2].y, s[3].y, s[10].y, s[11].y};
-  const int g = *std::min_element(xs, xs + 4), f = *std::max_element(xs, xs + 4);
-  const int margin = ((f - g + 1) >> 1) / 2;
-  const int e = record.eye_to_mouth_03[0];
-  const Rect rect = limit(g - margin, *std::min_element(ys, ys + 4) - e, f + margin,
-                          *std::max_element(ys, ys + 4) + e, record.face);
+  const int low_x = *std::min_element(xs, xs + 4), high_x = *std::max_element(xs, xs + 4);
+  const int margin = ((high_x - low_x + 1) >> 1) / 2;
+  const int reach = record.eye_to_mouth_03[0];
+  const Rect rect = limit(low_x - margin, *std::min_element(ys, ys + 4) - reach, high_x + margin,
+                          *std::max_element(ys, ys + 4) + reach, record.face);
   ExpressionRegion* region = append(memory, record, rect);
   if (region == nullptr) return kResultOutOfMemory;
+  // A third of the reach (10922 is a third in Q15, truncated) scaled by the strength, then halved.
   const int lift =
-      static_cast<int>((((int64_t{e} * 10922 * record.strength) >> 15) + 16384) >> 15) / 2;
+      static_cast<int>((((int64_t{reach} * 10922 * record.strength) >> 15) + 16384) >> 15) / 2;
   push(*region, s[2], {s[2].x - lift, s[2].y - lift});
   push(*region, s[3], {s[3].x + lift, s[3].y - lift});
   return kOk;
@@ -59,26 +60,26 @@ int32_t smile(MemHandle memory, ExpressionRecord& record, const Point* s) {
 // mouth corner, `eye` and `inner` the eye's outer corner and inner point, `sign` +1 on the left.
 int32_t cheek(MemHandle memory, ExpressionRecord& record, Point* s, int wing, int cheek_slot,
               int corner, int below_eye, int eye, int inner, int sign, int32_t lift) {
-  const int m = (s[below_eye].y + s[wing].y) / 2;
+  const int middle_y = (s[below_eye].y + s[wing].y) / 2;
   const int saved = s[cheek_slot].y;
-  s[cheek_slot].y = m;
-  const int g = std::min({s[corner].x, s[cheek_slot].x, s[wing].x});
-  const int f = std::max({s[corner].x, s[cheek_slot].x, s[wing].x});
+  s[cheek_slot].y = middle_y;
+  const int low_x = std::min({s[corner].x, s[cheek_slot].x, s[wing].x});
+  const int high_x = std::max({s[corner].x, s[cheek_slot].x, s[wing].x});
   const int centre = (s[12].x + s[13].x + s[14].x + s[15].x + 2) / 4;
   int left0, right0;
   if (sign > 0) {
-    const int v = (f - g + 1) / 6;
-    left0 = g - v;
-    right0 = std::min(centre, f + v);
+    const int margin = (high_x - low_x + 1) / 6;
+    left0 = low_x - margin;
+    right0 = std::min(centre, high_x + margin);
   } else {
-    const int a = f - g + 1;
-    left0 = std::max(g - a / 6, centre);
-    right0 = f + a / 6;
+    const int width = high_x - low_x + 1;
+    left0 = std::max(low_x - width / 6, centre);
+    right0 = high_x + width / 6;
   }
-  const int bottom0 =
-      std::min(s[corner].y, (s[corner].y - m) / 3 + std::max({m, s[corner].y, s[wing].y}));
+  const int bottom0 = std::min(
+      s[corner].y, (s[corner].y - middle_y) / 3 + std::max({middle_y, s[corner].y, s[wing].y}));
   const int top0 = std::max((s[eye].y + s[inner].y) / 2,
-                            m + std::min({s[wing].y, m, s[corner].y}) - s[corner].y);
+                            middle_y + std::min({s[wing].y, middle_y, s[corner].y}) - s[corner].y);
   record.face = unite(record.face, {left0, top0, right0, bottom0});
   const Rect rect = limit(left0, top0, right0, bottom0, record.face);
   const int x_cheek = s[cheek_slot].x;
@@ -86,16 +87,16 @@ int32_t cheek(MemHandle memory, ExpressionRecord& record, Point* s, int wing, in
   s[cheek_slot].y = saved;
   ExpressionRegion* region = append(memory, record, rect);
   if (region == nullptr) return kResultOutOfMemory;
-  const int d = sign * (x_wing - x_cheek);
-  const int y = m + (s[corner].y - m) / 3;
-  const Point p0{x_cheek + sign * (d / 4), y};
-  const Point p1{x_cheek + sign * (3 * d / 4), y};
+  const int span = sign * (x_wing - x_cheek);
+  const int y = middle_y + (s[corner].y - middle_y) / 3;
+  const Point p0{x_cheek + sign * (span / 4), y};
+  const Point p1{x_cheek + sign * (3 * span / 4), y};
   region->line_pairs[0] = {{p0, p1}, {{p0.x, y - lift}, {p1.x, y - lift}}};
   region->line_pair_count = 1;
-  const int outer_x = x_cheek + sign * (d / 8);
-  const int inner_x = x_wing - sign * (d / 8);
-  push(*region, {outer_x, m}, {outer_x, m - lift / 2});
-  push(*region, {inner_x, m}, {inner_x, m - lift / 2});
+  const int outer_x = x_cheek + sign * (span / 8);
+  const int inner_x = x_wing - sign * (span / 8);
+  push(*region, {outer_x, middle_y}, {outer_x, middle_y - lift / 2});
+  push(*region, {inner_x, middle_y}, {inner_x, middle_y - lift / 2});
   return kOk;
 }
 
@@ -152,7 +153,7 @@ void ozmInitFaceParams(ExpressionRecord* record, int32_t count, Point* s, int32_
   record->point_count = count;
   record->eye_to_mouth = ((s[2].y + s[3].y + 1) >> 1) - ((s[0].y + s[1].y + 1) >> 1);
   record->eye_to_mouth_03[0] = record->eye_to_mouth_03[1] =
-      (record->eye_to_mouth * 9830 + 16384) >> 15;
+      (record->eye_to_mouth * q15_of(0.3) + kOne / 2) >> 15;
   record->mouth_width = s[3].x - s[2].x;
   record->left_eye_span = s[6].x - s[0].x;
   record->right_eye_span = s[1].x - s[7].x;

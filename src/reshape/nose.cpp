@@ -67,16 +67,13 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
   paint(highlight, &points[kPolygonStarts[0]], 6, crossings.data());
   paint(shadow, &points[kPolygonStarts[1]], 9, crossings.data());
   paint(shadow, &points[kPolygonStarts[2]], 9, crossings.data());
-  // The three box passes of qdlGaussianBlurA, each checked: unblurred masks would leave a step.
+  // Unblurred masks would leave a step, so a blur that fails fails the highlight. A blur wider
+  // than the region is not made.
   const int32_t size = std::max(state->nose_width / 3, 3) | 1;
   if (size - 1 < w) {
-    const int32_t r = (size - 1) / 2;
     for (Plane<uint8_t>* mask : {&highlight, &shadow}) {
-      for (int pass = 0; pass < 3; ++pass) {
-        if (qdlBoxBlurA(memory, mask->data(), w, h, mask->pitch(), 0, mask->data(), r, r, r, r) !=
-            1) {
-          return kResultOutOfMemory;
-        }
+      if (qdlGaussianBlurA(memory, mask->data(), w, h, mask->pitch(), 0, mask->data(), size) != 1) {
+        return kResultOutOfMemory;
       }
     }
   }

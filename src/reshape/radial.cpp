@@ -179,13 +179,13 @@ void ozmUpdateValueBubble(int32_t r2, int32_t* u, int32_t* v, const WarpModel* m
 }
 
 void ozmInitSharpChin(int32_t level, WarpModel* model) {
-  const int32_t s = level * kOne / 125;
+  const int32_t strength = level * kOne / 125;
   const bool upright = model->orientation == kOrientUpright || model->orientation == kOrient180;
-  model->strength_x = upright ? s / 2 : s;
-  model->strength_y = upright ? s : s / 2;
+  model->strength_x = upright ? strength / 2 : strength;
+  model->strength_y = upright ? strength : strength / 2;
 }
 
-void ozmGetCenterSharpChin(int32_t* u, int32_t* v) { *u = 0, *v = 6554; }
+void ozmGetCenterSharpChin(int32_t* u, int32_t* v) { *u = 0, *v = q15_of(0.2); }
 
 // v grows by sy v (1 - r2) / 32, u by sx u (1 - r2) (0.6 + v / 2).
 void ozmUpdateValueSharpChin(int32_t r2, int32_t* u, int32_t* v, const WarpModel* model) {
@@ -194,8 +194,8 @@ void ozmUpdateValueSharpChin(int32_t r2, int32_t* u, int32_t* v, const WarpModel
   const int32_t u0 = *u;
   const int32_t v0 = *v;
   *v = q15(v0, kOne + ((sy - q15(sy, r2)) >> 5));
-  const int32_t t = q15(kOne - r2, 19661 + (v0 >> 1)) + kOne;
-  *u = u0 + q15(sx, q15(u0, t) - u0);
+  const int32_t growth = q15(kOne - r2, q15_of(0.6) + (v0 >> 1)) + kOne;
+  *u = u0 + q15(sx, q15(u0, growth) - u0);
 }
 
 void ozmCalcEyeRect(const Point* a, const Point* b, Rect* rect) {
@@ -203,9 +203,10 @@ void ozmCalcEyeRect(const Point* a, const Point* b, Rect* rect) {
   const double dy = b->y - a->y;
   double distance = std::sqrt(dy * dy + dx * dx);
   if (std::isnan(distance)) distance = 0;
-  const int64_t g = to_int(distance * 1024 + 0.5);
-  const int32_t half_y = static_cast<int32_t>((819 * g) >> 20);
-  const int32_t half_x = static_cast<int32_t>((1229 * g) >> 20);
+  // The box is 1.2 by 0.8 corner distances, the factors in Q10 against the distance in Q10.
+  const int64_t distance_q10 = to_int(distance * 1024 + 0.5);
+  const int32_t half_y = static_cast<int32_t>((819 * distance_q10) >> 20);
+  const int32_t half_x = static_cast<int32_t>((1229 * distance_q10) >> 20);
   rect->top = (a->y + b->y - half_y + 1) >> 1;
   rect->bottom = rect->top + half_y;
   rect->left = (a->x + b->x - half_x + 1) >> 1;
@@ -216,12 +217,12 @@ void ozmCalcBubbleRect(Point* left_outer, Point* left_inner, Point* right_inner,
                        int32_t eye_level, Rect* rects) {
   Point* spans[2][2] = {{left_outer, left_inner}, {right_inner, right_outer}};
   for (auto& span : spans) {
-    int32_t d = span[1]->x - span[0]->x;
-    if (d <= 0) d = 1;
-    const int32_t k =
-        to_int(static_cast<float>(eye_level) / 50.0f * static_cast<float>(d) * 0.0625f);
-    span[0]->x -= k;
-    span[1]->x += k;
+    int32_t span_width = span[1]->x - span[0]->x;
+    if (span_width <= 0) span_width = 1;
+    const int32_t widen =
+        to_int(static_cast<float>(eye_level) / 50.0f * static_cast<float>(span_width) * 0.0625f);
+    span[0]->x -= widen;
+    span[1]->x += widen;
   }
   ozmCalcEyeRect(left_outer, left_inner, &rects[0]);
   ozmCalcEyeRect(right_inner, right_outer, &rects[1]);
@@ -230,27 +231,27 @@ void ozmCalcBubbleRect(Point* left_outer, Point* left_inner, Point* right_inner,
   }
 }
 
-void ozmGetDistortRegion(int32_t W, int32_t H, int32_t slender, int32_t eye, WarpModel* model,
-                         Rect* rects, int32_t* count) {
+void ozmGetDistortRegion(int32_t image_width, int32_t image_height, int32_t slender, int32_t eye,
+                         WarpModel* model, Rect* rects, int32_t* count) {
   Rect box = model->face;
-  const float c = static_cast<float>(slender);
-  const float widen = slender >= 86   ? (407.5f + 1.5f * c) / 500.0f
-                      : slender <= 65 ? 7.0f * c / 500.0f
-                                      : (4.0f * c + 195.0f) / 500.0f;
+  const float level = static_cast<float>(slender);
+  const float widen = slender >= 86   ? (407.5f + 1.5f * level) / 500.0f
+                      : slender <= 65 ? 7.0f * level / 500.0f
+                                      : (4.0f * level + 195.0f) / 500.0f;
   const int32_t grow = to_int(static_cast<float>(box.right - box.left) * widen * 0.125f);
   box.left = std::max(box.left - grow, 0);
-  box.right = std::min(box.right + grow, W);
+  box.right = std::min(box.right + grow, image_width);
   int32_t width = box.right - box.left;
-  const float g = static_cast<float>(box.bottom - box.top) * (7.0f * c / 500.0f);
-  box.top = std::max(box.top - to_int(g * 0.125f), 0);
-  box.bottom = std::min(box.bottom + to_int(g / 6.0f), H);
+  const float grow_y = static_cast<float>(box.bottom - box.top) * (7.0f * level / 500.0f);
+  box.top = std::max(box.top - to_int(grow_y * 0.125f), 0);
+  box.bottom = std::min(box.bottom + to_int(grow_y / 6.0f), image_height);
   int32_t height = box.bottom - box.top;
   int32_t u, v;
   ozmGetCenterSharpChin(&u, &v);
   box.left += static_cast<int32_t>((int64_t{u} * width + 0x8000) / 65536);
   box.top += static_cast<int32_t>((int64_t{v} * height + 0x8000) / 65536);
-  width = std::min(width, W - box.left);
-  height = std::min(height, H - box.top);
+  width = std::min(width, image_width - box.left);
+  height = std::min(height, image_height - box.top);
   box.left &= ~1;
   box.top &= ~1;
   width &= ~3;
@@ -282,10 +283,12 @@ void ozmGetDistortRegion(int32_t W, int32_t H, int32_t slender, int32_t eye, War
   }
 }
 
+// The pixel size and the level are not read: the format gives the one, and the model already
+// holds its strength from the other.
 int32_t ozmCallForModel(MemHandle memory, WarpModel* model, const Rect* region,
-                        const Offscreen* source, const Offscreen* destination, int32_t pixel_bytes,
-                        int32_t kind, int32_t mode, int32_t level, uint32_t format) {
-  (void)region, (void)pixel_bytes, (void)level;
+                        const Offscreen* source, const Offscreen* destination,
+                        int32_t /*pixel_bytes*/, int32_t kind, int32_t mode, int32_t /*level*/,
+                        uint32_t format) {
   if (model == nullptr || source == nullptr) return kResultInvalidParam;
   const int w = source->width;
   const int h = source->height;

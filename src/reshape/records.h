@@ -154,9 +154,10 @@ constexpr bool has_full_height_chroma(uint32_t format) {
   return format == kFormatI422 || format == kFormatNv16;
 }
 
-// 1.0 in Q15, and a Q15 product.
+// 1.0 in Q15, a Q15 product, and a fraction rounded to Q15.
 inline constexpr int32_t kOne = 32768;
 constexpr int32_t q15(int64_t a, int64_t b) { return static_cast<int32_t>((a * b) >> 15); }
+constexpr int32_t q15_of(double fraction) { return static_cast<int32_t>(fraction * kOne + 0.5); }
 
 extern "C" {
 

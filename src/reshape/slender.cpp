@@ -186,6 +186,8 @@ struct Rows {
       for (int x = w / 2; x <= w - 2; ++x, u += c.step_u, offset += column_step) {
         const int32_t r2 = q15(u, u) + rv;
         if (r2 >= kOne) break;
+        // In Q15: rho is held at 0.6 or more, and the ridge lifts it by half of what u² lacks of
+        // 0.3 where rv is below about 0.053 and u² lies in [0.2, 0.3).
         int32_t rho = r2;
         if constexpr (K.floor) {
           rho = std::max(r2, 19661);
@@ -218,7 +220,7 @@ struct Rows {
         if (r2 >= kOne) break;
         const int32_t a = kOne - r2;
         const int32_t b = q15(a, scale);
-        const int32_t near = base + q15(19661 + (u >> 1), b);
+        const int32_t near = base + q15(19661 + (u >> 1), b);  // 0.6 + u / 2 in Q15.
         const int32_t far = near - q15(u, b);
         const int32_t column = centre_x + offset + (K.two_d ? q15(c.kx, q15(u, a)) : 0);
         const int32_t y_here = centre_y + (code2 ? near : far);

@@ -20,28 +20,20 @@ TrackerImage descriptor_of_offscreen(const Offscreen& image) {
   d.width = image.width;
   d.height = image.height;
   d.format = image.format;
-  switch (image.format) {
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatI422:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      d.pitch0 = image.pi32Pitch[0];
-      d.pitch1OrData.pitch1 = image.pi32Pitch[1];
-      d.pitch2 = image.pi32Pitch[2];
-      d.plane0 = image.ppu8Plane[0];
-      d.plane1 = image.ppu8Plane[1];
-      d.plane2 = image.ppu8Plane[2];
-      if (image.format == kFormatYv12) {
-        d.plane1 = image.ppu8Plane[2];
-        d.plane2 = image.ppu8Plane[1];
-        d.format = kFormatI420;
-      }
-      break;
-    default:
-      d.pitch0 = image.pi32Pitch[0];
-      d.pitch1OrData.data = image.ppu8Plane[0];
+  d.pitch0 = image.pi32Pitch[0];
+  if (!planar_format(image.format)) {
+    d.pitch1OrData.data = image.ppu8Plane[0];
+    return d;
+  }
+  d.pitch1OrData.pitch1 = image.pi32Pitch[1];
+  d.pitch2 = image.pi32Pitch[2];
+  d.plane0 = image.ppu8Plane[0];
+  d.plane1 = image.ppu8Plane[1];
+  d.plane2 = image.ppu8Plane[2];
+  if (image.format == kFormatYv12) {
+    d.plane1 = image.ppu8Plane[2];
+    d.plane2 = image.ppu8Plane[1];
+    d.format = kFormatI420;
   }
   return d;
 }

@@ -18,10 +18,9 @@ namespace {
 constexpr int32_t kWeak = 1;
 constexpr int32_t kStrong = 2;
 constexpr int32_t kSmallUpright = 24;  // Upright hits up to this side count as confirmed.
-
-constexpr int32_t scale_q10(int32_t v, int32_t f) {
-  return static_cast<int32_t>((int64_t{v} * f + 512) >> 10);
-}
+// A pair takes the frontal pose while the frontal hit's score is within this of the other's.
+constexpr int32_t kFrontalMargin = 29;
+constexpr int32_t kStrongScore = 100;  // A single hit above this score may start a track.
 
 bool inside(const Rect& r, int32_t x, int32_t y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -96,17 +95,6 @@ int32_t choose_in(const QfSeq* seq, int32_t* claimed, const Rect& r, bool by_hei
   return best;
 }
 
-void shift_history(TrackBlock& t, int32_t i) {
-  const Rect& r = t.measuredRect[i];
-  int32_t* h = t.history[i];
-  h[0] = h[1];
-  h[1] = (r.left + r.right + 1) >> 1;
-  h[2] = h[3];
-  h[3] = (r.top + r.bottom + 1) >> 1;
-  h[4] = h[5];
-  h[5] = r.right + 1 - r.left;
-}
-
 // Track i continues with candidate c.
 void continue_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t orientation) {
   t.colourHold[i] = 0;
@@ -123,6 +111,17 @@ void continue_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t
 }
 
 }  // namespace
+
+void shift_history(TrackBlock& t, int32_t i) {
+  const Rect& r = t.measuredRect[i];
+  int32_t* h = t.history[i];
+  h[0] = h[1];
+  h[1] = (r.left + r.right + 1) >> 1;
+  h[2] = h[3];
+  h[3] = (r.top + r.bottom + 1) >> 1;
+  h[4] = h[5];
+  h[5] = r.right + 1 - r.left;
+}
 
 void start_track(TrackBlock& t, int32_t i, const CandidateElement& c, int32_t dark) {
   if (t.histSlot[i] > 0) t.slotUsed[t.histSlot[i] - 1] = 0;
@@ -193,7 +192,7 @@ void cluster(const QfSeq* from, QfSeq* to, int32_t* labels, int32_t orientation,
       if (c.neighbours > b.neighbours) {
         best = k;
       } else if (c.neighbours == b.neighbours) {
-        if ((orientation == 1 && c.width < 25) || c.score > b.score) best = k;
+        if ((orientation == 1 && c.width <= kSmallUpright) || c.score > b.score) best = k;
       }
     }
     push_element(to, *element_at(from, best), memory);
@@ -278,8 +277,8 @@ bool pair_newest(QfSeq* raw, TrackerEngine& e, CandidateElement& merged, bool pr
   merged.score = std::max(p.score, newest.score);
   if (!prefer_frontal || p.pose == newest.pose) {
     merged.pose = p.pose;
-  } else if ((p.pose == kPoseFrontal && p.score + 29 >= newest.score) ||
-             (newest.pose == kPoseFrontal && newest.score + 29 >= p.score)) {
+  } else if ((p.pose == kPoseFrontal && p.score + kFrontalMargin >= newest.score) ||
+             (newest.pose == kPoseFrontal && newest.score + kFrontalMargin >= p.score)) {
     merged.pose = kPoseFrontal;
   } else {
     merged.pose = newest.score > p.score ? newest.pose : p.pose;
@@ -462,7 +461,7 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
     drop_contained(raw, scratch, memory);
     for (int32_t k = 0; k < scratch->total; ++k) {
       const CandidateElement& c = *element_at(scratch, k);
-      flags[k] = c.neighbours > 1 || c.score > 100 ? kStrong : kWeak;
+      flags[k] = c.neighbours > 1 || c.score > kStrongScore ? kStrong : kWeak;
     }
     for (int32_t best; t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags, e)) >= 0;) {
       flags[best] = 0;

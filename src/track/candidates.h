@@ -22,6 +22,11 @@ struct CandidateElement {
 };
 static_assert(sizeof(CandidateElement) == 28);
 
+// A coordinate or length times a Q10 factor, rounded: (v * f + 512) >> 10.
+constexpr int32_t scale_q10(int32_t value, int32_t factor_q10) {
+  return static_cast<int32_t>((int64_t{value} * factor_q10 + 512) >> 10);
+}
+
 inline constexpr int32_t kOverlapAreasApart = 1;  // The larger area is more than 4 times the other.
 inline constexpr int32_t kOverlapMostly = 2;      // More than half of either rectangle is shared.
 

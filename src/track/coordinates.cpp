@@ -7,10 +7,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t scale_q10(int32_t value, int32_t factor_q10) {
-  return static_cast<int32_t>((int64_t{value} * factor_q10 + 512) >> 10);
-}
-
 // The frame offset of the search image, and its Q10 factors both ways.
 struct DetectionFrame {
   int32_t origin_x;

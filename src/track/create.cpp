@@ -11,9 +11,8 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kLargestScale = 16;  // Above it the search rows pass the 256-wide integral.
-constexpr int32_t kSmallFrame = 320;   // Up to this longer side the fine crop is 1:1.
 constexpr int32_t kCascadeScales = 3;
+constexpr int32_t kRFactor = 181;  // The "R" factors are the Q10 factors times this.
 constexpr int32_t kCropIntegralWidth = 42;
 constexpr int32_t kCropIntegralHeight = 44;
 constexpr int32_t kIntegralRow = 256;
@@ -40,9 +39,7 @@ struct Geometry {
   float target;
   int32_t search_width;
   int32_t search_height;
-  int32_t zoom_q10, unzoom_q10;
-  int32_t fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
-  int32_t fine_x, fine_y, mid_x, mid_y;
+  SearchGeometry steps;
 };
 
 Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
@@ -50,7 +47,7 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
   const int32_t longer = std::max(width, height);
   if (longer <= 20 * scale) scale = longer / 20;
   g.scale = scale;
-  const int32_t zoom_scale = scale >= 9 && scale <= 16 ? 8 : scale;
+  const int32_t zoom_scale = scale >= kFineScaleFirst && scale <= kLargestScale ? 8 : scale;
   g.target = zoom_scale <= 1 ? 40.0f : 20.0f * static_cast<float>(zoom_scale);
   float factor = 1.0f;
   if (!(static_cast<float>(height) <= g.target && static_cast<float>(width) <= g.target)) {
@@ -62,25 +59,25 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
       std::max(static_cast<int32_t>(static_cast<float>(height) / factor + 0.5f) & ~1, 2);
   g.search_width =
       std::max(static_cast<int32_t>(static_cast<float>(width) / factor + 0.5f) & ~1, 2);
-  g.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
-  g.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
-  if (longer <= kSmallFrame) {
-    g.fine_zoom_q10 = g.fine_unzoom_q10 = 1024;
-    g.mid_zoom_q10 = 1536;
-    g.mid_unzoom_q10 = 683;
-    g.fine_x = (width + 1 - g.search_width) >> 1;
-    g.fine_y = (height + 1 - g.search_height) >> 1;
+  g.steps.zoom_q10 = static_cast<int32_t>(factor * 1024.0f + 0.5f);
+  g.steps.unzoom_q10 = static_cast<int32_t>(1024.0f / factor + 0.5f);
+  if (longer <= kOneToOneSide) {
+    g.steps.fine_zoom_q10 = g.steps.fine_unzoom_q10 = 1024;
+    g.steps.mid_zoom_q10 = 1536;
+    g.steps.mid_unzoom_q10 = 683;
+    g.steps.fine_x = (width + 1 - g.search_width) >> 1;
+    g.steps.fine_y = (height + 1 - g.search_height) >> 1;
   } else {
     const double fine = ((longer + 1) >> 1) / 160.0;
-    g.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
-    g.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
-    g.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
-    g.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
-    g.fine_x = (width + 1) >> 2;
-    g.fine_y = (height + 1) >> 2;
+    g.steps.fine_zoom_q10 = static_cast<int32_t>(fine * 1024 + 0.5);
+    g.steps.fine_unzoom_q10 = static_cast<int32_t>(1024 / fine + 0.5);
+    g.steps.mid_zoom_q10 = static_cast<int32_t>(1.5 * fine * 1024 + 0.5);
+    g.steps.mid_unzoom_q10 = static_cast<int32_t>(1024 / (1.5 * fine) + 0.5);
+    g.steps.fine_x = (width + 1) >> 2;
+    g.steps.fine_y = (height + 1) >> 2;
   }
-  g.mid_x = (width + 1 - ((g.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
-  g.mid_y = (height + 1 - ((g.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
+  g.steps.mid_x = (width + 1 - ((g.steps.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
+  g.steps.mid_y = (height + 1 - ((g.steps.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
   return g;
 }
 
@@ -287,17 +284,7 @@ void bind_cascades(TrackerEngine& e) {
 
 void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
   e.scale = g.scale;
-  e.zoomQ10 = g.zoom_q10;
-  e.unzoomQ10 = g.unzoom_q10;
-  e.fineZoomQ10 = g.fine_zoom_q10;
-  e.fineUnzoomQ10 = g.fine_unzoom_q10;
-  e.midZoomQ10 = g.mid_zoom_q10;
-  e.midUnzoomQ10 = g.mid_unzoom_q10;
-  e.fineOriginX = g.fine_x;
-  e.fineOriginY = g.fine_y;
-  e.midOriginX = g.mid_x;
-  e.midOriginY = g.mid_y;
-  set_r_factors(e);
+  set_search_geometry(e, g.steps);
   e.monoMode = e.format == kFormatUyvyMono;
   e.outNumber = e.maxFaceNum;
   e.trackingFrameNumber = 2;
@@ -348,13 +335,37 @@ int32_t bytes_per_pixel(uint32_t format) {
   }
 }
 
-void set_r_factors(TrackerEngine& e) {
-  e.fineZoomR = e.fineZoomQ10 * 181;
-  e.midZoomR = e.midZoomQ10 * 181;
-  e.zoomR = e.zoomQ10 * 181;
-  e.fineUnzoomR = e.fineUnzoomQ10 * 181;
-  e.midUnzoomR = e.midUnzoomQ10 * 181;
-  e.unzoomR = e.unzoomQ10 * 181;
+bool planar_format(uint32_t format) {
+  return two_chroma_planes(format) || format == kFormatNv12 || format == kFormatNv21 ||
+         format == kFormatNv16;
+}
+
+bool two_chroma_planes(uint32_t format) {
+  return format == kFormatI420 || format == kFormatYv12 || format == kFormatI422;
+}
+
+SearchGeometry search_geometry(const TrackerEngine& e) {
+  return {e.zoomQ10,      e.unzoomQ10,   e.fineZoomQ10, e.fineUnzoomQ10, e.midZoomQ10,
+          e.midUnzoomQ10, e.fineOriginX, e.fineOriginY, e.midOriginX,    e.midOriginY};
+}
+
+void set_search_geometry(TrackerEngine& e, const SearchGeometry& g) {
+  e.zoomQ10 = g.zoom_q10;
+  e.unzoomQ10 = g.unzoom_q10;
+  e.fineZoomQ10 = g.fine_zoom_q10;
+  e.fineUnzoomQ10 = g.fine_unzoom_q10;
+  e.midZoomQ10 = g.mid_zoom_q10;
+  e.midUnzoomQ10 = g.mid_unzoom_q10;
+  e.fineOriginX = g.fine_x;
+  e.fineOriginY = g.fine_y;
+  e.midOriginX = g.mid_x;
+  e.midOriginY = g.mid_y;
+  e.fineZoomR = e.fineZoomQ10 * kRFactor;
+  e.midZoomR = e.midZoomQ10 * kRFactor;
+  e.zoomR = e.zoomQ10 * kRFactor;
+  e.fineUnzoomR = e.fineUnzoomQ10 * kRFactor;
+  e.midUnzoomR = e.midUnzoomQ10 * kRFactor;
+  e.unzoomR = e.unzoomQ10 * kRFactor;
 }
 
 int32_t orient_index_of(int32_t priority) {

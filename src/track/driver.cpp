@@ -73,18 +73,11 @@ const FormatBuilders* builders_of(uint32_t format) {
   return nullptr;
 }
 
-bool planar(uint32_t format) {
-  return format == kFormatI420 || format == kFormatI422 || format == kFormatNv12 ||
-         format == kFormatNv21 || format == kFormatNv16;
-}
-
-bool two_chroma_planes(uint32_t format) { return format == kFormatI420 || format == kFormatI422; }
-
 // Whether the frame can be read as the tracker was made for.
 bool frame_fits(const TrackerEngine& e, const TrackerImage& image) {
   const uint32_t format = e.format == kFormatYv12 ? kFormatI420 : e.format;
   if (image.width != e.width || image.height != e.height || image.format != format) return false;
-  if (!planar(format)) {
+  if (!planar_format(format)) {
     const int32_t bytes = e.inputHeader->nChannels;
     return image.pitch1OrData.data != nullptr && image.pitch0 >= int64_t{image.width} * bytes;
   }
@@ -97,74 +90,28 @@ bool frame_fits(const TrackerEngine& e, const TrackerImage& image) {
 }
 
 // The colour planes at the search zoom, for the modes that search elsewhere than the whole frame.
-void zoom_colour_planes(TrackerEngine& e) {
+void zoom_search_colour(TrackerEngine& e) {
   const QfImage& y = *e.colourY;
-  const int32_t step = e.zoomQ10;
-  const int32_t width = fitting_extent(0, step, y.width, e.width);
-  const int32_t height = fitting_extent(0, step, y.height, e.height);
+  const int32_t width = fitting_extent(0, e.zoomQ10, y.width, e.width);
+  const int32_t height = fitting_extent(0, e.zoomQ10, y.height, e.height);
   if (width <= 0 || height <= 0) return;
-  uint8_t* u = e.colourU->imageData;
-  uint8_t* v = e.colourV->imageData;
-  const int32_t cp = e.colourU->widthStep;
   const QfImage& frame = *e.inputHeader;
-  const uint8_t* src = frame.imageData;
-  const int32_t pitch = frame.widthStep;
-  if (planar(e.format)) {
-    const auto& d = *reinterpret_cast<const TrackerImage*>(frame.imageData);
-    const int32_t p1 = d.pitch1OrData.pitch1;
-    ZoomYUV420Y(y.imageData, d.pitch0, step, y.widthStep, d.plane0, width, height);
-    switch (e.format) {
-      case kFormatI420:
-        ZoomYUV420UV(u, v, 2 * step, cp, d.plane1, d.plane2, width / 2, height / 2, p1);
-        break;
-      case kFormatI422:
-        ZoomYUV422HUV(u, v, 2 * step, cp, d.plane1, d.plane2, width / 2, height / 2, p1);
-        break;
-      case kFormatNv12:
-        ZoomLPYIUV420UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-        break;
-      case kFormatNv21:
-        ZoomLPYUV420UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-        break;
-      default:
-        ZoomLPYIUV422UV(u, v, 2 * step, cp, d.plane1, width / 2, height / 2, p1);
-    }
-    return;
+  TrackerImage pixels{};
+  if (!planar_format(e.format)) {
+    pixels.pitch0 = frame.widthStep;
+    pixels.pitch1OrData.data = frame.imageData;
   }
-  switch (e.format) {
-    case kFormatRgb565:
-      ZoomR5G6B5_YUV(y.imageData, pitch, step, y.widthStep, cp, src, width, height, u, v);
-      break;
-    case kFormatBgr565:
-      ZoomB5G6R5_YUV(y.imageData, pitch, step, y.widthStep, cp, src, width, height, u, v);
-      break;
-    case kFormatBgr:
-      ZoomYUV_B8G8R8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                     height);
-      break;
-    case kFormatRgb:
-      ZoomYUV_R8G8B8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                     height);
-      break;
-    case kFormatBgra:
-      ZoomYUV_B8G8R8A8(y.imageData, e.colourU, e.colourV, pitch, step, y.widthStep, src, width,
-                       height);
-      break;
-    case kFormatYuyv:
-      ZoomYUV_YUV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    case kFormatUyvy:
-      ZoomYUV_UYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    case kFormatUyvyNegative:
-      ZoomYUV_NEGUYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-      break;
-    default:
-      ZoomYUV_MONOUYV422(y.imageData, u, v, cp, pitch, step, y.widthStep, src, width, height);
-  }
+  const TrackerImage& source =
+      planar_format(e.format) ? *reinterpret_cast<const TrackerImage*>(frame.imageData) : pixels;
+  const ColourTarget to{y.imageData, e.colourU->imageData, e.colourV->imageData, y.widthStep,
+                        e.colourU->widthStep};
+  zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height);
 }
 
 constexpr int32_t kQuadrantBits = 8 | 16 | 32 | 64;
+constexpr int32_t kDarkMeanLuma = 16;  // At most this mean gray a quadrant search enters dark mode.
+constexpr uint8_t kBoxLuma = 255;      // The drawn result boxes: white edges, neutral chroma.
+constexpr uint8_t kNeutralChroma = 128;
 
 // One bit per live track: which search image it needs.
 int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
@@ -188,7 +135,7 @@ int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
     const int32_t w = r.right + 1 - r.left;
     const int32_t cx = (r.left + r.right + 1) >> 1;
     const int32_t cy = (r.top + r.bottom + 1) >> 1;
-    if (e.scale < 9 || e.scale > 16 || w > ((55 * q) >> 10) ||
+    if (e.scale < kFineScaleFirst || e.scale > kLargestScale || w > ((55 * q) >> 10) ||
         (w > ((39 * q) >> 10) && !within(mid, cx, cy))) {
       word |= 1;
     } else if (w > ((29 * q) >> 10) && strictly(mid, cx, cy)) {
@@ -211,7 +158,7 @@ void advance_detect_quadrant(TrackerEngine& e) {
 }
 
 void schedule_full_search(TrackerEngine& e) {
-  if (e.scale < 9 || e.scale > 16) {
+  if (e.scale < kFineScaleFirst || e.scale > kLargestScale) {
     e.nextFullMode = 0;
     return;
   }
@@ -229,7 +176,7 @@ void schedule_full_search(TrackerEngine& e) {
         e.nextFullMode = 2;
         break;
       case 2:
-        e.nextFullMode = e.scale <= 15 ? 0 : 3;
+        e.nextFullMode = e.scale < kLargestScale ? 0 : 3;
         break;
       default:
         e.nextFullMode = 0;
@@ -273,9 +220,11 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
   if (e.fullSearch) {
     e.needRun[e.nextFullMode & 3] = 0;
     e.prepMode = e.nextFullMode;
-    if (e.prepMode == kPrepMidScale && longer < 240) e.prepMode = kPrepFullFrame;
-    // A quadrant of a frame under 320 is wider than the frame itself.
-    if (e.prepMode == kPrepQuadrant && longer < 320) e.prepMode = kPrepFullFrame;
+    // A quadrant of a frame too small for it would be wider than the frame itself.
+    if ((e.prepMode == kPrepMidScale || e.prepMode == kPrepQuadrant) &&
+        longer < kPrepMinSide[e.prepMode]) {
+      e.prepMode = kPrepFullFrame;
+    }
     if (e.prepMode != kPrepFullFrame) return;
     e.poseCycle3 = e.poseCycle3 + 1 > 2 ? 0 : e.poseCycle3 + 1;
     e.poseCycle4 = e.poseCycle4 + 1 > 4 ? 1 : e.poseCycle4 + 1;
@@ -284,7 +233,7 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
     } else if (!e.logApplied && !e.darkMode) {
       e.logCycle += 1;
       if (e.logCycle == 6) e.logCycle = 0;
-      e.logLevel = e.logCycle == 0 ? 2 : (e.logCycle == 3 ? 1 : 0);
+      e.logLevel = e.logCycle == 0 ? kLogStretch : (e.logCycle == 3 ? kLogTone : 0);
     }
     return;
   }
@@ -294,8 +243,7 @@ void choose_prep_mode(TrackerEngine& e, const TrackBlock& t, int32_t word) {
   }
   if (e.needRun[mode] == -1) mode = 0;
   e.needRun[mode] = 0;
-  const int32_t floor_side[4] = {0, 240, 160, 320};
-  if (longer < floor_side[mode]) {
+  if (longer < kPrepMinSide[mode]) {
     mode = kPrepFullFrame;
     e.needRun[0] = 0;
   }
@@ -318,7 +266,7 @@ int32_t dark_stretch(TrackerEngine& e) {
   }
   const int64_t pixels = int64_t{gray.width} * gray.height;
   LogTransform(e.graySearch, e.graySearch, reinterpret_cast<int32_t*>(e.cropIntegral->imageData),
-               2);
+               kLogStretch);
   return pixels > 0 ? static_cast<int32_t>(sum / pixels) : 0;
 }
 
@@ -372,7 +320,7 @@ int32_t frame_step(MemHandle memory, FaceTracker& tracker, TrackerResult* result
   }
   const int32_t kept = HistogramMaintenance(&e, &t);
   if (e.fullSearch && e.prepMode == kPrepQuadrant && !e.stillMode) {
-    if (e.meanLuma <= 16) {
+    if (e.meanLuma <= kDarkMeanLuma) {
       e.darkMode = 1;
       e.logLevel = 0;
     } else {
@@ -402,16 +350,18 @@ void draw_results(const TrackerEngine& e, const TrackerImage& image, const Track
     const int32_t right = std::min(r.right & ~1, e.width - 1);
     const int32_t bottom = std::min(r.bottom & ~1, e.height - 1);
     if (left > right || top > bottom) continue;
-    std::memset(luma(left, top), 255, static_cast<size_t>(right - left + 1));
-    std::memset(luma(left, bottom), 255, static_cast<size_t>(right - left + 1));
-    for (int32_t y = top; y < bottom; ++y) *luma(left, y) = *luma(right, y) = 255;
+    const int32_t luma_run = right + 1 - left;
+    std::memset(luma(left, top), kBoxLuma, static_cast<size_t>(luma_run));
+    std::memset(luma(left, bottom), kBoxLuma, static_cast<size_t>(luma_run));
+    for (int32_t y = top; y < bottom; ++y) *luma(left, y) = *luma(right, y) = kBoxLuma;
     const int32_t chroma_end = std::min(right, chroma_bytes - 1);
-    std::memset(chroma(left, top / 2), 128, static_cast<size_t>(chroma_end - left + 1));
-    std::memset(chroma(left, bottom / 2), 128, static_cast<size_t>(chroma_end - left + 1));
+    const int32_t chroma_run = chroma_end + 1 - left;
+    std::memset(chroma(left, top / 2), kNeutralChroma, static_cast<size_t>(chroma_run));
+    std::memset(chroma(left, bottom / 2), kNeutralChroma, static_cast<size_t>(chroma_run));
     for (int32_t y = top; y < bottom; y += 2) {
       for (int32_t x : {left, right}) {
         const int32_t pair = std::min(2, chroma_bytes - x);
-        if (pair > 0) std::memset(chroma(x, y / 2), 128, static_cast<size_t>(pair));
+        if (pair > 0) std::memset(chroma(x, y / 2), kNeutralChroma, static_cast<size_t>(pair));
       }
     }
   }
@@ -444,7 +394,7 @@ int32_t QMFPQF_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const T
     e.orientIndex = orient_hint >= 1 && orient_hint <= 4 ? orient_hint : 1;
   }
   if (e.format == kFormatYv12) e.format = kFormatI420;
-  if (planar(e.format)) {
+  if (planar_format(e.format)) {
     e.inputHeader->imageData = reinterpret_cast<uint8_t*>(const_cast<TrackerImage*>(image));
   } else {
     e.inputHeader->imageData = image->pitch1OrData.data;
@@ -471,7 +421,7 @@ int32_t QMFPQF_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const T
   const FormatBuilders* builders = builders_of(e.format);
   e.bufferUpdated = 0;
   if (builders) {
-    if (!(e.prepMode == kPrepFullFrame && e.logLevel == 0) && !e.stillMode) zoom_colour_planes(e);
+    if (!(e.prepMode == kPrepFullFrame && e.logLevel == 0) && !e.stillMode) zoom_search_colour(e);
     builders->modes[e.prepMode & 3](&e, &t);
   }
   e.bufferUpdated = 1;

@@ -35,6 +35,19 @@ inline constexpr int32_t kPrepMidScale = 1;
 inline constexpr int32_t kPrepFineCrop = 2;
 inline constexpr int32_t kPrepQuadrant = 3;
 
+// The scales that zoom to 160 pixels and so have the mid-scale, fine and quadrant modes; above
+// the largest the search rows pass the 256-wide integral.
+inline constexpr int32_t kFineScaleFirst = 9;
+inline constexpr int32_t kLargestScale = 16;
+// Up to this longer side the fine crop is 1:1 with the frame.
+inline constexpr int32_t kOneToOneSide = 320;
+// The shortest longer side a frame needs for each preparation mode's region to fit in it.
+inline constexpr int32_t kPrepMinSide[4] = {0, 240, 160, 320};
+
+// Log-transform levels of a search image: a tone curve, or a stretch of its log range.
+inline constexpr int32_t kLogTone = 1;
+inline constexpr int32_t kLogStretch = 2;
+
 // Track states.
 inline constexpr int32_t kTrackFree = 0;
 inline constexpr int32_t kTrackMeasured = 1;

@@ -59,11 +59,6 @@ CropZoomer crop_zoomer(uint32_t format) {
   }
 }
 
-bool planar(uint32_t format) {
-  return format == kFormatI420 || format == kFormatI422 || format == kFormatYv12 ||
-         format == kFormatNv12 || format == kFormatNv21 || format == kFormatNv16;
-}
-
 // The pose whose cascade this is.
 int32_t pose_of(const TrackerEngine& e, const SparseCascade* cascade) {
   for (int32_t pose = 0; pose < kPoseCount; ++pose) {
@@ -83,7 +78,7 @@ void prepare_crop(TrackerEngine& e, CropZoomer zoomer, int32_t track_log_level, 
                               gray.width, gray.height, kCropSide, kCropSide, factor, cx, cy);
   } else {
     const QfImage& frame = *e.inputHeader;
-    const int32_t pitch = planar(e.format)
+    const int32_t pitch = planar_format(e.format)
                               ? reinterpret_cast<const TrackerImage*>(frame.imageData)->pitch0
                               : frame.widthStep;
     zoomer(crop.imageData, crop.widthStep, frame.imageData, pitch, frame.width, frame.height,
@@ -125,14 +120,7 @@ void found(TrackBlock& t, TrackerEngine& e, int32_t i, const Rect& r, int32_t hi
     t.trackState[i] = kTrackMeasured;
     t.trackAge[i] += 1;
     if (t.trackAge[i] == 2) t.sizeTrend[i] = t.centreXTrend[i] = t.centreYTrend[i] = 0;
-    const Rect& old = t.measuredRect[i];
-    int32_t* h = t.history[i];
-    h[0] = h[1];
-    h[1] = (old.left + old.right + 1) >> 1;
-    h[2] = h[3];
-    h[3] = (old.top + old.bottom + 1) >> 1;
-    h[4] = h[5];
-    h[5] = old.right + 1 - old.left;
+    shift_history(t, i);
     t.trackDark[i] = dark == (t.trackDark[i] & 1) ? dark : dark + 2;
   }
   if (e.logLevel != 0) t.trackLogLevel[i] = e.logLevel;

@@ -226,10 +226,11 @@ CropGeometry crop_geometry(int src_width, int src_height, int width, int height,
                  0,
                  width,
                  height};
+  // The nearest members start at the multiple of 4 above qL, the bilinear one at qL rounded up.
   const int extra = bilinear ? 0 : 1;
   if (cx < half) {
     const int q = ((half - cx + 1) * inv + 512) >> 10;
-    g.x0 = (q + 4 - extra) & ~3;
+    g.x0 = (q + 3 + extra) & ~3;
   }
   if (cy < half) g.y0 = (((half - cy + 1) * inv + 512) >> 10) + extra;
   if (cx + half >= src_width)

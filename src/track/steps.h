@@ -28,13 +28,29 @@ inline constexpr int32_t kLocalPrefixStages = 10;
 int32_t table_stage_count(int32_t pose);
 // Bytes a pixel of a format the tracker accepts, or 0 for a format it refuses.
 int32_t bytes_per_pixel(uint32_t format);
-// The six "R" factors: each Q10 factor times 181.
-void set_r_factors(TrackerEngine& engine);
+// The planar and semi-planar formats, whose frames the tracker reads plane by plane, and those of
+// them with two chroma planes.
+bool planar_format(uint32_t format);
+bool two_chroma_planes(uint32_t format);
+// The search geometry: the Q10 steps of the whole frame, the fine crop and the mid-scale region
+// (frame pixels per search pixel) and their inverses, and the frame origins of the fine crop and
+// the mid-scale region.
+struct SearchGeometry {
+  int32_t zoom_q10, unzoom_q10;
+  int32_t fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
+  int32_t fine_x, fine_y, mid_x, mid_y;
+};
+SearchGeometry search_geometry(const TrackerEngine& engine);
+// Sets the geometry and the six "R" factors (each Q10 factor times 181).
+void set_search_geometry(TrackerEngine& engine, const SearchGeometry& geometry);
 // The orientation an orientation priority starts with: 2 and 3 for priorities 4 and 5, else 1.
 int32_t orient_index_of(int32_t priority);
 // The orientation a priority falls back to when tracks are dropped; 0 leaves it.
 int32_t fallback_orientation(int32_t priority);
 
+// Shifts the centre and side of the track's measured rectangle into its history, as the
+// previous measurement of the two the smoothing keeps.
+void shift_history(TrackBlock& tracks, int32_t track);
 // Clears a track's slot state as a drop does, giving its colour slot back.
 void drop_track(TrackBlock& tracks, int32_t track);
 // The colour keep-alive of a track that no hit continued: verified by its colour model and

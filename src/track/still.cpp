@@ -6,13 +6,15 @@
 #include <cstring>
 
 #include "quarnel/memory.h"
+#include "track/prep/builders.h"
 #include "track/prep/search_set.h"
 #include "track/steps.h"
 
 namespace quarnel {
 namespace {
 
-constexpr int32_t kPasses = 7;  // Whole frame, mid-scale, fine crop, four quadrants.
+constexpr int32_t kPasses = 7;           // Whole frame, mid-scale, fine crop, four quadrants.
+constexpr int32_t kMinSearchSide = 160;  // A search image this wide or high at least.
 
 // What the call overrides, to put back.
 struct SavedGeometry {
@@ -20,18 +22,16 @@ struct SavedGeometry {
   int32_t width, height;
   int32_t input_width, input_height, input_step;
   uint8_t* input_data;
-  int32_t zoom_q10, unzoom_q10, fine_zoom_q10, fine_unzoom_q10, mid_zoom_q10, mid_unzoom_q10;
-  int32_t fine_x, fine_y, mid_x, mid_y;
+  SearchGeometry steps;
   Rect process1, process2;
   int32_t orient_priority;
 };
 
 SavedGeometry save(const TrackerEngine& e) {
   const QfImage& in = *e.inputHeader;
-  return {e.format,        e.width,      e.height,       in.width,       in.height,
-          in.widthStep,    in.imageData, e.zoomQ10,      e.unzoomQ10,    e.fineZoomQ10,
-          e.fineUnzoomQ10, e.midZoomQ10, e.midUnzoomQ10, e.fineOriginX,  e.fineOriginY,
-          e.midOriginX,    e.midOriginY, e.processRect1, e.processRect2, e.orientPriority};
+  return {e.format,       e.width,        e.height,        in.width,
+          in.height,      in.widthStep,   in.imageData,    search_geometry(e),
+          e.processRect1, e.processRect2, e.orientPriority};
 }
 
 void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t search_width,
@@ -42,16 +42,13 @@ void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t 
   e.inputHeader->width = width;
   e.inputHeader->height = height;
   e.inputHeader->widthStep = width;
-  e.zoomQ10 = 2048;
-  e.unzoomQ10 = 512;
-  e.fineZoomQ10 = e.fineUnzoomQ10 = 1024;
-  e.midZoomQ10 = 1536;
-  e.midUnzoomQ10 = 682;
-  e.fineOriginX = (width - search_width + 1) >> 1;
-  e.fineOriginY = (height - search_height + 1) >> 1;
-  e.midOriginX = (width - ((search_width * 1536 + 512) >> 10) + 1) >> 1;
-  e.midOriginY = (height - ((search_height * 1536 + 512) >> 10) + 1) >> 1;
-  set_r_factors(e);
+  // The internal image is twice the search size: the whole frame at 2:1, the fine crop 1:1 and the
+  // mid-scale region at 1.5:1, both centred.
+  constexpr int32_t kMidZoom = 1536;
+  set_search_geometry(e, {2048, 512, 1024, 1024, kMidZoom, 682, (width - search_width + 1) >> 1,
+                          (height - search_height + 1) >> 1,
+                          (width - ((search_width * kMidZoom + 512) >> 10) + 1) >> 1,
+                          (height - ((search_height * kMidZoom + 512) >> 10) + 1) >> 1});
 }
 
 void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
@@ -67,108 +64,16 @@ void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
   e.inputHeader->height = s.input_height;
   e.inputHeader->widthStep = s.input_step;
   e.inputHeader->imageData = s.input_data;
-  e.zoomQ10 = s.zoom_q10;
-  e.unzoomQ10 = s.unzoom_q10;
-  e.fineZoomQ10 = s.fine_zoom_q10;
-  e.fineUnzoomQ10 = s.fine_unzoom_q10;
-  e.midZoomQ10 = s.mid_zoom_q10;
-  e.midUnzoomQ10 = s.mid_unzoom_q10;
-  e.fineOriginX = s.fine_x;
-  e.fineOriginY = s.fine_y;
-  e.midOriginX = s.mid_x;
-  e.midOriginY = s.mid_y;
-  set_r_factors(e);
+  set_search_geometry(e, s.steps);
   e.processRect1 = s.process1;
   e.processRect2 = s.process2;
   e.orientIndex = orient_index_of(e.orientPriority);
 }
 
-// The caller's pixels at nearest Q10 step `step` into the internal planes, `width` x `height`.
-bool zoom_into(uint8_t* y, uint8_t* u, uint8_t* v, int32_t pitch, int32_t step, int32_t width,
-               int32_t height, const TrackerImage& image, uint32_t format) {
-  const int32_t cp = pitch / 2;
-  const int32_t p0 = image.pitch0;
-  const uint8_t* data = image.pitch1OrData.data;
-  const int32_t p1 = image.pitch1OrData.pitch1;
-  switch (format) {
-    case kFormatRgb565:
-      ZoomR5G6B5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
-    case kFormatBgr565:
-      ZoomB5G6R5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
-    case kFormatBgr:
-      ZoomYUV_B8G8R8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatRgb:
-      ZoomYUV_R8G8B8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatBgra:
-      ZoomYUV_B8G8R8A8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatYuyv:
-      ZoomYUV_YUV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvy:
-      ZoomYUV_UYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvyNegative:
-      ZoomYUV_NEGUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    case kFormatUyvyMono:
-      ZoomYUV_MONOUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
-    default:
-      break;
-  }
-  ZoomYUV420Y(y, p0, step, pitch, image.plane0, width, height);
-  const int32_t cw = width / 2;
-  const int32_t ch = height / 2;
-  switch (format) {
-    case kFormatI420:
-    case kFormatYv12:
-      ZoomYUV420UV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
-      return true;
-    case kFormatI422:
-      ZoomYUV422HUV(u, v, 2 * step, cp, image.plane1, image.plane2, cw, ch, p1);
-      return true;
-    case kFormatNv12:
-      ZoomLPYIUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    case kFormatNv21:
-      ZoomLPYUV420UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    case kFormatNv16:
-      ZoomLPYIUV422UV(u, v, 2 * step, cp, image.plane1, cw, ch, p1);
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool readable(const TrackerImage& image, uint32_t format) {
-  switch (format) {
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatI422:
-      return image.plane0 && image.plane1 && image.plane2;
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return image.plane0 && image.plane1;
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatBgr:
-    case kFormatRgb:
-    case kFormatBgra:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatUyvyNegative:
-    case kFormatUyvyMono:
-      return image.pitch1OrData.data != nullptr;
-    default:
-      return false;
-  }
+  if (bytes_per_pixel(format) == 0) return false;
+  if (!planar_format(format)) return image.pitch1OrData.data != nullptr;
+  return image.plane0 && image.plane1 && (!two_chroma_planes(format) || image.plane2);
 }
 
 struct Collected {
@@ -224,8 +129,8 @@ int32_t ZoomInput2Yuv420(TrackerImage* internal, int32_t width, int32_t height, 
   const int32_t zoom_width = fitting_extent(0, factor, *used_width, info->width);
   const int32_t zoom_height = fitting_extent(0, factor, *used_height, info->height);
   if (zoom_width > 0 && zoom_height > 0) {
-    zoom_into(internal->plane0, internal->plane1, internal->plane2, pitch, factor, zoom_width,
-              zoom_height, *image, info->format);
+    const ColourTarget to{internal->plane0, internal->plane1, internal->plane2, pitch, pitch / 2};
+    zoom_colour_planes(to, *image, info->format, factor, zoom_width, zoom_height);
   }
   return factor;
 }
@@ -242,8 +147,8 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   TrackBlock& t = *tracker->trackBlock;
   const int32_t s = e.graySearch->width;
   const int32_t h = e.graySearch->height;
-  if ((s <= 159 && h <= 159) || e.maxFaceNum == 0 || e.scale > 16 || info->width <= 0 ||
-      info->height <= 0 || !readable(*image, info->format)) {
+  if ((s < kMinSearchSide && h < kMinSearchSide) || e.maxFaceNum == 0 || e.scale > kLargestScale ||
+      info->width <= 0 || info->height <= 0 || !readable(*image, info->format)) {
     return kResultInvalidParam;
   }
   drop_all_tracks(t, e.maxFaceNum);

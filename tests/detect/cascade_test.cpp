@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "base/numeric.h"
+#include "detect/engine.h"
 #include "detect/haar_cascade.h"
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
+#include "quarnel/memory.h"
 
 namespace quarnel {
 namespace {
@@ -64,6 +66,11 @@ class Level {
   }
 
   uint8_t& at(int x, int y) { return pixels_[y * kSide + x]; }
+  // Pixel x + 10 y: no window is flat.
+  void ramp() {
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  }
 
   void build() {
     iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(pixels_.data(), kSide, sums_.data(), 1024,
@@ -125,8 +132,7 @@ TEST(SparseCascade, CellsTurnWithTheWindow) {
   const Table table = sparse_table({Rule::kSign}, kCorner, kRight, false);
   SparseCascade* cascade = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table.bytes.data(), 5);
   Level level;
-  for (int y = 0; y < Level::kSide; ++y)
-    for (int x = 0; x < Level::kSide; ++x) level.at(x, y) = static_cast<uint8_t>(x + 10 * y);
+  level.ramp();
   level.build();
   level.bind(cascade);
   SparsePosition position{0, 0};
@@ -178,6 +184,48 @@ TEST(SparseCascade, InverseDeviationOfAHalfWhiteWindow) {
   SparsePosition position{0, 0};
   fpqf_ComputeSparseInvVar_32shift(cascade, 4, &position, 1);
   EXPECT_EQ(position.inv_deviation, 6553);
+  release_sparse_cascade(nullptr, &cascade);
+}
+
+// A hit probes the window to its right, or the one below when the right one is the next listed
+// position and is scanned anyway: on a full fine level and on the reuse level after it.
+TEST(WindowScan, AHitProbesBelowWhenItsRightNeighbourIsListed) {
+  const Table table = sparse_table(std::vector<Rule>(4, Rule::kAlways), kCorner, kRight, false);
+  SparseCascade* cascade = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table.bytes.data(), 5);
+  Level level;
+  level.ramp();
+  level.build();
+  level.bind(cascade);
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  QfSeq* hits = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  DetectorEngine engine{};
+  engine.found = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  SparsePosition positions[16] = {{1, 0}, {2, 0}};
+  engine.position_lists[0] = positions;
+  engine.list_capacity = 16;
+  engine.level_scale = 1.0;
+  engine.level_scale_q10 = 1024;
+  engine.zoom = 1.0f;
+  engine.working_width = engine.working_height = 48;
+  engine.level_width = engine.level_height = Level::kSide;
+  fpqf_ComputeSparseInvVar_32shift(cascade, 4, positions, 2);
+  CandidateList list{};
+  auto corners = [&] {
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t i = 0; i < hits->total; ++i)
+      found.emplace_back(candidate_at(hits, i)->x, candidate_at(hits, i)->y);
+    qf_clear_seq(hits);
+    return found;
+  };
+  using Corners = std::vector<std::pair<int32_t, int32_t>>;
+  FDScanFineLevel(nullptr, &list, cascade, positions, 1, 2, hits, &engine, 2, 0);
+  EXPECT_EQ(corners(), (Corners{{1, 0}, {1, 1}, {2, 0}, {3, 0}}));
+  // Both windows are carried to (3, 2) and (4, 2); (5, 2) lies outside the level.
+  ASSERT_EQ(engine.survivor_counts[0][0], 2);
+  engine.reuse = 1;
+  FDScanFineLevel(nullptr, &list, cascade, positions, 1, 2, hits, &engine, 2, 0);
+  EXPECT_EQ(corners(), (Corners{{3, 2}, {3, 3}, {4, 2}, {4, 3}}));
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
   release_sparse_cascade(nullptr, &cascade);
 }
 
@@ -279,6 +327,30 @@ TEST(HaarCascade, LoadsRunsAndMirrors) {
   EXPECT_EQ(score, 0);
   release_haar_cascade(nullptr, &mirrored);
   release_haar_cascade(nullptr, &cascade);
+}
+
+// A release frees what the loader took, except the blocks that lie in a buffer the caller names.
+TEST(CascadeRelease, KeepsTheBlocksInsideTheNamedBuffer) {
+  const Table sparse = sparse_table({Rule::kSign, Rule::kAlways}, kCorner, kRight, false);
+  const Table haar = haar_table(false);
+  std::vector<uint8_t> buffer(1 << 18);
+  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
+  const auto bytes = static_cast<int32_t>(buffer.size());
+  const void* const regions[] = {buffer.data(), nullptr};
+  for (const void* region : regions) {
+    const int32_t free_before = GetMaxAllocMemSize(pool);
+    SparseCascade* sparse_cascade =
+        fpqf_LoadLUTHidSparseCascade(pool, nullptr, sparse.bytes.data(), 5);
+    HaarCascade* haar_cascade = fpqf_LoadLUTHidCascade(pool, nullptr, haar.bytes.data(), 5);
+    ASSERT_TRUE(sparse_cascade && haar_cascade);
+    const int32_t free_loaded = GetMaxAllocMemSize(pool);
+    FDReleaseSparseCascade(pool, &sparse_cascade, region, bytes);
+    FDReleaseLUTHaarCascade(pool, &haar_cascade, region, bytes);
+    EXPECT_EQ(sparse_cascade, nullptr);
+    EXPECT_EQ(haar_cascade, nullptr);
+    EXPECT_EQ(GetMaxAllocMemSize(pool), region ? free_loaded : free_before);
+  }
+  MMemMgrDestroy(pool);
 }
 
 }  // namespace

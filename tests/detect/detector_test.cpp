@@ -86,6 +86,100 @@ TEST(Detector, RectanglesCodesAndConfidence) {
     EXPECT_EQ(orientation_code(c.level), c.code) << c.level;
 }
 
+// A photo within the working size that is nearly seven times as long as it is wide has a single
+// level at scale 1, padded on its short side to 36 and longer than the working side (160 at
+// scale 8). The level keeps its rows apart, and neither it nor its integrals reach into the grey
+// image that every level is made from.
+TEST(Detector, LongNarrowPhotosKeepTheirPaddedLevelInsideItsImage) {
+  for (const auto& [width, height] : {std::pair{24, 160}, {160, 24}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    QFD_HANDLE handle = nullptr;
+    ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 3, 8, 8), 0);
+    Frame frame(Layout::kNv21, width, height);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) frame.luma().at(x, y) = static_cast<uint8_t>(7 * x + 3 * y);
+    Offscreen image = frame.host();
+    Faces faces;
+    EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+    ASSERT_EQ(engine.level_scale, 1.0);
+    const QfImage& gray = *engine.gray;
+    const QfImage& level = *engine.levels[0];
+    int32_t gray_changed = 0, level_wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t luma = frame.luma().at(x, y);
+        gray_changed += gray.imageData[y * gray.widthStep + x] != luma;
+        level_wrong += level.imageData[(y + 6) * level.widthStep + x + 6] != luma;
+      }
+    }
+    EXPECT_EQ(gray_changed, 0);
+    EXPECT_EQ(level_wrong, 0);
+    QFD_UninitialFaceEngine(nullptr, handle);
+  }
+}
+
+// A photo below the working size whose short side is under 22 pixels has one coarse level at
+// 1.2 times its size, padded; every orientation's list holds all of its positions there.
+TEST(Detector, EveryOrientationListsEveryPositionOfAnUpsampledLevel) {
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 2, 8), 0);
+  Frame frame(Layout::kNv21, 40, 20);
+  std::fill(frame.bytes().begin(), frame.bytes().end(), 128);  // Mid-grey: skin everywhere.
+  Offscreen image = frame.host();
+  Faces faces;
+  EXPECT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+            0);
+  const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+  EXPECT_EQ(engine.level_width, 48 + 12);
+  // 27 columns and 11 rows at steps of 1.5 pixels.
+  for (int32_t o = 0; o < kOrientations; ++o) EXPECT_EQ(engine.position_counts[o], 27 * 11) << o;
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
+// The first level of a photo at its own size: every YUV layout gives its luma as the grey image,
+// and every layout marks skin-coloured chroma 1 and blue 0; layouts of one subsampling agree.
+TEST(Detector, EveryLayoutGivesTheSameGreyAndSkinLabels) {
+  Photo photo(64, 48, 0xFFE0AC8Cu);  // Skin on the left.
+  for (int y = 0; y < photo.height; ++y)
+    std::fill_n(photo.argb.begin() + y * photo.width + 32, 32, 0xFF283CC8u);  // Blue on the right.
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 3, 16, 8), 0);
+  const DetectorEngine& engine = *static_cast<DetectorHandle*>(handle)->engine;
+  const Frame reference(photo, Layout::kNv21);
+  std::vector<uint8_t> labels_420, labels_422;
+  for (Layout layout : {Layout::kNv21, Layout::kNv12, Layout::kI420, Layout::kI422, Layout::kNv16,
+                        Layout::kYuyv, Layout::kBgr}) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(layout));
+    const Frame frame(photo, layout);
+    Offscreen image = frame.host();
+    Faces faces;
+    ASSERT_EQ(QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr),
+              0);
+    const QfImage& gray = *engine.gray;
+    const QfImage& labels = *engine.skin_labels;
+    std::vector<uint8_t> cells;
+    for (int y = 0; y < labels.height; ++y)
+      cells.insert(cells.end(), labels.imageData + y * labels.widthStep,
+                   labels.imageData + y * labels.widthStep + labels.width);
+    EXPECT_EQ(cells[5 * labels.width + 4], 1);
+    EXPECT_EQ(cells[5 * labels.width + 28], 0);
+    if (layout == Layout::kBgr) continue;
+    int32_t wrong = 0;
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x)
+        wrong += gray.imageData[y * gray.widthStep + x] != reference.luma().at(x, y);
+    EXPECT_EQ(wrong, 0);
+    const bool full_height = layout == Layout::kI422 || layout == Layout::kNv16;
+    std::vector<uint8_t>& same = full_height ? labels_422 : labels_420;
+    if (layout == Layout::kYuyv) continue;
+    if (same.empty()) same = cells;
+    EXPECT_EQ(cells, same);
+  }
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
 TEST(Detector, FindsTheAstronautInEveryQuarterTurn) {
   QFD_HANDLE handle = nullptr;
   ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 8, 16, 8), 0);
@@ -183,6 +277,39 @@ TEST(Grouping, GroupsAverageAndAFrontalMemberMarksTheGroup) {
   ASSERT_EQ(pose->total, 2);
   EXPECT_EQ(candidate_at(pose, 0)->x, 200);
   EXPECT_EQ(candidate_at(pose, 1)->level, 35);
+  fpqf_qfReleaseMemStorage(&storage, nullptr);
+}
+
+// Leftovers join the list by score, nearest the centre or largest first, earlier ones winning
+// ties, only while the list has room and only when eligible.
+TEST(Grouping, LeftoversJoinByTheOutputPriority) {
+  QfMemStorage* storage = fpqf_qfCreateMemStorage(0, nullptr);
+  QfSeq* seq = fpqf_qfCreateSeq(0, sizeof(QfSeq), sizeof(Candidate), storage, nullptr);
+  for (const Candidate& c :
+       {Candidate{150, 15, 0, 0, 20, 20, 3}, Candidate{150, 15, 100, 100, 40, 40, 1},
+        Candidate{101, 15, 40, 40, 20, 20, 1}, Candidate{900, 15, 45, 45, 20, 20, 1}})
+    push_candidate(seq, c, nullptr);
+  struct Case {
+    int32_t priority;
+    int32_t first_x, second_x;
+  };
+  for (const Case& c :
+       {Case{kByScore, 0, 100}, Case{kNearestCentre, 40, 0}, Case{kLargest, 100, 0}}) {
+    DetectorEngine engine{};
+    engine.face_maximum = 2;
+    engine.output_priority = c.priority;
+    Rect rects[4] = {};
+    int32_t kept[4] = {}, verified[4] = {}, level[4] = {}, score[4] = {}, neighbours[4] = {};
+    CandidateList list{0, rects, kept, verified, level, score, neighbours};
+    int32_t choice[4] = {kEligible, kEligible, kEligible, kNotEligible};
+    EXPECT_EQ(add_by_priority(list, seq, choice, engine, 50, 50, false), 2);
+    ASSERT_EQ(list.count, 2);
+    EXPECT_EQ(rects[0].left, c.first_x) << c.priority;
+    EXPECT_EQ(rects[1].left, c.second_x) << c.priority;
+    // A group of three windows needs no verification; a lone window does.
+    EXPECT_EQ(verified[0], rects[0].left == 0);
+    EXPECT_EQ(choice[3], kNotEligible);
+  }
   fpqf_qfReleaseMemStorage(&storage, nullptr);
 }
 

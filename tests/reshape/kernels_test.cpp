@@ -7,6 +7,7 @@
 
 #include "common/guarded_buffer.h"
 #include "reshape/records.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -144,6 +145,15 @@ TEST(ReshapeBlur, GaussianRoundsItsSizeUpToOdd) {
   EXPECT_EQ(qdlGaussianBlurA(nullptr, narrow.pixels.data(), 8, 8, 8, 0, untouched.pixels.data(), 9),
             0);
   EXPECT_EQ(untouched.at(0, 0), 9);
+}
+
+TEST(ReshapeBlur, GaussianReportsAPassThatFails) {
+  Gray wide(12, 12), out(12, 12);
+  wide.at(6, 6) = 255;
+  TestPool tiny(64);
+  EXPECT_EQ(
+      qdlGaussianBlurA(tiny.handle(), wide.pixels.data(), 12, 12, 12, 0, out.pixels.data(), 5), 0);
+  EXPECT_TRUE(tiny.is_all_free());
 }
 
 TEST(ReshapeResize, SamplesBetweenSourcePixels) {

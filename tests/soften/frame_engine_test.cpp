@@ -55,7 +55,8 @@ TEST(FrameSoften, RefusesBadArguments) {
   const FrameSoftenMask cell_2{cell_data, 32, 24, 32, 2};
   const FrameSoftenMask cell_3{cell_data, 32, 24, 32, 3};
   const FrameSoftenMask too_small{cell_data, 4, 6, 4, 8};
-  Offscreen yvyu = frame.view;
+  TestFrame packed(kFormatYuyv, 64, 48);
+  Offscreen yvyu = packed.view;
   yvyu.format = kFormatYvyu;
   EXPECT_EQ(QEG_SkinSoften(nullptr, &frame.view, nullptr, nullptr, &kSoft), kFrameSoftenInvalid);
   EXPECT_EQ(QEG_SkinSoften(holder.engine, nullptr, nullptr, nullptr, &kSoft), kFrameSoftenInvalid);
@@ -71,7 +72,15 @@ TEST(FrameSoften, RefusesBadArguments) {
   for (const FrameSoftenMask* m : {&cell_2, &cell_3, &too_small}) {
     EXPECT_EQ(QEG_SkinSoften(holder.engine, &frame.view, nullptr, m, &kSoft), kFrameSoftenInvalid);
   }
-  EXPECT_EQ(QEG_SkinSoften(holder.engine, &yvyu, nullptr, nullptr, &kSoft), kFrameSoftenInvalid);
+  // A format the pyramid is not loaded from: the own mask's step refuses it (its video form reports
+  // the refusal as 1) and the frame stays as it was; a caller's mask does not, so it is refused.
+  const TestFrame before = packed;
+  EXPECT_EQ(QEG_SkinSoften(holder.engine, &yvyu, nullptr, nullptr, &kSoft), 1);
+  EXPECT_EQ(packed.luma, before.luma);
+  const FrameSoftenMask caller{cell_data, 8, 6, 8, 8};
+  EXPECT_EQ(QEG_SkinSoften(holder.engine, &yvyu, nullptr, &caller, &kSoft), kFrameSoftenInvalid);
+  const FrameSoftenParams none{};
+  EXPECT_EQ(QEG_SkinSoften(holder.engine, &yvyu, nullptr, nullptr, &none), 0);
   EXPECT_EQ(QEG_SkinSoften_UnInit(nullptr), kFrameSoftenInvalid);
   Version version{};
   EXPECT_EQ(QEG_Version(nullptr), nullptr);

@@ -156,5 +156,31 @@ TEST(FrameFilter, ChromaStretchMovesUOnSkin) {
   }
 }
 
+// The filter-and-rebuild loop in one call: under a weight map of 1 every block is copied, so the
+// rebuilt layer 0 is the frame it came from, and it is written back into the frame's luma.
+TEST(FrameFilter, ProcessRebuildsAnUnweightedFrame) {
+  Settings s;
+  std::mt19937 random(11);
+  std::vector<uint8_t> original(32 * 32);
+  for (size_t i = 0; i < original.size(); ++i) {
+    original[i] = static_cast<uint8_t>(110 + (i % 32) + random() % 5);
+  }
+  std::vector<uint8_t> l0 = original, l1(16 * 16), l2(8 * 8), l3(4 * 4), work(8 * 8);
+  Offscreen layers[4] = {gray(l0, 32, 32, 32), gray(l1, 16, 16, 16), gray(l2, 8, 8, 8),
+                         gray(l3, 4, 4, 4)};
+  ASSERT_EQ(PyrUpDown(nullptr, layers, layers, 4), 0);
+  std::vector<uint8_t> luma(32 * 32, 0), chroma(32 * 16, 128);
+  Offscreen frame = gray(luma, 32, 32, 32);
+  frame.format = kFormatNv12;
+  frame.ppu8Plane[1] = chroma.data();
+  frame.pi32Pitch[1] = 32;
+  std::vector<uint8_t> ones(4 * 4, 1);
+  const FrameSoftenMask weight_map{ones.data(), 4, 4, 4, 8};
+  Offscreen work_view = gray(work, 8, 8, 8);
+  EXPECT_EQ(flt_nl_process(s.settings, layers, 2, &work_view, nullptr, &frame, &weight_map), 2);
+  ASSERT_EQ(flt_nl_process(s.settings, layers, 4, &work_view, nullptr, &frame, &weight_map), 0);
+  EXPECT_EQ(luma, original);
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -127,6 +127,14 @@ TEST(FramePyramid, PlainExpansions) {
   EXPECT_EQ(plane[6 + 2], (20 + 60) >> 1);  // Odd row: the mean of its neighbours.
   EXPECT_EQ(std::vector<uint8_t>(&plane[18], &plane[24]),
             std::vector<uint8_t>(&plane[12], &plane[18]));
+  // Bit 1 of (height - 1) set: the last row copies the one above; else it is its source row's.
+  const uint8_t tall[] = {10, 20, 30, 0, 50, 60, 70, 0, 90, 100, 110, 0, 130, 140, 150, 0};
+  for (int height : {5, 7}) {
+    std::vector<uint8_t> out(6 * height);
+    ASSERT_EQ(Expand2DGray(tall, out.data(), 6, height, 4, 6), 0);
+    const uint8_t* last = &out[6 * (height - 1)];
+    EXPECT_EQ(last[0], height == 7 ? (90 + 130) >> 1 : 90) << height;
+  }
 
   GrayPlane coarse(3, 3, 3);
   for (int i = 0; i < 9; ++i) coarse.data[i] = static_cast<uint8_t>(40 + 10 * i);

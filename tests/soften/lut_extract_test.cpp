@@ -79,6 +79,22 @@ TEST(LutExtract, ReadsTheTableForEveryFormat) {
   }
 }
 
+// The chroma plane is sampled at the luma's steps: a 16 x 56 frame on a 2 x 7 mask steps by 8 rows,
+// so the third pair of mask rows takes chroma row 16 (a step taken from the chroma plane's own
+// height, 28 / 3 rows, would land on row 19).
+TEST(LutExtract, ChromaFollowsTheLumaSteps) {
+  const uint8_t skin = quarnel_skin_likelihood[skin_likelihood_cell(150, 110, 150)];
+  const uint8_t grey = quarnel_skin_likelihood[skin_likelihood_cell(150, 128, 128)];
+  ASSERT_NE(skin, grey);
+  Extractor e;
+  Uniform image(kMattingNv21, 16, 56, 150, 128, 128);
+  image.chroma[16 * 16] = 150;
+  image.chroma[16 * 16 + 1] = 110;
+  Mask mask(2, 7);
+  ASSERT_EQ(QSE_Image_AllSkinExtract_LoopupTable(e.handle, &image.view, &mask.view, nullptr), 0);
+  for (int y = 0; y < 6; ++y) EXPECT_EQ(mask.at(0, y), y / 2 == 2 ? skin : grey) << y;
+}
+
 TEST(LutExtract, FaceRectangleBoundsTheLookup) {
   Extractor e;
   Uniform image(kMattingNv21, 320, 240, 150, 110, 150);
@@ -114,6 +130,13 @@ TEST(LutExtract, Refusals) {
   EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, &other, &mask.view, nullptr), 1);
   EXPECT_EQ(QSE_Video_AllSkinExtract_LoopupTable(e.handle, nullptr, &mask.view, nullptr), 2);
   EXPECT_EQ(QSE_Create_LoopupTable(nullptr, nullptr), 2);
+  // The lookup reads only packed Y0 U Y1 V of the mask's own size.
+  Offscreen short_packed{};
+  short_packed.format = kMattingYuyv;
+  short_packed.width = 8;
+  short_packed.height = 5;
+  EXPECT_EQ(QSE_LUTLookup(&image.view, &mask.view, nullptr), 2);
+  EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 2);
   QSE_Release_LoopupTable(nullptr);
 }
 

@@ -144,6 +144,27 @@ TEST(SearchImage, CropZoomersStayInsideTheSource) {
                 plane[(top + ((512 + 20 * m) >> 10)) * width + left + ((512 + x * m) >> 10)]);
     }
   }
+  // The first column written left of a centre near the edge: qL = 4 and 8 put the nearest members
+  // at the next multiple of 4 above and the bilinear one at qL itself; qL = 3 and 5 round up alike.
+  struct FirstColumn {
+    int cx, nearest, bilinear;
+  };
+  for (const FirstColumn& c : {FirstColumn{17, 8, 4}, FirstColumn{13, 12, 8}, FirstColumn{18, 4, 4},
+                               FirstColumn{16, 8, 8}}) {
+    std::vector<uint8_t> crop(41 * 41, 0xEE), bilinear(41 * 41, 0xEE);
+    TrackerImage image{};
+    image.plane0 = const_cast<uint8_t*>(plane.data());
+    ZoomYUV420Y_NN_rect(crop.data(), 41, &image, width, width, height, 41, 41, 1.0f, c.cx, 20);
+    ZoomYUV420Y_bilinear_rect(bilinear.data(), 41, plane.data(), width, width, height, 41, 41, 1.0f,
+                              c.cx, 20);
+    auto first = [](const std::vector<uint8_t>& out) {
+      int x = 0;
+      while (x < 41 && out[20 * 41 + x] == 0xEE) ++x;
+      return x;
+    };
+    EXPECT_EQ(first(crop), c.nearest) << c.cx;
+    EXPECT_EQ(first(bilinear), c.bilinear) << c.cx;
+  }
   // 0x901 inverts every written column, the last odd ones too.
   std::vector<uint8_t> packed(2 * 10 * 10, 0), crop(41 * 41, 0);
   ZoomNEGUYV422Y_NN_rect(crop.data(), 41, packed.data(), 20, 10, 10, 41, 41, 1.0f, 5, 5);

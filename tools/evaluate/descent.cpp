@@ -38,7 +38,7 @@ constexpr struct {
   double scene_inner, scene_above_ten, scene_contour;
   double confident, empty_confident;
   double detected_inner, detected_above_ten;
-} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0, 6.02, 8.80};
+} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0, 4.06, 7.52};
 
 // The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
 constexpr Position kMeanFace[kSdmPointCount] = {

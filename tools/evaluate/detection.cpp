@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {82.1, 0.045, 98.0, {82.5, 82.1, 80.0}, {95.3, 95.3, 93.4}, 62.9,
-                                3.2,  87.7,  0.058};
+constexpr Recorded kRecorded = {81.4, 0.033, 99.5, {79.0, 79.3, 78.3}, {96.9, 93.3, 95.0}, 63.1,
+                                5.3,  87.7,  0.031};
 
 struct Detection {
   Rect box;

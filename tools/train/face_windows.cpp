@@ -27,7 +27,8 @@ double uniform(std::mt19937_64& random, double low, double high) {
 }  // namespace
 
 bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
-                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch) {
+                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch,
+                 double* scale) {
   if (face.side < kSparseWindow) return false;
   // The level the face would be found at, and the input zoom that leads there.
   const double largest = std::min(6.0, face.side / double{kSparseWindow});
@@ -38,8 +39,9 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
   if (random() % 8 == 0) box_blur(work);
   const double centre_x = (face.centre.x + 0.5) / factor - 0.5;
   const double centre_y = (face.centre.y + 0.5) / factor - 0.5;
-  const double side =
-      face.side / factor * std::exp(uniform(random, -jitter.log_scale, jitter.log_scale));
+  const double grow = std::exp(uniform(random, -jitter.log_scale, jitter.log_scale));
+  const double side = face.side / factor * grow;
+  if (scale) *scale = grow;
   const double angle = (face.roll - roll + uniform(random, -jitter.roll, jitter.roll)) * M_PI / 180;
   const double shift_x = uniform(random, -jitter.shift, jitter.shift);
   const double shift_y = uniform(random, -jitter.shift, jitter.shift);
@@ -88,8 +90,10 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
 }
 
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
-                                        int copies, const std::vector<Gray>& fills, uint64_t seed) {
+                                        int copies, const std::vector<Gray>& fills, uint64_t seed,
+                                        std::vector<float>* scales) {
   std::vector<std::vector<StackedWindow>> per_crop(crops.size());
+  std::vector<std::vector<float>> per_crop_scales(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
   for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
     const FaceCrop& crop = crops[index];
@@ -104,13 +108,20 @@ std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, cons
         std::mt19937_64 random(seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^
                                (mirror << 10) ^ copy);
         uint8_t patch[kPatchPixels];
-        if (face_window(image, placed, pose.roll, Jitter{}, fills, random, patch))
+        double scale = 1;
+        if (face_window(image, placed, pose.roll, Jitter{}, fills, random, patch, &scale)) {
           per_crop[index].push_back(stack_window(patch));
+          per_crop_scales[index].push_back(static_cast<float>(scale));
+        }
       }
     }
   }
   std::vector<StackedWindow> windows;
   for (auto& list : per_crop) windows.insert(windows.end(), list.begin(), list.end());
+  if (scales) {
+    scales->clear();
+    for (auto& list : per_crop_scales) scales->insert(scales->end(), list.begin(), list.end());
+  }
   return windows;
 }
 

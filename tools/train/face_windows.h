@@ -34,11 +34,15 @@ struct Jitter {
 };
 
 // Cuts a 20 x 20 window over `face` (in `gray`'s pixels), as the detector would see it.
+// `scale`, when given, gets the window's side over the face's.
 bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
-                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch);
+                 const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch,
+                 double* scale = nullptr);
 
-// Every wanted face of the crops, mirrored ones too, `copies` times each.
+// Every wanted face of the crops, mirrored ones too, `copies` times each; `scales`, when given,
+// gets each window's side over its face's.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
-                                        int copies, const std::vector<Gray>& fills, uint64_t seed);
+                                        int copies, const std::vector<Gray>& fills, uint64_t seed,
+                                        std::vector<float>* scales = nullptr);
 
 }  // namespace quarnel

@@ -1,5 +1,6 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
-//                          [--mirror TABLE]
+//                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
+//                          [--large-window L] [--false-rate F]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -48,6 +49,16 @@ struct Options {
   double hit_rate = 0;  // For scoring: a stricter share of positives for every stage.
   const Pose* pose = pose_named("frontal");
   int stages = 12;
+  int keep = -1;  // Resumes from only the first `keep` stages of an existing table.
+  // From stage `tight_from` on, positives are windows at most `tight_window` times the face's side
+  // and windows of `large_window` times or more over a face are negatives: the scan keeps the first
+  // of its levels, from the largest down, where windows group, so its boxes come out the face's
+  // size only if larger windows fail. Stages before it pass the full +-20 % of scale, which the
+  // scan's carried windows (failures from stage 11 on) and the tracker (stages 0 to 8) rely on.
+  int tight_from = -1;
+  double tight_window = 1.1;
+  double large_window = 1.2;
+  double false_rate = 0.3;  // The share of a sparse stage's negatives it may pass.
   double minutes = 18;
   uint64_t seed = 1;
 };
@@ -86,8 +97,10 @@ std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) 
 
 // Whether a window of a crop may be a negative: any turned window, and upright ones away from the
 // face or at another scale (for the roll models, upright faces too).
-bool negative_window(const NegativeSource& source, const Pose& pose, double scale, int x, int y,
-                     int rotation) {
+// With `large_window` above 0, an upright window of that many times the face or more over it is a
+// negative too.
+bool negative_window(const NegativeSource& source, const Pose& pose, double large_window,
+                     double scale, int x, int y, int rotation) {
   if (!source.has_face || rotation != 1) return true;
   const double side = kSparseWindow * scale;
   const double centre_x = (x + 10) * scale - 0.5, centre_y = (y + 10) * scale - 0.5;
@@ -96,14 +109,16 @@ bool negative_window(const NegativeSource& source, const Pose& pose, double scal
   const double ratio = side / source.face.side;
   const bool at_face = distance < 0.4 * source.face.side && ratio > 1 / 1.6 && ratio < 1.6;
   if (!at_face) return true;
+  if (large_window > 0 && ratio >= large_window) return true;
   return pose.rejects_upright && std::fabs(source.face.roll - pose.roll) > 19;
 }
 
 // Windows of the given photos that pass the cascade so far, up to `quota`. `pass_rate` gets the
 // passing windows per photo scanned.
 void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> order,
-               const std::vector<uint8_t>& table, int stages, const Pose& pose, uint64_t seed,
-               size_t quota, std::vector<StackedWindow>& negatives, double* pass_rate) {
+               const std::vector<uint8_t>& table, int stages, const Pose& pose, double large_window,
+               uint64_t seed, size_t quota, std::vector<StackedWindow>& negatives,
+               double* pass_rate) {
   int64_t passed = 0, scanned_photos = 0;
   constexpr int kChunk = 256;
   const int cap = stages == 0 ? 12 : 24;
@@ -134,7 +149,7 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
           counts[n - start] = scanner.scan(
               gray, first, true,
               [&](double scale, int x, int y, int rotation) {
-                return negative_window(placed, pose, scale, x, y, rotation);
+                return negative_window(placed, pose, large_window, scale, x, y, rotation);
               },
               cap, local, hits[n - start]);
         }
@@ -156,14 +171,16 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
 // wrong scale; backgrounds fill in when the crops run short.
 std::vector<StackedWindow> mine(const std::vector<NegativeSource>& sources,
                                 const std::vector<uint8_t>& table, int stages, const Pose& pose,
-                                uint64_t seed, double* background_rate, double* crop_rate) {
+                                double large_window, uint64_t seed, double* background_rate,
+                                double* crop_rate) {
   std::vector<int> backgrounds, crops;
   for (size_t i = 0; i < sources.size(); ++i)
     (sources[i].has_face ? crops : backgrounds).push_back(static_cast<int>(i));
   std::vector<StackedWindow> negatives;
-  mine_from(sources, crops, table, stages, pose, seed + 1, kNegatives / 4, negatives, crop_rate);
-  mine_from(sources, backgrounds, table, stages, pose, seed, kNegatives - negatives.size(),
-            negatives, background_rate);
+  mine_from(sources, crops, table, stages, pose, large_window, seed + 1, kNegatives / 4, negatives,
+            crop_rate);
+  mine_from(sources, backgrounds, table, stages, pose, large_window, seed,
+            kNegatives - negatives.size(), negatives, background_rate);
   return negatives;
 }
 
@@ -176,16 +193,20 @@ Photo tile(const StackedWindow& window) {
 // Faces turned by a quarter, a half or three quarters: one false face locks the scan's
 // orientation, so these must fail in every stage. Half are at their own scale; the other half fill
 // a window 1.15 to 1.75 times their size, off centre, since a coarse level meets a face so. Those
-// come from crops with room around the face, as the scan of tight crops cannot cut them.
+// come from crops with room around the face, as the scan of tight crops cannot cut them. With
+// `large_window` above 0 a quarter are faces in the pose's own orientation in windows of
+// `large_window` to 1.75 times their size.
 std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
                                          const std::vector<int>& roomy, const Pose& pose,
-                                         const std::vector<Gray>& fills, uint64_t seed, int count) {
+                                         const std::vector<Gray>& fills, uint64_t seed, int count,
+                                         double large_window = 0) {
   std::vector<uint8_t> patches(static_cast<size_t>(count) * kPatchPixels);
   std::vector<char> made(count, 0);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int n = 0; n < count; ++n) {
     std::mt19937_64 random(seed ^ static_cast<uint64_t>(n) << 20);
     const bool larger = n % 2 == 1 && !roomy.empty();
+    const bool upright_large = large_window > 0 && larger && n % 4 == 3;
     const FaceCrop& crop =
         larger ? crops[roomy[random() % roomy.size()]] : crops[random() % crops.size()];
     const bool mirror = random() % 2;
@@ -197,8 +218,9 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
     }
     Jitter jitter;
     if (larger) {
-      const double grow =
-          std::exp(std::uniform_real_distribution<double>(std::log(1.15), std::log(1.75))(random));
+      const double smallest = upright_large ? large_window : 1.15;
+      const double grow = std::exp(
+          std::uniform_real_distribution<double>(std::log(smallest), std::log(1.75))(random));
       const double reach = 0.5 * (grow - 1) * face.side;
       face.centre.x +=
           static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
@@ -208,6 +230,10 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
       jitter.log_scale = 0.03;
     }
     float quarter = 90.0f * static_cast<float>(1 + random() % 3);
+    if (upright_large) {
+      quarter = 0;
+      jitter.roll = 10;
+    }
     // For the roll models, a quarter of them are nearly upright faces, which are the frontal
     // model's.
     if (pose.rejects_upright && n % 4 == 2) {
@@ -256,6 +282,10 @@ int train_sparse(const Options& options) {
       std::fprintf(stderr, "%s is not a sparse table\n", options.table.c_str());
       return 1;
     }
+    if (options.keep >= 1 && options.keep < static_cast<int>(stages.size())) {
+      stages.resize(options.keep);
+      table = sparse_table(stages, static_cast<uint32_t>(options.seed));
+    }
   }
   std::printf("%s: %zu stages so far\n", options.pose->name.c_str(), stages.size());
   const auto sources = load_sources(options, options.seed);
@@ -264,8 +294,9 @@ int train_sparse(const Options& options) {
     if (!sources[i].has_face) fills.push_back(sources[i].gray);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   const std::vector<int> roomy = roomy_crops(crops);
-  std::vector<StackedWindow> positives =
-      face_windows(crops, *options.pose, copies_of(*options.pose), fills, options.seed * 7919);
+  std::vector<float> scales;
+  std::vector<StackedWindow> positives = face_windows(
+      crops, *options.pose, copies_of(*options.pose), fills, options.seed * 7919, &scales);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -274,15 +305,19 @@ int train_sparse(const Options& options) {
     if (elapsed + 1.2 * last_stage > options.minutes * 60) break;
     const auto stage_start = Clock::now();
     const int index = static_cast<int>(stages.size());
+    const bool tight = options.tight_from >= 0 && index >= options.tight_from;
+    const double large_window = tight ? options.large_window : 0.0;
     std::vector<StackedWindow> kept;
-    for (const auto& window : positives)
-      if (passes(stages, window)) kept.push_back(window);
+    for (size_t i = 0; i < positives.size(); ++i)
+      if ((!tight || scales[i] <= options.tight_window) && passes(stages, positives[i]))
+        kept.push_back(positives[i]);
     double background_rate = 0, crop_rate = 0;
-    auto negatives = mine(sources, table, index, *options.pose, options.seed * 1000003 + index,
-                          &background_rate, &crop_rate);
-    // Turned faces that still pass take up to an eighth of the negatives.
-    const auto turned =
-        turned_face_patches(crops, roomy, *options.pose, fills, options.seed * 7777 + index, 8000);
+    auto negatives = mine(sources, table, index, *options.pose, large_window,
+                          options.seed * 1000003 + index, &background_rate, &crop_rate);
+    // Turned faces (and in tight stages, larger windows) that still pass take up to an eighth of
+    // the negatives.
+    const auto turned = turned_face_patches(crops, roomy, *options.pose, fills,
+                                            options.seed * 7777 + index, 8000, large_window);
     size_t turned_kept = 0;
     for (size_t at = 0; at < turned.size() && turned_kept < kNegatives / 8; at += kPatchPixels) {
       const StackedWindow window = stack_window(turned.data() + at);
@@ -311,7 +346,7 @@ int train_sparse(const Options& options) {
     settings.weak_count = kWeakPerStage[std::min<size_t>(index, std::size(kWeakPerStage) - 1)];
     settings.hit_rate = index < 4 ? 0.999 : 0.997;
     settings.max_weak = index == 0 ? 3 : 3 * settings.weak_count;
-    settings.target_false_rate = 0.3;
+    settings.target_false_rate = options.false_rate;
     if (index == 0) settings.kinds = {4};
     std::mt19937_64 random(options.seed * 31 + index);
     double false_rate = 0;
@@ -422,7 +457,7 @@ int train_haar(const Options& options) {
     double rate = 0;
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<StackedWindow> part;
-      mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose,
+      mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose, 0.0,
                 options.seed * 7 + pass, pass == 0 ? 80000 : 30000, part, &rate);
       std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
                   pass == 0 ? "passing the sparse cascade" : "at random", rate);
@@ -501,10 +536,10 @@ void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, d
     const double room = 32767.0 / std::max(1, magnitudes[magnitudes.size() * 99 / 100]);
     const double factor = std::clamp(target * 1024 / median, 0.25, room);
     size_t failed = before.size() - margins.size();
-    // A stricter stage, when asked for, keeps only `hit_rate` of the positives that reach it.
+    // When asked for, a stage keeps `hit_rate` of the positives that reach it, whatever its
+    // threshold was (a table scored before can be scored again at another rate).
     if (hit_rate > 0)
-      failed = std::max(failed,
-                        static_cast<size_t>((1 - hit_rate) * static_cast<double>(before.size())));
+      failed = static_cast<size_t>((1 - hit_rate) * static_cast<double>(before.size()));
     for (auto& weak : stage.weak)
       for (int16_t& v : weak.lookup.values)
         v = static_cast<int16_t>(std::clamp<long>(std::lround(v * factor), -32767, 32767));
@@ -554,7 +589,9 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
-      "                    [--minutes M] [--seed S] [--mirror TABLE]\n"
+      "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
+      "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
+      "                    [--false-rate F]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
       "                    [--hit-rate H]\n");
@@ -595,6 +632,16 @@ int main(int argc, char** argv) {
       options.sheet = value;
     else if (flag == "--sparse")
       options.sparse = value;
+    else if (flag == "--keep")
+      options.keep = std::atoi(value.c_str());
+    else if (flag == "--false-rate")
+      options.false_rate = std::atof(value.c_str());
+    else if (flag == "--tight-window")
+      options.tight_window = std::atof(value.c_str());
+    else if (flag == "--large-window")
+      options.large_window = std::atof(value.c_str());
+    else if (flag == "--tight-from")
+      options.tight_from = std::atoi(value.c_str());
     else if (flag == "--hit-rate")
       options.hit_rate = std::atof(value.c_str());
     else

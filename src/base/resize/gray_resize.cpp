@@ -135,14 +135,16 @@ void resize_gray(ConstByteView source, ByteView destination, int32_t mode, Resiz
   if (source.empty() || destination.empty()) return;
   const bool enlarging = destination.width > source.width || destination.height > source.height;
   if (family == ResizeFamily::kSkin) {
-    if (mode == 0) nearest_fixed(source, destination);
-    if (mode == 1) (enlarging ? bilinear_enlarge : bilinear_reduce)(source, destination);
-    if (mode == 2 && !enlarging) maximum_and_centre(source, destination);
+    if (mode == kResizeNearest) nearest_fixed(source, destination);
+    if (mode == kSkinResizeBilinear) {
+      (enlarging ? bilinear_enlarge : bilinear_reduce)(source, destination);
+    }
+    if (mode == kSkinResizeMaxAndCentre && !enlarging) maximum_and_centre(source, destination);
     return;
   }
-  if (mode == 0) nearest_integer(source, destination);
-  if (mode == 1 && !enlarging) maximum_and_centre(source, destination);
-  if (mode == 3 && !enlarging) box_mean(source, destination);
+  if (mode == kResizeNearest) nearest_integer(source, destination);
+  if (mode == kInteriorResizeMaxAndCentre && !enlarging) maximum_and_centre(source, destination);
+  if (mode == kInteriorResizeBoxMean && !enlarging) box_mean(source, destination);
 }
 
 namespace {

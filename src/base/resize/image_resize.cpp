@@ -23,32 +23,36 @@ int byte_of(uint32_t word, int shift) { return static_cast<int>(word >> shift & 
 // Each source cell spreads over the destination pixels that it covers, interpolating towards its
 // right and lower neighbours (itself at the last column and row).
 void enlarge(const Pixels& source, const Pixels& destination) {
-  const int W = source.view().width, H = source.view().height;
-  const int w = destination.view().width, h = destination.view().height;
-  for (int g = 0; g < H; ++g) {
-    const int row_first = static_cast<int>(int64_t{g} * h / H);
-    const int cell_height = static_cast<int>(int64_t{g + 1} * h / H) - row_first;
-    const int below = std::min(g + 1, H - 1);
-    for (int t = 0; t < W; ++t) {
-      const int column_first = static_cast<int>(int64_t{t} * w / W);
-      const int cell_width = static_cast<int>(int64_t{t + 1} * w / W) - column_first;
-      const int right = std::min(t + 1, W - 1);
-      const uint32_t u = source.get(t, g), b = source.get(right, g);
-      const uint32_t v = source.get(t, below), c = source.get(right, below);
+  const int source_width = source.view().width, source_height = source.view().height;
+  const int width = destination.view().width, height = destination.view().height;
+  for (int source_y = 0; source_y < source_height; ++source_y) {
+    const int row_first = static_cast<int>(int64_t{source_y} * height / source_height);
+    const int cell_height =
+        static_cast<int>(int64_t{source_y + 1} * height / source_height) - row_first;
+    const int below = std::min(source_y + 1, source_height - 1);
+    for (int source_x = 0; source_x < source_width; ++source_x) {
+      const int column_first = static_cast<int>(int64_t{source_x} * width / source_width);
+      const int cell_width =
+          static_cast<int>(int64_t{source_x + 1} * width / source_width) - column_first;
+      const int right = std::min(source_x + 1, source_width - 1);
+      const uint32_t top_left = source.get(source_x, source_y);
+      const uint32_t top_right = source.get(right, source_y);
+      const uint32_t bottom_left = source.get(source_x, below);
+      const uint32_t bottom_right = source.get(right, below);
       const int64_t area = int64_t{cell_width} * cell_height;
-      for (int a = 0; a < cell_height; ++a) {
-        for (int offset = 0; offset < cell_width; ++offset) {
+      for (int dy = 0; dy < cell_height; ++dy) {
+        for (int dx = 0; dx < cell_width; ++dx) {
           uint32_t word = 0;
           for (int shift : {16, 8, 0}) {
-            const int pu = byte_of(u, shift), pb = byte_of(b, shift);
-            const int pv = byte_of(v, shift), pc = byte_of(c, shift);
-            const int64_t value = (area * pu + int64_t{a} * cell_width * (pv - pu) +
-                                   int64_t{offset} * cell_height * (pb - pu) +
-                                   int64_t{a} * offset * (pu + pc - pv - pb)) /
-                                  area;
+            const int tl = byte_of(top_left, shift), tr = byte_of(top_right, shift);
+            const int bl = byte_of(bottom_left, shift), br = byte_of(bottom_right, shift);
+            const int64_t value =
+                (area * tl + int64_t{dy} * cell_width * (bl - tl) +
+                 int64_t{dx} * cell_height * (tr - tl) + int64_t{dy} * dx * (tl + br - bl - tr)) /
+                area;
             word |= static_cast<uint32_t>(value & 255) << shift;
           }
-          destination.set(column_first + offset, row_first + a, word);
+          destination.set(column_first + dx, row_first + dy, word);
         }
       }
     }
@@ -99,12 +103,13 @@ void reduce_box(const Pixels& source, const Pixels& destination) {
 }
 
 void reduce_nearest(const Pixels& source, const Pixels& destination) {
-  const int W = source.view().width, H = source.view().height;
-  const int w = destination.view().width, h = destination.view().height;
-  for (int y = 0; y < h; ++y) {
-    const auto from_y = static_cast<int>(int64_t{y} * H / h);
-    for (int x = 0; x < w; ++x) {
-      destination.set(x, y, source.get(static_cast<int>(int64_t{x} * W / w), from_y));
+  const int source_width = source.view().width, source_height = source.view().height;
+  const int width = destination.view().width, height = destination.view().height;
+  for (int y = 0; y < height; ++y) {
+    const auto from_y = static_cast<int>(int64_t{y} * source_height / height);
+    for (int x = 0; x < width; ++x) {
+      destination.set(x, y,
+                      source.get(static_cast<int>(int64_t{x} * source_width / width), from_y));
     }
   }
 }
@@ -121,9 +126,11 @@ void qnvImgResize(const Offscreen* source, const Offscreen* destination, int32_t
   if (from.view().bounds().empty() || to.view().bounds().empty()) return;
   if (to.view().width > from.view().width || to.view().height > from.view().height) {
     enlarge(from, to);
-  } else if (mode == 3 && source->format == kInteriorBgr && destination->format == kInteriorBgr) {
+  } else if (mode == kInteriorResizeBoxMean && source->format == kInteriorBgr &&
+             destination->format == kInteriorBgr) {
     reduce_box(from, to);
-  } else if (mode == 0 && source->format == kInteriorYuyv && destination->format == kInteriorYuyv) {
+  } else if (mode == kResizeNearest && source->format == kInteriorYuyv &&
+             destination->format == kInteriorYuyv) {
     reduce_yuyv(from.view(), to.view());
   } else {
     reduce_nearest(from, to);

@@ -20,6 +20,14 @@ inline constexpr uint32_t kBlockI8 = 272;
 uint32_t box_reciprocal(uint32_t area);
 
 enum class ResizeFamily : uint8_t { kSkin, kInterior };
+
+// The resize modes, which the two families number apart.
+inline constexpr int32_t kResizeNearest = 0;
+inline constexpr int32_t kSkinResizeBilinear = 1;
+inline constexpr int32_t kSkinResizeMaxAndCentre = 2;
+inline constexpr int32_t kInteriorResizeMaxAndCentre = 1;
+inline constexpr int32_t kInteriorResizeBoxMean = 3;
+
 void resize_gray(ConstByteView source, ByteView destination, int32_t mode, ResizeFamily family);
 
 // Whether the window is clipped at the border (and divided by what remains, rounded) or the plane

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/numeric.h"
 #include "base/version.h"
 #include "skin/soften/frame_engine.h"
 
@@ -15,15 +16,22 @@ namespace {
 
 constexpr int kPad = 32;
 constexpr int kAlignment = 64;
-constexpr int kOverlap = 24;  // Coarse rows shared by the halves.
-
-int round_up_to(int value, int multiple) { return (value + multiple - 1) / multiple * multiple; }
+constexpr int kOverlap = 24;       // Coarse rows shared by the halves.
+constexpr int kHalfRows = 8;       // Each half's coarse rows are a multiple of this.
+constexpr int kOwnCell = 8;        // The engine's own mask has a value per 8 x 8 pixels.
+constexpr uint8_t kMaskFill = 16;  // New mask and weight-map planes start at this value.
+constexpr int kWorkers = 2;        // One task per half frame.
+// The frame size the engine is set up for at creation; its buffers wait for the first frame.
+constexpr int kInitialWidth = 1920;
+constexpr int kInitialHeight = 1080;
+constexpr int32_t kLastCount = 0x7FFFFFF0;  // The frame counter restarts at 1 after this.
 
 bool is_frame_format(uint32_t format) {
   return format == kFormatYuyv || format == kFormatNv12 || format == kFormatNv21;
 }
 
-bool packed(uint32_t format) { return format == kFormatYuyv; }
+// The packed formats a separate destination is copied whole for.
+bool packed(uint32_t format) { return format == kFormatYuyv || format == kFormatYvyu; }
 
 // The planes that the frame's size and format need are there and wide enough.
 bool frame_usable(const Offscreen& frame) {
@@ -77,16 +85,31 @@ struct HalfRows {
 
 // The two halves, or one over the whole frame when it is too short for the overlap.
 int plan_halves(int frame_height, int mask_height, int cell, HalfRows rows[2]) {
-  const int top = round_up_to(mask_height / 2 + 12, 8);
-  const int bottom = round_up_to(mask_height + kOverlap - top, 8);
+  const int top = round_up(mask_height / 2 + kOverlap / 2, kHalfRows);
+  const int bottom = round_up(mask_height + kOverlap - top, kHalfRows);
   const int seam = cell * (top - kOverlap / 2);
   if (top < kOverlap || seam >= frame_height) {
-    rows[0] = {0, round_up_to(mask_height, 8), 0, frame_height};
+    rows[0] = {0, round_up(mask_height, kHalfRows), 0, frame_height};
     return 1;
   }
   rows[0] = {0, top, 0, seam};
   rows[1] = {top - kOverlap, bottom, seam, frame_height - seam};
   return 2;
+}
+
+// The layer block's bytes for the halves: every layer of each half, then the work plane.
+int64_t layer_block_bytes(const HalfRows* rows, int halves, int width, int layer_count) {
+  const int cell = 1 << (layer_count - 1);
+  const int inner_width = round_up(width, kAlignment);
+  const int padded_width = inner_width + 2 * kPad;
+  int64_t bytes = 0;
+  for (int i = 0; i < halves; ++i) {
+    for (int k = 0; k < layer_count; ++k) {
+      bytes += int64_t{padded_width >> k} * (padded_rows(rows[i].coarse, cell) >> k);
+    }
+    bytes += int64_t{inner_width} * cell * rows[i].coarse;
+  }
+  return bytes;
 }
 
 int32_t configure(FrameSoften& engine, int width, int height, int layer_count, int mode) {
@@ -98,23 +121,13 @@ int32_t configure(FrameSoften& engine, int width, int height, int layer_count, i
   engine.mask_width = (width + cell - 1) / cell;
   engine.mask_height = (height + cell - 1) / cell;
   HalfRows rows[2];
-  engine.halves = plan_halves(height, engine.mask_height, cell, rows);
-  const int inner_width = round_up_to(width, kAlignment);
-  const int padded_width = inner_width + 2 * kPad;
-  int64_t layer_bytes = 0;
-  int coarse_total = 0;
-  for (int i = 0; i < engine.halves; ++i) {
-    coarse_total += rows[i].coarse;
-    for (int k = 0; k < layer_count; ++k) {
-      layer_bytes += int64_t{padded_width >> k} * (padded_rows(rows[i].coarse, cell) >> k);
-    }
-  }
-  const int64_t work_bytes = int64_t{inner_width} * cell * coarse_total;
+  const int halves = plan_halves(height, engine.mask_height, cell, rows);
   const int map_rows = engine.mask_height + 2 * kOverlap;
   engine.own_mask =
       Buffer<uint8_t>::allocate(nullptr, int64_t{engine.mask_width} * engine.mask_height);
   engine.weight_map = Buffer<uint8_t>::allocate(nullptr, int64_t{engine.mask_width} * map_rows);
-  engine.layer_block = Buffer<uint8_t>::zeroed(nullptr, layer_bytes + work_bytes);
+  engine.layer_block =
+      Buffer<uint8_t>::zeroed(nullptr, layer_block_bytes(rows, halves, width, layer_count));
   const FrameSoftenModeRef mode_ref{nullptr, mode};
   engine.settings = flt_nl_init(&mode_ref);
   engine.wrapper = quarnel_skinsoften_msk_init(nullptr, width, height);
@@ -123,42 +136,11 @@ int32_t configure(FrameSoften& engine, int width, int height, int layer_count, i
     release_buffers(engine);
     return kFrameSoftenFailed;
   }
-  std::memset(engine.own_mask.data(), 16, engine.own_mask.size());
-  std::memset(engine.weight_map.data(), 16, engine.weight_map.size());
-  uint8_t* cursor = engine.layer_block.data();
-  uint8_t* work = cursor + layer_bytes;
-  for (int i = 0; i < engine.halves; ++i) {
-    HalfTask& task = engine.tasks[i];
-    task = {};
-    task.engine = &engine;
-    task.layer_count = layer_count;
-    task.coarsest = layer_count - 1;
-    task.half = i;
-    task.first_row = rows[i].first_written;
-    task.row_count = rows[i].written;
-    task.source_row = cell * rows[i].first_coarse - kPad;
-    task.skip_rows = rows[i].first_written - cell * rows[i].first_coarse;
-    const int layer0_rows = padded_rows(rows[i].coarse, cell);
-    for (int k = 0; k < layer_count; ++k) {
-      const int w = padded_width >> k;
-      const int h = layer0_rows >> k;
-      const int pad = kPad >> k;
-      task.padded[k] = gray_view(cursor, w, h, w);
-      task.inner[k] = gray_view(cursor + static_cast<ptrdiff_t>(pad) * w + pad, inner_width >> k,
-                                (cell * rows[i].coarse) >> k, w);
-      cursor += static_cast<ptrdiff_t>(w) * h;
-    }
-    task.work = gray_view(work, inner_width, cell * rows[i].coarse, inner_width);
-    work += static_cast<ptrdiff_t>(inner_width) * cell * rows[i].coarse;
-    uint8_t* map_rows_start =
-        engine.weight_map.data() +
-        static_cast<ptrdiff_t>(i == 0 ? 0 : rows[0].coarse) * engine.mask_width;
-    task.weight_map = {map_rows_start, engine.mask_width,
-                       std::min(rows[i].coarse, engine.mask_height - rows[i].first_coarse),
-                       engine.mask_width, cell};
-  }
+  std::memset(engine.own_mask.data(), kMaskFill, engine.own_mask.size());
+  std::memset(engine.weight_map.data(), kMaskFill, engine.weight_map.size());
   engine.width = width;
   engine.height = height;
+  setupHalfTasks(&engine);
   return kOk;
 }
 
@@ -197,7 +179,7 @@ bool run_both(FrameSoften& engine, TaskFunction function) {
 }
 
 int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
-  const int cell = mask != nullptr ? mask->cell : 8;
+  const int cell = mask != nullptr ? mask->cell : kOwnCell;
   // Cells 1 and 2 leave the layers that the rebuild reads uncomputed: refused.
   if (cell != 4 && cell != 8) return kFrameSoftenInvalid;
   layer_count = cell == 4 ? 3 : 4;
@@ -211,6 +193,8 @@ bool params_valid(const FrameSoftenParams& p) {
 }
 
 }  // namespace
+
+extern "C" {
 
 void cpy2D(uint8_t* destination, const uint8_t* source, int32_t destination_pitch,
            int32_t source_pitch, int32_t width, int32_t rows) {
@@ -251,7 +235,49 @@ void cpyResultBack(uint8_t* destination, const uint8_t* source, int32_t destinat
   }
 }
 
-extern "C" {
+// Carves each half's layers, inner views and work view from the layer block (the halves' layers
+// first, then their work planes) and points each half at its rows of the weight map.
+void setupHalfTasks(FrameSoften* engine) {
+  FrameSoften& e = *engine;
+  const int layer_count = e.layer_count;
+  const int cell = 1 << (layer_count - 1);
+  HalfRows rows[2];
+  e.halves = plan_halves(e.height, e.mask_height, cell, rows);
+  const int inner_width = round_up(e.width, kAlignment);
+  const int padded_width = inner_width + 2 * kPad;
+  uint8_t* cursor = e.layer_block.data();
+  for (int i = 0; i < e.halves; ++i) {
+    HalfTask& task = e.tasks[i];
+    task = {};
+    task.engine = engine;
+    task.layer_count = layer_count;
+    task.coarsest = layer_count - 1;
+    task.half = i;
+    task.first_row = rows[i].first_written;
+    task.row_count = rows[i].written;
+    task.source_row = cell * rows[i].first_coarse - kPad;
+    task.skip_rows = rows[i].first_written - cell * rows[i].first_coarse;
+    const int layer0_rows = padded_rows(rows[i].coarse, cell);
+    for (int k = 0; k < layer_count; ++k) {
+      const int w = padded_width >> k;
+      const int h = layer0_rows >> k;
+      const int pad = kPad >> k;
+      task.padded[k] = gray_view(cursor, w, h, w);
+      task.inner[k] = gray_view(cursor + static_cast<ptrdiff_t>(pad) * w + pad, inner_width >> k,
+                                (cell * rows[i].coarse) >> k, w);
+      cursor += static_cast<ptrdiff_t>(w) * h;
+    }
+    uint8_t* map_rows_start =
+        e.weight_map.data() + static_cast<ptrdiff_t>(i == 0 ? 0 : rows[0].coarse) * e.mask_width;
+    task.weight_map = {map_rows_start, e.mask_width,
+                       std::min(rows[i].coarse, e.mask_height - rows[i].first_coarse), e.mask_width,
+                       cell};
+  }
+  for (int i = 0; i < e.halves; ++i) {
+    e.tasks[i].work = gray_view(cursor, inner_width, cell * rows[i].coarse, inner_width);
+    cursor += static_cast<ptrdiff_t>(inner_width) * cell * rows[i].coarse;
+  }
+}
 
 void taskPyrUp(HalfTask* half) { detail_layers(half->inner, half->layer_count, true); }
 
@@ -338,10 +364,10 @@ FrameSoften* QEG_SkinSoften_Init() {
   constexpr int32_t kPads[kFrameLayers] = {32, 16, 8, 4};
   std::copy(std::begin(kPads), std::end(kPads), engine->pads);
   engine->alignment = kAlignment;
-  engine->pool = mcvParallelInit(nullptr, 2);
+  engine->pool = mcvParallelInit(nullptr, kWorkers);
   const FrameSoftenModeRef mode_ref{nullptr, 0};
   engine->settings = flt_nl_init(&mode_ref);
-  engine->wrapper = quarnel_skinsoften_msk_init(nullptr, 1920, 1080);
+  engine->wrapper = quarnel_skinsoften_msk_init(nullptr, kInitialWidth, kInitialHeight);
   if (engine->pool == nullptr || engine->settings == nullptr || engine->wrapper == nullptr) {
     QEG_SkinSoften_UnInit(engine.release());
     return nullptr;
@@ -363,11 +389,17 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
       params == nullptr || !params_valid(*params)) {
     return kFrameSoftenInvalid;
   }
-  if (!is_frame_format(frame->format) || !frame_usable(*frame)) return kFrameSoftenInvalid;
+  // Only packed Y0 U Y1 V, NV12 and NV21 frames are loaded into the pyramid; the engine's own mask
+  // step refuses the others, a caller's mask does not, so they are refused with it.
+  const bool loaded = is_frame_format(frame->format);
+  const bool copied = loaded || packed(frame->format);
+  if (frame->width <= 0 || frame->height <= 0 || (copied && !frame_usable(*frame))) {
+    return kFrameSoftenInvalid;
+  }
   if (destination == nullptr) destination = frame;
   if (destination != frame) {
     if (destination->format != frame->format || destination->width != frame->width ||
-        destination->height != frame->height || !frame_usable(*destination)) {
+        destination->height != frame->height || (copied && !frame_usable(*destination))) {
       return kFrameSoftenInvalid;
     }
   }
@@ -380,7 +412,10 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
        mask->height < (frame->height + cell - 1) / cell || mask->pitch < mask->width)) {
     return kFrameSoftenInvalid;
   }
-  if (destination->ppu8Plane[0] != frame->ppu8Plane[0]) copy_frame(*frame, *destination);
+  if (!loaded && caller_mask) return kFrameSoftenInvalid;
+  if (copied && destination->ppu8Plane[0] != frame->ppu8Plane[0]) {
+    copy_frame(*frame, *destination);
+  }
   if (engine->width != frame->width || engine->height != frame->height ||
       engine->layer_count != layer_count || engine->mode != params->wide_filter ||
       engine->settings == nullptr) {
@@ -392,8 +427,13 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     engine->counter = -1;
     return kOk;
   }
-  engine->counter = engine->counter >= 0x7FFFFFF0 ? 1 : engine->counter + 1;
+  engine->counter = engine->counter >= kLastCount ? 1 : engine->counter + 1;
   paramUpdateNL(engine->settings, params->soften, params->brighten, params->chroma);
+  MattingMask own{engine->own_mask.data(), engine->mask_width, engine->mask_width,
+                  engine->mask_height};
+  if (!loaded) {
+    return quarnel_skinsoften_msk_process_all_img(engine->wrapper, frame, &own, engine->counter);
+  }
   const FrameSoftenMask used = caller_mask
                                    ? *mask
                                    : FrameSoftenMask{engine->own_mask.data(), engine->mask_width,
@@ -414,8 +454,6 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     return kFrameSoftenFailed;
   }
   if (!caller_mask) {
-    MattingMask own{engine->own_mask.data(), engine->mask_width, engine->mask_width,
-                    engine->mask_height};
     const int32_t result =
         quarnel_skinsoften_msk_process_all_img(engine->wrapper, frame, &own, engine->counter);
     if (result != kOk) return result;

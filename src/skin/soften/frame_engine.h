@@ -61,6 +61,7 @@ struct FrameSoften {
   HalfTask tasks[2];
 };
 
+extern "C" {
 SkinMaskWrapper* quarnel_skinsoften_msk_init(MemHandle memory, int32_t width, int32_t height);
 int32_t quarnel_skinsoften_msk_uninit(SkinMaskWrapper* wrapper);
 int32_t quarnel_skinsoften_msk_process_all_img(SkinMaskWrapper* wrapper, const Offscreen* frame,
@@ -76,7 +77,8 @@ void cpyResultBack(uint8_t* destination, const uint8_t* source, int32_t destinat
                    int32_t source_pitch, int32_t width, int32_t rows, int32_t source_offset,
                    int32_t destination_column, uint32_t format);
 
-extern "C" {
+// Lays each half's layers, views and weight-map rows out over the configured buffers.
+void setupHalfTasks(FrameSoften* engine);
 void taskPyrUp(HalfTask* half);
 void taskPyrUpDown(void* half);
 void taskFilter(void* half);

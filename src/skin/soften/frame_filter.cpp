@@ -35,7 +35,8 @@ constexpr std::array<uint8_t, 256> noise_table() {
 }  // namespace
 
 // 1 + Y/16 up to 63, then steeper up to 143, 64 above.
-constinit const std::array<uint8_t, 256> g_pDefNoiseTable = noise_table();
+extern "C" constinit const std::array<uint8_t, 256> g_pDefNoiseTable = noise_table();
+static_assert(sizeof(g_pDefNoiseTable) == 256, "read from outside as 256 bytes");
 
 namespace {
 

@@ -43,13 +43,19 @@ struct FrameSoftenModeRef {
   int32_t mode;
 };
 
-// Weight-map luminance gain by luma, 1..64.
-extern const std::array<uint8_t, 256> g_pDefNoiseTable;
+// Weight-map luminance gain by luma, 1..64; exported under its own name as the 256 bytes it holds.
+extern "C" const std::array<uint8_t, 256> g_pDefNoiseTable;
 
 extern "C" {
 
 // The next frame that the lookup-table extractor's video form sees starts its average afresh.
 void resetToFirstFrame(LutSkinExtractor* extractor);
+// The extractor's steps: the table read over a packed Y0 U Y1 V image of the mask's size (the
+// rectangle's rows top..bottom - 1 and columns left..right - 1, or the whole mask; 2 for another
+// format or size); a work image's planes given back; previous and current mask both averaged.
+int32_t QSE_LUTLookup(const Offscreen* image, MattingMask* mask, const Rect* rect);
+void QSE_LUTFreeImage(MemHandle memory, Offscreen* image);
+void _SmoothAverMask(MattingMask* previous, MattingMask* mask);
 
 FrameSoftenSettings* flt_nl_init(const FrameSoftenModeRef* engine);
 void flt_nl_unInit(FrameSoftenSettings* settings);

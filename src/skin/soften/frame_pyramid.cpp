@@ -269,7 +269,8 @@ void Expand1DGray(const uint8_t* s, uint8_t* out, int32_t width) {
   }
 }
 
-// An odd row without a row below it copies the one above.
+// An odd row without a row below it copies the one above, and so does the last row when bit 1 of
+// (height - 1) is set.
 int32_t Expand2DGray(const uint8_t* source, uint8_t* destination, int32_t width, int32_t height,
                      int32_t source_pitch, int32_t destination_pitch) {
   if (source == nullptr || destination == nullptr || width <= 0 || height <= 0) {
@@ -288,6 +289,7 @@ int32_t Expand2DGray(const uint8_t* source, uint8_t* destination, int32_t width,
       row(y)[x] = static_cast<uint8_t>((row(y - 1)[x] + row(y + 1)[x]) >> 1);
     }
   }
+  if (height > 1 && ((height - 1) & 2) != 0) std::memcpy(row(height - 1), row(height - 2), width);
   return kOk;
 }
 

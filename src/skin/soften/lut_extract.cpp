@@ -22,9 +22,16 @@ struct LutSkinExtractor {
 
 namespace {
 
-// Source positions of the 8.8 nearest-neighbour resampling, clamped to the last one.
-void sample_positions(int source_size, int count, int limit, int32_t* positions) {
-  const int64_t step = (int64_t{source_size} << 8) / count;
+constexpr int kFaceScale = 8;      // Face rectangles are taken on a mask of 1/8 the image.
+constexpr int kFaceStart = 10000;  // Where the faces' bounding box starts its left and top.
+constexpr int kBoxSide = 17;       // The video form's box mean.
+constexpr int kBoxWorkBytes = 38;  // The box mean's work bytes per mask column.
+
+// The 8.8 step of the nearest-neighbour resampling of `source_size` pixels to `count`.
+int64_t sample_step(int source_size, int count) { return (int64_t{source_size} << 8) / count; }
+
+// Source positions at that step, clamped to the last one below `limit`.
+void sample_positions(int64_t step, int count, int limit, int32_t* positions) {
   for (int k = 0; k < count; ++k) {
     positions[k] = static_cast<int32_t>(std::min<int64_t>((128 + k * step) >> 8, limit - 1));
   }
@@ -37,29 +44,47 @@ bool image_usable(const Offscreen& image) {
          image.pi32Pitch[1] >= 2 * std::max(1, image.width / 2);
 }
 
+// A work image of the image form, its planes given back by QSE_LUTFreeImage.
+struct WorkImage {
+  MemHandle memory;
+  Offscreen image{};
+  explicit WorkImage(MemHandle owner) : memory(owner) {}
+  WorkImage(const WorkImage&) = delete;
+  WorkImage& operator=(const WorkImage&) = delete;
+  ~WorkImage() { QSE_LUTFreeImage(memory, &image); }
+};
+
 // The frame at the mask's size as packed Y0 U Y1 V (pitch 2 x even width). Pixels that no whole
 // pair or, for the semi-planar codes, no whole 2 x 2 group reaches stay 0.
-int32_t resample(MemHandle memory, const Offscreen& image, int width, int height,
-                 Buffer<uint8_t>& packed, int& packed_pitch) {
+int32_t resample(MemHandle memory, const Offscreen& image, int width, int height, Offscreen& work) {
   const int even_width = (width + 1) & ~1;
-  packed_pitch = 2 * even_width;
-  packed = Buffer<uint8_t>::zeroed(memory, int64_t{packed_pitch} * height);
+  const int packed_pitch = 2 * even_width;
+  work.format = kMattingYuyv;
+  work.width = width;
+  work.height = height;
+  work.pi32Pitch[0] = packed_pitch;
+  work.ppu8Plane[0] =
+      static_cast<uint8_t*>(allocate_aligned(memory, int64_t{packed_pitch} * height, 1, 1));
+  if (work.ppu8Plane[0] == nullptr) return kResultOutOfMemory;
+  uint8_t* const packed = work.ppu8Plane[0];
+  std::memset(packed, 0, static_cast<size_t>(packed_pitch) * height);
   Buffer<int32_t> xs = Buffer<int32_t>::allocate(memory, even_width);
   Buffer<int32_t> ys = Buffer<int32_t>::allocate(memory, height);
   Buffer<int32_t> cxs = Buffer<int32_t>::allocate(memory, even_width / 2);
   Buffer<int32_t> cys = Buffer<int32_t>::allocate(memory, height / 2 + 1);
-  if (!packed || !xs || !ys || !cxs || !cys) return kResultOutOfMemory;
-  sample_positions(image.width, width, image.width, xs.data());
-  sample_positions(image.height, height, image.height, ys.data());
-  const int chroma_width = std::max(1, image.width / 2);
-  const int chroma_height = std::max(1, image.height / 2);
-  sample_positions(chroma_width, std::max(1, width / 2), chroma_width, cxs.data());
-  sample_positions(chroma_height, std::max(1, height / 2), chroma_height, cys.data());
+  if (!xs || !ys || !cxs || !cys) return kResultOutOfMemory;
+  const int64_t step_x = sample_step(image.width, width);
+  const int64_t step_y = sample_step(image.height, height);
+  sample_positions(step_x, width, image.width, xs.data());
+  sample_positions(step_y, height, image.height, ys.data());
+  // The chroma plane is sampled per pair at the same steps, clamped to its half size.
+  sample_positions(step_x, width / 2, std::max(1, image.width / 2), cxs.data());
+  sample_positions(step_y, height / 2, std::max(1, image.height / 2), cys.data());
   const int pairs = width / 2;
   if (image.format == kMattingYuyv) {
     for (int y = 0; y < height; ++y) {
       const uint8_t* row = image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y]) * image.pi32Pitch[0];
-      uint8_t* out = packed.data() + static_cast<ptrdiff_t>(y) * packed_pitch;
+      uint8_t* out = packed + static_cast<ptrdiff_t>(y) * packed_pitch;
       for (int j = 0; j < pairs; ++j) {
         // The chroma of the source pair that holds the first sampled pixel.
         const uint8_t* pair = row + 4 * (xs[2 * j] / 2);
@@ -78,7 +103,7 @@ int32_t resample(MemHandle memory, const Offscreen& image, int width, int height
     for (int row = 0; row < 2; ++row) {
       const uint8_t* luma =
           image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y + row]) * image.pi32Pitch[0];
-      uint8_t* out = packed.data() + static_cast<ptrdiff_t>(y + row) * packed_pitch;
+      uint8_t* out = packed + static_cast<ptrdiff_t>(y + row) * packed_pitch;
       for (int j = 0; j < pairs; ++j) {
         const uint8_t* pair_chroma = chroma + 2 * cxs[j];
         out[4 * j] = luma[xs[2 * j]];
@@ -91,30 +116,19 @@ int32_t resample(MemHandle memory, const Offscreen& image, int width, int height
   return kOk;
 }
 
-// Reads the table for the pixels of the rectangle, each with its pair's chroma.
-void lookup(const uint8_t* packed, int packed_pitch, const MattingMask& mask, const Rect& rect) {
-  for (int y = rect.top; y < rect.bottom; ++y) {
-    const uint8_t* row = packed + static_cast<ptrdiff_t>(y) * packed_pitch;
-    uint8_t* out = mask.data + static_cast<ptrdiff_t>(y) * mask.pitch;
-    for (int x = rect.left; x < rect.right; ++x) {
-      const uint8_t* pair = row + 4 * (x / 2);
-      out[x] = quarnel_skin_likelihood[skin_likelihood_cell(pair[2 * (x & 1)], pair[1], pair[3])];
-    }
-  }
-}
-
 Rect lookup_rect(const MattingMask& mask, const LutFaceList* faces) {
   const Rect whole{0, 0, mask.width, mask.height};
   if (faces == nullptr) return whole;
   if (faces->count <= 0 || faces->rects == nullptr) return {};
-  Rect box{10000, 10000, 0, 0};
+  Rect box{kFaceStart, kFaceStart, 0, 0};
   for (int i = 0; i < faces->count; ++i) {
     box.left = std::min(box.left, faces->rects[i].left);
     box.top = std::min(box.top, faces->rects[i].top);
     box.right = std::max(box.right, faces->rects[i].right);
     box.bottom = std::max(box.bottom, faces->rects[i].bottom);
   }
-  const Rect scaled{box.left / 8, box.top / 8, box.right / 8, box.bottom / 8};
+  const Rect scaled{box.left / kFaceScale, box.top / kFaceScale, box.right / kFaceScale,
+                    box.bottom / kFaceScale};
   return {std::clamp(scaled.left, 0, mask.width), std::clamp(scaled.top, 0, mask.height),
           std::clamp(scaled.right, 0, mask.width), std::clamp(scaled.bottom, 0, mask.height)};
 }
@@ -161,13 +175,47 @@ int32_t QSE_Image_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
   }
   if (!image_usable(*image)) return kResultInvalidParam;
   std::memset(mask->data, 0, static_cast<size_t>(mask->pitch) * mask->height);
-  Buffer<uint8_t> packed;
-  int packed_pitch = 0;
-  if (resample(extractor->memory, *image, mask->width, mask->height, packed, packed_pitch) != kOk) {
+  WorkImage packed{extractor->memory};
+  if (resample(extractor->memory, *image, mask->width, mask->height, packed.image) != kOk) {
     return kResultOutOfMemory;
   }
-  lookup(packed.data(), packed_pitch, *mask, lookup_rect(*mask, faces));
+  const Rect rect = lookup_rect(*mask, faces);
+  return QSE_LUTLookup(&packed.image, mask, &rect) == kOk ? kOk : kResultFailed;
+}
+
+int32_t QSE_LUTLookup(const Offscreen* image, MattingMask* mask, const Rect* rect) {
+  if (image == nullptr || mask == nullptr || image->format != kMattingYuyv ||
+      image->width != mask->width || image->height != mask->height) {
+    return kResultInvalidParam;
+  }
+  const Rect whole{0, 0, mask->width, mask->height};
+  const Rect area = rect != nullptr ? *rect : whole;
+  for (int y = area.top; y < area.bottom; ++y) {
+    const uint8_t* row = image->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * image->pi32Pitch[0];
+    uint8_t* out = mask->data + static_cast<ptrdiff_t>(y) * mask->pitch;
+    for (int x = area.left; x < area.right; ++x) {
+      const uint8_t* pair = row + 4 * (x / 2);
+      out[x] = quarnel_skin_likelihood[skin_likelihood_cell(pair[2 * (x & 1)], pair[1], pair[3])];
+    }
+  }
   return kOk;
+}
+
+void QSE_LUTFreeImage(MemHandle memory, Offscreen* image) {
+  if (image == nullptr) return;
+  const int planes = image->format == kMattingNv12 || image->format == kMattingNv21 ? 2 : 1;
+  for (int p = 0; p < planes; ++p)
+    free_aligned(memory, std::exchange(image->ppu8Plane[p], nullptr), 1);
+}
+
+void _SmoothAverMask(MattingMask* previous, MattingMask* mask) {
+  for (int y = 0; y < mask->height; ++y) {
+    uint8_t* now = mask->data + static_cast<ptrdiff_t>(y) * mask->pitch;
+    uint8_t* before = previous->data + static_cast<ptrdiff_t>(y) * previous->pitch;
+    for (int x = 0; x < mask->width; ++x) {
+      now[x] = before[x] = static_cast<uint8_t>((now[x] + before[x]) >> 1);
+    }
+  }
 }
 
 int32_t QSE_Video_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const Offscreen* image,
@@ -200,17 +248,13 @@ int32_t QSE_Video_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
   } else if (extractor->first_frame) {
     extractor->first_frame = 0;
   } else {
-    for (int y = 0; y < mask->height; ++y) {
-      uint8_t* now = mask->data + static_cast<ptrdiff_t>(y) * mask->pitch;
-      const uint8_t* before = previous->data + static_cast<ptrdiff_t>(y) * previous->pitch;
-      for (int x = 0; x < mask->width; ++x) {
-        now[x] = static_cast<uint8_t>((now[x] + before[x]) >> 1);
-      }
-    }
+    _SmoothAverMask(previous, mask);
   }
-  Buffer<uint8_t> work = Buffer<uint8_t>::allocate(extractor->memory, int64_t{38} * mask->width);
+  Buffer<uint8_t> work =
+      Buffer<uint8_t>::allocate(extractor->memory, int64_t{kBoxWorkBytes} * mask->width);
   if (!work) return kResultOutOfMemory;
-  mcvFilterBoxu8(mask->data, mask->data, work.data(), 17, mask->width, mask->height, mask->pitch);
+  mcvFilterBoxu8(mask->data, mask->data, work.data(), kBoxSide, mask->width, mask->height,
+                 mask->pitch);
   std::memcpy(previous->data, mask->data, bytes);
   return kOk;
 }

@@ -27,6 +27,8 @@ uint32_t extractor_code(uint32_t host_format) {
 
 }  // namespace
 
+extern "C" {
+
 SkinMaskWrapper* quarnel_skinsoften_msk_init(MemHandle memory, int32_t, int32_t) {
   Owned<SkinMaskWrapper> wrapper = Owned<SkinMaskWrapper>::create(memory);
   if (!wrapper) return nullptr;
@@ -50,8 +52,6 @@ int32_t quarnel_skinsoften_msk_process_all_img(SkinMaskWrapper* wrapper, const O
   if (counter == 0) resetToFirstFrame(wrapper->extractor);
   return QSE_Video_AllSkinExtract_LoopupTable(wrapper->extractor, &image, mask, nullptr);
 }
-
-extern "C" {
 
 // Above the rectangle and right of it the mask is carried outward by a [1 2 1] of the three
 // neighbours on the inner side; left of it and below it falls by 4 a pixel. Right and bottom are

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "base/geometry.h"
 #include "track/engine.h"
 
 namespace quarnel {
@@ -70,6 +71,33 @@ int32_t qfSixSeg23_feature(const SixSegCells* record, int32_t index, int32_t kin
 int32_t qfSixSeg23_feature_Looser(const SixSegCells* record, int32_t index, int32_t kind);
 
 }  // extern "C"
+
+// The planes and the bin rule that a track's colour is read with in this frame.
+struct ColourPlanes {
+  const QfImage* y;
+  const QfImage* u;
+  const QfImage* v;
+};
+enum class BinKind { kNormal, kDark, kMono };
+
+// `colourY`, `colourU`, `colourV`, or the search set itself in the whole-frame mode unless this
+// full search was made on a log-transformed image.
+ColourPlanes frame_colour_planes(const TrackerEngine& engine);
+// Monochrome bins in the monochrome format, dark bins on a log-transformed image or for a track
+// that was dark, else normal bins; and how many there are.
+BinKind bin_kind(const TrackerEngine& engine, bool dark_track);
+int32_t bin_count(BinKind kind);
+// Adds the inclusive rectangle's pixels to the histogram; an empty rectangle adds nothing.
+void accumulate_histogram(BinKind kind, const Rect& rect, int32_t* hist,
+                          const ColourPlanes& planes);
+// A level-2 log stretch of `y` into `logY`: made afresh, or once a frame.
+const QfImage* fresh_log_plane(TrackerEngine& engine, const QfImage* y);
+const QfImage* cached_log_plane(TrackerEngine& engine, const QfImage* y);
+
+// An inclusive rectangle clamped to a plane of width x height.
+inline Rect clamp_to_plane(const Rect& r, int32_t width, int32_t height) {
+  return intersect(r, {0, 0, width - 1, height - 1});
+}
 
 // Whether the colour model of `slot` still sees the face of track `track` near `rect` (search
 // pixels); on success the rectangle may have moved with the colour.

@@ -17,49 +17,18 @@ constexpr int8_t kBoxSteps[3][4][4] = {
     {{3, 1, 1, 2}, {1, -1, 2, -3}, {-2, 3, -1, 1}, {3, -2, 1, -1}},
 };
 
-Rect clamp_to(const Rect& r, int32_t width, int32_t height) {
-  return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width - 1),
-          std::min(r.bottom, height - 1)};
-}
-
-constexpr int32_t scale_q10(int32_t v, int32_t f) {
-  return static_cast<int32_t>((int64_t{v} * f + 512) >> 10);
-}
-
-enum class BinKind { kNormal, kDark, kMono };
-
-struct ColourPlanes {
-  const QfImage* y;
-  const QfImage* u;
-  const QfImage* v;
-};
-
-void accumulate(BinKind kind, const Rect& rect, int32_t* hist, const ColourPlanes& p) {
-  if (rect.left > rect.right || rect.top > rect.bottom) return;
-  switch (kind) {
-    case BinKind::kMono:
-      fpqf_qfGetRectHistogram_MONOmode(&rect, hist, p.y);
-      break;
-    case BinKind::kDark:
-      fpqf_qfGetRectHistogram_Darkmode(&rect, hist, p.y, p.u, p.v);
-      break;
-    default:
-      fpqf_qfGetRectHistogram(&rect, hist, p.y, p.u, p.v);
-  }
-}
-
 // Clears and fills the face histogram and the ratio-scaled ring histogram.
 int32_t measure(BinKind kind, const FaceRegions& regions, const ColourPlanes& planes, int32_t* face,
                 int32_t* ring, int32_t bins) {
   std::fill(face, face + bins, 0);
   std::fill(ring, ring + bins, 0);
-  accumulate(kind, regions.box, face, planes);
+  accumulate_histogram(kind, regions.box, face, planes);
   const Rect& o = regions.outer;
   const Rect& f = regions.face;
-  accumulate(kind, {o.left, o.top, o.right, f.top}, ring, planes);
-  accumulate(kind, {o.left, f.bottom, o.right, o.bottom}, ring, planes);
-  accumulate(kind, {o.left, f.top, f.left, f.bottom}, ring, planes);
-  accumulate(kind, {f.right, f.top, o.right, f.bottom}, ring, planes);
+  accumulate_histogram(kind, {o.left, o.top, o.right, f.top}, ring, planes);
+  accumulate_histogram(kind, {o.left, f.bottom, o.right, o.bottom}, ring, planes);
+  accumulate_histogram(kind, {o.left, f.top, f.left, f.bottom}, ring, planes);
+  accumulate_histogram(kind, {f.right, f.top, o.right, f.bottom}, ring, planes);
   for (int32_t i = 0; i < bins; ++i) {
     ring[i] = static_cast<int32_t>((int64_t{regions.ratio_q10} * ring[i]) >> 10);
   }
@@ -84,9 +53,9 @@ Rect face_box(const Rect& face, int32_t pose, int32_t orientation, int32_t width
   const int32_t d = (face.right + 1 - face.left) >> 3;
   const int8_t* steps = kBoxSteps[pose >= 0 && pose <= 2 ? pose : 0]
                                  [orientation >= 1 && orientation <= 4 ? orientation - 1 : 0];
-  return clamp_to({face.left + steps[0] * d, face.top + steps[1] * d, face.right + steps[2] * d,
-                   face.bottom + steps[3] * d},
-                  width, height);
+  return clamp_to_plane({face.left + steps[0] * d, face.top + steps[1] * d,
+                         face.right + steps[2] * d, face.bottom + steps[3] * d},
+                        width, height);
 }
 
 FaceRegions face_regions(const Rect& measured, int32_t unzoom_q10, int32_t pose,
@@ -98,8 +67,8 @@ FaceRegions face_regions(const Rect& measured, int32_t unzoom_q10, int32_t pose,
   FaceRegions regions{};
   regions.box = face_box({l, t, r, b}, pose, orientation, width, height);
   const int32_t h = (r + 1 - l) >> 1;
-  regions.outer = clamp_to({l - h, t - h, r + h, b + h}, width, height);
-  regions.face = clamp_to({l, t, r, b}, width, height);
+  regions.outer = clamp_to_plane({l - h, t - h, r + h, b + h}, width, height);
+  regions.face = clamp_to_plane({l, t, r, b}, width, height);
   const Rect& o = regions.outer;
   const Rect& f = regions.face;
   const int64_t ring_area = int64_t{o.right - o.left + 1} * (o.bottom - o.top + 1) -
@@ -108,6 +77,48 @@ FaceRegions face_regions(const Rect& measured, int32_t unzoom_q10, int32_t pose,
                            (regions.box.bottom - regions.box.top + 1);
   regions.ratio_q10 = ring_area > 0 ? static_cast<int32_t>(box_area * 1024 / ring_area) : 0;
   return regions;
+}
+
+ColourPlanes frame_colour_planes(const TrackerEngine& e) {
+  if (e.prepMode == kPrepFullFrame && (e.logLevel == 0 || !e.fullSearch || e.logApplied)) {
+    return {e.graySearch, e.halfU, e.halfV};
+  }
+  return {e.colourY, e.colourU, e.colourV};
+}
+
+BinKind bin_kind(const TrackerEngine& e, bool dark_track) {
+  if (e.monoMode) return BinKind::kMono;
+  return e.logApplied || dark_track ? BinKind::kDark : BinKind::kNormal;
+}
+
+int32_t bin_count(BinKind kind) { return kind == BinKind::kMono ? kMonoBins : kRingHistBins; }
+
+void accumulate_histogram(BinKind kind, const Rect& rect, int32_t* hist,
+                          const ColourPlanes& planes) {
+  if (rect.left > rect.right || rect.top > rect.bottom) return;
+  switch (kind) {
+    case BinKind::kMono:
+      fpqf_qfGetRectHistogram_MONOmode(&rect, hist, planes.y);
+      break;
+    case BinKind::kDark:
+      fpqf_qfGetRectHistogram_Darkmode(&rect, hist, planes.y, planes.u, planes.v);
+      break;
+    default:
+      fpqf_qfGetRectHistogram(&rect, hist, planes.y, planes.u, planes.v);
+  }
+}
+
+const QfImage* fresh_log_plane(TrackerEngine& e, const QfImage* y) {
+  LogTransform(y, e.logY, reinterpret_cast<int32_t*>(e.sqIntegral->imageData), kLogStretch);
+  return e.logY;
+}
+
+const QfImage* cached_log_plane(TrackerEngine& e, const QfImage* y) {
+  if (!e.logYValid) {
+    fresh_log_plane(e, y);
+    e.logYValid = 1;
+  }
+  return e.logY;
 }
 
 extern "C" {
@@ -149,23 +160,7 @@ int32_t HistogramMaintenance(TrackerEngine* engine, TrackBlock* tracks) {
   if (t.trackCount == 0) e.overrideOn = 0;
   e.prevTrackCount = t.trackCount;
 
-  int32_t* log_scratch = reinterpret_cast<int32_t*>(e.sqIntegral->imageData);
-  ColourPlanes base{e.colourY, e.colourU, e.colourV};
-  if (e.prepMode == kPrepFullFrame && (e.logLevel == 0 || !e.fullSearch || e.logApplied)) {
-    base = {e.graySearch, e.halfU, e.halfV};
-  }
-  auto fresh_log = [&](const QfImage* y) {
-    LogTransform(y, e.logY, log_scratch, 2);
-    return static_cast<const QfImage*>(e.logY);
-  };
-  auto cached_log = [&](const QfImage* y) {
-    if (!e.logYValid) {
-      LogTransform(y, e.logY, log_scratch, 2);
-      e.logYValid = 1;
-    }
-    return static_cast<const QfImage*>(e.logY);
-  };
-
+  const ColourPlanes base = frame_colour_planes(e);
   int32_t no_slot = 0;
   for (int32_t i = 0; i < t.trackCount; ++i) {
     const bool reported = t.trackAge[i] >= 1 && t.outputOn[i] != 0;
@@ -179,19 +174,17 @@ int32_t HistogramMaintenance(TrackerEngine* engine, TrackBlock* tracks) {
         if (e.prepMode == kPrepFullFrame) {
           planes = {e.graySearch, e.halfU, e.halfV};
         } else {
-          planes.y = fresh_log(planes.y);
+          planes.y = fresh_log_plane(e, planes.y);
         }
       }
-      if (dark_face && !e.logApplied) planes.y = cached_log(planes.y);
+      if (dark_face && !e.logApplied) planes.y = cached_log_plane(e, planes.y);
     } else if (t.trackLogLevel[i]) {
-      planes.y = fresh_log(planes.y);
+      planes.y = fresh_log_plane(e, planes.y);
     } else if (dark_face && !e.logApplied) {
-      planes.y = cached_log(planes.y);
+      planes.y = cached_log_plane(e, planes.y);
     }
-    const BinKind kind = e.monoMode                  ? BinKind::kMono
-                         : e.logApplied || dark_face ? BinKind::kDark
-                                                     : BinKind::kNormal;
-    const int32_t bins = kind == BinKind::kMono ? kMonoBins : kRingHistBins;
+    const BinKind kind = bin_kind(e, dark_face);
+    const int32_t bins = bin_count(kind);
     if (create) {
       int32_t slot = 0;
       while (slot < e.maxFaceNum && t.slotUsed[slot]) ++slot;

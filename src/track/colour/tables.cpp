@@ -42,9 +42,9 @@ extern "C" {
 
 // floor(ln(i + 1) * 2^20), made by `log_table`.
 const int32_t fpqf_qfLogTab[256] = {
-#define QUARNEL_LOG_ROW(r)                                                                  \
-  kLogTable[r + 0], kLogTable[r + 1], kLogTable[r + 2], kLogTable[r + 3], kLogTable[r + 4], \
-      kLogTable[r + 5], kLogTable[r + 6], kLogTable[r + 7]
+#define QUARNEL_LOG_ROW(r)                                                        \
+  kLogTable[(r) + 0], kLogTable[(r) + 1], kLogTable[(r) + 2], kLogTable[(r) + 3], \
+      kLogTable[(r) + 4], kLogTable[(r) + 5], kLogTable[(r) + 6], kLogTable[(r) + 7]
     QUARNEL_LOG_ROW(0),   QUARNEL_LOG_ROW(8),   QUARNEL_LOG_ROW(16),  QUARNEL_LOG_ROW(24),
     QUARNEL_LOG_ROW(32),  QUARNEL_LOG_ROW(40),  QUARNEL_LOG_ROW(48),  QUARNEL_LOG_ROW(56),
     QUARNEL_LOG_ROW(64),  QUARNEL_LOG_ROW(72),  QUARNEL_LOG_ROW(80),  QUARNEL_LOG_ROW(88),

@@ -14,21 +14,8 @@ namespace {
 constexpr int32_t kFlatVariance = 649;
 constexpr int32_t kMeanShiftSteps = 5;
 
-enum class BinKind { kNormal, kDark, kMono };
-
-struct Planes {
-  const QfImage* y;
-  const QfImage* u;
-  const QfImage* v;
-};
-
 int32_t chin_orientation(int32_t orientation) {
   return orientation >= 1 && orientation <= 4 ? orientation : 3;
-}
-
-Rect clamp_to(const Rect& r, int32_t width, int32_t height) {
-  return {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, width - 1),
-          std::min(r.bottom, height - 1)};
 }
 
 // Moves [low, high] by `by`, stopping against 0 and limit - 1; the distance moved.
@@ -41,7 +28,7 @@ int32_t shift_within(int32_t& low, int32_t& high, int32_t by, int32_t limit) {
 }
 
 void back_project(BinKind kind, const Rect& rect, QfImage* out, const int32_t* model,
-                  const Planes& p) {
+                  const ColourPlanes& p) {
   if (kind == BinKind::kMono) {
     BackProjectHistogram_MONOmode(&rect, out, model, p.u, p.v, p.y);
   } else if (kind == BinKind::kDark) {
@@ -74,26 +61,15 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
                             int32_t track, int32_t pose) {
   TrackerEngine& e = *engine;
   TrackBlock& t = *tracks;
-  Planes planes{e.colourY, e.colourU, e.colourV};
-  if (e.prepMode == kPrepFullFrame && (e.logLevel == 0 || !e.fullSearch || e.logApplied)) {
-    planes = {e.graySearch, e.halfU, e.halfV};
-  }
-  int32_t* log_scratch = reinterpret_cast<int32_t*>(e.sqIntegral->imageData);
+  ColourPlanes planes = frame_colour_planes(e);
   const bool dark_face = (t.trackDark[track] & 1) != 0;
   if (t.trackLogLevel[track]) {
-    LogTransform(planes.y, e.logY, log_scratch, 2);
-    planes.y = e.logY;
+    planes.y = fresh_log_plane(e, planes.y);
   } else if (dark_face && !e.logApplied) {
-    if (!e.logYValid) {
-      LogTransform(planes.y, e.logY, log_scratch, 2);
-      e.logYValid = 1;
-    }
-    planes.y = e.logY;
+    planes.y = cached_log_plane(e, planes.y);
   }
-  const BinKind kind = e.monoMode                  ? BinKind::kMono
-                       : e.logApplied || dark_face ? BinKind::kDark
-                                                   : BinKind::kNormal;
-  const int32_t bins = kind == BinKind::kMono ? kMonoBins : kRingHistBins;
+  const BinKind kind = bin_kind(e, dark_face);
+  const int32_t bins = bin_count(kind);
   const int32_t plane_w = planes.y->width;
   const int32_t plane_h = planes.y->height;
   const Rect r = *rect;
@@ -133,7 +109,7 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
       }
     }
   }
-  window = clamp_to(window, plane_w, plane_h);
+  window = clamp_to_plane(window, plane_w, plane_h);
   if (!textured(*planes.y, window)) return 0;
 
   const int32_t* model = t.trackHist[slot][1];
@@ -141,11 +117,12 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
   const int32_t bw = window.right - window.left + 1;
   const int32_t bh = window.bottom - window.top + 1;
   const Rect cleared =
-      clamp_to({window.left - bw, window.top - bw, window.right + bw, window.bottom + bw},
-               skin.width, skin.height);
+      clamp_to_plane({window.left - bw, window.top - bw, window.right + bw, window.bottom + bw},
+                     skin.width, skin.height);
+  const int32_t cleared_width = cleared.right - cleared.left + 1;
   for (int32_t y = cleared.top; y <= cleared.bottom; ++y) {
     std::memset(skin.imageData + static_cast<ptrdiff_t>(y) * skin.widthStep + cleared.left, 0,
-                static_cast<size_t>(cleared.right - cleared.left + 1));
+                static_cast<size_t>(cleared_width));
   }
   back_project(kind, window, &skin, model, planes);
   int32_t total_x = 0, total_y = 0;
@@ -186,15 +163,7 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
   const Rect box = face_box(window, 0, chin, plane_w, plane_h);
   int32_t* ring = t.ringHist;
   std::fill(ring, ring + bins, 0);
-  if (box.left <= box.right && box.top <= box.bottom) {
-    if (kind == BinKind::kMono) {
-      fpqf_qfGetRectHistogram_MONOmode(&box, ring, planes.y);
-    } else if (kind == BinKind::kDark) {
-      fpqf_qfGetRectHistogram_Darkmode(&box, ring, planes.y, planes.u, planes.v);
-    } else {
-      fpqf_qfGetRectHistogram(&box, ring, planes.y, planes.u, planes.v);
-    }
-  }
+  accumulate_histogram(kind, box, ring, planes);
   const int32_t* raw = t.trackHist[slot][0];
   int64_t shared = 0;
   for (int32_t k = 0; k < bins; ++k) shared += std::min(ring[k], raw[k]);

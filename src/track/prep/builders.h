@@ -19,6 +19,21 @@ int32_t label_fill_value(const TrackerEngine& engine, const TrackBlock& tracks);
 // Stamps each live track's square, in slot order, into the label image.
 void stamp_track_labels(const TrackerEngine& engine, const TrackBlock& tracks);
 
+// Where a frame's colour planes go: luma rows at `luma_pitch`, half-size U and V at
+// `chroma_pitch`.
+struct ColourTarget {
+  uint8_t* y;
+  uint8_t* u;
+  uint8_t* v;
+  int32_t luma_pitch;
+  int32_t chroma_pitch;
+};
+// `width` x `height` luma at the Q10 `step` and half-size chroma at twice it, from the frame's
+// pixels or, for the planar and semi-planar formats, from its planes (YV12 as I420 with its planes
+// already exchanged); false for a format without zoomers.
+bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& frame, uint32_t format,
+                        int32_t step, int32_t width, int32_t height);
+
 extern "C" {
 
 // Clear the label bytes whose chroma is not skin, in groups of four gated on the group's first

@@ -7,8 +7,6 @@
 namespace quarnel {
 namespace {
 
-constexpr int32_t kCopyBelow = 320;  // Longer sides up to this are cropped 1:1.
-
 int32_t longer_side(const TrackerEngine& engine) { return std::max(engine.width, engine.height); }
 
 int32_t quadrant_of(const TrackerEngine& engine) {
@@ -53,7 +51,7 @@ void build_quadrant_crop(TrackerEngine& engine, const TrackBlock& tracks) {
 
 // The I420 quadrant: on frames up to 320 the block sits in the frame's corner, copied 1:1.
 void build_i420_sides(TrackerEngine& engine, const TrackBlock& tracks) {
-  if (longer_side(engine) > kCopyBelow) {
+  if (longer_side(engine) > kOneToOneSide) {
     build_quadrant_crop<I420CropFormat>(engine, tracks);
     return;
   }
@@ -70,36 +68,43 @@ void build_i420_sides(TrackerEngine& engine, const TrackBlock& tracks) {
 
 extern "C" {
 
-#define QUARNEL_CROP(name, builder, format) \
-  void name(TrackerEngine* engine, TrackBlock* tracks) { builder<format>(*engine, *tracks); }
-QUARNEL_CROP(CropFineSearchingRegion_R5G6B5, build_fine_crop, Rgb565Format)
-QUARNEL_CROP(CropFineSearchingRegion_B5G6R5, build_fine_crop, Bgr565SwappedFormat)
-QUARNEL_CROP(CropFineSearchingRegion_B8G8R8, build_fine_crop, BgrFormat)
-QUARNEL_CROP(CropFineSearchingRegion_R8G8B8, build_fine_crop, RgbFormat)
-QUARNEL_CROP(CropFineSearchingRegion_B8G8R8A8, build_fine_crop, BgraFormat)
-QUARNEL_CROP(CropFineSearchingRegion_YUV422, build_fine_crop, YuyvFormat)
-QUARNEL_CROP(CropFineSearchingRegion_UYV422, build_fine_crop, UyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegion_NEGUYV422, build_fine_crop, NegUyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegion_MONOUYV422, build_fine_crop, MonoUyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegion_YUV420, build_fine_crop, I420CropFormat)
-QUARNEL_CROP(CropFineSearchingRegion_YUV422H, build_fine_crop, I422Format)
-QUARNEL_CROP(CropFineSearchingRegion_LPYIUV420, build_fine_crop, Nv12Format)
-QUARNEL_CROP(CropFineSearchingRegion_LPYUV420, build_fine_crop, Nv21Format)
-QUARNEL_CROP(CropFineSearchingRegion_LPYIUV422, build_fine_crop, Nv16Format)
-QUARNEL_CROP(CropFineSearchingRegionEx_R5G6B5, build_quadrant_crop, Rgb565Format)
-QUARNEL_CROP(CropFineSearchingRegionEx_B5G6R5, build_quadrant_crop, Bgr565SwappedFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_B8G8R8, build_quadrant_crop, BgrFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_R8G8B8, build_quadrant_crop, RgbFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_B8G8R8A8, build_quadrant_crop, BgraFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_YUV422, build_quadrant_crop, YuyvFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_UYV422, build_quadrant_crop, UyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_NEGUYV422, build_quadrant_crop, NegUyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_MONOUYV422, build_quadrant_crop, MonoUyvyFormat)
-QUARNEL_CROP(CropFineSearchingRegionEx_YUV422H, build_quadrant_crop, I422Format)
-QUARNEL_CROP(CropFineSearchingRegionEx_LPYIUV420, build_quadrant_crop, Nv12Format)
-QUARNEL_CROP(CropFineSearchingRegionEx_LPYUV420, build_quadrant_crop, Nv21Format)
-QUARNEL_CROP(CropFineSearchingRegionEx_LPYIUV422, build_quadrant_crop, Nv16Format)
-#undef QUARNEL_CROP
+#define QUARNEL_FINE_CROP(name, format)                  \
+  void name(TrackerEngine* engine, TrackBlock* tracks) { \
+    build_fine_crop<format>(*engine, *tracks);           \
+  }
+#define QUARNEL_QUADRANT_CROP(name, format)              \
+  void name(TrackerEngine* engine, TrackBlock* tracks) { \
+    build_quadrant_crop<format>(*engine, *tracks);       \
+  }
+QUARNEL_FINE_CROP(CropFineSearchingRegion_R5G6B5, Rgb565Format)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_B5G6R5, Bgr565SwappedFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_B8G8R8, BgrFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_R8G8B8, RgbFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_B8G8R8A8, BgraFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_YUV422, YuyvFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_UYV422, UyvyFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_NEGUYV422, NegUyvyFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_MONOUYV422, MonoUyvyFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_YUV420, I420CropFormat)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_YUV422H, I422Format)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_LPYIUV420, Nv12Format)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_LPYUV420, Nv21Format)
+QUARNEL_FINE_CROP(CropFineSearchingRegion_LPYIUV422, Nv16Format)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_R5G6B5, Rgb565Format)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_B5G6R5, Bgr565SwappedFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_B8G8R8, BgrFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_R8G8B8, RgbFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_B8G8R8A8, BgraFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_YUV422, YuyvFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_UYV422, UyvyFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_NEGUYV422, NegUyvyFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_MONOUYV422, MonoUyvyFormat)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_YUV422H, I422Format)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_LPYIUV420, Nv12Format)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_LPYUV420, Nv21Format)
+QUARNEL_QUADRANT_CROP(CropFineSearchingRegionEx_LPYIUV422, Nv16Format)
+#undef QUARNEL_FINE_CROP
+#undef QUARNEL_QUADRANT_CROP
 
 void CropFineSearchingSidesRegion(TrackerEngine* engine, TrackBlock* tracks) {
   build_i420_sides(*engine, *tracks);

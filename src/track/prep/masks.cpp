@@ -63,9 +63,10 @@ void stamp_track_labels(const TrackerEngine& engine, const TrackBlock& tracks) {
     const int32_t r0 = std::max(0, (y - reach) >> 1);
     const int32_t r1 = std::min((y + reach) >> 1, label.height - 1);
     if (c1 < c0) continue;
+    const int32_t run = c1 + 1 - c0;
     for (int32_t r = r0; r <= r1; ++r) {
       std::memset(label.imageData + static_cast<ptrdiff_t>(r) * label.widthStep + c0,
-                  (i + 2) & 0xff, static_cast<size_t>(c1 - c0 + 1));
+                  (i + 2) & 0xff, static_cast<size_t>(run));
     }
   }
 }
