@@ -21,6 +21,7 @@
 #include "quarnel/descent.h"
 #include "quarnel/detect.h"
 #include "quarnel/memory.h"
+#include "train/descent/boxes.h"
 #include "train/descent/scene.h"
 
 namespace quarnel {
@@ -65,16 +66,6 @@ Points still_search(SdmHandle* handle, SdmImage image, const int32_t box[4], int
   if (fresh != nullptr) *fresh = points;
   sdm_search(nullptr, handle, &image, &faces, kSdmModeRefine, points.data());
   return points;
-}
-
-void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
-  std::uniform_real_distribution<double> unit(-1, 1);
-  const double side = face.side * std::exp(0.08 * unit(random));
-  const double cx = face.centre.x + 0.05 * face.side * unit(random);
-  const double cy = face.centre.y + 0.05 * face.side * unit(random);
-  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
-  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
-  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
 }
 
 Photo photo_of(const GrayScene& scene, const Points& points) {
@@ -151,7 +142,7 @@ void check_faces(Report& report) {
         const Photo* fill = i % 2 ? &backgrounds[i % backgrounds.size()] : nullptr;
         GrayScene scene = place_face(photo, crops[i].face, fill, placement, random);
         int32_t box[4];
-        jittered_box(scene.face, random, box);
+        jittered_box(scene.face, 0.08, 0.05, random, box);
         Points fresh{};
         const Points points =
             still_search(handle.handle, scene.image(), box, orientation_of(quarters), &fresh);
@@ -258,7 +249,7 @@ void scenes(Report& report) {
       if (std::fabs(face.yaw) >= 30) continue;
       std::mt19937 random(static_cast<uint32_t>(index++));
       int32_t box[4];
-      jittered_box(face, random, box);
+      jittered_box(face, 0.08, 0.05, random, box);
       const Points points = still_search(handle.handle, gray.image(), box, kOrientUpright);
       const auto truth = descent_points_of(face);
       results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
@@ -289,6 +280,7 @@ int32_t search_code(int32_t detected) {
   if (detected >= 13 && detected <= 16) detected -= 12;
   return detected >= kOrientUpright && detected <= kOrient180 ? detected : 0;
 }
+bool searchable(int32_t detected) { return search_code(detected) != 0; }
 
 // The scenes again, from the detector's boxes as the integrated engine passes them: each labelled
 // face takes the detection nearest its centre, if one lies within 0.3 of its side and is reported
@@ -304,37 +296,27 @@ void scenes_from_detector(Report& report) {
     Offscreen host = frame.host();
     QFD_HANDLE detector = nullptr;
     if (QFD_InitialFaceEngine(nullptr, &detector, 8, 16, kMaxFaces) != 0) continue;
-    Rect rects[kMaxFaces];
-    int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-    QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
-    QFD_StillImageFaceDetection(nullptr, detector, &host, &found, nullptr, nullptr);
+    Detections detections;
+    QFD_StillImageFaceDetection(nullptr, detector, &host, &detections.found, nullptr, nullptr);
     QFD_UninitialFaceEngine(nullptr, detector);
     SdmImage image{kFormatNv21, host.ppu8Plane[0], host.width, host.height, host.pi32Pitch[0]};
     for (const FaceLabel& face : scene.faces) {
       if (std::fabs(face.yaw) >= 30) continue;
       ++faces_seen;
-      int best = -1;
-      double best_distance = 0.3 * face.side;
-      for (int i = 0; i < found.count; ++i) {
-        const double cx = (rects[i].left + rects[i].right) / 2.0;
-        const double cy = (rects[i].top + rects[i].bottom) / 2.0;
-        const double distance = std::hypot(cx - face.centre.x, cy - face.centre.y);
-        if (distance <= best_distance && search_code(orientation[i]) != 0) {
-          best = i;
-          best_distance = distance;
-        }
-      }
+      const int best = nearest_detection(detections, face, searchable);
       if (best < 0) continue;
-      const Rect& r = rects[best];
+      const Rect& r = detections.rects[best];
       side_ratio += r.width() / face.side;
-      const int32_t box[4] = {r.left, r.top, r.width(), r.height()};
-      const Points points = still_search(handle.handle, image, box, search_code(orientation[best]));
+      int32_t box[4];
+      box_of(r, box);
+      const int32_t code = search_code(detections.orientation[best]);
+      const Points points = still_search(handle.handle, image, box, code);
       const auto truth = descent_points_of(face);
       results.push_back({point_error(points.data(), truth, face.eye_span(), 3, kSdmPointCount),
                          point_error(points.data(), truth, face.eye_span(), 0, 3),
                          cheek_luma(photo, face)});
       // The scenes' faces are upright: a box reported turned by a right angle cannot be searched.
-      if (search_code(orientation[best]) == kOrientUpright) upright.push_back(results.back());
+      if (code == kOrientUpright) upright.push_back(results.back());
     }
   }
   const Summary summary = summarise(results);

@@ -16,6 +16,7 @@
 #include "common/photo_file.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/detect.h"
+#include "train/descent/boxes.h"
 #include "train/descent/scene.h"
 
 namespace quarnel {
@@ -49,40 +50,26 @@ struct Stat {
 
 // The detection nearest the face, within 0.3 of its side, reported upright or at a right angle.
 bool detect(const GrayScene& scene, const FaceLabel& face, Box& out) {
-  const int width = scene.width & ~1, height = scene.height & ~1;
-  std::vector<uint8_t> chroma(static_cast<size_t>(width) * (height / 2), 128);
-  Offscreen image{};
-  image.format = kFormatNv21;
-  image.width = width;
-  image.height = height;
-  image.ppu8Plane[0] = const_cast<uint8_t*>(scene.luma.data());
-  image.ppu8Plane[1] = chroma.data();
-  image.pi32Pitch[0] = scene.width;
-  image.pi32Pitch[1] = width;
   QFD_HANDLE detector = nullptr;
   if (QFD_InitialFaceEngine(nullptr, &detector, 8, 16, kMaxFaces) != 0) return false;
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
-  QFD_StillImageFaceDetection(nullptr, detector, &image, &found, nullptr, nullptr);
+  Detections detections;
+  const bool ran = detect_faces(detector, scene, detections);
   QFD_UninitialFaceEngine(nullptr, detector);
-  int best = -1;
-  double best_distance = 0.3 * face.side;
-  for (int i = 0; i < found.count; ++i) {
-    const double d = std::hypot((rects[i].left + rects[i].right) / 2.0 - face.centre.x,
-                                (rects[i].top + rects[i].bottom) / 2.0 - face.centre.y);
-    if (d <= best_distance && orientation[i] >= 1 && orientation[i] <= 4)
-      best = i, best_distance = d;
-  }
+  const int best = ran ? nearest_detection(detections, face, frontal_at_right_angle) : -1;
   if (best < 0) return false;
-  const Rect& r = rects[best];
+  const int width = scene.width & ~1, height = scene.height & ~1;
+  const Rect& r = detections.rects[best];
   const float t = 320.0f;
   const float zoom =
       (width <= t && height <= t) ? 1.0f : (width <= height ? height / t : width / t);
   const double dx = (r.left + r.right) / 2.0 - face.centre.x;
   const double dy = (r.top + r.bottom) / 2.0 - face.centre.y;
-  out = {r.width() / face.side, dx / face.side,   dy / face.side,
-         orientation[best],     neighbours[best], static_cast<int>(std::lround(r.width() / zoom))};
+  out = {r.width() / face.side,
+         dx / face.side,
+         dy / face.side,
+         detections.orientation[best],
+         detections.neighbours[best],
+         static_cast<int>(std::lround(r.width() / zoom))};
   return true;
 }
 

@@ -1,6 +1,6 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
 //                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
-//                [--light]
+//                [--light] [--levelled-weight W] [--judge-levelled] [--turned N]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -28,6 +28,7 @@
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
 #include "quarnel/detect.h"
+#include "train/descent/boxes.h"
 #include "train/descent/scene.h"
 
 namespace quarnel {
@@ -54,16 +55,19 @@ struct Options {
   std::string corpus;
   std::string output;
   uint32_t seed = 20261228;
-  int faces = 0;            // 0: all.
-  int detected_rounds = 0;  // Mode 0 frames a face that start from the detector's box.
-  int detector_like = 0;    // Mode 0 frames a face from boxes drawn as the detector gives them.
-  int fresh_rounds = 4;     // Mode 0 frames a face, from jittered boxes; then, in mode 2 from
-  int refine_rounds = 6;    // disturbed points.
-  int shared_stages = 2;    // Stages that all mode 0 frames train, not only a quarter of them.
-  bool light = false;       // Shadows darkened or lifted and side light, on half the frames.
-  int wide_refine = 0;      // Mode 2 frames a face from points disturbed twice as much.
-  int tails = 0;            // One detector-like box in N from a spread twice as wide.
-  int empty_rounds = 1;     // Mean shapes laid over a background, for the confidence, a face.
+  int faces = 0;                // 0: all.
+  int detected_rounds = 0;      // Mode 0 frames a face that start from the detector's box.
+  int detector_like = 0;        // Mode 0 frames a face from boxes drawn as the detector gives them.
+  int fresh_rounds = 4;         // Mode 0 frames a face, from jittered boxes; then, in mode 2 from
+  int refine_rounds = 6;        // disturbed points.
+  int shared_stages = 2;        // Stages that all mode 0 frames train, not only a quarter of them.
+  bool light = false;           // Shadows darkened or lifted and side light, on half the frames.
+  int wide_refine = 0;          // Mode 2 frames a face from points disturbed twice as much.
+  int tails = 0;                // One detector-like box in N from a spread twice as wide.
+  int empty_rounds = 1;         // Mean shapes laid over a background, for the confidence, a face.
+  double levelled_weight = 1;   // Weight of the levelled frames (modes 1 and 2) in the stages.
+  bool judge_levelled = false;  // Choose each stage's strength on the held-out levelled frames.
+  int turned = 3;               // One frame in N is of the scene turned by a quarter or more.
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -80,43 +84,15 @@ struct Worker {
   }
 };
 
-// The detector's box nearest the labelled face, within 0.3 of its side, when it is reported
-// upright or turned by a right angle, as the integrated engine hands such boxes to the search.
+// The detector's box nearest the labelled face, when it is reported upright or turned by a right
+// angle, as the integrated engine hands such boxes to the search.
 bool detected_box(Worker& worker, const GrayScene& scene, int32_t box[4], int32_t* code) {
-  if (worker.detector == nullptr) return false;
-  const int width = scene.width & ~1, height = scene.height & ~1;
-  std::vector<uint8_t> chroma(static_cast<size_t>(width) * (height / 2), 128);
-  Offscreen image{};
-  image.format = kFormatNv21;
-  image.width = width;
-  image.height = height;
-  image.ppu8Plane[0] = const_cast<uint8_t*>(scene.luma.data());
-  image.ppu8Plane[1] = chroma.data();
-  image.pi32Pitch[0] = scene.width;
-  image.pi32Pitch[1] = width;
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult found{rects, confidence, 0, orientation, score, neighbours};
-  if (QFD_StillImageFaceDetection(nullptr, worker.detector, &image, &found, nullptr, nullptr) !=
-      0) {
-    return false;
-  }
-  int best = -1;
-  double best_distance = 0.3 * scene.face.side;
-  for (int i = 0; i < found.count; ++i) {
-    const double distance =
-        std::hypot((rects[i].left + rects[i].right) / 2.0 - scene.face.centre.x,
-                   (rects[i].top + rects[i].bottom) / 2.0 - scene.face.centre.y);
-    if (distance <= best_distance && orientation[i] >= kOrientUpright &&
-        orientation[i] <= kOrient180) {
-      best = i;
-      best_distance = distance;
-    }
-  }
+  Detections detections;
+  if (!detect_faces(worker.detector, scene, detections)) return false;
+  const int best = nearest_detection(detections, scene.face, frontal_at_right_angle);
   if (best < 0) return false;
-  const Rect& r = rects[best];
-  box[0] = r.left, box[1] = r.top, box[2] = r.width(), box[3] = r.height();
-  *code = orientation[best];
+  box_of(detections.rects[best], box);
+  *code = detections.orientation[best];
   return true;
 }
 
@@ -124,12 +100,12 @@ double uniform(std::mt19937& random, double low, double high) {
   return std::uniform_real_distribution<double>(low, high)(random);
 }
 
-Placement random_placement(std::mt19937& random, bool may_turn, bool light) {
+Placement random_placement(std::mt19937& random, bool may_turn, bool light, int turned) {
   Placement placement;
   placement.side = uniform(random, 90, 260);
   placement.degrees = std::normal_distribution<double>(0, 9)(random);
   placement.mirror = random() % 2 == 0;
-  placement.quarters = may_turn && random() % 3 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
+  placement.quarters = may_turn && random() % turned == 0 ? 1 + static_cast<int>(random() % 3) : 0;
   placement.gain = std::exp(uniform(random, -0.6, 0.2));
   placement.lift = uniform(random, -20, 20);
   placement.noise = random() % 3 == 0 ? uniform(random, 0, 5) : 0;
@@ -166,32 +142,6 @@ bool capture(Worker& worker, SdmImage image, const SdmPass& pass, const Shape& i
   return true;
 }
 
-// A jittered axis-aligned box round the labelled one, as a detector might give.
-void jittered_box(const FaceLabel& face, std::mt19937& random, int32_t box[4]) {
-  const double side = face.side * std::exp(uniform(random, -0.12, 0.12));
-  const double cx = face.centre.x + face.side * uniform(random, -0.08, 0.08);
-  const double cy = face.centre.y + face.side * uniform(random, -0.08, 0.08);
-  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
-  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
-  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
-}
-
-// A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
-// every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
-// spread 0.13), with centres off by about 4 % of the side. With `tails` N, one box in N is drawn
-// from a spread twice as wide, for the detector's worse boxes.
-void detector_like_box(const FaceLabel& face, int tails, std::mt19937& random, int32_t box[4]) {
-  std::normal_distribution<double> normal(0, 1);
-  const double wide = tails > 0 && random() % tails == 0 ? 2 : 1;
-  const double side =
-      face.side * std::exp(std::clamp(0.13 + 0.14 * wide * normal(random), -0.45, 0.7));
-  const double cx = face.centre.x + face.side * 0.04 * wide * normal(random);
-  const double cy = face.centre.y + face.side * (0.005 + 0.042 * wide * normal(random));
-  box[0] = static_cast<int32_t>(std::lround(cx - side / 2));
-  box[1] = static_cast<int32_t>(std::lround(cy - side / 2));
-  box[2] = box[3] = static_cast<int32_t>(std::lround(side));
-}
-
 // The labelled points, disturbed as a first search leaves them.
 std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span, double spread,
                                             double shift, std::mt19937& random) {
@@ -220,7 +170,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
   const int rounds = options.fresh_rounds + options.refine_rounds;
   for (int round = 0; round < rounds; ++round) {
     const bool refine = round >= options.fresh_rounds;
-    const Placement placement = random_placement(random, true, options.light);
+    const Placement placement = random_placement(random, true, options.light, options.turned);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -235,7 +185,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
       if (round < options.detector_like) {
         detector_like_box(scene.face, options.tails, random, box);
       } else if (round >= options.detected_rounds || !detected_box(worker, scene, box, &code)) {
-        jittered_box(scene.face, random, box);
+        jittered_box(scene.face, 0.12, 0.08, random, box);
       }
       std::array<Point, kSdmPointCount> unused{};
       if (prepare_frame(worker.instance, &image, box[0], box[1], box[2], box[3], code,
@@ -260,7 +210,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   for (int round = 0; round < kFollowRounds; ++round) {
-    const Placement placement = random_placement(random, false, options.light);
+    const Placement placement = random_placement(random, false, options.light, options.turned);
     const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
     GrayScene scene = place_face(photo, crop.face, fill, placement, random);
     const Shape truth = descent_points_of(scene.face);
@@ -291,7 +241,7 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
   // The mean face laid over a background, where no face is.
   for (int round = 0; round < options.empty_rounds; ++round) {
     const Photo& background = backgrounds[random() % backgrounds.size()];
-    Placement placement = random_placement(random, false, options.light);
+    Placement placement = random_placement(random, false, options.light, options.turned);
     GrayScene scene = place_face(background,
                                  FaceLabel{{background.width / 2.0f, background.height / 2.0f},
                                            static_cast<float>(background.height) / 2},
@@ -343,10 +293,20 @@ double mean_error(const std::vector<Sample>& samples, bool holdout_only) {
 
 // Ridge regression over held-in faces, with the strength chosen on held-out ones (every 20th
 // face); the bias column is not shrunk. Then refitted on all.
+// Rows may carry weights (the square roots already applied to x and y); with `judged`, only the
+// held-out rows it marks choose the strength.
 MatrixD ridge(const Matrix& x, const Matrix& y, const std::vector<int>& faces,
-              const std::vector<double>& strengths, const char* what) {
-  std::vector<int> in, out;
-  for (int i = 0; i < static_cast<int>(faces.size()); ++i) (faces[i] % 20 ? in : out).push_back(i);
+              const std::vector<double>& strengths, const char* what,
+              const std::vector<bool>* judged = nullptr) {
+  std::vector<int> in, out, all_out;
+  for (int i = 0; i < static_cast<int>(faces.size()); ++i) {
+    if (faces[i] % 20) {
+      in.push_back(i);
+    } else {
+      all_out.push_back(i);
+      if (judged == nullptr || (*judged)[i]) out.push_back(i);
+    }
+  }
   const auto gram = [&](const std::vector<int>& rows, MatrixD& xtx, MatrixD& xty) {
     Matrix xs(rows.size(), x.cols()), ys(rows.size(), y.cols());
     for (size_t r = 0; r < rows.size(); ++r) xs.row(r) = x.row(rows[r]), ys.row(r) = y.row(rows[r]);
@@ -370,6 +330,7 @@ MatrixD ridge(const Matrix& x, const Matrix& y, const std::vector<int>& faces,
                 std::sqrt(std::max(0.0, error) / std::max<size_t>(1, out.size()) / y.cols()));
     if (error < best_error) best_error = error, best = strength;
   }
+  if (out.size() != all_out.size()) gram(all_out, xtx_out, xty_out);
   MatrixD a = xtx_in + xtx_out;
   for (int i = 0; i < n - 1; ++i) a(i, i) += best;
   a(n - 1, n - 1) += 1e-6;
@@ -462,6 +423,8 @@ int train(const Options& options) {
     const int rows = static_cast<int>(used.size());
     Matrix x(rows, kSdmStageColumns), y(rows, kSdmStageRows);
     std::vector<int> faces(rows);
+    std::vector<bool> levelled(rows);
+    const float levelled_root = static_cast<float>(std::sqrt(options.levelled_weight));
     for (int r = 0; r < rows; ++r) {
       const Sample& s = samples[used[r]];
       const int32_t* f = features.data() + static_cast<size_t>(used[r]) * kSdmFeatureLength;
@@ -471,10 +434,14 @@ int train(const Options& options) {
         y(r, 2 * j + 1) = s.shape[kSdmInnerFirst + j].y - s.truth[kSdmInnerFirst + j].y;
       }
       faces[r] = s.face;
+      levelled[r] = s.pass.levelled;
+      if (s.pass.levelled && levelled_root != 1.0f)
+        x.row(r) *= levelled_root, y.row(r) *= levelled_root;
     }
     char name[32];
     std::snprintf(name, sizeof(name), "stage %d", stage + 1);
-    const MatrixD w = ridge(x, y, faces, {3, 10, 30, 100, 300, 1000, 3000}, name);
+    const MatrixD w = ridge(x, y, faces, {3, 10, 30, 100, 300, 1000, 3000}, name,
+                            options.judge_levelled ? &levelled : nullptr);
     int16_t* out = stages + static_cast<size_t>(stage) * kSdmStageValues;
     int clipped = 0;
     for (int row = 0; row < kSdmStageRows; ++row) {
@@ -657,6 +624,12 @@ int main(int argc, char** argv) try {
       options.tails = std::stoi(argv[++i]);
     } else if (argument == "--empty" && i + 1 < argc) {
       options.empty_rounds = std::stoi(argv[++i]);
+    } else if (argument == "--levelled-weight" && i + 1 < argc) {
+      options.levelled_weight = std::stod(argv[++i]);
+    } else if (argument == "--turned" && i + 1 < argc) {
+      options.turned = std::max(1, std::stoi(argv[++i]));
+    } else if (argument == "--judge-levelled") {
+      options.judge_levelled = true;
     } else if (argument == "--light") {
       options.light = true;
     } else if (argument == "--wide-refine" && i + 1 < argc) {
@@ -672,8 +645,7 @@ int main(int argc, char** argv) try {
         stderr,
         "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
         "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
-        "[--empty N] "
-        "[--light]\n");
+        "[--empty N] [--light] [--levelled-weight W] [--judge-levelled] [--turned N]\n");
     return 2;
   }
   options.corpus = positional[0];

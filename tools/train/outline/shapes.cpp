@@ -25,7 +25,7 @@ Placement placement(ShapeKind kind) {
       return {47.5f, 151.5f, 100.0f};
     case ShapeKind::kLeftEye:
     case ShapeKind::kRightEye:
-      return {70.0f, 130.0f, 100.0f};
+      return {47.5f, 151.5f, 100.0f};
     default:
       return {55.0f, 145.0f, 100.0f};
   }
