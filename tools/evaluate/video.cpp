@@ -150,8 +150,11 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
   VideoEngine engine;
   const int frames = motion == Motion::kCut ? kCutAt + kAfterCut : kClipFrames;
   const double judged_side = std::max(kWidth, kHeight) / 6.0;
-  std::vector<int> first_match;
-  std::vector<Rect> last_box;
+  // By the face's place in the scene: whether it is judged (from the clip's first frame, as a
+  // zoom makes more faces large enough on the way), its first matching frame, its last box.
+  std::vector<bool> followed(scene.faces.size(), false);
+  std::vector<int> first_match(scene.faces.size(), -1);
+  std::vector<Rect> last_box(scene.faces.size());
   Boxes boxes;
   for (int t = 0; t < frames; ++t) {
     const bool cut = motion == Motion::kCut && t >= kCutAt;
@@ -171,17 +174,12 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
     }
     std::vector<FaceLabel> judged;
     std::vector<FaceLabel> others;
-    for (const FaceLabel& face : scene.faces) {
-      const FaceLabel mapped = face.mapped(mapping);
+    for (size_t i = 0; i < scene.faces.size(); ++i) {
+      const FaceLabel mapped = scene.faces[i].mapped(mapping);
+      if (t == 0) followed[i] = mapped.side >= judged_side;
       (mapped.side >= judged_side ? judged : others).push_back(mapped);
-    }
-    for (const FaceLabel& face : scene.ignored) others.push_back(face.mapped(mapping));
-    if (first_match.empty()) {
-      first_match.assign(judged.size(), -1);
-      last_box.assign(judged.size(), Rect{});
-    }
-    for (size_t i = 0; i < judged.size() && i < first_match.size(); ++i) {
-      const Rect* box = match_of(boxes, judged[i]);
+      if (!followed[i]) continue;
+      const Rect* box = match_of(boxes, mapped);
       if (first_match[i] < 0) {
         if (box) first_match[i] = t;
       } else {
@@ -199,6 +197,7 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
       }
       if (box) last_box[i] = *box;
     }
+    for (const FaceLabel& face : scene.ignored) others.push_back(face.mapped(mapping));
     if (picture_wanted) {
       result.last = picture;
       draw_boxes(result.last, boxes, judged, others);
@@ -210,9 +209,10 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
       result.false_boxes += !known;
     }
   }
-  for (int first : first_match) {
+  for (size_t i = 0; i < first_match.size(); ++i) {
+    if (!followed[i]) continue;
     ++result.faces;
-    result.acquired += first >= 0 && first < kAcquireWithin;
+    result.acquired += first_match[i] >= 0 && first_match[i] < kAcquireWithin;
   }
   return result;
 }
