@@ -15,6 +15,7 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/video_clips.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/engine.h"
 #include "quarnel/track.h"
@@ -22,13 +23,7 @@
 namespace quarnel {
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr int kScale = 16;
-constexpr int kClipFrames = 24;
-constexpr int kCutAt = 12;
-constexpr int kAfterCut = 36;
-constexpr int kAcquireWithin = 10;
 constexpr size_t kScenes = 60;
 constexpr size_t kBackgroundClips = 60;
 
@@ -42,40 +37,6 @@ struct Recorded {
   double formats_acquired;
 };
 constexpr Recorded kRecorded = {83.1, 98.4, 0.191, 93.3, 0.022, 72.4};
-
-enum class Motion { kStill, kPan, kZoom, kRoll, kNoise, kDim, kCut };
-constexpr Motion kMotions[] = {Motion::kStill, Motion::kPan, Motion::kZoom, Motion::kRoll,
-                               Motion::kNoise, Motion::kDim, Motion::kCut};
-const char* const kMotionNames[] = {"still", "pan", "zoom", "roll", "noise", "dimming", "cut"};
-
-// The scene into the frame at frame t of a clip: fitted, then moved by the clip's motion.
-Mapping view_of(const Photo& scene, Motion motion, int t, int width, int height) {
-  const double fit = std::min(static_cast<double>(width) / scene.width,
-                              static_cast<double>(height) / scene.height);
-  const Position from{(scene.width - 1) / 2.0f, (scene.height - 1) / 2.0f};
-  Position to{(width - 1) / 2.0f, (height - 1) / 2.0f};
-  double scale = fit;
-  double degrees = 0;
-  if (motion == Motion::kPan) to.x += static_cast<float>(3.0 * (t - kClipFrames / 2));
-  if (motion == Motion::kZoom) scale *= 1.0 + 0.012 * t;
-  if (motion == Motion::kRoll) degrees = 0.6 * t;
-  return Mapping::similarity(from, to, scale, degrees);
-}
-
-void add_noise(Photo& photo, double sigma, std::mt19937& random) {
-  std::normal_distribution<double> noise(0, sigma);
-  for (uint32_t& pixel : photo.argb) {
-    auto shift = [&](int v) { return std::clamp(static_cast<int>(v + noise(random)), 0, 255); };
-    pixel = argb_of(shift(pixel >> 16 & 255), shift(pixel >> 8 & 255), shift(pixel & 255));
-  }
-}
-
-void dim(Photo& photo, double factor) {
-  for (uint32_t& pixel : photo.argb) {
-    auto scaled = [&](uint32_t v) { return static_cast<int>(v * factor); };
-    pixel = argb_of(scaled(pixel >> 16 & 255), scaled(pixel >> 8 & 255), scaled(pixel & 255));
-  }
-}
 
 // The faces one frame of the engine reported.
 using Boxes = std::vector<Rect>;
@@ -99,17 +60,9 @@ class VideoEngine {
   EngineHandle engine_ = nullptr;
 };
 
-bool matches(const Rect& box, const FaceLabel& face) {
-  const double side = box.right + 1 - box.left;
-  const double cx = (box.left + box.right) / 2.0;
-  const double cy = (box.top + box.bottom) / 2.0;
-  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-         side <= 2 * face.side && 2 * side >= face.side;
-}
-
 const Rect* match_of(const Boxes& boxes, const FaceLabel& face) {
   for (const Rect& box : boxes) {
-    if (matches(box, face)) return &box;
+    if (box_matches(box, face)) return &box;
   }
   return nullptr;
 }
@@ -133,8 +86,8 @@ void draw_boxes(Photo& picture, const Boxes& boxes, const std::vector<FaceLabel>
                 const std::vector<FaceLabel>& others) {
   for (const Rect& box : boxes) {
     uint32_t colour = argb_of(255, 40, 40);
-    for (const FaceLabel& f : others) colour = matches(box, f) ? argb_of(255, 220, 40) : colour;
-    for (const FaceLabel& f : judged) colour = matches(box, f) ? argb_of(40, 230, 40) : colour;
+    for (const FaceLabel& f : others) colour = box_matches(box, f) ? argb_of(255, 220, 40) : colour;
+    for (const FaceLabel& f : judged) colour = box_matches(box, f) ? argb_of(40, 230, 40) : colour;
     for (int grow = 0; grow < 2; ++grow) {
       draw_box(picture, {box.left - grow, box.top - grow, box.right + grow, box.bottom + grow},
                colour);
@@ -148,36 +101,29 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
   result.motion = motion;
   std::mt19937 random(seed);
   VideoEngine engine;
-  const int frames = motion == Motion::kCut ? kCutAt + kAfterCut : kClipFrames;
-  const double judged_side = std::max(kWidth, kHeight) / 6.0;
   // By the face's place in the scene: whether it is judged (from the clip's first frame, as a
   // zoom makes more faces large enough on the way), its first matching frame, its last box.
   std::vector<bool> followed(scene.faces.size(), false);
   std::vector<int> first_match(scene.faces.size(), -1);
   std::vector<Rect> last_box(scene.faces.size());
   Boxes boxes;
-  for (int t = 0; t < frames; ++t) {
-    const bool cut = motion == Motion::kCut && t >= kCutAt;
-    const Mapping mapping = view_of(photo, motion == Motion::kCut ? Motion::kStill : motion,
-                                    cut ? 0 : t, kWidth, kHeight);
-    Photo picture =
-        cut ? resized(background, kWidth, kHeight) : warped(photo, mapping, kWidth, kHeight);
-    if (motion == Motion::kStill) add_noise(picture, 2, random);
-    if (motion == Motion::kNoise) add_noise(picture, 10, random);
-    if (motion == Motion::kDim) dim(picture, 1.0 - 0.6 * t / (kClipFrames - 1));
+  for (int t = 0; t < clip_length(motion); ++t) {
+    const Photo picture = clip_frame(photo, motion, t, background, random);
     const Frame frame(picture, Layout::kNv21);
     result.failed = result.failed || !engine.track(frame.host(), boxes);
     ++result.frames;
-    if (cut) {
+    if (after_cut(motion, t)) {
       if (result.cut_end < 0 && boxes.empty()) result.cut_end = t - kCutAt;
       continue;
     }
+    const Mapping mapping = clip_view(photo, motion, t, kClipWidth, kClipHeight);
     std::vector<FaceLabel> judged;
     std::vector<FaceLabel> others;
     for (size_t i = 0; i < scene.faces.size(); ++i) {
       const FaceLabel mapped = scene.faces[i].mapped(mapping);
-      if (t == 0) followed[i] = mapped.side >= judged_side;
-      (mapped.side >= judged_side ? judged : others).push_back(mapped);
+      const bool big = judged_face(mapped, kClipWidth, kClipHeight);
+      if (t == 0) followed[i] = big;
+      (big ? judged : others).push_back(mapped);
       if (!followed[i]) continue;
       const Rect* box = match_of(boxes, mapped);
       if (first_match[i] < 0) {
@@ -204,8 +150,8 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
     }
     for (const Rect& box : boxes) {
       bool known = false;
-      for (const FaceLabel& f : judged) known = known || matches(box, f);
-      for (const FaceLabel& f : others) known = known || matches(box, f);
+      for (const FaceLabel& f : judged) known = known || box_matches(box, f);
+      for (const FaceLabel& f : others) known = known || box_matches(box, f);
       result.false_boxes += !known;
     }
   }
@@ -220,11 +166,11 @@ ClipResult run_clip(const Scene& scene, const Photo& photo, Motion motion, const
 // Boxes a frame on a background clip that pans slowly across a background.
 int background_clip(const Photo& background, int& frames, bool& failed) {
   VideoEngine engine;
-  const Photo large = resized(background, kWidth + kClipFrames * 2, kHeight + kClipFrames);
+  const Photo large = resized(background, kClipWidth + kClipFrames * 2, kClipHeight + kClipFrames);
   int boxes_seen = 0;
   Boxes boxes;
   for (int t = 0; t < kClipFrames; ++t) {
-    const Photo view = cropped(large, {2 * t, t, 2 * t + kWidth, t + kHeight});
+    const Photo view = cropped(large, {2 * t, t, 2 * t + kClipWidth, t + kClipHeight});
     const Frame frame(view, Layout::kNv21);
     failed = failed || !engine.track(frame.host(), boxes);
     boxes_seen += static_cast<int>(boxes.size());
@@ -250,7 +196,7 @@ constexpr Format kFormats[] = {
 // Faces of a scene acquired within ten frames in one format and size; -1 when a call failed.
 int acquired_in_format(const Scene& scene, const Photo& photo, const Format& format, int width,
                        int height, int& judged) {
-  const Mapping mapping = view_of(photo, Motion::kStill, 0, width, height);
+  const Mapping mapping = clip_view(photo, Motion::kStill, 0, width, height);
   Frame frame(warped(photo, mapping, width, height), format.layout);
   if (format.code == kFormatUyvyNegative) {
     for (uint8_t& byte : frame.bytes()) byte = static_cast<uint8_t>(255 - byte);
@@ -260,7 +206,7 @@ int acquired_in_format(const Scene& scene, const Photo& photo, const Format& for
   std::vector<FaceLabel> faces;
   for (const FaceLabel& face : scene.faces) {
     const FaceLabel mapped = face.mapped(mapping);
-    if (mapped.side >= std::max(width, height) / 6.0) faces.push_back(mapped);
+    if (judged_face(mapped, width, height)) faces.push_back(mapped);
   }
   judged = static_cast<int>(faces.size());
   std::vector<bool> found(faces.size(), false);
@@ -270,27 +216,15 @@ int acquired_in_format(const Scene& scene, const Photo& photo, const Format& for
     if (!engine.track(image, boxes)) return -1;
     for (size_t i = 0; i < faces.size(); ++i) found[i] = found[i] || match_of(boxes, faces[i]);
   }
+  std::printf("FMT %#x %dx%d scene %s: %d/%zu\n", format.code, width, height, scene.path.c_str(),
+              static_cast<int>(std::count(found.begin(), found.end(), true)), faces.size());
   return static_cast<int>(std::count(found.begin(), found.end(), true));
-}
-
-bool has_judged_face(const Scene& scene, const Photo& photo) {
-  const Mapping mapping = view_of(photo, Motion::kStill, 0, kWidth, kHeight);
-  for (const FaceLabel& face : scene.faces) {
-    if (face.mapped(mapping).side >= std::max(kWidth, kHeight) / 6.0) return true;
-  }
-  return false;
 }
 
 void run(Report& report) {
   std::vector<Scene> scenes;
   std::vector<Photo> photos;
-  for (const Scene& scene : read_scenes(report.corpus())) {
-    if (scenes.size() >= kScenes) break;
-    Photo photo = read_photo(scene.path);
-    if (!has_judged_face(scene, photo)) continue;
-    scenes.push_back(scene);
-    photos.push_back(std::move(photo));
-  }
+  read_clip_scenes(report.corpus(), kScenes, scenes, photos);
   std::vector<Photo> backgrounds;
   for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck)) {
     if (backgrounds.size() >= kBackgroundClips) break;
