@@ -32,7 +32,8 @@ Mapping clip_view(const Photo& scene, Motion motion, int t, int width, int heigh
   Position to{(width - 1) / 2.0f, (height - 1) / 2.0f};
   double scale = fit;
   double degrees = 0;
-  if (motion == Motion::kPan) to.x += static_cast<float>(3.0 * (t - kClipFrames / 2));
+  constexpr int kMiddle = kClipFrames / 2;  // A pan passes the still view at the clip's middle.
+  if (motion == Motion::kPan) to.x += static_cast<float>(3.0 * (t - kMiddle));
   if (motion == Motion::kZoom) scale *= 1.0 + 0.012 * t;
   if (motion == Motion::kRoll) degrees = 0.6 * t;
   return Mapping::similarity(from, to, scale, degrees);

@@ -262,6 +262,7 @@ std::vector<Face> run_clip(const Scene& scene, const Photo& photo, const Photo& 
       }
     }
     std::vector<FaceLabel> labels;
+    labels.reserve(followed.size());
     for (size_t i : followed) labels.push_back(scene.faces[i].mapped(view));
     std::vector<Seen> seen(labels.size());
     tracker->track(frame.host(), labels, seen);
