@@ -41,8 +41,9 @@ struct Seen {
   int hits = 0;          // Scan windows near the face that passed a cascade.
   int orientations = 0;  // Bits 1 << orientation of those hits.
   int best_score = 0;
-  int born = 0;     // Tracks started on the face.
-  int dropped = 0;  // ... of them dropped by the check on the search image.
+  int born = 0;          // Tracks started on the face.
+  int dropped = 0;       // ... of them dropped by the check on the search image.
+  int turned_track = 0;  // After the frame a track elsewhere held the scan to a turned orientation.
 };
 
 struct Watch {
@@ -210,6 +211,17 @@ class Tracker {
     return status == 0;
   }
   const TrackerResult& result() const { return result_; }
+  // Whether a live track that is none of these faces holds the searches to a turned orientation.
+  bool turned_track_elsewhere(const std::vector<FaceLabel>& faces) const {
+    if (!handle_ || handle_->engine->orientIndex == 1) return false;
+    const TrackBlock& t = *handle_->trackBlock;
+    for (int32_t k = 0; k < t.trackCount; ++k) {
+      bool on_face = false;
+      for (const FaceLabel& face : faces) on_face = on_face || box_matches(t.measuredRect[k], face);
+      if (!on_face) return true;
+    }
+    return false;
+  }
 
  private:
   FaceTracker* handle_ = nullptr;
@@ -267,7 +279,9 @@ std::vector<Face> run_clip(const Scene& scene, const Photo& photo, const Photo& 
     std::vector<Seen> seen(labels.size());
     tracker->track(frame.host(), labels, seen);
     const TrackerResult& result = tracker->result();
+    const bool turned = tracker->turned_track_elsewhere(labels);
     for (size_t i = 0; i < faces.size(); ++i) {
+      seen[i].turned_track = turned;
       faces[i].seen.push_back(seen[i]);
       for (int k = 0; k < result.count && faces[i].first < 0; ++k) {
         if (box_matches(result.rects[k], labels[i])) faces[i].first = t;
@@ -344,6 +358,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::pair<int, int>> by_motion, by_side, by_still, by_first;
   std::map<std::string, std::pair<int, int>> by_class;  // Misses, and of them still found.
   std::map<int, int> depths;
+  int locked = 0;  // Misses while a track elsewhere held the searches to a turned orientation.
   std::vector<int> scores;
   int total = 0;
   for (const auto& clip : clips) {
@@ -365,6 +380,9 @@ int main(int argc, char** argv) {
       const std::string why = miss_class(f, depth);
       by_class[why].first += 1;
       by_class[why].second += f.still_found;
+      bool turned = false;
+      for (const Seen& s : f.seen) turned = turned || s.turned_track;
+      locked += turned;
       if (why == "no window passes the frontal cascade") depths[depth] += 1;
       int best = 0;
       for (const Seen& s : f.seen) best = std::max(best, s.best_score);
@@ -389,6 +407,8 @@ int main(int argc, char** argv) {
   std::printf("classes of the missed faces (of them found by the still detector)\n");
   for (const auto& [key, n] : by_class)
     std::printf("  %-50s %3d (%d)\n", key.c_str(), n.first, n.second);
+  std::printf("misses with a track elsewhere that held the searches to a turned orientation: %d\n",
+              locked);
   std::printf(
       "no window passes: the stage that rejected the deepest frontal window near the face\n");
   for (const auto& [depth, n] : depths) std::printf("  stage %2d: %d\n", depth, n);
