@@ -1,6 +1,6 @@
 // Why the video clips' faces are not acquired within ten frames: the clips of `evaluate video`,
 // tracked with the integrated engine's settings, while the tracker's cascade calls and track
-// births are watched (the program is linked with --wrap around them).
+// checks are watched (the program is linked with --wrap around them).
 //
 // Each missed face falls in the first class that fits: no window of its size fits the whole-frame
 // scan image; the skin mask shuts every such window; a pair of hits made a track that the check on
@@ -41,8 +41,7 @@ struct Seen {
   int hits = 0;          // Scan windows near the face that passed a cascade.
   int orientations = 0;  // Bits 1 << orientation of those hits.
   int best_score = 0;
-  int born = 0;          // Tracks started on the face.
-  int dropped = 0;       // ... of them dropped by the check on the search image.
+  int dropped = 0;       // Tracks on the face that the check on the search image dropped.
   int turned_track = 0;  // After the frame a track elsewhere held the scan to a turned orientation.
 };
 
@@ -99,9 +98,6 @@ void __real_CollectScanPositions(const TrackerEngine*, SparsePosition*, int32_t*
                                  int32_t, int32_t);
 int32_t __real_TrackLocalSparseSearch(MemHandle, SparseCascade*, TrackBlock*, TrackerEngine*,
                                       int32_t, int32_t, int32_t, int32_t, int32_t);
-int32_t __real_GroupSeqEleandDataAssociation(MemHandle, QfSeq*, QfSeq*, QfSeq*, TrackerEngine*,
-                                             TrackBlock*, TrackerResult*,
-                                             TrackerEarlyResultCallback, void*);
 
 int32_t __wrap_fpqf_runSparseClassifier(const SparseCascade* cascade,
                                         const SparsePosition* position, int32_t orientation,
@@ -166,21 +162,6 @@ int32_t __wrap_TrackLocalSparseSearch(MemHandle memory, SparseCascade* cascade, 
   const int32_t r = __real_TrackLocalSparseSearch(memory, cascade, tracks, engine, track, centre_x,
                                                   centre_y, side, search_image);
   if (watched && !r) (*watch.seen)[face].dropped += 1;
-  return r;
-}
-
-int32_t __wrap_GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* grouped,
-                                             QfSeq* scratch, TrackerEngine* engine,
-                                             TrackBlock* tracks, TrackerResult* result,
-                                             TrackerEarlyResultCallback early_result,
-                                             void* early_result_user) {
-  const int32_t before = tracks->trackCount;
-  const int32_t r = __real_GroupSeqEleandDataAssociation(
-      memory, raw, grouped, scratch, engine, tracks, result, early_result, early_result_user);
-  for (int32_t k = before; watch.active() && k < tracks->trackCount; ++k) {
-    size_t face = 0;
-    if (rect_matches(tracks->measuredRect[k], face)) (*watch.seen)[face].born += 1;
-  }
   return r;
 }
 
