@@ -4,7 +4,8 @@
 // distance over the outer-eye-corner distance: the 76 inner points (brows, eyes, nose, lips) and
 // the 19 contour points. The same search is also run stage by stage on the prepared work image,
 // so that each stage's effect on its own points shows, from the starting shape on; and in a
-// pool, for the memory one face needs.
+// pool, for the memory one face needs. How far the contour lies outside the labelled one (inside
+// when negative) shows whether its error is a shrinking or a misshaping.
 #include <omp.h>
 
 #include <algorithm>
@@ -130,6 +131,23 @@ double error(const Outline& found, const FaceLabel& face, int first, int end) {
   for (int i = first; i < end; ++i)
     sum += std::hypot(found[i].x - face.landmarks[i].x, found[i].y - face.landmarks[i].y);
   return 100 * sum / (end - first) / face.eye_span();
+}
+
+// How far the contour lies outside the labelled one, as a mean over its points of the offset along
+// the direction from the labelled inner points' centre to each labelled point, in % of the
+// outer-eye-corner distance; negative inside.
+double outward(const Outline& found, const FaceLabel& face) {
+  double cx = 0, cy = 0;
+  for (int i = 19; i < kLandmarkCount; ++i) cx += face.landmarks[i].x, cy += face.landmarks[i].y;
+  cx /= kLandmarkCount - 19, cy /= kLandmarkCount - 19;
+  double sum = 0;
+  for (int i = 0; i < 19; ++i) {
+    const double dx = face.landmarks[i].x - cx, dy = face.landmarks[i].y - cy;
+    const double length = std::max(1e-6, std::hypot(dx, dy));
+    sum += ((found[i].x - face.landmarks[i].x) * dx + (found[i].y - face.landmarks[i].y) * dy) /
+           length;
+  }
+  return 100 * sum / 19 / face.eye_span();
 }
 
 double median(std::vector<double> v) {
@@ -332,10 +350,12 @@ void evaluate_outline(Report& report) {
       mouth_after.push_back(error(r.stages[kMouth], r.face, 75, 95));
     }
     const std::string name = names[quarters];
-    std::vector<double> inner, contour;
+    std::vector<double> inner, contour, start_outward, found_outward;
     for (const FaceResult& r : results) {
       inner.push_back(error(r.keysheet, r.face, 19, 95));
       contour.push_back(error(r.keysheet, r.face, 0, 19));
+      start_outward.push_back(outward(r.stages[kStart], r.face));
+      found_outward.push_back(outward(r.keysheet, r.face));
     }
     report.note(name + ": faces searched", static_cast<double>(results.size()));
     report.note(name + ": faces the engine did not find (left out)", missed);
@@ -354,6 +374,9 @@ void evaluate_outline(Report& report) {
       report.at_most(name + ": contour error over the starting shape's",
                      median(contour) / median(errors[kStart][1]), kRecorded.start_contour);
     }
+    report.note(name + ": contour's outward offset, starting shape and found (%)",
+                median(start_outward));
+    report.note(name + ":   found", median(found_outward));
     report.note(name + ": after the global model, inner (%)", median(errors[kGlobal][0]));
     report.note(name + ": after the global model, contour (%)", median(errors[kGlobal][1]));
     report.note(name + ": eye points before, after the two-eye model (%)", median(eyes_before[0]));
