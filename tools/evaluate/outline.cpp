@@ -41,6 +41,21 @@ constexpr struct {
 // two-eye, the left-eye, the right-eye and the mouth model.
 enum Stage { kStart, kGlobal, kEyes, kLeft, kRight, kMouth, kStages };
 
+// From the search's upright image into the photo through the engine's back mapping, rounded and
+// kept a pixel inside its edges.
+void map_back(const OutlineSearch& search, const Offscreen& image, Outline& outline) {
+  const float* m = search.back;
+  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
+  auto border = [](int32_t v, int32_t limit) {
+    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
+  };
+  for (Point& p : outline) {
+    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
+         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
+  }
+}
+
 // A work-image outline in the photo, as the mouth search and the engine map the last one.
 Outline in_photo(const Outline& work, const OutlineSearch& search, const Offscreen& image) {
   Outline out = work;
@@ -51,16 +66,7 @@ Outline in_photo(const Outline& work, const OutlineSearch& search, const Offscre
     p.y = static_cast<int32_t>(int64_t{p.y} * search.crop.cropWidth / search.crop.zoomWidth) +
           search.crop.top;
   }
-  const float* m = search.back;
-  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
-  auto border = [](int32_t v, int32_t limit) {
-    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
-  };
-  for (Point& p : out) {
-    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
-         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
-  }
+  map_back(search, image, out);
   return out;
 }
 
@@ -111,16 +117,7 @@ bool run_stages(const OutlineSearch& search, const Offscreen& image, MemHandle m
   gvs_release_mouth(&mouth, memory);
   if (result != 0) return false;
   // The mouth search has mapped the outline through the crop; the engine maps it on.
-  const float* m = search.back;
-  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
-  auto border = [](int32_t v, int32_t limit) {
-    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
-  };
-  for (Point& p : work) {
-    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
-         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
-  }
+  map_back(search, image, work);
   (*stages)[kMouth] = work;
   return true;
 }
@@ -130,12 +127,6 @@ double error(const Outline& found, const FaceLabel& face, int first, int end) {
   for (int i = first; i < end; ++i)
     sum += std::hypot(found[i].x - face.landmarks[i].x, found[i].y - face.landmarks[i].y);
   return 100 * sum / (end - first) / face.eye_span();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
 }
 
 bool matches(const Rect& box, const FaceLabel& face) {

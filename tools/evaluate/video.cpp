@@ -26,6 +26,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kScale = 16;
 constexpr int kClipFrames = 24;
+constexpr int kMiddleFrame = kClipFrames / 2;  // Where a pan passes the centre.
 constexpr int kCutAt = 12;
 constexpr int kAfterCut = 36;
 constexpr int kAcquireWithin = 10;
@@ -56,7 +57,7 @@ Mapping view_of(const Photo& scene, Motion motion, int t, int width, int height)
   Position to{(width - 1) / 2.0f, (height - 1) / 2.0f};
   double scale = fit;
   double degrees = 0;
-  if (motion == Motion::kPan) to.x += static_cast<float>(3.0 * (t - kClipFrames / 2));
+  if (motion == Motion::kPan) to.x += static_cast<float>(3.0 * (t - kMiddleFrame));
   if (motion == Motion::kZoom) scale *= 1.0 + 0.012 * t;
   if (motion == Motion::kRoll) degrees = 0.6 * t;
   return Mapping::similarity(from, to, scale, degrees);
