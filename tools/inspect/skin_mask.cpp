@@ -12,9 +12,8 @@
 #include "common/photo_file.h"
 #include "quarnel/skin.h"
 
-using namespace quarnel;
-
 int main(int argc, char** argv) {
+  using namespace quarnel;
   if (argc != 3 && argc != 7 && argc != 8) {
     std::fprintf(stderr,
                  "usage: inspect_skin_mask PHOTO OUT.png [left top right bottom [FLAGS]]\n");
