@@ -1,3 +1,4 @@
+// Base filters and plane arithmetic that the engines run over whole photos, on 4000 x 3000 noise.
 #include <random>
 #include <vector>
 

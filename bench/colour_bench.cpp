@@ -1,3 +1,4 @@
+// Layout conversions through PL31ImgFmtTrans on 4000 x 3000 frames, between B, G, R and others.
 #include "base/colour/colour.h"
 #include "common/frame.h"
 #include "measure.h"

@@ -1,3 +1,4 @@
+// The host's blush through the makeup engine.
 #include <memory>
 
 #include "common/frame.h"

@@ -68,12 +68,4 @@ Photo Frame::to_photo() const {
   return photo;
 }
 
-Photo photo_of_gray(ConstByteView gray) {
-  Photo photo(gray.width, gray.height);
-  for (int y = 0; y < gray.height; ++y) {
-    for (int x = 0; x < gray.width; ++x) photo.at(x, y) = 0xFF000000 | gray.at(x, y) * 0x010101;
-  }
-  return photo;
-}
-
 }  // namespace quarnel

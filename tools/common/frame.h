@@ -1,3 +1,6 @@
+// Photos in the engines' pixel layouts, for tests, benchmarks and tools: a frame holds its planes
+// in one guarded buffer and hands out the host's, the interior and the skin engine's records of
+// them.
 #pragma once
 
 #include <algorithm>
@@ -40,8 +43,5 @@ class Frame {
   ImageView view_;
   int padding_;
 };
-
-// A mask or a gray plane as a photo, to look at.
-Photo photo_of_gray(ConstByteView gray);
 
 }  // namespace quarnel

@@ -1,3 +1,4 @@
+// Test buffers that end at a guard page.
 #pragma once
 
 #include <cstddef>

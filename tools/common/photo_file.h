@@ -1,3 +1,4 @@
+// Photo files for the tools; the library itself reads and writes none.
 #pragma once
 
 #include <string>

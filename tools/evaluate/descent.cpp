@@ -18,6 +18,7 @@
 #include "common/photo_file.h"
 #include "common/portraits.h"
 #include "evaluate/evaluation.h"
+#include "landmarks/descent/model.h"
 #include "quarnel/descent.h"
 #include "quarnel/detect.h"
 #include "quarnel/memory.h"
@@ -39,16 +40,6 @@ constexpr struct {
   double confident, empty_confident;
   double detected_inner, detected_above_ten;
 } kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0, 4.06, 7.52};
-
-// The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
-constexpr Position kMeanFace[kSdmPointCount] = {
-    {50.0966f, 107.411f}, {101.545f, 160.289f}, {152.493f, 105.47f},  {68.3506f, 68.9307f},
-    {77.0294f, 64.8657f}, {85.8839f, 69.2206f}, {76.9563f, 71.1301f}, {114.323f, 68.5625f},
-    {123.112f, 63.8727f}, {131.777f, 67.6921f}, {123.32f, 70.1291f},  {88.4821f, 101.916f},
-    {112.376f, 101.581f}, {82.0071f, 122.047f}, {93.2008f, 114.884f}, {100.713f, 114.965f},
-    {108.248f, 114.553f}, {120.154f, 121.123f}, {109.217f, 131.331f}, {101.008f, 132.917f},
-    {92.9063f, 131.536f}, {92.0988f, 120.095f}, {100.827f, 119.925f}, {109.859f, 119.725f},
-    {110.046f, 123.862f}, {100.925f, 125.315f}, {92.0776f, 124.231f}};
 
 struct Handle {
   SdmHandle* handle = sdm_create(nullptr);
@@ -204,8 +195,8 @@ void check_faces(Report& report) {
       const double top = std::uniform_real_distribution<double>(0, scene.height - side)(random);
       Points points{};
       for (int k = 0; k < kSdmPointCount; ++k) {
-        points[k] = {static_cast<int32_t>(left + kMeanFace[k].x * side / 200),
-                     static_cast<int32_t>(top + kMeanFace[k].y * side / 200)};
+        points[k] = {static_cast<int32_t>(left + kSdmMeanShape[k].x * side / kSdmFrameSide),
+                     static_cast<int32_t>(top + kSdmMeanShape[k].y * side / kSdmFrameSide)};
       }
       int32_t rect[4] = {0, 0, 0, 0};
       int32_t orientation = kOrientUpright;
@@ -228,7 +219,7 @@ void check_faces(Report& report) {
   report.picture("descent_check", contact_sheet(sheet, 6, 240));
 }
 
-// There is no detector yet, so the scenes are searched from their labelled boxes, jittered.
+// The scenes searched from their labelled boxes, jittered: the search apart from the detector.
 void scenes(Report& report) {
   std::vector<Result> results;
   std::vector<Photo> sheet;
@@ -236,15 +227,7 @@ void scenes(Report& report) {
   int index = 0;
   for (const Scene& scene : read_scenes(report.corpus())) {
     const Photo photo = read_photo(scene.path);
-    GrayScene gray;
-    gray.width = photo.width;
-    gray.height = photo.height;
-    gray.luma.resize(photo.argb.size());
-    for (size_t i = 0; i < photo.argb.size(); ++i) {
-      const uint32_t p = photo.argb[i];
-      gray.luma[i] = static_cast<uint8_t>(
-          ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
-    }
+    GrayScene gray = gray_scene_of(photo);
     for (const FaceLabel& face : scene.faces) {
       if (std::fabs(face.yaw) >= 30) continue;
       std::mt19937 random(static_cast<uint32_t>(index++));
@@ -339,17 +322,11 @@ void scenes_from_detector(Report& report) {
 }
 
 GrayScene gray_of(const Photo& photo, double noise, std::mt19937& random) {
-  GrayScene scene;
-  scene.width = photo.width;
-  scene.height = photo.height;
-  scene.luma.resize(photo.argb.size());
+  GrayScene scene = gray_scene_of(photo);
+  if (noise <= 0) return scene;
   std::normal_distribution<double> grain(0, 1);
-  for (size_t i = 0; i < photo.argb.size(); ++i) {
-    const uint32_t p = photo.argb[i];
-    double y = ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16;
-    if (noise > 0) y += noise * grain(random);
-    scene.luma[i] = static_cast<uint8_t>(std::clamp(std::lround(y), 0L, 255L));
-  }
+  for (uint8_t& luma : scene.luma)
+    luma = static_cast<uint8_t>(std::clamp(std::lround(luma + noise * grain(random)), 0L, 255L));
   return scene;
 }
 

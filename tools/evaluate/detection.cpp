@@ -150,6 +150,7 @@ FaceLabel turned_label(const FaceLabel& face, const Mapping& mapping, double deg
 std::vector<FaceLabel> mapped_all(const std::vector<FaceLabel>& faces, const Mapping& mapping,
                                   double degrees) {
   std::vector<FaceLabel> out;
+  out.reserve(faces.size());
   for (const FaceLabel& f : faces) out.push_back(turned_label(f, mapping, degrees));
   return out;
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "base/studio_swing.h"
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
@@ -97,10 +98,7 @@ GrayScene rescaled(const GrayScene& placed, const Photo& fill, std::mt19937& ran
       if (px >= 0 && py >= 0 && px < placed.width && py < placed.height) {
         v = placed.luma[static_cast<size_t>(py) * placed.width + px];
       } else {
-        const uint32_t p =
-            fill.argb[static_cast<size_t>(y % fill.height) * fill.width + x % fill.width];
-        v = static_cast<uint8_t>(
-            ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
+        v = studio_y(unpack_rgb(fill.at(x % fill.width, y % fill.height)));
       }
       scene.luma[static_cast<size_t>(y) * width + x] = v;
     }
@@ -114,16 +112,7 @@ GrayScene rescaled(const GrayScene& placed, const Photo& fill, std::mt19937& ran
 void run(Report& report) {
   std::vector<Box> scene_boxes;
   for (const Scene& scene : read_scenes(report.corpus())) {
-    const Photo photo = read_photo(scene.path);
-    GrayScene gray;
-    gray.width = photo.width;
-    gray.height = photo.height;
-    gray.luma.resize(photo.argb.size());
-    for (size_t i = 0; i < photo.argb.size(); ++i) {
-      const uint32_t p = photo.argb[i];
-      gray.luma[i] = static_cast<uint8_t>(
-          ((66 * (p >> 16 & 255) + 129 * (p >> 8 & 255) + 25 * (p & 255) + 128) >> 8) + 16);
-    }
+    const GrayScene gray = gray_scene_of(read_photo(scene.path));
     // One detection a scene, matched to each face.
     for (const FaceLabel& face : scene.faces) {
       if (std::fabs(face.yaw) >= 30) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/photo.h"
 
@@ -39,5 +40,8 @@ class Report {
 struct Evaluation {
   Evaluation(const std::string& area, void (*run)(Report&));
 };
+
+// The middle value, the upper one of an even count; 0 for none.
+double median(std::vector<double> values);
 
 }  // namespace quarnel

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/studio_swing.h"
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
@@ -27,26 +28,30 @@ void eye_centres(const FaceLabel& face, Eye* left, Eye* right) {
   Eye eyes[2] = {};
   for (int k = 0; k < 12; ++k) {
     const int a = k < 7 ? 39 + k : 46 + (k - 7), b = k < 7 ? 51 + k : 58 + (k - 7);
-    eyes[0].x += face.landmarks[size_t(a)].x / 12, eyes[0].y += face.landmarks[size_t(a)].y / 12;
-    eyes[1].x += face.landmarks[size_t(b)].x / 12, eyes[1].y += face.landmarks[size_t(b)].y / 12;
+    eyes[0].x += face.landmarks[a].x / 12, eyes[0].y += face.landmarks[a].y / 12;
+    eyes[1].x += face.landmarks[b].x / 12, eyes[1].y += face.landmarks[b].y / 12;
   }
   const bool swap = eyes[0].x > eyes[1].x;
   *left = eyes[swap ? 1 : 0];
   *right = eyes[swap ? 0 : 1];
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 void mark(Photo& photo, double x, double y, uint32_t colour) {
   for (int dy = -2; dy <= 2; ++dy)
     for (int dx = -2; dx <= 2; ++dx) {
-      const int px = int(std::lround(x)) + dx, py = int(std::lround(y)) + dy;
+      const int px = static_cast<int>(std::lround(x)) + dx,
+                py = static_cast<int>(std::lround(y)) + dy;
       if (px >= 0 && py >= 0 && px < photo.width && py < photo.height) photo.at(px, py) = colour;
     }
+}
+
+// The scene's faces turned less than 20 degrees in yaw and in roll, which the feature engines are
+// judged on.
+std::vector<const FaceLabel*> near_frontal(const Scene& scene) {
+  std::vector<const FaceLabel*> faces;
+  for (const FaceLabel& face : scene.faces)
+    if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+  return faces;
 }
 
 // The still detector's boxes, as the host asks for them.
@@ -89,17 +94,11 @@ void evaluate_eyes(Report& report) {
   int eyes = 0, found = 0, pictures = 0, missed = 0;
   std::vector<double> engine_errors, fixed_errors;
   for (const Scene& scene : read_scenes(report.corpus())) {
-    std::vector<const FaceLabel*> faces;
-    for (const FaceLabel& face : scene.faces)
-      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    const std::vector<const FaceLabel*> faces = near_frontal(scene);
     if (faces.empty()) continue;
     Photo photo = read_photo(scene.path);
     std::vector<uint8_t> gray(photo.argb.size());
-    for (size_t i = 0; i < gray.size(); ++i) {
-      const uint32_t p = photo.argb[i];
-      const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      gray[i] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-    }
+    for (size_t i = 0; i < gray.size(); ++i) gray[i] = studio_y(unpack_rgb(photo.argb[i]));
     Offscreen image = {kFormatGray, photo.width, photo.height, {gray.data()}, {photo.width}};
     bool drawn = false;
     const std::vector<Rect> boxes = detector_boxes(photo);
@@ -161,9 +160,7 @@ void evaluate_eyes(Report& report) {
 
 // The 16 key points of a labelled face, first (smaller x) side first.
 std::array<Eye, 16> key_points(const FaceLabel& face) {
-  const auto at = [&](int i) {
-    return Eye{face.landmarks[size_t(i)].x, face.landmarks[size_t(i)].y};
-  };
+  const auto at = [&](int i) { return Eye{face.landmarks[i].x, face.landmarks[i].y}; };
   const double mouth_y = (at(75).y + at(81).y) / 2;
   // The nose centre as the nose cascade learns it: between the outermost nose points, at their
   // mean height.
@@ -188,7 +185,7 @@ std::array<Eye, 16> key_points(const FaceLabel& face) {
   // The labels' left side lies right in the image: exchange the sides.
   constexpr int kMirror[16] = {7, 6, 5, 4, 3, 2, 1, 0, 10, 9, 8, 11, 13, 12, 14, 15};
   std::array<Eye, 16> swapped{};
-  for (int i = 0; i < 16; ++i) swapped[size_t(i)] = left[size_t(kMirror[i])];
+  for (int i = 0; i < 16; ++i) swapped[i] = left[kMirror[i]];
   return swapped;
 }
 
@@ -218,9 +215,7 @@ void evaluate_points(Report& report) {
   std::vector<Sample> samples;
   int pictures = 0;
   for (const Scene& scene : read_scenes(report.corpus())) {
-    std::vector<const FaceLabel*> faces;
-    for (const FaceLabel& face : scene.faces)
-      if (std::fabs(face.yaw) < 20 && std::fabs(face.roll) < 20) faces.push_back(&face);
+    const std::vector<const FaceLabel*> faces = near_frontal(scene);
     if (faces.empty()) continue;
     Photo photo = read_photo(scene.path);
     Frame frame(photo, Layout::kNv21);
@@ -238,12 +233,13 @@ void evaluate_points(Report& report) {
       if (QMFB_FeatureDetect(nullptr, &image, &request, nullptr, nullptr) != kOk) continue;
       Sample sample{key_points(*face), {}, box, face->eye_span()};
       for (int i = 0; i < 16; ++i)
-        sample.found[size_t(i)] = {double(points[2 * i]), double(points[2 * i + 1])};
+        sample.found[i] = {static_cast<double>(points[2 * i]),
+                           static_cast<double>(points[2 * i + 1])};
       samples.push_back(sample);
       if (report.wants_pictures() && pictures < 12) {
         for (int i = 0; i < 16; ++i) {
-          mark(photo, sample.truth[size_t(i)].x, sample.truth[size_t(i)].y, 0xFF00FF00);
-          mark(photo, sample.found[size_t(i)].x, sample.found[size_t(i)].y, 0xFFFF0000);
+          mark(photo, sample.truth[i].x, sample.truth[i].y, 0xFF00FF00);
+          mark(photo, sample.found[i].x, sample.found[i].y, 0xFFFF0000);
         }
         drawn = true;
       }
@@ -255,16 +251,16 @@ void evaluate_points(Report& report) {
   for (const Sample& s : samples)
     for (int i = 0; i < 16; ++i) {
       const double side = s.box.right - s.box.left;
-      mean[size_t(i)].x += (s.truth[size_t(i)].x - s.box.left) / side / double(samples.size());
-      mean[size_t(i)].y += (s.truth[size_t(i)].y - s.box.top) / side / double(samples.size());
+      mean[i].x += (s.truth[i].x - s.box.left) / side / static_cast<double>(samples.size());
+      mean[i].y += (s.truth[i].y - s.box.top) / side / static_cast<double>(samples.size());
     }
   std::vector<double> corners, fixed_corners;
   for (int i = 0; i < 16; ++i) {
     std::vector<double> errors, fixed;
     for (const Sample& s : samples) {
       const double side = s.box.right - s.box.left;
-      const Eye f = s.found[size_t(i)], t = s.truth[size_t(i)];
-      const Eye m = {s.box.left + mean[size_t(i)].x * side, s.box.top + mean[size_t(i)].y * side};
+      const Eye f = s.found[i], t = s.truth[i];
+      const Eye m = {s.box.left + mean[i].x * side, s.box.top + mean[i].y * side};
       errors.push_back(100 * std::hypot(f.x - t.x, f.y - t.y) / s.span);
       fixed.push_back(100 * std::hypot(m.x - t.x, m.y - t.y) / s.span);
     }
@@ -275,7 +271,7 @@ void evaluate_points(Report& report) {
     report.note(std::string("median error, ") + kPointNames[i] + ", %", median(errors));
     report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
   }
-  report.note("faces judged", double(samples.size()));
+  report.note("faces judged", static_cast<double>(samples.size()));
   report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 6);
   report.note("  fixed in the box, %", median(fixed_corners));
 }
@@ -293,14 +289,8 @@ void evaluate_face_search(Report& report) {
     Photo photo = read_photo(scene.path);
     if (face.side < 0.25 * std::max(photo.width, photo.height)) continue;
     const int32_t pitch = (photo.width * 3 + 3) & ~3;
-    std::vector<uint8_t> bgr(size_t(pitch) * size_t(photo.height));
-    for (int y = 0; y < photo.height; ++y)
-      for (int x = 0; x < photo.width; ++x) {
-        const uint32_t p = photo.at(x, y);
-        uint8_t* at = &bgr[size_t(y) * size_t(pitch) + size_t(3 * x)];
-        at[0] = uint8_t(p), at[1] = uint8_t(p >> 8), at[2] = uint8_t(p >> 16);
-      }
-    const FeatureImage image = {photo.width, photo.height, kFormatBgr, pitch, bgr.data()};
+    const Frame bgr(photo, Layout::kBgr, pitch - 3 * photo.width);
+    const FeatureImage image = {photo.width, photo.height, kFormatBgr, pitch, bgr.view().plane[0]};
     int32_t points[32];
     FeatureRequest request = {0, 0, 0, 0, kOrientUpright, points, kFeaturePoints16};
     ++judged;
@@ -316,15 +306,13 @@ void evaluate_face_search(Report& report) {
     const double span = face.eye_span();
     for (int i = 0; i < 16; ++i) {
       const double error =
-          100 *
-          std::hypot(points[2 * i] - truth[size_t(i)].x, points[2 * i + 1] - truth[size_t(i)].y) /
-          span;
+          100 * std::hypot(points[2 * i] - truth[i].x, points[2 * i + 1] - truth[i].y) / span;
       points_by_index[i].push_back(error);
       if (i == 0 || i == 3 || i == 4 || i == 7 || i == 8 || i == 10) corners.push_back(error);
     }
     if (report.wants_pictures() && pictures < 8) {
       for (int i = 0; i < 16; ++i) {
-        mark(photo, truth[size_t(i)].x, truth[size_t(i)].y, 0xFF00FF00);
+        mark(photo, truth[i].x, truth[i].y, 0xFF00FF00);
         mark(photo, points[2 * i], points[2 * i + 1], 0xFFFF0000);
       }
       report.picture("face_search_" + std::to_string(pictures++), photo);

@@ -1,4 +1,5 @@
 // evaluate CORPUS [--pictures DIRECTORY] [AREA...]
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -69,6 +70,12 @@ void Report::judge(const std::string& name, double value, double recorded, bool 
   std::printf("  %-68s %9.3f  (%s %g)\n", name.c_str(), value,
               holds ? "recorded" : "WORSE than the recorded", recorded);
   passed_ = passed_ && holds;
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 void Report::picture(const std::string& name, const Photo& photo) const {

@@ -81,6 +81,9 @@ SceneMatte matte_scene(const Scene& scene, const std::vector<const FaceLabel*>& 
   std::vector<int32_t> rolls(faces.size(), 0);
   std::vector<std::array<Point, kLandmarkCount>> points;
   std::vector<OutlineEntry> outlines;
+  rects.reserve(faces.size());
+  points.reserve(faces.size());
+  outlines.reserve(faces.size());
   for (const FaceLabel* face : faces) {
     rects.push_back(face->box());
     points.push_back(face->points());

@@ -31,6 +31,8 @@ using Outline = std::array<Point, kLandmarkCount>;
 
 // What the committed tables score. The aims are 4 % for the inner points and 8 % for the
 // contour at every orientation, each at most half the starting shape's, in 10 MB.
+constexpr int kContourPoints = 19;  // Slots 0 to 18; the inner points follow.
+
 constexpr struct {
   double inner, contour;
   double turned_inner[3], turned_contour[3];
@@ -42,6 +44,21 @@ constexpr struct {
 // two-eye, the left-eye, the right-eye and the mouth model.
 enum Stage { kStart, kGlobal, kEyes, kLeft, kRight, kMouth, kStages };
 
+// From the search's upright image into the photo through the engine's back mapping, rounded and
+// kept a pixel inside its edges.
+void map_back(const OutlineSearch& search, const Offscreen& image, Outline& outline) {
+  const float* m = search.back;
+  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
+  auto border = [](int32_t v, int32_t limit) {
+    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
+  };
+  for (Point& p : outline) {
+    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
+    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
+         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
+  }
+}
+
 // A work-image outline in the photo, as the mouth search and the engine map the last one.
 Outline in_photo(const Outline& work, const OutlineSearch& search, const Offscreen& image) {
   Outline out = work;
@@ -52,16 +69,7 @@ Outline in_photo(const Outline& work, const OutlineSearch& search, const Offscre
     p.y = static_cast<int32_t>(int64_t{p.y} * search.crop.cropWidth / search.crop.zoomWidth) +
           search.crop.top;
   }
-  const float* m = search.back;
-  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
-  auto border = [](int32_t v, int32_t limit) {
-    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
-  };
-  for (Point& p : out) {
-    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
-         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
-  }
+  map_back(search, image, out);
   return out;
 }
 
@@ -112,16 +120,7 @@ bool run_stages(const OutlineSearch& search, const Offscreen& image, MemHandle m
   gvs_release_mouth(&mouth, memory);
   if (result != 0) return false;
   // The mouth search has mapped the outline through the crop; the engine maps it on.
-  const float* m = search.back;
-  auto round = [](float v) { return static_cast<int32_t>(v < 0 ? v - 0.5f : v + 0.5f); };
-  auto border = [](int32_t v, int32_t limit) {
-    return v <= 0 ? 1 : (v >= limit - 1 ? limit - 2 : v);
-  };
-  for (Point& p : work) {
-    const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-    p = {border(round(m[0] * x + m[1] * y + m[2]), image.width),
-         border(round(m[3] * x + m[4] * y + m[5]), image.height)};
-  }
+  map_back(search, image, work);
   (*stages)[kMouth] = work;
   return true;
 }
@@ -138,22 +137,17 @@ double error(const Outline& found, const FaceLabel& face, int first, int end) {
 // outer-eye-corner distance; negative inside.
 double outward(const Outline& found, const FaceLabel& face) {
   double cx = 0, cy = 0;
-  for (int i = 19; i < kLandmarkCount; ++i) cx += face.landmarks[i].x, cy += face.landmarks[i].y;
-  cx /= kLandmarkCount - 19, cy /= kLandmarkCount - 19;
+  for (int i = kContourPoints; i < kLandmarkCount; ++i)
+    cx += face.landmarks[i].x, cy += face.landmarks[i].y;
+  cx /= kLandmarkCount - kContourPoints, cy /= kLandmarkCount - kContourPoints;
   double sum = 0;
-  for (int i = 0; i < 19; ++i) {
+  for (int i = 0; i < kContourPoints; ++i) {
     const double dx = face.landmarks[i].x - cx, dy = face.landmarks[i].y - cy;
     const double length = std::max(1e-6, std::hypot(dx, dy));
     sum += ((found[i].x - face.landmarks[i].x) * dx + (found[i].y - face.landmarks[i].y) * dy) /
            length;
   }
-  return 100 * sum / 19 / face.eye_span();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
+  return 100 * sum / kContourPoints / face.eye_span();
 }
 
 bool matches(const Rect& box, const FaceLabel& face) {
@@ -336,8 +330,8 @@ void evaluate_outline(Report& report) {
     int same = 0;
     for (const FaceResult& r : results) {
       for (int s = 0; s < kStages; ++s) {
-        errors[s][0].push_back(error(r.stages[s], r.face, 19, 95));
-        errors[s][1].push_back(error(r.stages[s], r.face, 0, 19));
+        errors[s][0].push_back(error(r.stages[s], r.face, kContourPoints, kLandmarkCount));
+        errors[s][1].push_back(error(r.stages[s], r.face, 0, kContourPoints));
       }
       same += r.same;
       eyes_before[0].push_back(error(r.stages[kGlobal], r.face, 39, 63));
@@ -352,8 +346,8 @@ void evaluate_outline(Report& report) {
     const std::string name = names[quarters];
     std::vector<double> inner, contour, start_outward, found_outward;
     for (const FaceResult& r : results) {
-      inner.push_back(error(r.keysheet, r.face, 19, 95));
-      contour.push_back(error(r.keysheet, r.face, 0, 19));
+      inner.push_back(error(r.keysheet, r.face, kContourPoints, kLandmarkCount));
+      contour.push_back(error(r.keysheet, r.face, 0, kContourPoints));
       start_outward.push_back(outward(r.stages[kStart], r.face));
       found_outward.push_back(outward(r.keysheet, r.face));
     }

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "common/frame.h"
 #include "common/photo_file.h"
 #include "quarnel/skin.h"
 
-using namespace quarnel;
-
 int main(int argc, char** argv) {
+  using namespace quarnel;
   if (argc != 3 && argc != 7 && argc != 8) {
     std::fprintf(stderr,
                  "usage: inspect_skin_mask PHOTO OUT.png [left top right bottom [FLAGS]]\n");
@@ -22,33 +22,19 @@ int main(int argc, char** argv) {
   const Photo photo = read_photo(argv[1]);
   const int w = photo.width & ~1;
   const int h = photo.height & ~1;
-  // Studio-range BT.601 NV21.
-  std::vector<uint8_t> bytes(static_cast<size_t>(w) * h * 3 / 2);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const uint32_t p = photo.at(x, y);
-      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      bytes[static_cast<size_t>(y) * w + x] =
-          static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-      if (x % 2 == 0 && y % 2 == 0) {
-        uint8_t* vu =
-            bytes.data() + static_cast<size_t>(w) * h + static_cast<size_t>(y / 2) * w + x;
-        vu[0] = static_cast<uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-        vu[1] = static_cast<uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-      }
-    }
-  }
-  SkinImage image = {w, h, kSkinFormatNv21, {w, w}, {bytes.data(), bytes.data() + w * h}};
+  const Frame frame(cropped(photo, {0, 0, w, h}), Layout::kNv21);
+  SkinImage image = frame.skin();
   // Packed Y, U, V for the histogram refinement, which does not read NV21.
+  const ImageView& nv21 = frame.view();
   std::vector<uint8_t> packed(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y) {
+    const uint8_t* luma = nv21.plane_row(0, y);
+    const uint8_t* vu = nv21.plane_row(1, y / 2);
     for (int x = 0; x < w; ++x) {
       uint8_t* pixel = packed.data() + 3 * (static_cast<size_t>(y) * w + x);
-      const uint8_t* vu =
-          bytes.data() + static_cast<size_t>(w) * h + static_cast<size_t>(y / 2) * w + (x & ~1);
-      pixel[0] = bytes[static_cast<size_t>(y) * w + x];
-      pixel[1] = vu[1];
-      pixel[2] = vu[0];
+      pixel[0] = luma[x];
+      pixel[1] = vu[(x & ~1) + 1];
+      pixel[2] = vu[x & ~1];
     }
   }
   Rect face{};

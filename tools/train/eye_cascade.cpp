@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -26,6 +25,7 @@
 #include "features/eye/lut_cascade.h"
 #include "train/boost.h"
 #include "train/gray.h"
+#include "train/table_bytes.h"
 
 namespace quarnel {
 namespace {
@@ -43,7 +43,8 @@ struct EyeFeature {
 };
 
 uint32_t pack(int x, int y, int w, int h) {
-  return uint32_t(x) | uint32_t(y) << 8 | uint32_t(w) << 16 | uint32_t(h) << 24;
+  return static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(w) << 16 |
+         static_cast<uint32_t>(h) << 24;
 }
 
 // One window: its integral (by the library) and 2^28 / deviation of its inner 18 x 18.
@@ -62,7 +63,8 @@ bool make_window(const uint8_t* patch, Window* window) {
   const int64_t sum = box(window->sums), square = box(squares);
   const int64_t variance = 18 * 18 * square - sum * sum;
   if (variance <= 0) return false;
-  const auto deviation = int32_t(qmfb_qfSqrt64(uint32_t(variance), uint32_t(variance >> 32)));
+  const auto deviation = static_cast<int32_t>(
+      qmfb_qfSqrt64(static_cast<uint32_t>(variance), static_cast<uint32_t>(variance >> 32)));
   window->inv = deviation > 0 ? (1 << 28) / deviation : 0;
   return window->inv > 0;
 }
@@ -71,14 +73,14 @@ class EyeFamily {
  public:
   using Feature = EyeFeature;
   EyeFamily(const std::vector<Window>& positives, const std::vector<Window>& negatives)
-      : positives_(int(positives.size())) {
+      : positives_(static_cast<int>(positives.size())) {
     for (const auto* set : {&positives, &negatives})
       for (const Window& w : *set) {
         sums_.insert(sums_.end(), w.sums, w.sums + kCells);
         inv_.push_back(w.inv);
       }
   }
-  int count() const { return int(inv_.size()); }
+  int count() const { return static_cast<int>(inv_.size()); }
   int positives() const { return positives_; }
   const int32_t* inv() const { return inv_.data(); }
   LutLayout layout(const Feature& f) const {
@@ -89,7 +91,9 @@ class EyeFamily {
     for (int i = 0; i < count(); ++i) out[i] = lut_feature_value(f.type, l, i * kCells);
   }
   Feature random_feature(int kind, std::mt19937_64& random) const {
-    const auto pick = [&](int lo, int hi) { return lo + int(random() % uint64_t(hi - lo + 1)); };
+    const auto pick = [&](int lo, int hi) {
+      return lo + static_cast<int>(random() % static_cast<uint64_t>(hi - lo + 1));
+    };
     Feature f;
     f.type = kind;
     for (;;) {
@@ -161,37 +165,30 @@ bool passes(const std::vector<Stage>& stages, const Window& window) {
   return true;
 }
 
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
-
 std::vector<uint8_t> table_of(const std::vector<Stage>& stages) {
   std::vector<uint8_t> table;
   put<int32_t>(table, 0);
-  put<int32_t>(table, int32_t(stages.size()));
+  put<int32_t>(table, static_cast<int32_t>(stages.size()));
   put<int32_t>(table, kSide);
   put<int32_t>(table, kSide);
   for (const Stage& stage : stages) {
     int32_t counts[kLutTypes] = {};
     for (const auto& weak : stage.weak) ++counts[weak.feature.type - 1];
-    put<int32_t>(table, int32_t(stage.weak.size()));
+    put<int32_t>(table, static_cast<int32_t>(stage.weak.size()));
     for (int32_t count : counts) put(table, count);
     put<int32_t>(table, stage.threshold + 1);
     for (int type = 1; type <= kLutTypes; ++type) {
       for (const auto& weak : stage.weak) {
         if (weak.feature.type != type) continue;
-        for (int r = 0; r < (type == 5 ? 3 : 2); ++r) put(table, weak.feature.rects[size_t(r)]);
+        for (int r = 0; r < (type == 5 ? 3 : 2); ++r) put(table, weak.feature.rects[r]);
         for (int16_t value : weak.lookup.values) put<int32_t>(table, value);
         put<int32_t>(table, 8192 - weak.lookup.bias);
         put<int32_t>(table, weak.lookup.scale);
       }
     }
   }
-  const int32_t size = int32_t(table.size());
-  std::memcpy(table.data(), &size, 4);
+  const int32_t size = static_cast<int32_t>(table.size());
+  store(table.data(), size);
   return table;
 }
 
@@ -213,7 +210,7 @@ void cut(const Gray& gray, float x, float y, float window, bool mirror, uint8_t*
     for (int i = 0; i < kSide; ++i) {
       const float u = (mirror ? (kSide - 1 - i) : i) + 0.5f - kSide / 2.0f;
       const float v = j + 0.5f - kSide / 2.0f;
-      patch[j * kSide + i] = uint8_t(std::lround(
+      patch[j * kSide + i] = static_cast<uint8_t>(std::lround(
           std::clamp(sample(gray, x + u * window / kSide, y + v * window / kSide), 0.0f, 255.0f)));
     }
 }
@@ -239,11 +236,11 @@ int run(int argc, char** argv) {
   std::vector<Gray> photos(crops.size());
   std::vector<Gray> scenery(std::min<size_t>(backgrounds.size(), 1500));
 #pragma omp parallel for schedule(dynamic, 8)
-  for (int i = 0; i < int(photos.size()); ++i)
-    photos[size_t(i)] = luma_of(read_photo(crops[size_t(i)].path));
+  for (int i = 0; i < static_cast<int>(photos.size()); ++i)
+    photos[i] = luma_of(read_photo(crops[i].path));
 #pragma omp parallel for schedule(dynamic, 8)
-  for (int i = 0; i < int(scenery.size()); ++i)
-    scenery[size_t(i)] = luma_of(read_photo(backgrounds[size_t(i)].path));
+  for (int i = 0; i < static_cast<int>(scenery.size()); ++i)
+    scenery[i] = luma_of(read_photo(backgrounds[i].path));
 
   std::vector<EyeSample> eyes;
   std::vector<Window> positives;
@@ -253,14 +250,12 @@ int run(int argc, char** argv) {
     float centres[2][2] = {};
     for (int k = 0; k < 12; ++k) {
       const int a = k < 7 ? 39 + k : 46 + (k - 7), b = k < 7 ? 51 + k : 58 + (k - 7);
-      centres[0][0] += face.landmarks[size_t(a)].x / 12,
-          centres[0][1] += face.landmarks[size_t(a)].y / 12;
-      centres[1][0] += face.landmarks[size_t(b)].x / 12,
-          centres[1][1] += face.landmarks[size_t(b)].y / 12;
+      centres[0][0] += face.landmarks[a].x / 12, centres[0][1] += face.landmarks[a].y / 12;
+      centres[1][0] += face.landmarks[b].x / 12, centres[1][1] += face.landmarks[b].y / 12;
     }
     for (int e = 0; e < 2; ++e) {
       const bool left = centres[e][0] < centres[1 - e][0];
-      eyes.push_back({int(i), !left, centres[e][0], centres[e][1], face.side});
+      eyes.push_back({static_cast<int>(i), !left, centres[e][0], centres[e][1], face.side});
     }
   }
   std::uniform_real_distribution<float> unit(0, 1);
@@ -269,18 +264,18 @@ int run(int argc, char** argv) {
       const float window = eye.side * (0.33f + 0.11f * unit(random));
       const float pixel = window / kSide;
       // The window's centre lies (2, 1) crop pixels before the eye (after mirroring).
-      const float crop = eye.side * float(kCropPixel);
+      const float crop = eye.side * static_cast<float>(kCropPixel);
       const float dx = (eye.mirror ? 2 : -2) * crop + (unit(random) * 4 - 2) * pixel;
       const float dy = -1 * crop + (unit(random) * 4 - 2) * pixel;
       uint8_t patch[kSide * kSide];
-      cut(photos[size_t(eye.photo)], eye.x + dx, eye.y + dy, window, eye.mirror, patch);
+      cut(photos[eye.photo], eye.x + dx, eye.y + dy, window, eye.mirror, patch);
       Window w;
       if (make_window(patch, &w)) positives.push_back(w);
     }
   }
   std::printf("%zu eyes, %zu positives\n", eyes.size(), positives.size());
   std::vector<std::vector<Eye2>> eyes_of(crops.size());
-  for (const EyeSample& eye : eyes) eyes_of[size_t(eye.photo)].push_back({eye.x, eye.y});
+  for (const EyeSample& eye : eyes) eyes_of[eye.photo].push_back({eye.x, eye.y});
 
   // Negatives: anywhere in backgrounds; in face crops away from both eyes.
   const auto draw_negative = [&](std::mt19937_64& local, Window* w) {
@@ -289,18 +284,21 @@ int run(int argc, char** argv) {
     if (face) {
       const size_t i = local() % crops.size();
       const FaceLabel& label = crops[i].face;
-      const float window = label.side * (0.25f + 0.3f * float(local() % 1000) / 1000);
-      const float x = label.centre.x + label.side * (float(local() % 1000) / 1000 - 0.5f) * 1.3f;
-      const float y = label.centre.y + label.side * (float(local() % 1000) / 1000 - 0.6f) * 1.3f;
+      const float window = label.side * (0.25f + 0.3f * static_cast<float>(local() % 1000) / 1000);
+      const float x =
+          label.centre.x + label.side * (static_cast<float>(local() % 1000) / 1000 - 0.5f) * 1.3f;
+      const float y =
+          label.centre.y + label.side * (static_cast<float>(local() % 1000) / 1000 - 0.6f) * 1.3f;
       for (const Eye2& eye : eyes_of[i])
         if (std::hypot(eye.x - x, eye.y - y) < 0.12f * label.side) return false;
       cut(photos[i], x, y, window, local() % 2, patch);
     } else {
       const Gray& gray = scenery[local() % scenery.size()];
       const float window =
-          float(12 + local() % uint64_t(std::max(13, std::min(gray.width, gray.height) / 2)));
-      cut(gray, float(local() % uint64_t(gray.width)), float(local() % uint64_t(gray.height)),
-          window, false, patch);
+          static_cast<float>(12 + local() % static_cast<uint64_t>(std::max(
+                                                13, std::min(gray.width, gray.height) / 2)));
+      cut(gray, static_cast<float>(local() % static_cast<uint64_t>(gray.width)),
+          static_cast<float>(local() % static_cast<uint64_t>(gray.height)), window, false, patch);
     }
     return make_window(patch, w);
   };
@@ -311,12 +309,13 @@ int run(int argc, char** argv) {
     int64_t tried = 0;
 #pragma omp parallel
     {
-      std::mt19937_64 local(seed * 1000003 + uint64_t(s) * 7919 + uint64_t(omp_get_thread_num()));
+      std::mt19937_64 local(seed * 1000003 + static_cast<uint64_t>(s) * 7919 +
+                            static_cast<uint64_t>(omp_get_thread_num()));
       std::vector<Window> found;
       while (true) {
         bool full;
 #pragma omp critical
-        full = negatives.size() >= size_t(kNegatives) || tried > 400000000;
+        full = negatives.size() >= static_cast<size_t>(kNegatives) || tried > 400000000;
         if (full) break;
         for (int n = 0; n < 64; ++n) {
           Window w;
@@ -330,7 +329,7 @@ int run(int argc, char** argv) {
         found.clear();
       }
     }
-    negatives.resize(std::min<size_t>(negatives.size(), size_t(kNegatives)));
+    negatives.resize(std::min<size_t>(negatives.size(), static_cast<size_t>(kNegatives)));
     std::vector<Window> kept;
     for (const Window& w : positives)
       if (passes(stages, w)) kept.push_back(w);
@@ -345,7 +344,7 @@ int run(int argc, char** argv) {
     settings.kinds = {1, 2, 3, 4, 5, 6};
     settings.candidates = 800;
     settings.refinements = 10;
-    std::mt19937_64 stage_random(seed * 31 + uint64_t(s));
+    std::mt19937_64 stage_random(seed * 31 + static_cast<uint64_t>(s));
     double false_rate = 0;
     stages.push_back(booster.train_stage(settings, stage_random, &false_rate));
     std::printf("  false rate %.4f\n", false_rate);

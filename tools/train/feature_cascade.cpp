@@ -32,6 +32,7 @@
 #include "common/photo_file.h"
 #include "features/cascades/hid_cascade.h"
 #include "train/gray.h"
+#include "train/table_bytes.h"
 
 namespace quarnel {
 namespace {
@@ -58,22 +59,15 @@ struct StageData {
   std::vector<Stump> stumps;
 };
 
-template <class T>
-void put(std::vector<uint8_t>& bytes, T value) {
-  uint8_t raw[sizeof(T)];
-  std::memcpy(raw, &value, sizeof(T));
-  bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
-
 std::vector<uint8_t> table_of(const std::vector<StageData>& stages) {
   std::vector<uint8_t> table;
   put<int32_t>(table, 0);
-  table.push_back(uint8_t(stages.size()));
+  table.push_back(static_cast<uint8_t>(stages.size()));
   table.push_back(window_width);
   table.push_back(window_height);
   int32_t stumps = 0;
   for (const StageData& stage : stages) {
-    put<int32_t>(table, int32_t(stage.stumps.size()));
+    put<int32_t>(table, static_cast<int32_t>(stage.stumps.size()));
     put(table, stage.threshold);
     for (const Stump& stump : stage.stumps) {
       ++stumps;
@@ -83,30 +77,31 @@ std::vector<uint8_t> table_of(const std::vector<StageData>& stages) {
       table.push_back(0xFF);
       put(table, stump.threshold);
       table.push_back(0);
-      table.push_back(uint8_t(stump.rects.size()));
+      table.push_back(static_cast<uint8_t>(stump.rects.size()));
       for (const auto& r : stump.rects)
-        for (int v : r) table.push_back(uint8_t(int8_t(v)));
+        for (int v : r) table.push_back(static_cast<uint8_t>(static_cast<int8_t>(v)));
     }
   }
-  const int32_t size = 160 + 24 * int32_t(stages.size()) + 144 * stumps;
-  std::memcpy(table.data(), &size, 4);
+  const int32_t size = 160 + 24 * static_cast<int32_t>(stages.size()) + 144 * stumps;
+  store(table.data(), size);
   return table;
 }
 
 // Windows stacked top to bottom in one image, with the library's integrals.
 class Stack {
  public:
-  explicit Stack(const std::vector<std::vector<uint8_t>>& windows) : count_(int(windows.size())) {
+  explicit Stack(const std::vector<std::vector<uint8_t>>& windows)
+      : count_(static_cast<int>(windows.size())) {
     const int rows = window_height * std::max(count_, 1);
-    pixels_.resize(size_t(window_width + 2) * size_t(rows));
+    pixels_.resize(static_cast<size_t>(window_width + 2) * static_cast<size_t>(rows));
     for (int i = 0; i < count_; ++i)
       for (int y = 0; y < window_height; ++y)
-        std::memcpy(&pixels_[size_t(i * window_height + y) * (window_width + 2)],
-                    &windows[size_t(i)][size_t(y * window_width)], window_width);
+        std::memcpy(&pixels_[(static_cast<size_t>(i) * window_height + y) * (window_width + 2)],
+                    &windows[i][static_cast<size_t>(y) * window_width], window_width);
     image_ = {28, window_width + 2, rows, kDepth8u, 1, window_width + 4, nullptr};
     image_.widthStep = window_width + 2;
     image_.imageData = pixels_.data();
-    sums_.resize(size_t(window_width + 3) * size_t(rows + 1));
+    sums_.resize(static_cast<size_t>(window_width + 3) * static_cast<size_t>(rows + 1));
     squares_.resize(sums_.size());
     sum_ = {28,
             window_width + 3,
@@ -151,7 +146,9 @@ struct Bound {
 };
 
 Stump random_stump(std::mt19937_64& random) {
-  const auto pick = [&](int lo, int hi) { return lo + int(random() % uint64_t(hi - lo + 1)); };
+  const auto pick = [&](int lo, int hi) {
+    return lo + static_cast<int>(random() % static_cast<uint64_t>(hi - lo + 1));
+  };
   for (;;) {
     const int kind = pick(0, 4);
     const int w = pick(2, window_width), h = pick(2, window_height);
@@ -183,17 +180,19 @@ void ratios(const Stump& stump, const Stack& stack, std::vector<double>& out) {
   Bound bound({probe}, stack);
   const HidStage& stage = bound.cascade->stages[0];
   const HidFeature& feature = *stage.classifiers[0].hidFeature;
-  out.resize(size_t(stack.count()));
+  out.resize(static_cast<size_t>(stack.count()));
   for (int i = 0; i < stack.count(); ++i) {
     const int32_t o = stack.offset(i);
     const int64_t deviation = hid_window_deviation(*bound.cascade, o);
     uint32_t value = 0;
     for (const HidScaledRect& r : feature.rects) {
       if (!r.p0) break;
-      value += uint32_t(r.weight) * uint32_t(r.p0[o] - r.p1[o] - r.p2[o] + r.p3[o]);
+      value += static_cast<uint32_t>(r.weight) *
+               static_cast<uint32_t>(r.p0[o] - r.p1[o] - r.p2[o] + r.p3[o]);
     }
-    out[size_t(i)] =
-        deviation > 0 ? double(int32_t(value)) * 2147483648.0 / double(deviation) : NAN;
+    out[i] = deviation > 0 ? static_cast<double>(static_cast<int32_t>(value)) * 2147483648.0 /
+                                 static_cast<double>(deviation)
+                           : NAN;
   }
 }
 
@@ -208,9 +207,10 @@ Pyramid pyramid_of(Gray gray, bool reduced) {
     Gray half(last.width / 2, last.height / 2);
     for (int y = 0; y < half.height; ++y)
       for (int x = 0; x < half.width; ++x)
-        half.at(x, y) = uint8_t((last.at(2 * x, 2 * y) + last.at(2 * x + 1, 2 * y) +
-                                 last.at(2 * x, 2 * y + 1) + last.at(2 * x + 1, 2 * y + 1) + 2) /
-                                4);
+        half.at(x, y) =
+            static_cast<uint8_t>((last.at(2 * x, 2 * y) + last.at(2 * x + 1, 2 * y) +
+                                  last.at(2 * x, 2 * y + 1) + last.at(2 * x + 1, 2 * y + 1) + 2) /
+                                 4);
     levels.push_back(std::move(half));
   }
   return levels;
@@ -220,29 +220,33 @@ Pyramid pyramid_of(Gray gray, bool reduced) {
 // window pixel.
 void cut(const Pyramid& pyramid, float cx, float cy, float width, bool mirror,
          std::vector<uint8_t>& out) {
-  out.resize(size_t(window_width * window_height));
-  const float pixel = width / float(window_width);
+  out.resize(static_cast<size_t>(window_width) * static_cast<size_t>(window_height));
+  const float pixel = width / static_cast<float>(window_width);
   int level = 0;
-  while (level + 1 < int(pyramid.size()) && float(2 << level) <= pixel) ++level;
-  const Gray& g = pyramid[size_t(level)];
-  const float unit = float(1 << level);
+  while (level + 1 < static_cast<int>(pyramid.size()) && static_cast<float>(2 << level) <= pixel)
+    ++level;
+  const Gray& g = pyramid[level];
+  const float unit = static_cast<float>(1 << level);
   for (int j = 0; j < window_height; ++j)
     for (int i = 0; i < window_width; ++i) {
-      const float u =
-          (float(mirror ? window_width - 1 - i : i) + 0.5f - float(window_width) / 2) * pixel;
-      const float v = (float(j) + 0.5f - float(window_height) / 2) * pixel;
+      const float u = (static_cast<float>(mirror ? window_width - 1 - i : i) + 0.5f -
+                       static_cast<float>(window_width) / 2) *
+                      pixel;
+      const float v =
+          (static_cast<float>(j) + 0.5f - static_cast<float>(window_height) / 2) * pixel;
       const float x = level ? (cx + u + 0.5f) / unit - 0.5f : cx + u;
       const float y = level ? (cy + v + 0.5f) / unit - 0.5f : cy + v;
-      out[size_t(j * window_width + i)] =
-          uint8_t(std::lround(std::clamp(sample(g, x, y), 0.0f, 255.0f)));
+      out[static_cast<size_t>(j) * window_width + i] =
+          static_cast<uint8_t>(std::lround(std::clamp(sample(g, x, y), 0.0f, 255.0f)));
     }
 }
 
 // A square window of `width` centred on (cx, cy) within the photo, give or take 2 % of it.
 bool inside(const Gray& g, float cx, float cy, float width) {
   const float half = width / 2, slack = 0.02f * width;
-  return cx - half >= -slack && cy - half >= -slack && cx + half <= float(g.width) + slack &&
-         cy + half <= float(g.height) + slack;
+  return cx - half >= -slack && cy - half >= -slack &&
+         cx + half <= static_cast<float>(g.width) + slack &&
+         cy + half <= static_cast<float>(g.height) + slack;
 }
 
 int run(int argc, char** argv) {
@@ -264,11 +268,11 @@ int run(int argc, char** argv) {
   const auto backgrounds = read_backgrounds(corpus, Split::kTrain);
   std::vector<Pyramid> photos(crops.size()), scenery(std::min<size_t>(backgrounds.size(), 1200));
 #pragma omp parallel for schedule(dynamic, 8)
-  for (int i = 0; i < int(photos.size()); ++i)
-    photos[size_t(i)] = pyramid_of(luma_of(read_photo(crops[size_t(i)].path)), face);
+  for (int i = 0; i < static_cast<int>(photos.size()); ++i)
+    photos[i] = pyramid_of(luma_of(read_photo(crops[i].path)), face);
 #pragma omp parallel for schedule(dynamic, 8)
-  for (int i = 0; i < int(scenery.size()); ++i)
-    scenery[size_t(i)] = pyramid_of(luma_of(read_photo(backgrounds[size_t(i)].path)), face);
+  for (int i = 0; i < static_cast<int>(scenery.size()); ++i)
+    scenery[i] = pyramid_of(luma_of(read_photo(backgrounds[i].path)), face);
 
   struct Target {
     float x, y, width;
@@ -285,9 +289,9 @@ int run(int argc, char** argv) {
       const int first = nose ? 63 : 75, last = nose ? 74 : 86;
       float low = 1e9f, high = -1e9f, mean_y = 0;
       for (int k = first; k <= last; ++k) {
-        low = std::min(low, f.landmarks[size_t(k)].x);
-        high = std::max(high, f.landmarks[size_t(k)].x);
-        mean_y += f.landmarks[size_t(k)].y / float(last - first + 1);
+        low = std::min(low, f.landmarks[k].x);
+        high = std::max(high, f.landmarks[k].x);
+        mean_y += f.landmarks[k].y / static_cast<float>(last - first + 1);
       }
       targets[i] = {(low + high) / 2, mean_y, high - low};
     }
@@ -311,10 +315,10 @@ int run(int argc, char** argv) {
   }
   std::printf("%zu positives\n", positives.size());
   std::vector<StageData> stages;
-  const int stage_count = std::min(int(kind.stumps.size()), stage_limit);
+  const int stage_count = std::min(static_cast<int>(kind.stumps.size()), stage_limit);
   for (int s = 0; s < stage_count; ++s) {
     // Before the first stage the search runs, windows are taken as they come.
-    const bool raw = int(stages.size()) <= kind.first_run_stage;
+    const bool raw = static_cast<int>(stages.size()) <= kind.first_run_stage;
     const Stack positive_stack(positives);
     std::vector<std::vector<uint8_t>> kept;
     {
@@ -322,12 +326,12 @@ int run(int argc, char** argv) {
       for (int i = 0; i < positive_stack.count(); ++i)
         if (raw || qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * window_height,
                                                       kind.first_run_stage) == 1)
-          kept.push_back(positives[size_t(i)]);
+          kept.push_back(positives[i]);
     }
     std::vector<std::vector<uint8_t>> negatives;
     int64_t tried = 0;
-    std::mt19937_64 local(seed * 7919 + uint64_t(s));
-    while (negatives.size() < size_t(kNegatives) && tried < 60000000) {
+    std::mt19937_64 local(seed * 7919 + static_cast<uint64_t>(s));
+    while (negatives.size() < static_cast<size_t>(kNegatives) && tried < 60000000) {
       std::vector<std::vector<uint8_t>> batch(4096);
       // The windows are drawn in order and cut in parallel.
       struct Job {
@@ -341,15 +345,18 @@ int run(int argc, char** argv) {
         jobs[job] = {&g, x, y, width};
       };
       for (auto& window : batch) {
-        job = size_t(&window - batch.data());
+        job = static_cast<size_t>(&window - batch.data());
         if (local() % 2) {
           const size_t i = local() % crops.size();
           const FaceLabel& f = crops[i].face;
-          const float width = f.side * (face ? 0.3f + 1.2f * float(local() % 1000) / 1000
-                                             : 0.15f + 0.4f * float(local() % 1000) / 1000);
+          const float width =
+              f.side * (face ? 0.3f + 1.2f * static_cast<float>(local() % 1000) / 1000
+                             : 0.15f + 0.4f * static_cast<float>(local() % 1000) / 1000);
           const float reach = face ? 2.0f : 1.2f;
-          const float x = f.centre.x + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
-          const float y = f.centre.y + f.side * (float(local() % 1000) / 1000 - 0.5f) * reach;
+          const float x =
+              f.centre.x + f.side * (static_cast<float>(local() % 1000) / 1000 - 0.5f) * reach;
+          const float y =
+              f.centre.y + f.side * (static_cast<float>(local() % 1000) / 1000 - 0.5f) * reach;
           // Windows near the target are left out; the face search must tell the face box from
           // boxes a little smaller, larger or off it, so its margin is narrower.
           const float shift = face ? 0.12f : 0.25f, size = face ? 0.2f : 0.4f;
@@ -364,78 +371,81 @@ int run(int argc, char** argv) {
         } else {
           const Pyramid& g = scenery[local() % scenery.size()];
           const int shorter = std::min(g[0].width, g[0].height);
-          const float width = face ? float(20 + local() % uint64_t(std::max(21, shorter)))
-                                   : float(10 + local() % uint64_t(std::max(11, shorter / 2)));
-          defer(g, float(local() % uint64_t(g[0].width)), float(local() % uint64_t(g[0].height)),
-                width, false, window);
+          const float width =
+              face ? static_cast<float>(20 + local() % static_cast<uint64_t>(std::max(21, shorter)))
+                   : static_cast<float>(10 +
+                                        local() % static_cast<uint64_t>(std::max(11, shorter / 2)));
+          defer(g, static_cast<float>(local() % static_cast<uint64_t>(g[0].width)),
+                static_cast<float>(local() % static_cast<uint64_t>(g[0].height)), width, false,
+                window);
         }
       }
 #pragma omp parallel for schedule(dynamic, 64)
-      for (int k = 0; k < int(batch.size()); ++k)
-        if (jobs[size_t(k)].source)
-          cut(*jobs[size_t(k)].source, jobs[size_t(k)].x, jobs[size_t(k)].y, jobs[size_t(k)].width,
-              false, batch[size_t(k)]);
+      for (int k = 0; k < static_cast<int>(batch.size()); ++k)
+        if (jobs[k].source)
+          cut(*jobs[k].source, jobs[k].x, jobs[k].y, jobs[k].width, false, batch[k]);
       batch.erase(
           std::remove_if(batch.begin(), batch.end(), [](const auto& w) { return w.empty(); }),
           batch.end());
-      tried += int64_t(batch.size());
+      tried += static_cast<int64_t>(batch.size());
       const Stack stack(batch);
       Bound bound(stages, stack);
       StageData flat;  // For the deviation of windows before the first stage.
       flat.stumps = {random_stump(local)};
       Bound probe({flat}, stack);
-      for (int i = 0; i < stack.count() && negatives.size() < size_t(kNegatives); ++i)
+      for (int i = 0; i < stack.count() && negatives.size() < static_cast<size_t>(kNegatives); ++i)
         if (raw ? hid_window_deviation(*probe.cascade, stack.offset(i)) > 0
                 : qmfb_qfRunHidHaarClassifierCascade(bound.cascade, 0, i * window_height,
                                                      kind.first_run_stage) == 1)
-          negatives.push_back(batch[size_t(i)]);
+          negatives.push_back(batch[i]);
     }
     std::printf("stage %d: %zu positives, %zu negatives from %lld\n", s, kept.size(),
                 negatives.size(), static_cast<long long>(tried));
     std::fflush(stdout);
     std::vector<std::vector<uint8_t>> all = kept;
-    const int positives_count = int(kept.size());
+    const int positives_count = static_cast<int>(kept.size());
     all.insert(all.end(), negatives.begin(), negatives.end());
     const Stack stack(all);
     const int count = stack.count();
     std::vector<double> weights(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-      weights[size_t(i)] =
+      weights[i] =
           i < positives_count ? 0.5 / positives_count : 0.5 / std::max(1, count - positives_count);
     std::vector<double> sums(static_cast<size_t>(count), 0.0);
     StageData stage;
-    std::mt19937_64 stage_random(seed * 31 + uint64_t(s));
-    for (int round = 0; round < kind.stumps[size_t(s)]; ++round) {
+    std::mt19937_64 stage_random(seed * 31 + static_cast<uint64_t>(s));
+    for (int round = 0; round < kind.stumps[s]; ++round) {
       std::vector<Stump> candidates(face ? 1500 : 600);
       for (auto& c : candidates) c = random_stump(stage_random);
       std::vector<double> errors(candidates.size(), 1e9);
       std::vector<int32_t> thresholds(candidates.size());
 #pragma omp parallel for schedule(dynamic, 4)
-      for (int c = 0; c < int(candidates.size()); ++c) {
+      for (int c = 0; c < static_cast<int>(candidates.size()); ++c) {
         std::vector<double> r;
-        ratios(candidates[size_t(c)], stack, r);
+        ratios(candidates[c], stack, r);
         std::vector<std::pair<double, int>> order;
         for (int i = 0; i < count; ++i)
-          if (!std::isnan(r[size_t(i)])) order.push_back({r[size_t(i)], i});
+          if (!std::isnan(r[i])) order.push_back({r[i], i});
         std::sort(order.begin(), order.end());
         double total_pos = 0, total_neg = 0;
         for (const auto& [v, i] : order)
-          (i < positives_count ? total_pos : total_neg) += weights[size_t(i)];
+          (i < positives_count ? total_pos : total_neg) += weights[i];
         double below_pos = 0, below_neg = 0;
         for (size_t k = 0; k + 1 < order.size(); ++k) {
           const int i = order[k].second;
-          (i < positives_count ? below_pos : below_neg) += weights[size_t(i)];
+          (i < positives_count ? below_pos : below_neg) += weights[i];
           if (order[k].first == order[k + 1].first) continue;
           const double z = std::sqrt(below_pos * below_neg) +
                            std::sqrt((total_pos - below_pos) * (total_neg - below_neg));
-          if (z < errors[size_t(c)]) {
-            errors[size_t(c)] = z;
-            thresholds[size_t(c)] =
-                int32_t(std::clamp((order[k].first + order[k + 1].first) / 2, -2.1e9, 2.1e9));
+          if (z < errors[c]) {
+            errors[c] = z;
+            thresholds[c] = static_cast<int32_t>(
+                std::clamp((order[k].first + order[k + 1].first) / 2, -2.1e9, 2.1e9));
           }
         }
       }
-      const size_t best = size_t(std::min_element(errors.begin(), errors.end()) - errors.begin());
+      const size_t best =
+          static_cast<size_t>(std::min_element(errors.begin(), errors.end()) - errors.begin());
       Stump stump = candidates[best];
       stump.threshold = thresholds[best];
       std::vector<double> r;
@@ -443,21 +453,21 @@ int run(int argc, char** argv) {
       double w[2][2] = {};  // [side][positive]
       // The library compares v with (R t) >> 31, that is the ratio with t.
       for (int i = 0; i < count; ++i) {
-        const int side = std::isnan(r[size_t(i)]) ? 1 : (r[size_t(i)] < stump.threshold ? 0 : 1);
-        w[side][i < positives_count] += weights[size_t(i)];
+        const int side = std::isnan(r[i]) ? 1 : (r[i] < stump.threshold ? 0 : 1);
+        w[side][i < positives_count] += weights[i];
       }
       const double eps = 1.0 / count;
       const double alpha[2] = {0.5 * std::log((w[0][1] + eps) / (w[0][0] + eps)),
                                0.5 * std::log((w[1][1] + eps) / (w[1][0] + eps))};
-      stump.below = int64_t(std::llround(std::clamp(alpha[0], -4.0, 4.0) * kQ40));
-      stump.above = int64_t(std::llround(std::clamp(alpha[1], -4.0, 4.0) * kQ40));
+      stump.below = static_cast<int64_t>(std::llround(std::clamp(alpha[0], -4.0, 4.0) * kQ40));
+      stump.above = static_cast<int64_t>(std::llround(std::clamp(alpha[1], -4.0, 4.0) * kQ40));
       double total = 0;
       for (int i = 0; i < count; ++i) {
-        const int side = std::isnan(r[size_t(i)]) ? 1 : (r[size_t(i)] < stump.threshold ? 0 : 1);
-        const double a = double(side ? stump.above : stump.below) / kQ40;
-        sums[size_t(i)] += a;
-        weights[size_t(i)] *= std::exp(i < positives_count ? -a : a);
-        total += weights[size_t(i)];
+        const int side = std::isnan(r[i]) ? 1 : (r[i] < stump.threshold ? 0 : 1);
+        const double a = static_cast<double>(side ? stump.above : stump.below) / kQ40;
+        sums[i] += a;
+        weights[i] *= std::exp(i < positives_count ? -a : a);
+        total += weights[i];
       }
       for (double& weight : weights) weight /= total;
       stage.stumps.push_back(stump);
@@ -471,10 +481,11 @@ int run(int argc, char** argv) {
       for (int i = 0; i < positives_count; ++i) {
         const int64_t deviation = hid_window_deviation(*bound.cascade, stack.offset(i));
         if (deviation > 0)
-          positive_sums.push_back(hid_stage_sum(hs, stack.offset(i), int32_t(deviation)));
+          positive_sums.push_back(
+              hid_stage_sum(hs, stack.offset(i), static_cast<int32_t>(deviation)));
       }
       std::sort(positive_sums.begin(), positive_sums.end());
-      const size_t at = size_t(0.005 * double(positive_sums.size()));
+      const size_t at = static_cast<size_t>(0.005 * static_cast<double>(positive_sums.size()));
       stages.back().threshold = (positive_sums.empty() ? 0 : positive_sums[at]) - kHidStageMargin;
     }
     const std::vector<uint8_t> table = table_of(stages);

@@ -5,6 +5,7 @@
 #include "base/numeric.h"
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
+#include "train/table_bytes.h"
 
 namespace quarnel {
 namespace {
@@ -56,12 +57,6 @@ HaarFeature random_shape(int kind, std::mt19937_64& random) {
   const int x = static_cast<int>(random() % (kWindow - across * unit_w + 1));
   const int y = static_cast<int>(random() % (kWindow - down * unit_h + 1));
   return shaped(kind, x, y, unit_w, unit_h);
-}
-
-void put(std::vector<uint8_t>& bytes, int32_t value) {
-  const size_t at = bytes.size();
-  bytes.resize(at + 4);
-  store(bytes.data() + at, value);
 }
 
 HaarTerm base_terms_of(const HaarFeature& feature, HaarTerm* terms, int* count) {

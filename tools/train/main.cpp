@@ -518,9 +518,11 @@ template <typename Stage, typename Window, typename Sum>
 void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, double target,
              double hit_rate, Sum&& stage_sum) {
   std::vector<const Window*> alive;
+  alive.reserve(positives.size());
   for (const auto& window : positives) alive.push_back(&window);
   for (auto& stage : stages) {
     std::vector<int32_t> before;
+    before.reserve(alive.size());
     for (const Window* w : alive) before.push_back(stage_sum(stage, *w));
     std::vector<int32_t> margins;
     for (int32_t sum : before)
@@ -544,6 +546,7 @@ void rescale(std::vector<Stage>& stages, const std::vector<Window>& positives, d
       for (int16_t& v : weak.lookup.values)
         v = static_cast<int16_t>(std::clamp<long>(std::lround(v * factor), -32767, 32767));
     std::vector<int32_t> after;
+    after.reserve(alive.size());
     for (const Window* w : alive) after.push_back(stage_sum(stage, *w));
     std::vector<int32_t> sorted = after;
     std::sort(sorted.begin(), sorted.end());

@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "base/numeric.h"
+#include "train/table_bytes.h"
 
 namespace quarnel {
-namespace {
-
-void put(std::vector<uint8_t>& bytes, int32_t value) {
-  const size_t at = bytes.size();
-  bytes.resize(at + 4);
-  store(bytes.data() + at, value);
-}
-
-}  // namespace
 
 std::vector<uint8_t> sparse_table(const std::vector<SparseStageData>& stages, uint32_t tag) {
   std::vector<uint8_t> bytes;

@@ -61,8 +61,9 @@ GrayScene place_face(const Photo& crop, const FaceLabel& face, const Photo* back
   for (size_t i = 0; i < canvas.argb.size(); ++i) {
     double luma = studio_y(unpack_rgb(canvas.argb[i])) - 16;
     if (shaped) {
-      const double x = static_cast<double>(i % canvas.width) - label.centre.x;
-      const double y = static_cast<double>(i / canvas.width) - label.centre.y;
+      const size_t row = i / canvas.width, column = i % canvas.width;
+      const double x = static_cast<double>(column) - label.centre.x;
+      const double y = static_cast<double>(row) - label.centre.y;
       const double light = std::clamp(1 + ramp_x * x + ramp_y * y, 0.2, 1.8);
       luma = 219 * std::pow(std::clamp(luma / 219, 0.0, 1.0), placement.gamma) * light;
     }
@@ -71,6 +72,16 @@ GrayScene place_face(const Photo& crop, const FaceLabel& face, const Photo* back
     scene.luma[i] = static_cast<uint8_t>(std::clamp(std::lround(luma), 0L, 255L));
   }
   scene.face = label;
+  return scene;
+}
+
+GrayScene gray_scene_of(const Photo& photo) {
+  GrayScene scene;
+  scene.width = photo.width;
+  scene.height = photo.height;
+  scene.luma.resize(photo.argb.size());
+  for (size_t i = 0; i < photo.argb.size(); ++i)
+    scene.luma[i] = studio_y(unpack_rgb(photo.argb[i]));
   return scene;
 }
 

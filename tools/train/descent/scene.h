@@ -42,6 +42,9 @@ struct Placement {
 GrayScene place_face(const Photo& crop, const FaceLabel& face, const Photo* background,
                      const Placement& placement, std::mt19937& random);
 
+// The photo's luma as a scene; its face is left unset.
+GrayScene gray_scene_of(const Photo& photo);
+
 // The 27 descent points of a label.
 std::array<SdmPointF, kSdmPointCount> descent_points_of(const FaceLabel& face);
 

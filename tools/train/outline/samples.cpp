@@ -116,8 +116,10 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, 
   Buff2Img(packed.data, packed.format, packed.width, packed.height, packed.pitch, gray);
   for (int y = 0; y < face.height; ++y)
     std::copy_n(gray->rows[y], face.width, face.gray.data() + static_cast<size_t>(y) * face.width);
-  // Work pixel k shows scene pixel left + k * step / 1024, rounded.
-  const double step = static_cast<double>(window.cropWidth * 1024 / window.zoomWidth) / 1024;
+  // Work pixel k shows scene pixel left + k * step / 1024, rounded, with the resize's own step:
+  // truncated to 1/1024 of a pixel.
+  const int32_t step_q10 = window.cropWidth * 1024 / window.zoomWidth;
+  const double step = static_cast<double>(step_q10) / 1024;
   for (int i = 0; i < kLandmarkCount; ++i) {
     face.truth[i] = {static_cast<float>((scene.face.landmarks[i].x - window.left) / step),
                      static_cast<float>((scene.face.landmarks[i].y - window.top) / step)};

@@ -22,7 +22,6 @@ Placement placement(ShapeKind kind) {
     case ShapeKind::kGlobal:
       return {47.5f, 152.0f, 99.5f};
     case ShapeKind::kEyes:
-      return {47.5f, 151.5f, 100.0f};
     case ShapeKind::kLeftEye:
     case ShapeKind::kRightEye:
       return {47.5f, 151.5f, 100.0f};
