@@ -38,7 +38,7 @@ constexpr struct {
   double scene_inner, scene_above_ten, scene_contour;
   double confident, empty_confident;
   double detected_inner, detected_above_ten;
-} kRecorded = {1.84, 6.19, 0.44, 0.66, {1.87, 1.92, 1.92}, 2.44, 1.19, 7.56, 99.4, 0, 4.06, 7.52};
+} kRecorded = {1.83, 6.12, 0.44, 0.60, {1.83, 1.91, 1.87}, 2.36, 0.79, 7.40, 99.6, 0, 3.65, 5.15};
 
 // The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
 constexpr Position kMeanFace[kSdmPointCount] = {
@@ -228,7 +228,7 @@ void check_faces(Report& report) {
   report.picture("descent_check", contact_sheet(sheet, 6, 240));
 }
 
-// There is no detector yet, so the scenes are searched from their labelled boxes, jittered.
+// The scenes searched from their labelled boxes, jittered.
 void scenes(Report& report) {
   std::vector<Result> results;
   std::vector<Photo> sheet;
