@@ -38,7 +38,7 @@ constexpr struct {
   double scene_inner, scene_above_ten, scene_contour;
   double confident, empty_confident;
   double detected_inner, detected_above_ten;
-} kRecorded = {1.83, 6.12, 0.44, 0.60, {1.83, 1.91, 1.87}, 2.36, 0.79, 7.40, 99.6, 0, 3.65, 5.15};
+} kRecorded = {1.83, 6.12, 0.30, 0.59, {1.85, 1.91, 1.85}, 2.32, 0.79, 7.45, 99.49, 0, 3.25, 2.81};
 
 // The upright mean shape of the search's 200 x 200 frame, to lay where there is no face.
 constexpr Position kMeanFace[kSdmPointCount] = {
