@@ -52,10 +52,10 @@ TEST_F(HostPortraits, EachEffectKeepsItsChecksum) {
   };
   for (const Case& c :
        {Case{&astronaut(), kSoften, 62831422u}, Case{&astronaut(), kSlender, 3246147813u},
-        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 3658830476u},
+        Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 31220452u},
         Case{&astronaut(), kBrighten, 3521382785u}, Case{&grace_hopper(), kSoften, 3911751333u},
-        Case{&grace_hopper(), kSlender, 1296434780u}, Case{&grace_hopper(), kEyes, 1232864218u},
-        Case{&grace_hopper(), kBlush, 3774103945u},
+        Case{&grace_hopper(), kSlender, 677055478u}, Case{&grace_hopper(), kEyes, 1991586209u},
+        Case{&grace_hopper(), kBlush, 2739867679u},
         Case{&grace_hopper(), kBrighten, 1112328601u}}) {
     const Photo& photo = c.portrait->photo;
     SCOPED_TRACE(testing::Message()

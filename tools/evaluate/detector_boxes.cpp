@@ -28,24 +28,56 @@ struct Box {
   int code;
   int windows;       // Windows in the box: 2 for the fine verification's pair.
   int working_side;  // In the detector's working image, 320 pixels long.
+  double roll;       // The face's roll in the scene, degrees.
 };
 
+double mean_of(const std::vector<double>& values) {
+  double sum = 0;
+  for (double v : values) sum += v;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+double spread_of(const std::vector<double>& values) {
+  const double mean = mean_of(values);
+  double sum = 0;
+  for (double v : values) sum += (v - mean) * (v - mean);
+  return values.empty() ? 0 : std::sqrt(sum / static_cast<double>(values.size()));
+}
+
+double share_beyond(const std::vector<double>& values, double mean, double limit) {
+  int beyond = 0;
+  for (double v : values) beyond += std::fabs(v - mean) > limit;
+  return values.empty() ? 0 : 100.0 * beyond / static_cast<double>(values.size());
+}
+
 struct Stat {
-  int n = 0;
-  double lr = 0, lr2 = 0, dx = 0, dy = 0, dx2 = 0, dy2 = 0;
+  std::vector<double> log_ratio, dx, dy, roll;
   void add(const Box& b) {
-    ++n;
-    const double l = std::log(b.ratio);
-    lr += l, lr2 += l * l, dx += b.dx, dy += b.dy, dx2 += b.dx * b.dx, dy2 += b.dy * b.dy;
+    log_ratio.push_back(std::log(b.ratio));
+    dx.push_back(b.dx);
+    dy.push_back(b.dy);
+    roll.push_back(b.roll);
   }
-  void report(Report& out, const std::string& what) const {
+  void report(Report& out, const std::string& what, bool detailed = false) const {
+    const size_t n = log_ratio.size();
     if (n < 5) return;
-    const double m = lr / n;
-    out.note(what + ": faces", n);
-    out.note(what + ": side over the labelled side", std::exp(m));
-    out.note(what + ": its log spread", std::sqrt(std::max(0.0, lr2 / n - m * m)));
-    out.note(what + ": centre off by, x and y in sides",
-             std::sqrt(std::max(0.0, (dx2 + dy2) / n - (dx * dx + dy * dy) / n / n)));
+    out.note(what + ": faces", static_cast<double>(n));
+    out.note(what + ": side over the labelled side", std::exp(mean_of(log_ratio)));
+    out.note(what + ": its log spread", spread_of(log_ratio));
+    const double x = spread_of(dx), y = spread_of(dy);
+    out.note(what + ": centre off by, x and y in sides", std::sqrt(x * x + y * y));
+    if (!detailed) return;
+    // What a trainer needs to draw such boxes: each axis's mean and spread, and how much lies
+    // beyond twice the spread, which a normal draw gives 4.6 % of the time.
+    out.note(what + ": centre x, mean in sides", mean_of(dx));
+    out.note(what + ": centre x, spread", x);
+    out.note(what + ": centre y, mean in sides (down)", mean_of(dy));
+    out.note(what + ": centre y, spread", y);
+    out.note(what + ": side beyond twice its log spread, %",
+             share_beyond(log_ratio, mean_of(log_ratio), 2 * spread_of(log_ratio)));
+    out.note(what + ": centre y beyond twice its spread, %", share_beyond(dy, mean_of(dy), 2 * y));
+    out.note(what + ": centre x beyond twice its spread, %", share_beyond(dx, mean_of(dx), 2 * x));
+    out.note(what + ": roll of the faces found, spread in degrees", spread_of(roll));
   }
 };
 
@@ -70,7 +102,8 @@ bool detect(const GrayScene& scene, const FaceLabel& face, Box& out) {
          dy / face.side,
          detections.orientation[best],
          detections.neighbours[best],
-         static_cast<int>(std::lround(r.width() / zoom))};
+         static_cast<int>(std::lround(r.width() / zoom)),
+         face.roll};
   return true;
 }
 
@@ -165,7 +198,9 @@ void run(Report& report) {
       }
     }
     all.report(report, where);
-    for (auto& [k, s] : by_code) s.report(report, where + ", code " + std::to_string(k));
+    for (auto& [k, s] : by_code) {
+      s.report(report, where + ", code " + std::to_string(k), k == QFD_OrientationUp);
+    }
     const char* windows[] = {"", "", "upright, a verified pair", "upright, a group of 3 or more"};
     for (auto& [k, s] : by_windows) {
       if (k >= 2) s.report(report, where + ", " + windows[k]);

@@ -31,9 +31,9 @@ void detector_like_box(const FaceLabel& face, int tails, std::mt19937& random, i
   std::normal_distribution<double> normal(0, 1);
   const double wide = tails > 0 && random() % tails == 0 ? 2 : 1;
   const double side =
-      face.side * std::exp(std::clamp(0.13 + 0.14 * wide * normal(random), -0.45, 0.7));
-  const double cx = face.centre.x + face.side * 0.04 * wide * normal(random);
-  const double cy = face.centre.y + face.side * (0.005 + 0.042 * wide * normal(random));
+      face.side * std::exp(0.05 + std::clamp(0.1 * wide * normal(random), -0.5, 0.5));
+  const double cx = face.centre.x + face.side * 0.033 * wide * normal(random);
+  const double cy = face.centre.y + face.side * 0.04 * wide * normal(random);
   square_box(cx, cy, side, box);
 }
 

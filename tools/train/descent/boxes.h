@@ -17,10 +17,10 @@ void jittered_box(const FaceLabel& face, double side_spread, double centre_sprea
                   std::mt19937& random, int32_t box[4]);
 
 // A box as the face detector gives it. Its boxes for upright faces of the `train` crops, set at
-// every size into larger scenes, are on average 14 % larger than the labelled box (log-normal,
-// spread 0.13), with centres off by about 4 % of the side (evaluate's detector-boxes area
-// measures them). With `tails` N, one box in N is drawn from a spread twice as wide, for the
-// detector's worse boxes.
+// every size into larger scenes, are on average 5 % larger than the labelled box (log-normal,
+// spread 0.10), with centres off by 3.3 % of the side across and 4 % along, and with more boxes
+// beyond twice the spread than a normal draw gives (evaluate's detector-boxes area measures
+// them). With `tails` N, one box in N is drawn from a spread twice as wide, for those.
 void detector_like_box(const FaceLabel& face, int tails, std::mt19937& random, int32_t box[4]);
 
 // Room for one detection run's faces.

@@ -1,6 +1,7 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
 //                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
-//                [--light] [--levelled-weight W] [--judge-levelled] [--turned N]
+//                [--light] [--levelled-weight W] [--judge-levelled] [--turned N] [--from-fresh N]
+//                [--handed-stages K]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -10,7 +11,10 @@
 // confidence weights. Frames, descriptors and point updates all run through the library's own
 // code. With --detected N, the first N of the mode 0 frames of a face start from the face
 // detector's box where it finds the face upright or at a right angle; with --detector-like N, the
-// first N start from boxes drawn as the detector gives them.
+// first N start from boxes drawn as the detector gives them. With --from-fresh N it trains twice,
+// and the second time the first N mode 2 frames of a face start from the points that the first
+// model's mode 0 gives from such a box, as the host hands them over; with --handed-stages K those
+// frames train only the first K stages.
 #include <omp.h>
 
 #include <Eigen/Dense>
@@ -49,6 +53,7 @@ struct Sample {
   float eye_span = 1;
   int face = 0;
   bool negative = false;  // No face there, or a window far off it: for the confidence only.
+  bool handed = false;    // Mode 2 from a first model's mode 0 result.
 };
 
 struct Options {
@@ -68,6 +73,15 @@ struct Options {
   double levelled_weight = 1;   // Weight of the levelled frames (modes 1 and 2) in the stages.
   bool judge_levelled = false;  // Choose each stage's strength on the held-out levelled frames.
   int turned = 3;               // One frame in N is of the scene turned by a quarter or more.
+  int from_fresh = 0;  // Mode 2 frames a face that start from a first model's mode 0 result.
+  int handed_stages = kSdmStageCount;  // Stages that those mode 2 frames train.
+};
+
+// The tables a first training gives, for a second one whose mode 2 frames start where that
+// model's mode 0 ends, as the host runs the two.
+struct FirstModel {
+  const int16_t* stages[kSdmStageCount]{};
+  const float* cheeks = nullptr;
 };
 
 // One instance per thread, so that every frame runs through the library's search steps, and one
@@ -163,8 +177,26 @@ std::array<Point, kSdmPointCount> disturbed(const Shape& truth, double eye_span,
   return points;
 }
 
+// Mode 0 of the first model from a box drawn as the detector gives them: the points the host
+// hands to mode 2. False if the search finds no window.
+bool fresh_result(Worker& worker, const FirstModel& first, SdmImage& image, const FaceLabel& face,
+                  int32_t code, int tails, std::mt19937& random,
+                  std::array<Point, kSdmPointCount>& points) {
+  int32_t box[4];
+  detector_like_box(face, tails, random, box);
+  SdmPass pass;
+  SdmInstance* instance = worker.instance;
+  if (prepare_frame(instance, &image, box[0], box[1], box[2], box[3], code, kSdmModeFresh,
+                    points.data(), &pass) != kSdmFound) {
+    return false;
+  }
+  prepare_gradients(instance, pass);
+  run_stages(instance, first.stages, 0, kSdmStageCount);
+  return finish_search(instance, &image, pass, first.cheeks, points.data()) == kSdmFound;
+}
+
 void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>& backgrounds,
-                  int face, const Options& options, std::mt19937& random,
+                  int face, const Options& options, const FirstModel* first, std::mt19937& random,
                   std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
   const int rounds = options.fresh_rounds + options.refine_rounds;
@@ -195,9 +227,20 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     } else {
       const bool wide = round >= rounds - options.wide_refine;
       auto input = disturbed(truth, span, wide ? 0.03 : 0.02, wide ? 0.03 : 0.015, random);
+      // The first of them may start where the first model's mode 0 ends, good or bad.
+      bool handed = false;
+      if (first != nullptr && round < options.fresh_rounds + options.from_fresh) {
+        std::array<Point, kSdmPointCount> found{};
+        if (fresh_result(worker, *first, image, scene.face, orientation_of(placement.quarters),
+                         options.tails, random, found)) {
+          input = found;
+          handed = true;
+        }
+      }
       if (prepare_frame(worker.instance, &image, 0, 0, 0, 0, kOrientUpright, kSdmModeRefine,
-                        input.data(), &pass) == kSdmFound) {
-        capture(worker, image, pass, truth, face, false, out);
+                        input.data(), &pass) == kSdmFound &&
+          capture(worker, image, pass, truth, face, false, out)) {
+        out.back().handed = handed;
       }
       // A window far off the face, for the confidence to reject.
       if (round >= rounds - 2) {
@@ -344,6 +387,10 @@ int16_t quantised(double value, int& clipped) {
   return static_cast<int16_t>(std::clamp(scaled, -2047.0, 2047.0));
 }
 
+std::vector<Sample> make_samples(const Options& options, const std::vector<FaceCrop>& crops,
+                                 const std::vector<Photo>& backgrounds, const FirstModel* first);
+std::vector<uint8_t> fit(const Options& options, std::vector<Sample>& samples);
+
 int train(const Options& options) {
   std::vector<FaceCrop> crops;
   for (FaceCrop& crop : read_face_crops(options.corpus, Split::kTrain)) {
@@ -360,7 +407,30 @@ int train(const Options& options) {
   }
   std::printf("%zu faces, %zu backgrounds\n", crops.size(), backgrounds.size());
   std::fflush(stdout);
+  std::vector<Sample> samples = make_samples(options, crops, backgrounds, nullptr);
+  std::vector<uint8_t> model = fit(options, samples);
+  if (options.from_fresh > 0) {
+    // Again, with the first model's mode 0 results as the start of some mode 2 frames.
+    FirstModel first;
+    for (int k = 0; k < kSdmStageCount; ++k) {
+      first.stages[k] = reinterpret_cast<const int16_t*>(model.data() + 8) +
+                        static_cast<size_t>(k) * kSdmStageValues;
+    }
+    first.cheeks = reinterpret_cast<const float*>(
+        model.data() + 8 + kSdmStageCount * kSdmStageValues * 2 + kSdmScoreLength * 4);
+    samples.clear();
+    samples.shrink_to_fit();
+    std::printf("second round\n");
+    samples = make_samples(options, crops, backgrounds, &first);
+    model = fit(options, samples);
+  }
+  write_file(options.output, model.data(), model.size());
+  std::printf("wrote %s\n", options.output.c_str());
+  return 0;
+}
 
+std::vector<Sample> make_samples(const Options& options, const std::vector<FaceCrop>& crops,
+                                 const std::vector<Photo>& backgrounds, const FirstModel* first) {
   const int threads = omp_get_max_threads();
   std::vector<std::vector<Sample>> per_thread(threads);
 #pragma omp parallel
@@ -371,7 +441,7 @@ int train(const Options& options) {
     for (int face = 0; face < static_cast<int>(crops.size()); ++face) {
       std::mt19937 random(options.seed * 7919u + static_cast<uint32_t>(face));
       try {
-        face_samples(worker, crops[face], backgrounds, face, options, random, mine);
+        face_samples(worker, crops[face], backgrounds, face, options, first, random, mine);
       } catch (const std::exception& error) {
         std::fprintf(stderr, "skipping %s: %s\n", crops[face].path.c_str(), error.what());
       }
@@ -385,6 +455,12 @@ int train(const Options& options) {
   // The threads' order differs from run to run; the faces' does not.
   std::stable_sort(samples.begin(), samples.end(),
                    [](const Sample& a, const Sample& b) { return a.face < b.face; });
+  return samples;
+}
+
+// The stages, the cheek predictor and the confidence weights, in the model file's layout. The
+// samples' points move as the stages are applied.
+std::vector<uint8_t> fit(const Options& options, std::vector<Sample>& samples) {
   const int count = static_cast<int>(samples.size());
   std::vector<int> positives;
   for (int i = 0; i < count; ++i) {
@@ -415,6 +491,7 @@ int train(const Options& options) {
     // of its frames there.
     std::vector<int> used;
     for (int i : positives) {
+      if (samples[i].handed && stage >= options.handed_stages) continue;
       if (stage < options.shared_stages || samples[i].pass.mode != kSdmModeFresh ||
           samples[i].face % 4 == 0) {
         used.push_back(i);
@@ -595,9 +672,7 @@ int train(const Options& options) {
                 clipped, 100.0 * good_above / std::max(1, good), good,
                 100.0 * bad_above / std::max(1, bad), bad);
   }
-  write_file(options.output, model.data(), model.size());
-  std::printf("wrote %s\n", options.output.c_str());
-  return 0;
+  return model;
 }
 
 }  // namespace
@@ -628,6 +703,10 @@ int main(int argc, char** argv) try {
       options.levelled_weight = std::stod(argv[++i]);
     } else if (argument == "--turned" && i + 1 < argc) {
       options.turned = std::max(1, std::stoi(argv[++i]));
+    } else if (argument == "--handed-stages" && i + 1 < argc) {
+      options.handed_stages = std::stoi(argv[++i]);
+    } else if (argument == "--from-fresh" && i + 1 < argc) {
+      options.from_fresh = std::stoi(argv[++i]);
     } else if (argument == "--judge-levelled") {
       options.judge_levelled = true;
     } else if (argument == "--light") {
@@ -645,7 +724,8 @@ int main(int argc, char** argv) try {
         stderr,
         "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
         "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
-        "[--empty N] [--light] [--levelled-weight W] [--judge-levelled] [--turned N]\n");
+        "[--empty N] [--light] [--levelled-weight W] [--judge-levelled] [--turned N] "
+        "[--from-fresh N] [--handed-stages K]\n");
     return 2;
   }
   options.corpus = positional[0];
