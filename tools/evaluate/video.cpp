@@ -41,7 +41,7 @@ struct Recorded {
   double background_false_tracks;
   double formats_acquired;
 };
-constexpr Recorded kRecorded = {83.1, 98.4, 0.191, 93.3, 0.022, 72.4};
+constexpr Recorded kRecorded = {82.9, 98.6, 0.191, 93.3, 0.017, 72.4};
 
 enum class Motion { kStill, kPan, kZoom, kRoll, kNoise, kDim, kCut };
 constexpr Motion kMotions[] = {Motion::kStill, Motion::kPan, Motion::kZoom, Motion::kRoll,
