@@ -31,8 +31,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.036, 99.0, {79.3, 79.7, 78.6}, {96.9, 93.8, 93.7}, 68.7,
-                                5.3,  87.7,  0.033};
+constexpr Recorded kRecorded = {81.4, 0.033, 99.5, {79.0, 79.3, 78.3}, {96.9, 93.3, 95.0}, 63.1,
+                                5.3,  87.7,  0.031};
 
 struct Detection {
   Rect box;
