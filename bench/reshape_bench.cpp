@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/frame.h"
+#include "common/reshaper.h"
 #include "measure.h"
 #include "quarnel/reshape.h"
 
@@ -12,19 +13,16 @@ void reshape_large(benchmark::State& state, int32_t type) {
   const Portrait& portrait = large_portrait();
   const Frame original(portrait.photo);
   Frame frame = original;
-  void* handle = nullptr;
-  OZM_Init(nullptr, type, kReshapeStill, &handle);
-  int32_t levels[2] = {100, 0};
-  OZM_SetIntensity(handle, levels);
+  const Reshaper reshaper(type, {100, 0});
   auto points = portrait.face.points();
   Rect rect = portrait.face.box();
   int32_t orientation = kOrientUpright;
   const ReshapingFaceInfo info{&rect, &orientation, 1, points.data(), kLandmarkCount};
   const Offscreen image = frame.host();
   measure(
-      state, [&] { benchmark::DoNotOptimize(OZM_Transform(handle, &image, &info, nullptr)); },
+      state,
+      [&] { benchmark::DoNotOptimize(OZM_Transform(reshaper.handle(), &image, &info, nullptr)); },
       [&] { std::ranges::copy(original.bytes(), frame.bytes().begin()); });
-  OZM_UnInit(handle);
 }
 
 void SlenderFace(benchmark::State& state) { reshape_large(state, kReshapeSlenderFace); }

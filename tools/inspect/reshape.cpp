@@ -16,6 +16,7 @@
 #include "common/frame.h"
 #include "common/photo_file.h"
 #include "common/portraits.h"
+#include "common/reshaper.h"
 #include "quarnel/reshape.h"
 
 namespace quarnel {
@@ -32,18 +33,14 @@ struct Run {
 // Applies one effect to a frame in place; returns the engine's result.
 int32_t apply(Frame& frame, const FaceLabel& face, int quarters, Run run,
               int mode = kReshapeStill) {
-  void* handle = nullptr;
-  if (OZM_Init(nullptr, run.type, mode, &handle) != kOk) return -1;
-  int32_t levels[2] = {run.level, run.type == 0 ? run.level : 0};
-  OZM_SetIntensity(handle, levels);
+  const Reshaper reshaper(run.type, {run.level, run.type == 0 ? run.level : 0}, mode);
+  if (!reshaper.ok()) return -1;
   auto points = face.points();
   Rect rect = face.box();
   int32_t orientation = kOrientationOfQuarters[quarters];
   ReshapingFaceInfo info{&rect, &orientation, 1, points.data(), kLandmarkCount};
   const Offscreen image = frame.host();
-  const int32_t result = OZM_Transform(handle, &image, &info, nullptr);
-  OZM_UnInit(handle);
-  return result;
+  return OZM_Transform(reshaper.handle(), &image, &info, nullptr);
 }
 
 // Turns a position of the upright face into the photo turned by `quarters`.
@@ -294,18 +291,14 @@ int main(int argc, char** argv) {
         const Frame before(portrait.photo);
         Frame after = before;
         apply(after, portrait.face, quarters, {type, 100});
-        void* handle = nullptr;
-        OZM_Init(nullptr, type, kReshapeStill, &handle);
-        int32_t levels[2] = {100, 0};
-        OZM_SetIntensity(handle, levels);
+        const Reshaper reshaper(type, {100, 0});
         auto points = portrait.face.points();
         Rect rect = portrait.face.box();
         const Offscreen image = before.host();
         RegionList* list = nullptr;
-        OZM_GetTransformRegion(handle, &image, &rect, kOrientationOfQuarters[quarters],
-                               points.data(), kLandmarkCount, type, levels, &list);
+        OZM_GetTransformRegion(reshaper.handle(), &image, &rect, kOrientationOfQuarters[quarters],
+                               points.data(), kLandmarkCount, type, reshaper.levels(), &list);
         std::vector<Rect> rects(list->rects, list->rects + std::max(1, list->count));
-        OZM_UnInit(handle);
         const ImageView view = before.view();
         const Frame ramp_x = ramp(view.width, view.height, true),
                     ramp_y = ramp(view.width, view.height, false);
