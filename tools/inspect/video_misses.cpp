@@ -26,6 +26,7 @@
 #include "quarnel/track.h"
 #include "track/candidates.h"
 #include "track/engine.h"
+#include "track/steps.h"
 
 namespace quarnel {
 namespace {
@@ -63,23 +64,26 @@ bool rect_matches(const Rect& r, size_t& face) {
   return false;
 }
 
+// A Q10 product rounded to the nearest integer.
+int32_t rounded_q10(int32_t value, int32_t step_q10) { return (value * step_q10 + 512) >> 10; }
+
 // The frame square of a scan window at the engine's current scale.
-Rect window_rect(const TrackerEngine& e, int32_t code) {
+Rect window_rect(const TrackerEngine& engine, int32_t code) {
   int32_t x = code & 0xFF, y = code >> 8;
-  if (e.bordered) x -= 10, y -= 10;
-  const int32_t q = e.scanStepQ10;
-  const int32_t side = (20 * q + 512) >> 10;
+  if (engine.bordered) x -= kHalfWindow, y -= kHalfWindow;
+  const int32_t step_q10 = engine.scanStepQ10;
+  const int32_t side = rounded_q10(kWindowSide, step_q10);
   int32_t cx = 0, cy = 0, image_side = 0;
-  TransformDetectionCoordinatestoImageCoordinates(((x * q + 512) >> 10) + side / 2,
-                                                  ((y * q + 512) >> 10) + side / 2, side, &e, &cx,
-                                                  &cy, &image_side);
+  TransformDetectionCoordinatestoImageCoordinates(rounded_q10(x, step_q10) + side / 2,
+                                                  rounded_q10(y, step_q10) + side / 2, side,
+                                                  &engine, &cx, &cy, &image_side);
   const int32_t left = cx - image_side / 2, top = cy - image_side / 2;
   return {left, top, left + image_side - 1, top + image_side - 1};
 }
 
-int pose_of(const TrackerEngine& e, const SparseCascade* cascade) {
-  for (int p = 0; p < kPoseCount; ++p) {
-    if (e.cascades[cascade_index(p)] == cascade) return p;
+int pose_of(const TrackerEngine& engine, const SparseCascade* cascade) {
+  for (int pose = 0; pose < kPoseCount; ++pose) {
+    if (engine.cascades[cascade_index(pose)] == cascade) return pose;
   }
   return kPoseFrontal;
 }
@@ -102,19 +106,20 @@ int32_t __real_TrackLocalSparseSearch(MemHandle, SparseCascade*, TrackBlock*, Tr
 int32_t __wrap_fpqf_runSparseClassifier(const SparseCascade* cascade,
                                         const SparsePosition* position, int32_t orientation,
                                         int32_t* score, int32_t first_stage) {
-  const int32_t r =
+  const int32_t result =
       __real_fpqf_runSparseClassifier(cascade, position, orientation, score, first_stage);
   size_t face = 0;
-  if (!watch.active() || !rect_matches(window_rect(*watch.engine, position->code), face)) return r;
-  Seen& s = (*watch.seen)[face];
+  if (!watch.active() || !rect_matches(window_rect(*watch.engine, position->code), face))
+    return result;
+  Seen& seen = (*watch.seen)[face];
   if (pose_of(*watch.engine, cascade) == kPoseFrontal)
-    s.depth = std::max(s.depth, r > 0 ? kDepthAll : -r);
-  if (r > 0) {
-    s.hits += 1;
-    s.orientations |= 1 << orientation;
-    s.best_score = std::max(s.best_score, *score);
+    seen.depth = std::max(seen.depth, result > 0 ? kDepthAll : -result);
+  if (result > 0) {
+    seen.hits += 1;
+    seen.orientations |= 1 << orientation;
+    seen.best_score = std::max(seen.best_score, *score);
   }
-  return r;
+  return result;
 }
 
 // Counts the windows of each face's size at this scale, and those the label image leaves open.
@@ -125,29 +130,31 @@ void __wrap_CollectScanPositions(const TrackerEngine* engine, SparsePosition* po
   __real_CollectScanPositions(engine, positions, count, corners, y0, y1, step, x0, x1,
                               skip_symmetry);
   if (!watch.active()) return;
-  const TrackerEngine& e = *engine;
-  const QfImage& labels = *e.labelMask;
-  const int32_t border = e.bordered ? 10 : 0;
+  const TrackerEngine& tracker = *engine;
+  const QfImage& labels = *tracker.labelMask;
+  const int32_t border = tracker.bordered ? kHalfWindow : 0;
   for (size_t i = 0; i < watch.faces.size(); ++i) {
     const FaceLabel& face = watch.faces[i];
     int32_t x = 0, y = 0, side = 0;
     TransformImageCoordinatestoDetectionCoordinates(
         static_cast<int32_t>(face.centre.x), static_cast<int32_t>(face.centre.y),
-        static_cast<int32_t>(face.side), &e, &x, &y, &side);
-    const double ratio = side / e.scanScale / 20.0;
+        static_cast<int32_t>(face.side), &tracker, &x, &y, &side);
+    const double ratio = side / tracker.scanScale / kWindowSide;
     if (ratio < 0.8 || ratio > 1.5) continue;
-    const int ox = static_cast<int>(x / e.scanScale) - 10 + border;
-    const int oy = static_cast<int>(y / e.scanScale) - 10 + border;
-    Seen& s = (*watch.seen)[i];
+    const int ox = static_cast<int>(x / tracker.scanScale) - kHalfWindow + border;
+    const int oy = static_cast<int>(y / tracker.scanScale) - kHalfWindow + border;
+    Seen& seen = (*watch.seen)[i];
     for (int row = oy - 2; row <= oy + 2; ++row) {
       for (int col = ox - 2; col <= ox + 2; ++col) {
-        if (col < 0 || row < 0 || col >= e.scanWidth - 21 || row >= e.scanHeight - 21) continue;
-        s.windows += 1;
+        if (col < 0 || row < 0 || col >= tracker.scanWidth - kWindowSide - 1 ||
+            row >= tracker.scanHeight - kWindowSide - 1)
+          continue;
+        seen.windows += 1;
         // As the prefilter finds the window's centre in the label image.
-        const int32_t label_row = ((row + 10 - border) * e.scanStepQ10) >> 11;
-        const int32_t label_col =
-            ((col * e.scanStepQ10) >> 11) + (((10 - border) * e.scanStepQ10) >> 11);
-        s.labelled += labels.imageData[label_row * labels.widthStep + label_col] == 1;
+        const int32_t label_row = ((row + kHalfWindow - border) * tracker.scanStepQ10) >> 11;
+        const int32_t label_col = ((col * tracker.scanStepQ10) >> 11) +
+                                  (((kHalfWindow - border) * tracker.scanStepQ10) >> 11);
+        seen.labelled += labels.imageData[label_row * labels.widthStep + label_col] == 1;
       }
     }
   }
