@@ -51,12 +51,45 @@ int64_t pool_slice(const Rect& left, const Rect& right, int bytes_per_pixel) {
   return std::max(need(left), need(right)) + 65536;
 }
 
-int32_t run_jobs(void* thread, MakeupJob job, void** arguments, const int32_t* const* results) {
-  qfmDoWork_Parallel(thread, job, arguments, kMakeupJobs);
-  for (int side = 0; side < kMakeupJobs; ++side) {
-    if (*results[side] != kOk) return *results[side];
+// The template's key points for the right cheek: the left cheek's, mirrored.
+void mirror_points(const MakeupModel& templ, Point (&mirrored)[3]) {
+  for (int k = 0; k < 3; ++k) mirrored[k] = mirrored_point(templ.points[k], templ.image.width);
+}
+
+// What a side's job is given: its pool (or the caller's memory), the template's key points (the
+// right cheek's mirrored), the cheek's and the eye mask.
+struct Side {
+  MemHandle memory;
+  const Point* templ_points;
+  const Point* triple;
+  const AreaMask* eye;
+};
+
+// Runs one job a side, left then right: `make_job(side, Side)` fills it. With `pooled` each side
+// allocates from its own pool, sized from the side's template rectangle `sources[side]` once
+// mapped onto the cheek.
+template <typename Job, typename MakeJob>
+int32_t run_sides(MemHandle memory, void* thread, bool pooled, const MakeupModel& templ,
+                  const Point* const (&triples)[2], const AreaMask* const (&eyes)[2],
+                  const Rect (&sources)[2], int bytes_per_pixel, MakeupJob work, MakeJob make_job) {
+  Point mirrored[3];
+  mirror_points(templ, mirrored);
+  const Point* const templ_points[2] = {templ.points, mirrored};
+  JobPools pools;
+  if (pooled) {
+    const Rect rects[2] = {qfmDeformRectByThreePts(sources[0], templ_points[0], triples[0]),
+                           qfmDeformRectByThreePts(sources[1], templ_points[1], triples[1])};
+    if (const int32_t result =
+            pools.create(memory, pool_slice(rects[0], rects[1], bytes_per_pixel))) {
+      return result;
+    }
   }
-  return kOk;
+  Job jobs[kMakeupJobs];
+  for (int side = 0; side < kMakeupJobs; ++side) {
+    jobs[side] = make_job(
+        side, Side{pooled ? pools[side] : memory, templ_points[side], triples[side], eyes[side]});
+  }
+  return run_side_jobs(thread, work, jobs);
 }
 
 // The single-colour blush of both sides; with `pooled` each side allocates from its own pool.
@@ -93,38 +126,12 @@ int32_t blush_sides(MemHandle memory, void* thread, bool pooled, const Offscreen
                              {mirror.data + origin,
                               mirror.pitch,
                               {width - valid.right, valid.top, width - valid.left, valid.bottom}}};
-  Point mirrored[3];
-  for (int k = 0; k < 3; ++k) mirrored[k] = mirrored_point(templ->points[k], width);
-  const Point* templ_points[2] = {templ->points, mirrored};
-  const Point* triples[2] = {left, right};
-  const AreaMask* eyes[2] = {left_eye, right_eye};
-
-  JobPools pools;
-  if (pooled) {
-    const Rect rects[2] = {qfmDeformRectByThreePts(views[0].rect, templ_points[0], left),
-                           qfmDeformRectByThreePts(views[1].rect, templ_points[1], right)};
-    if (const int32_t result = pools.create(memory, pool_slice(rects[0], rects[1], 1))) {
-      return result;
-    }
-  }
-  BlushJob jobs[2];
-  void* arguments[2];
-  const int32_t* results[2];
-  for (int side = 0; side < 2; ++side) {
-    jobs[side] = {pooled ? pools[side] : memory,
-                  image,
-                  views[side],
-                  templ_points[side],
-                  triples[side],
-                  eyes[side],
-                  face_mask,
-                  colour,
-                  intensity,
-                  kOk};
-    arguments[side] = &jobs[side];
-    results[side] = &jobs[side].result;
-  }
-  return run_jobs(thread, qfmBlush_Job, arguments, results);
+  return run_sides<BlushJob>(
+      memory, thread, pooled, *templ, {left, right}, {left_eye, right_eye},
+      {views[0].rect, views[1].rect}, 1, qfmBlush_Job, [&](int side, const Side& given) {
+        return BlushJob{given.memory, image,     views[side], given.templ_points, given.triple,
+                        given.eye,    face_mask, colour,      intensity,          kOk};
+      });
 }
 
 int32_t multi_colour_sides(MemHandle memory, void* thread, bool pooled, const Offscreen* image,
@@ -155,37 +162,14 @@ int32_t multi_colour_sides(MemHandle memory, void* thread, bool pooled, const Of
       for (int c = 0; c < 3; ++c) std::swap(row[3 * x + c], row[3 * (width - 1 - x) + c]);
     }
   }
-  Point mirrored[3];
-  for (int k = 0; k < 3; ++k) mirrored[k] = mirrored_point(templ->points[k], width);
-  const Point* templ_points[2] = {templ->points, mirrored};
-  const Point* triples[2] = {left, right};
-  const AreaMask* eyes[2] = {left_eye, right_eye};
-  JobPools pools;
-  if (pooled) {
-    const Rect whole = {0, 0, width, height};
-    const Rect rects[2] = {qfmDeformRectByThreePts(whole, templ_points[0], left),
-                           qfmDeformRectByThreePts(whole, templ_points[1], right)};
-    if (const int32_t result = pools.create(memory, pool_slice(rects[0], rects[1], 3))) {
-      return result;
-    }
-  }
-  MultiColourJob jobs[2];
-  void* arguments[2];
-  const int32_t* results[2];
-  for (int side = 0; side < 2; ++side) {
-    jobs[side] = {pooled ? pools[side] : memory,
-                  image,
-                  &copies[side],
-                  templ_points[side],
-                  triples[side],
-                  eyes[side],
-                  face_mask,
-                  intensity,
-                  kOk};
-    arguments[side] = &jobs[side];
-    results[side] = &jobs[side].result;
-  }
-  return run_jobs(thread, qfmBlush_MultiColor_Job, arguments, results);
+  const Rect whole = {0, 0, width, height};
+  return run_sides<MultiColourJob>(
+      memory, thread, pooled, *templ, {left, right}, {left_eye, right_eye}, {whole, whole}, 3,
+      qfmBlush_MultiColor_Job, [&](int side, const Side& given) {
+        return MultiColourJob{given.memory,       image,        &copies[side],
+                              given.templ_points, given.triple, given.eye,
+                              face_mask,          intensity,    kOk};
+      });
 }
 
 void limit_to_image(Rect& rect, const Offscreen& image) {
@@ -334,7 +318,7 @@ int32_t qfmBlushArea(const Point* left, const Point* right, const MakeupModel* t
   if (templ->count != 3 || !templ->points) return kMakeupBadTemplatePoints;
   const Rect whole = {0, 0, templ->image.width, templ->image.height};
   Point mirrored[3];
-  for (int k = 0; k < 3; ++k) mirrored[k] = mirrored_point(templ->points[k], templ->image.width);
+  mirror_points(*templ, mirrored);
   *out_left = qfmDeformRectByThreePts(whole, templ->points, left);
   *out_right = qfmDeformRectByThreePts(whole, mirrored, right);
   return kOk;

@@ -191,7 +191,6 @@ int32_t qfmEyeShadow_Parallel(MemHandle memory, void* thread, const Offscreen* i
     return result;
   }
   ShadowJob jobs[2];
-  void* arguments[2];
   const int32_t weight = linear_weight(intensity, kFullStrength * 85 / 100);
   for (int side = 0; side < 2; ++side) {
     jobs[side] = {pools[side],
@@ -203,10 +202,8 @@ int32_t qfmEyeShadow_Parallel(MemHandle memory, void* thread, const Offscreen* i
                   weight,
                   colour,
                   kOk};
-    arguments[side] = &jobs[side];
   }
-  qfmDoWork_Parallel(thread, qfmEyeShadow_Job, arguments, 2);
-  return jobs[0].result != kOk ? jobs[0].result : jobs[1].result;
+  return run_side_jobs(thread, qfmEyeShadow_Job, jobs);
 }
 
 int32_t qfmEyeShadow_ByChannel(MemHandle memory, void* thread, const Offscreen* image,

@@ -1,4 +1,5 @@
-// The memory of an effect's per-side jobs: one first-fit pool per job over a slice of one block.
+// An effect's per-side jobs: their memory, one first-fit pool per job over a slice of one block,
+// and their run.
 #pragma once
 
 #include <limits>
@@ -34,5 +35,18 @@ class JobPools {
   Buffer<uint8_t> block_;
   MemHandle pools_[kMakeupJobs] = {};
 };
+
+// Runs the jobs, each a record with a `result`, on the worker; gives the first job's failure, else
+// the second's.
+template <typename Job>
+int32_t run_side_jobs(void* thread, MakeupJob work, Job (&jobs)[kMakeupJobs]) {
+  void* arguments[kMakeupJobs];
+  for (int side = 0; side < kMakeupJobs; ++side) arguments[side] = &jobs[side];
+  qfmDoWork_Parallel(thread, work, arguments, kMakeupJobs);
+  for (const Job& job : jobs) {
+    if (job.result != kOk) return job.result;
+  }
+  return kOk;
+}
 
 }  // namespace quarnel
