@@ -302,65 +302,62 @@ void split(Face& face, Mask& mask, const Rect& region, int32_t label, Buffer<Reg
   if (depth < kMaxRegions) stack[depth++] = {view, label + 2, mean};
 }
 
-int32_t classify(Face& face) {
+// Walks the regions labelled kShineCandidate in `mask`'s valid rectangle. A region of more than
+// `limit` / 4096 pixels is split at its own mean and what the split marks is walked again under
+// label + 2; every other region goes to `visit(region, label, count, mean)`, which relabels it,
+// with the mean of the split it came from (`mean` for the first walk). Gives the first failure.
+template <typename Visit>
+int32_t walk_regions(Face& face, Mask& mask, int64_t limit, int32_t mean, Visit visit) {
   Buffer<Region> stack = Buffer<Region>::allocate(face.memory, kMaxRegions);
   if (!stack) return kErrOutOfMemory;
-  Mask& copy = face.first_pass;
-  const int64_t limit = int64_t{100} * copy.width * copy.height;
   int32_t depth = 0;
-  stack[depth++] = {copy, kShineCandidate, 0};
+  stack[depth++] = {mask, kShineCandidate, mean};
   while (depth > 0) {
     const Region record = stack[--depth];
     const Rect rect = record.mask.valid;
     const int32_t label = record.label;
     for (int32_t y = rect.top; y < rect.bottom; ++y) {
       for (int32_t x = rect.left; x < rect.right; ++x) {
-        if (copy.data[ptrdiff_t{y} * copy.pitch + x] != label) continue;
+        if (mask.data[ptrdiff_t{y} * mask.pitch + x] != label) continue;
         Rect region;
-        const int32_t count = fill_region(face, copy, rect, x, y, label, region);
+        const int32_t count = fill_region(face, mask, rect, x, y, label, region);
         if (label <= 253 && int64_t{count} * 4096 > limit) {
-          split(face, copy, region, label, stack, depth);
+          split(face, mask, region, label, stack, depth);
           continue;
         }
-        Mask view = copy;
-        view.valid = region;
-        const bool shine = PL31IsReflectArea(&view, kShineSkin, label + 1) != 0;
-        relabel(copy, region, label + 1, shine ? kShineDone : kShineRejected);
+        if (const int32_t result = visit(region, label, count, record.mean)) return result;
       }
     }
   }
   return kOk;
 }
 
+int32_t classify(Face& face) {
+  Mask& copy = face.first_pass;
+  const int64_t limit = int64_t{100} * copy.width * copy.height;
+  return walk_regions(face, copy, limit, 0,
+                      [&](const Rect& region, int32_t label, int32_t, int32_t) {
+                        Mask view = copy;
+                        view.valid = region;
+                        const bool shine = PL31IsReflectArea(&view, kShineSkin, label + 1) != 0;
+                        relabel(copy, region, label + 1, shine ? kShineDone : kShineRejected);
+                        return kOk;
+                      });
+}
+
 int32_t correct(Face& face, int32_t mean) {
-  Buffer<Region> stack = Buffer<Region>::allocate(face.memory, kMaxRegions);
-  if (!stack) return kErrOutOfMemory;
   Mask& work = face.work;
   const int64_t limit = int64_t{face.area} * work.width * work.height;
-  int32_t depth = 0;
-  stack[depth++] = {work, kShineCandidate, mean};
-  while (depth > 0) {
-    const Region record = stack[--depth];
-    const Rect rect = record.mask.valid;
-    const int32_t label = record.label;
-    for (int32_t y = rect.top; y < rect.bottom; ++y) {
-      for (int32_t x = rect.left; x < rect.right; ++x) {
-        if (work.data[ptrdiff_t{y} * work.pitch + x] != label) continue;
-        Rect region;
-        const int32_t count = fill_region(face, work, rect, x, y, label, region);
-        if (label <= 253 && int64_t{count} * 4096 > limit) {
-          split(face, work, region, label, stack, depth);
-          continue;
-        }
+  return walk_regions(
+      face, work, limit, mean,
+      [&](const Rect& region, int32_t label, int32_t count, int32_t region_mean) {
         if (count > 9 && !touches(face.first_pass, region, work, label + 1, kShineRejected)) {
-          const int32_t result = correct_region(face, region, label + 1, record.mean);
+          const int32_t result = correct_region(face, region, label + 1, region_mean);
           if (result != kOk) return result;
         }
         relabel(work, region, label + 1, kShineDone);
-      }
-    }
-  }
-  return kOk;
+        return kOk;
+      });
 }
 
 }  // namespace
