@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "base/numeric.h"
 #include "quarnel/memory.h"
@@ -204,12 +205,15 @@ QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_
   return image;
 }
 
-int32_t mat_element_bytes(uint32_t type) {
-  constexpr int32_t kChannelBytes[7] = {1, 1, 2, 4, 4, 8, 8};
-  const int32_t element = static_cast<int32_t>(type & 7);
-  const int32_t channels = static_cast<int32_t>((type & kMatTypeMask) >> 3) + 1;
-  return element < 7 ? kChannelBytes[element] * channels : 0;
-}
+extern "C" {
+
+const uint8_t iqmfb_qfDepthToType[18] = {255, 255, 0,   1,   255, 2,   255, 255, 4,
+                                         3,   255, 255, 255, 255, 255, 255, 5,   6};
+
+const int32_t iqmfb_qfPixSize[32] = {1, 1, 2, 4,  4,  8,  8,  0, 2, 2, 4, 8,  8,  16, 16, 0,
+                                     3, 3, 6, 12, 12, 24, 24, 0, 4, 4, 8, 16, 16, 32, 32, 0};
+
+}  // extern "C"
 
 QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
   if (!source || !matrix) return nullptr;
@@ -220,12 +224,9 @@ QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
   }
   const auto* image = static_cast<const QfImage*>(source);
   if (image->nSize != kImageHeaderSize || !image->imageData) return nullptr;
-  // Depth codes indexed by ((depth & 0xFF) >> 2) + (1 when signed); -1 is unknown.
-  constexpr int8_t kDepthCode[18] = {-1, -1, 0,  1,  -1, 2,  -1, -1, 4,
-                                     3,  -1, -1, -1, -1, -1, -1, 5,  6};
   const uint32_t index = ((image->depth & 0xFF) >> 2) + ((image->depth & kDepthSigned) ? 1 : 0);
-  const int32_t code = index < 18 ? kDepthCode[index] : -1;
-  if (code < 0 || image->width < 1 || image->height < 1) return nullptr;
+  const int32_t code = index < std::size(iqmfb_qfDepthToType) ? iqmfb_qfDepthToType[index] : 255;
+  if (code == 255 || image->width < 1 || image->height < 1) return nullptr;
   const uint32_t type = static_cast<uint32_t>(code + 8 * (image->nChannels - 1)) & kMatTypeMask;
   const int32_t minimal = image->height > 1 ? image->width * mat_element_bytes(type) : 0;
   matrix->type = kMatSignature | type;

@@ -101,8 +101,15 @@ QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_
                                      MemHandle memory);
 QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi);
 
+extern "C" {
+// The feature base's names for the element tables: element types by ((depth & 255) >> 2) + (1 for
+// a signed depth), 255 where none exists; element bytes by matrix type & 31, 0 for element code 7.
+extern const uint8_t iqmfb_qfDepthToType[18];
+extern const int32_t iqmfb_qfPixSize[32];
+}  // extern "C"
+
 // Bytes per element of a matrix type (0 for an unknown one).
-int32_t mat_element_bytes(uint32_t type);
+inline int32_t mat_element_bytes(uint32_t type) { return iqmfb_qfPixSize[type & kMatTypeMask]; }
 constexpr int32_t mat_element_type(uint32_t type) {
   return static_cast<int32_t>(type & kMatTypeMask);
 }

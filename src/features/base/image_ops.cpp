@@ -16,7 +16,7 @@ bool is_gray8(const QfMat* matrix) {
 }
 
 int32_t row_step(const QfMat& matrix) {
-  return matrix.step ? matrix.step : matrix.cols * qf_pixel_size(matrix.type);
+  return matrix.step ? matrix.step : matrix.cols * mat_element_bytes(matrix.type);
 }
 
 }  // namespace

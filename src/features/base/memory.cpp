@@ -9,18 +9,6 @@
 
 namespace quarnel {
 
-extern "C" {
-
-const uint8_t iqmfb_qfDepthToType[18] = {255, 255, 0,   1,   255, 2,   255, 255, 4,
-                                         3,   255, 255, 255, 255, 255, 255, 5,   6};
-
-const int32_t iqmfb_qfPixSize[32] = {1, 1, 2, 4,  4,  8,  8,  0, 2, 2, 4, 8,  8,  16, 16, 0,
-                                     3, 3, 6, 12, 12, 24, 24, 0, 4, 4, 8, 16, 16, 32, 32, 0};
-
-}  // extern "C"
-
-int32_t qf_pixel_size(uint32_t type) { return iqmfb_qfPixSize[type & kMatTypeMask]; }
-
 bool qf_image_shape_ok(int32_t width, int32_t height, uint32_t depth, int32_t channels) {
   const uint32_t bits = depth & ~kDepthSigned;
   if (width < 0 || height < 0 || channels < 1 || channels > 4) return false;

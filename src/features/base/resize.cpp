@@ -118,7 +118,7 @@ void qfResize(MemHandle memory, const void* src, void* dst, int32_t interpolatio
   if (!source || !target || source == target ||
       mat_element_type(source->type) != mat_element_type(target->type))
     return;
-  const int32_t element = qf_pixel_size(source->type);
+  const int32_t element = mat_element_bytes(source->type);
   const int32_t src_step = source->step ? source->step : source->cols * element;
   const int32_t dst_step = target->step ? target->step : target->cols * element;
   if (interpolation == 0) {

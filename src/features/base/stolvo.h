@@ -177,16 +177,10 @@ void iqfMinEigenVal_8u32f_C1R(MemHandle memory, const uint8_t* src, int32_t src_
 void iqfCalcMinValues(const float* sxx, const float* syy, const float* sxy, int32_t width,
                       int32_t row_stride, float* eig, int32_t eig_step, int32_t rows, float scale);
 
-// Depth codes by ((depth & 255) >> 2) + (1 for a signed depth), 255 where none exists; element
-// bytes by matrix type & 31; the squares of 0 .. 255.
-extern const uint8_t iqmfb_qfDepthToType[18];
-extern const int32_t iqmfb_qfPixSize[32];
+// The squares of 0 .. 255.
 extern const int32_t iqmfb_qf8x32fSqrTab[256];
 
 }  // extern "C"
-
-// Bytes per element of a matrix type, from the pixel-size table (0 for code 7).
-int32_t qf_pixel_size(uint32_t type);
 
 // Whether an image of this shape can be made: sizes not negative, 1 to 4 channels, values of 8,
 // 16, 32 or 64 bits, and rows whose byte count fits 31 bits.

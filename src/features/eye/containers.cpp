@@ -39,7 +39,7 @@ QfMat* STOLVO_ecl_qfInitMatHeader(QfMat* header, int32_t rows, int32_t cols, int
                                   void* data, int32_t step) {
   if (!header || (type & 7) == kDepthCodeNone || rows < 1 || cols < 1) return nullptr;
   const uint32_t element = static_cast<uint32_t>(type) & kMatTypeMask;
-  const int64_t row_bytes = int64_t{cols} * qf_pixel_size(element);
+  const int64_t row_bytes = int64_t{cols} * mat_element_bytes(element);
   if (row_bytes > INT32_MAX) return nullptr;
   const int32_t minimal = rows > 1 ? static_cast<int32_t>(row_bytes) : 0;
   header->type = kMatSignature | element;
@@ -65,7 +65,7 @@ QfMat* STOLVO_ecl_qfGetMat(const void* arr, QfMat* header, int32_t* coi) {
 
 QfMat* STOLVO_ecl_qfCreateMatHeader(int32_t rows, int32_t cols, int32_t type, MemHandle memory) {
   const uint32_t element = static_cast<uint32_t>(type) & kMatTypeMask;
-  const int64_t row_bytes = int64_t{cols} * qf_pixel_size(element);
+  const int64_t row_bytes = int64_t{cols} * mat_element_bytes(element);
   if (rows < 1 || cols < 1 || row_bytes <= 0 || row_bytes > INT32_MAX - 3) return nullptr;
   auto* header = static_cast<QfMat*>(STOLVO_ecl_qfAlloc(sizeof(QfMat), memory));
   if (!header) return nullptr;
