@@ -11,21 +11,15 @@
 
 namespace quarnel {
 
+// The skin API's code for a layout: the one that the engine turns into the layout's own code. NV21
+// for a layout that the API does not name.
 inline uint32_t skin_enum(Layout layout) {
-  switch (layout) {
-    case Layout::kYuyv:
-      return kSkinFormatYuyv;
-    case Layout::kNv12:
-      return kSkinFormatNv12;
-    case Layout::kI420:
-      return kSkinFormatI420;
-    case Layout::kI444:
-      return kSkinFormatI444;
-    case Layout::kUyvy:
-      return kSkinFormatUyvy;
-    default:
-      return kSkinFormatNv21;
+  for (uint32_t code = kSkinFormatGray; code <= kSkinFormatRgb; ++code) {
+    SkinImage named{}, own{};
+    named.format = code;
+    if (QPL_TransToInteriorImgFmt(&own, &named)->format == skin_code(layout)) return code;
   }
+  return kSkinFormatNv21;
 }
 
 // A frame with the skin API's record of it.
