@@ -7,14 +7,12 @@
 #include <cstddef>
 
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 
 namespace quarnel {
 namespace {
 
 // Where a format keeps pixel x's luma in a row, or how it is computed.
-struct PlaneLuma {
-  static int luma(const uint8_t* row, int x) { return row[x]; }
-};
 struct YuyvLuma {
   static int luma(const uint8_t* row, int x) { return row[2 * x]; }
 };
@@ -84,9 +82,6 @@ using Bgra = Rgb8<4, 2>;
 using Rgb565 = Rgb16<true>;
 using Bgr565 = Rgb16<false>;
 
-int q10(int index, int step) { return (512 + index * step) >> 10; }
-int q11(int index, int step) { return (512 + index * step) >> 11; }
-
 const uint8_t* row_of(const uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
 }
@@ -94,70 +89,25 @@ uint8_t* row_of(uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
 }
 
-template <typename Format>
-void zoom_luma_row(uint8_t* out, const uint8_t* row, int step, int width) {
-  for (int j = 0, position = 512; j < width; ++j, position += step) {
-    out[j] = static_cast<uint8_t>(Format::luma(row, position >> 10));
-  }
-}
-
-template <typename Format>
-void zoom_luma(uint8_t* dst, int src_pitch, int step, int dst_pitch, const uint8_t* src, int width,
-               int height) {
-  for (int i = 0; i < height; ++i) {
-    zoom_luma_row<Format>(row_of(dst, dst_pitch, i), row_of(src, src_pitch, q10(i, step)), step,
-                          width);
-  }
-}
-
-// The chroma layouts: which source row feeds destination row i, and where a pair's U and V are.
-enum class Chroma { kPlanar420, kPlanar422, kNv12, kNv21, kNv16 };
-
-int chroma_row(Chroma layout, int i, int step) {
-  if (layout == Chroma::kPlanar422) return q11(2 * i + 1, step);
-  if (layout == Chroma::kNv16) return q11(2 * i, step);
-  return q11(i, step);
-}
-
-// Writes chroma row i; the second source is null for the semi-planar layouts.
-void zoom_chroma_row(Chroma layout, uint8_t* out_u, uint8_t* out_v, const uint8_t* u_row,
-                     const uint8_t* v_row, int step, int width) {
-  const bool planar = layout == Chroma::kPlanar420 || layout == Chroma::kPlanar422;
-  const int u_byte = layout == Chroma::kNv21 ? 1 : 0;
-  for (int j = 0; j < width; ++j) {
-    const int c = q11(j, step);
-    if (planar) {
-      out_u[j] = u_row[c];
-      out_v[j] = v_row[c];
-    } else {
-      out_u[j] = u_row[2 * c + u_byte];
-      out_v[j] = u_row[2 * c + 1 - u_byte];
-    }
-  }
-}
-
-void zoom_chroma(Chroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
-                 const uint8_t* src_u, const uint8_t* src_v, int width, int height, int src_pitch,
-                 uint8_t* label = nullptr, int label_pitch = 0) {
-  for (int i = 0; i < height; ++i) {
-    const int r = chroma_row(layout, i, step);
-    uint8_t* out_u = row_of(dst_u, dst_pitch, i);
-    uint8_t* out_v = row_of(dst_v, dst_pitch, i);
-    zoom_chroma_row(layout, out_u, out_v, row_of(src_u, src_pitch, r),
-                    src_v ? row_of(src_v, src_pitch, r) : nullptr, step, width);
-    if (label == nullptr) continue;
-    uint8_t* labels = row_of(label, label_pitch, i);
-    auto clear_if_not_skin = [&](int j) {
-      if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
-    };
-    int j = 0;
-    for (; j + 3 < width; j += 4) {
-      // A group is gated on its first byte: inside a track (2 or more) it stays as it is.
-      if (labels[j] >= 2) continue;
-      for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
-    }
-    for (; j < width; ++j) clear_if_not_skin(j);
-  }
+// Chroma planes with the skin labels of their cells cleared where the chroma is not skin.
+void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
+                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
+                       int src_pitch, uint8_t* label, int label_pitch) {
+  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
+              [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
+                if (label == nullptr) return;
+                uint8_t* labels = row_of(label, label_pitch, i);
+                auto clear_if_not_skin = [&](int j) {
+                  if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
+                };
+                int j = 0;
+                for (; j + 3 < width; j += 4) {
+                  // A group is gated on its first byte: inside a track (2 or more) it stays.
+                  if (labels[j] >= 2) continue;
+                  for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
+                }
+                for (; j < width; ++j) clear_if_not_skin(j);
+              });
 }
 
 enum class Packed { kYuyv, kUyvy, kNegUyvy };
@@ -166,13 +116,13 @@ template <typename Format, Packed kLayout>
 void zoom_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, int src_pitch,
                  int step, int dst_pitch, const uint8_t* src, int width, int height) {
   for (int i = 0; i < height; ++i) {
-    const uint8_t* row = row_of(src, src_pitch, q10(i, step));
+    const uint8_t* row = row_of(src, src_pitch, zoom_q10(i, step));
     zoom_luma_row<Format>(row_of(dst_y, dst_pitch, i), row, step, width);
     if ((i & 1) == 0) continue;
     uint8_t* out_u = row_of(dst_u, chroma_pitch, i >> 1);
     uint8_t* out_v = row_of(dst_v, chroma_pitch, i >> 1);
     for (int c = 0; c < width / 2; ++c) {
-      const int m = kLayout == Packed::kYuyv ? q10(2 * c, step) >> 1 : q10(c, step);
+      const int m = kLayout == Packed::kYuyv ? zoom_q10(2 * c, step) >> 1 : zoom_q10(c, step);
       const int offset = kLayout == Packed::kYuyv ? 1 : 0;
       int u = row[4 * m + offset];
       int v = row[4 * m + 2 + offset];
@@ -190,7 +140,7 @@ void zoom_rgb(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, 
               int step, int dst_pitch, const uint8_t* src, int width, int height,
               int chroma_parity) {
   for (int i = 0; i < height; ++i) {
-    const uint8_t* row = row_of(src, src_pitch, q10(i, step));
+    const uint8_t* row = row_of(src, src_pitch, zoom_q10(i, step));
     uint8_t* out = row_of(dst_y, dst_pitch, i);
     if ((i & 1) != chroma_parity) {
       zoom_luma_row<Format>(out, row, step, width);
@@ -200,13 +150,13 @@ void zoom_rgb(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, 
     uint8_t* out_v = row_of(dst_v, chroma_pitch, i >> 1);
     int c = 0;
     for (; 2 * c + 1 < width; ++c) {
-      out[2 * c] = static_cast<uint8_t>(Format::luma(row, q10(2 * c, step)));
-      const Rgb p = Format::rgb(row, q10(2 * c + 1, step));
+      out[2 * c] = static_cast<uint8_t>(Format::luma(row, zoom_q10(2 * c, step)));
+      const Rgb p = Format::rgb(row, zoom_q10(2 * c + 1, step));
       out[2 * c + 1] = static_cast<uint8_t>(search_luma(p.r, p.g, p.b));
       out_u[c] = static_cast<uint8_t>(Format::cb(p));
       out_v[c] = static_cast<uint8_t>(Format::cr(p));
     }
-    if (2 * c < width) out[2 * c] = static_cast<uint8_t>(Format::luma(row, q10(2 * c, step)));
+    if (2 * c < width) out[2 * c] = static_cast<uint8_t>(Format::luma(row, zoom_q10(2 * c, step)));
   }
 }
 
@@ -246,12 +196,12 @@ void crop_nearest(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch
                   int src_height, int width, int height, float factor, int cx, int cy) {
   const CropGeometry g = crop_geometry(src_width, src_height, width, height, factor, cx, cy, false);
   for (int y = g.y0; y < g.y1; ++y) {
-    const int r = std::clamp(g.top + q10(y, g.m), 0, src_height - 1);
+    const int r = std::clamp(g.top + zoom_q10(y, g.m), 0, src_height - 1);
     const uint8_t* row = row_of(src, src_pitch, r);
     uint8_t* out = row_of(dst, dst_pitch, y);
     for (int x = std::max(g.x0, 0); x < g.x1; ++x) {
       out[x] = static_cast<uint8_t>(
-          Format::luma(row, std::clamp(g.left + q10(x, g.m), 0, src_width - 1)));
+          Format::luma(row, std::clamp(g.left + zoom_q10(x, g.m), 0, src_width - 1)));
     }
   }
 }
@@ -275,7 +225,7 @@ extern "C" {
 
 void ZoomYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
                  const uint8_t* src, int32_t width, int32_t height) {
-  zoom_luma<PlaneLuma>(dst, src_pitch, step, dst_pitch, src, width, height);
+  zoom_plane(dst, dst_pitch, src, src_pitch, step, width, height);
 }
 void ZoomYUV422HY(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
                   const uint8_t* src, int32_t width, int32_t height) {
@@ -311,62 +261,62 @@ void ZoomYUV420Y_bilinear(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t
 void ZoomYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                   int32_t src_pitch) {
-  zoom_chroma(Chroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
-              src_pitch);
+  zoom_chroma(ZoomChroma::kPlanar420, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width,
+              height);
 }
 void ZoomYUV422HUV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                    const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                    int32_t src_pitch) {
-  zoom_chroma(Chroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
-              src_pitch);
+  zoom_chroma(ZoomChroma::kPlanar422, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width,
+              height);
 }
 void ZoomLPYIUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                      const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(Chroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch);
+  zoom_chroma(ZoomChroma::kNv12, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
+              height);
 }
 void ZoomLPYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(Chroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch);
+  zoom_chroma(ZoomChroma::kNv21, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
+              height);
 }
 void ZoomLPYIUV422UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                      const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(Chroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch);
+  zoom_chroma(ZoomChroma::kNv16, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
+              height);
 }
 
 void ZoomYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
                            int32_t label_pitch) {
-  zoom_chroma(Chroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
-              src_pitch, label, label_pitch);
+  zoom_chroma_gated(ZoomChroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width,
+                    height, src_pitch, label, label_pitch);
 }
 void ZoomYUV422HUV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                             const uint8_t* src_u, const uint8_t* src_v, int32_t width,
                             int32_t height, int32_t src_pitch, int32_t dst_pitch,
                             int32_t label_pitch) {
-  zoom_chroma(Chroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width, height,
-              src_pitch, label, label_pitch);
+  zoom_chroma_gated(ZoomChroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width,
+                    height, src_pitch, label, label_pitch);
 }
 void ZoomLPYIUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                               const uint8_t* src_uv, int32_t width, int32_t height,
                               int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma(Chroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch, label, label_pitch);
+  zoom_chroma_gated(ZoomChroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
+                    height, src_pitch, label, label_pitch);
 }
 void ZoomLPYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                              const uint8_t* src_uv, int32_t width, int32_t height,
                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma(Chroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch, label, label_pitch);
+  zoom_chroma_gated(ZoomChroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
+                    height, src_pitch, label, label_pitch);
 }
 void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                               const uint8_t* src_uv, int32_t width, int32_t height,
                               int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma(Chroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width, height,
-              src_pitch, label, label_pitch);
+  zoom_chroma_gated(ZoomChroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
+                    height, src_pitch, label, label_pitch);
 }
 
 void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,

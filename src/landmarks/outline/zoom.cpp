@@ -1,29 +1,15 @@
 // Nearest-neighbour zoomers from each source layout into planar Y, U and V, the interleaver back
 // to packed Y0 U Y1 V, and a YUV to B, G, R converter. Positions start half a step in, at 512 in
-// Q10.
+// Q10; the planes zoom as the tracker's search images do. A null plane makes a call do nothing.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "landmarks/outline/operations.h"
 
 namespace quarnel {
 namespace {
-
-constexpr int32_t kHalf = 512;
-
-inline int32_t at10(int32_t k, int32_t step) { return (kHalf + k * step) >> 10; }
-inline int32_t at11(int32_t k, int32_t step) { return (kHalf + k * step) >> 11; }
-
-void zoom_plane(uint8_t* dst, int32_t src_stride, int32_t step, int32_t dst_stride,
-                const uint8_t* src, int32_t width, int32_t height) {
-  if (dst == nullptr || src == nullptr) return;
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>(at10(i, step)) * src_stride;
-    uint8_t* out = dst + static_cast<ptrdiff_t>(i) * dst_stride;
-    for (int32_t j = 0; j < width; ++j) out[j] = row[at10(j, step)];
-  }
-}
 
 int clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
@@ -33,27 +19,20 @@ extern "C" {
 
 void ZoomYUV422HY_gvs(uint8_t* dst, int32_t src_stride, int32_t step, int32_t dst_stride,
                       const uint8_t* src, int32_t width, int32_t height) {
-  zoom_plane(dst, src_stride, step, dst_stride, src, width, height);
+  if (dst != nullptr && src != nullptr)
+    zoom_plane(dst, dst_stride, src, src_stride, step, width, height);
 }
 
 void ZoomLPYIUV420Y_gvs(uint8_t* dst, int32_t src_stride, int32_t step, int32_t dst_stride,
                         const uint8_t* src, int32_t width, int32_t height) {
-  zoom_plane(dst, src_stride, step, dst_stride, src, width, height);
+  ZoomYUV422HY_gvs(dst, src_stride, step, dst_stride, src, width, height);
 }
 
 void ZoomLPYIUV420UV_gvs(uint8_t* dst_a, uint8_t* dst_b, int32_t step, int32_t dst_stride,
                          const uint8_t* src, int32_t width, int32_t height, int32_t src_stride) {
   if (dst_a == nullptr || dst_b == nullptr || src == nullptr) return;
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>(at11(i, step)) * src_stride;
-    uint8_t* a = dst_a + static_cast<ptrdiff_t>(i) * dst_stride;
-    uint8_t* b = dst_b + static_cast<ptrdiff_t>(i) * dst_stride;
-    for (int32_t j = 0; j < width; ++j) {
-      const int32_t c = at11(j, step);
-      a[j] = row[2 * c];
-      b[j] = row[2 * c + 1];
-    }
-  }
+  zoom_chroma(ZoomChroma::kNv12, dst_a, dst_b, dst_stride, src, nullptr, src_stride, step, width,
+              height);
 }
 
 namespace {
@@ -66,14 +45,13 @@ void split_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t src_st
   const int32_t groups = width / 4;
   const int32_t c_stride = y_stride / 2;
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>(at10(i, step)) * src_stride;
+    const uint8_t* row = src + static_cast<ptrdiff_t>(zoom_q10(i, step)) * src_stride;
     uint8_t* y = dst_y + static_cast<ptrdiff_t>(i) * y_stride;
     uint8_t* u = dst_u + static_cast<ptrdiff_t>(i) * c_stride;
     uint8_t* v = dst_v + static_cast<ptrdiff_t>(i) * c_stride;
     for (int32_t g = 0; g < groups; ++g) {
-      const int32_t d = kHalf + 4 * g * step;
-      const int32_t p0 = d >> 10, p1 = (d + step) >> 10, p2 = (d + 2 * step) >> 10,
-                    p3 = (d + 3 * step) >> 10;
+      const int32_t p0 = zoom_q10(4 * g, step), p1 = zoom_q10(4 * g + 1, step),
+                    p2 = zoom_q10(4 * g + 2, step), p3 = zoom_q10(4 * g + 3, step);
       if (swapped) {
         y[4 * g] = row[2 * p1];
         y[4 * g + 1] = row[2 * p0];
@@ -85,7 +63,7 @@ void split_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t src_st
         y[4 * g + 2] = row[2 * p2];
         y[4 * g + 3] = row[2 * p3];
       }
-      const uint8_t* first = row + 4 * (d >> 11);
+      const uint8_t* first = row + 4 * zoom_q11(4 * g, step);
       const uint8_t* second = row + 4 * (p2 >> 1);
       const int iu = swapped ? 3 : 1, iv = swapped ? 1 : 3;
       u[2 * g] = first[iu];
@@ -134,9 +112,9 @@ void ZoomYUV422_gvs(uint8_t* dst, int32_t, int32_t, int32_t src_stride, int32_t 
   if (dst == nullptr || src == nullptr) return;
   const int32_t row_bytes = width & ~3;
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>(at10(i, step)) * src_stride;
+    const uint8_t* row = src + static_cast<ptrdiff_t>(zoom_q10(i, step)) * src_stride;
     uint8_t* out = dst + static_cast<ptrdiff_t>(i) * row_bytes;
-    for (int32_t k = 0; k < row_bytes; ++k) out[k] = row[2 * at10(k, step)];
+    for (int32_t k = 0; k < row_bytes; ++k) out[k] = row[2 * zoom_q10(k, step)];
   }
 }
 
@@ -144,16 +122,8 @@ void ZoomYUV422HUV_gvs(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst
                        const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                        int32_t src_stride) {
   if (dst_u == nullptr || dst_v == nullptr || src_u == nullptr || src_v == nullptr) return;
-  for (int32_t r = 0; r < height; ++r) {
-    const ptrdiff_t source_row = static_cast<ptrdiff_t>(at11(2 * r + 1, step)) * src_stride;
-    uint8_t* u = dst_u + static_cast<ptrdiff_t>(r) * dst_stride;
-    uint8_t* v = dst_v + static_cast<ptrdiff_t>(r) * dst_stride;
-    for (int32_t j = 0; j < width; ++j) {
-      const int32_t c = at11(j, step);
-      u[j] = src_u[source_row + c];
-      v[j] = src_v[source_row + c];
-    }
-  }
+  zoom_chroma(ZoomChroma::kPlanar422, dst_u, dst_v, dst_stride, src_u, src_v, src_stride, step,
+              width, height);
 }
 
 // Whole pairs are converted; an odd count leaves its last pixel alone rather than reading and
