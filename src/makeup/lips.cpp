@@ -168,6 +168,16 @@ int32_t prepare_pattern(MemHandle memory, const Offscreen& pattern, Point origin
   return kOk;
 }
 
+// The lips' six key points, from the fourteen-point curves in that lip mode.
+int32_t six_lip_points(MakeupEngine* engine, Point (&six)[6]) {
+  MakeupPoints outer{}, inner{};
+  if (engine->lipMode == kMakeupLip14) {
+    if (const int32_t result = QFM_GetFloatLipCurve(engine, &outer, &inner)) return result;
+  }
+  return qfmTuneLipPtsToSix(engine->lipOuterPts, engine->lipInnerPts, engine->lipPts,
+                            engine->lipMode, &outer, &inner, six);
+}
+
 }  // namespace
 
 extern "C" {
@@ -355,16 +365,8 @@ int32_t QFM_LipStick(MakeupEngine* engine, const Offscreen* image) {
   if (!lips.data) return kOk;
   const AreaMask view = inside_image(lips, interior);
   if (view.rect.empty()) return kOk;
-  MakeupPoints outer{}, inner{};
-  if (engine->lipMode == kMakeupLip14) {
-    if (const int32_t result = QFM_GetFloatLipCurve(engine, &outer, &inner)) return result;
-  }
   Point six[6];
-  if (const int32_t result =
-          qfmTuneLipPtsToSix(engine->lipOuterPts, engine->lipInnerPts, engine->lipPts,
-                             engine->lipMode, &outer, &inner, six)) {
-    return result;
-  }
+  if (const int32_t result = six_lip_points(engine, six)) return result;
   if (const int32_t result = qfmLipGloss(engine->hMem, &interior, &view, six,
                                          engine->lipGlossIntensity, &engine->glossModel)) {
     return result;
@@ -387,16 +389,8 @@ int32_t QFM_LipTattoos(MakeupEngine* engine, const Offscreen* image) {
     if (templ.image.format == 0) return kMakeupNoTemplate;
     return templ.count != 6 || !templ.points ? kMakeupBadPointCount : kOk;
   }
-  MakeupPoints outer{}, inner{};
-  if (engine->lipMode == kMakeupLip14) {
-    if (const int32_t result = QFM_GetFloatLipCurve(engine, &outer, &inner)) return result;
-  }
   Point six[6];
-  if (const int32_t result =
-          qfmTuneLipPtsToSix(engine->lipOuterPts, engine->lipInnerPts, engine->lipPts,
-                             engine->lipMode, &outer, &inner, six)) {
-    return result;
-  }
+  if (const int32_t result = six_lip_points(engine, six)) return result;
   return qfmLipTattoos(engine->hMem, &interior, six, &templ, &lips, engine->tattooIntensity);
 }
 
