@@ -12,7 +12,7 @@ extern "C" {
 int32_t PL31GaussSmooth(MemHandle memory, const uint8_t* source, int32_t source_pitch,
                         int32_t width, int32_t height, uint8_t* destination,
                         int32_t destination_pitch) {
-  if (width < 1 || height < 1) return 0;
+  if (width < 1 || height < 1) return kOk;
   auto temporary = Buffer<uint8_t>::allocate(memory, int64_t{width} * height);
   if (!temporary) return kErrOutOfMemory;
   for (int32_t y = 0; y < height; ++y) {
@@ -37,12 +37,12 @@ int32_t PL31GaussSmooth(MemHandle memory, const uint8_t* source, int32_t source_
           static_cast<uint8_t>((above[x] + 2 * above[x + width] + above[x + 2 * width] + 2) >> 2);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31VertProject(MemHandle memory, uint8_t* map, int32_t pitch, int32_t width,
                         int32_t height) {
-  if (width < 3) return 0;
+  if (width < 3) return kOk;
   auto counts = Buffer<int32_t>::zeroed(memory, width);
   auto smoothed = Buffer<int32_t>::zeroed(memory, width);
   if (!counts || !smoothed) return kErrOutOfMemory;
@@ -73,7 +73,7 @@ int32_t PL31VertProject(MemHandle memory, uint8_t* map, int32_t pitch, int32_t w
     if (first > 0) std::fill(row, row + first, 0);
     if (second >= 0) std::fill(row + second, row + width, 0);
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31AdjustValidRect(MemHandle memory, Rect* out, const Rect* face, const Mask* skin,
@@ -116,7 +116,7 @@ int32_t PL31AdjustValidRect(MemHandle memory, Rect* out, const Rect* face, const
   *out = image_box;
   work->valid = {(image_box.left - area.left) / step, (image_box.top - area.top) / step,
                  (image_box.right - area.left) / step, (image_box.bottom - area.top) / step};
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

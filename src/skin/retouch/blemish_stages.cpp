@@ -66,7 +66,7 @@ int32_t PL31ReduceImg2YCh(const SkinImage* image, uint8_t* destination, int32_t 
     default:
       return kErrUnsupportedFormat;
   }
-  if (width < 1 || height < 1) return 0;
+  if (width < 1 || height < 1) return kOk;
   const ChannelAccess access(*image);
   const uint64_t sx = (static_cast<uint64_t>(static_cast<uint32_t>(image->width)) << 16) /
                       static_cast<uint32_t>(width);
@@ -79,7 +79,7 @@ int32_t PL31ReduceImg2YCh(const SkinImage* image, uint8_t* destination, int32_t 
       at(destination, pitch, x, y) = row.y[access.info.y_at(static_cast<int32_t>((x * sx) >> 16))];
     }
   }
-  return 0;
+  return kOk;
 }
 
 void PL31Resize(const uint8_t* source, int32_t source_pitch, int32_t source_width,
@@ -163,7 +163,7 @@ int32_t PL31ExcludeCandidates(MemHandle, uint8_t* destination, int32_t destinati
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 void PL31ExtractValidRC(const uint8_t* map, int32_t pitch, int32_t width, int32_t height, Rect* out,
@@ -225,7 +225,7 @@ int32_t morphology(MemHandle memory, uint8_t* map, int32_t pitch, int32_t width,
   }
   for (int32_t y = 0; y < height; ++y)
     std::copy_n(result.data() + y * pitch, width, map + y * pitch);
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ int32_t PL31SobelCannyByMask(MemHandle memory, const uint8_t* image, int32_t ima
     std::fill_n(edges + y * edges_pitch, width, 1);
     if (gradient != nullptr) std::fill_n(gradient + y * gradient_pitch, width, 0);
   }
-  if (width < 3 || height < 3) return 0;
+  if (width < 3 || height < 3) return kOk;
   const int64_t count = static_cast<int64_t>(width) * height;
   auto dxs = Buffer<int16_t>::zeroed(memory, count);
   auto dys = Buffer<int16_t>::zeroed(memory, count);
@@ -286,7 +286,7 @@ int32_t PL31SobelCannyByMask(MemHandle memory, const uint8_t* image, int32_t ima
       total += magnitude;
     }
   }
-  if (largest == 0) return 0;
+  if (largest == 0) return kOk;
   auto skin = [&](int32_t x, int32_t y) {
     return mask == nullptr || mask[y * mask_pitch + x] == 255;
   };
@@ -377,7 +377,7 @@ int32_t PL31SobelCannyByMask(MemHandle memory, const uint8_t* image, int32_t ima
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 void PL31FSpecial(uint8_t* buffer, int32_t pitch, int32_t side) {
@@ -496,7 +496,7 @@ int32_t PL31MoleMatch(MemHandle memory, const uint8_t* image, int32_t image_pitc
       if (step <= 0 || scale + step >= end) break;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31SoftThres(MemHandle memory, uint8_t* response, int32_t pitch, int32_t width,
@@ -556,7 +556,7 @@ int32_t PL31SoftThres(MemHandle memory, uint8_t* response, int32_t pitch, int32_
         },
         qualifies);
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -130,7 +130,7 @@ int32_t PL31ExtractBlob_4Con(uint8_t* start, int32_t pitch, int32_t width, int32
   }
   if (count != nullptr) *count = taken;
   if (box != nullptr) *box = bounds;
-  return 0;
+  return kOk;
 }
 
 int32_t PL31FilterBlob(uint8_t* map, int32_t pitch, int32_t width, int32_t height, BlobPoint* stack,
@@ -147,7 +147,7 @@ int32_t PL31FilterBlob(uint8_t* map, int32_t pitch, int32_t width, int32_t heigh
                    (int64_t{blob.count} << 16) * 50 / (blob.box_width * blob.box_height);
                return (int64_t{shape} << 16) <= score;
              });
-  return 0;
+  return kOk;
 }
 
 int32_t PL31FilterBlob8Con(uint8_t* map, int32_t pitch, int32_t width, int32_t height,
@@ -166,7 +166,7 @@ int32_t PL31FilterBlob8Con(uint8_t* map, int32_t pitch, int32_t width, int32_t h
                               int64_t{blob.count} * 60 * 65536 / (blob.box_width * blob.box_height);
         return threshold >= score;
       });
-  return 0;
+  return kOk;
 }
 
 int32_t PL31FilterConnect2Mask(uint8_t* map, int32_t pitch, int32_t, int32_t, const uint8_t* mask,
@@ -189,7 +189,7 @@ int32_t PL31FilterConnect2Mask(uint8_t* map, int32_t pitch, int32_t, int32_t, co
         paint(region, pitch, stack, count, x, y, kSkinLabel);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31FilterBlob4Con(uint8_t* map, int32_t pitch, int32_t width, int32_t height,
@@ -197,7 +197,7 @@ int32_t PL31FilterBlob4Con(uint8_t* map, int32_t pitch, int32_t width, int32_t h
                            int32_t mark) {
   scan_blobs(map, pitch, width, height, stack, capacity, key, mark,
              [&](const Blob& blob, int32_t, int32_t) { return blob.count >= minimum; });
-  return 0;
+  return kOk;
 }
 
 int32_t PL31FilterSimilar(const uint8_t* image, int32_t image_pitch, uint8_t* map, int32_t pitch,
@@ -266,7 +266,7 @@ int32_t PL31FilterEdge(uint8_t* map, int32_t pitch, int32_t, int32_t, const uint
           matches);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31DeleteBlob4Con(MemHandle memory, uint8_t* map, int32_t pitch, int32_t width,
@@ -278,7 +278,7 @@ int32_t PL31DeleteBlob4Con(MemHandle memory, uint8_t* map, int32_t pitch, int32_
     return x >= 0 && y >= 0 && x < width && y < height &&
            map[static_cast<ptrdiff_t>(y) * pitch + x] == key;
   };
-  if (key == kSkinLabel) return 0;
+  if (key == kSkinLabel) return kOk;
   stack_fill(
       stack.data(), kCapacity, start.x, start.y,
       [&](int32_t x, int32_t y) {
@@ -287,7 +287,7 @@ int32_t PL31DeleteBlob4Con(MemHandle memory, uint8_t* map, int32_t pitch, int32_
         return true;
       },
       matches);
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -60,12 +60,12 @@ int32_t channel_transfer_check(const SkinImage& image, const PL31B& block) {
   // A channel block's format is the image's, less its top 16 bits and its channel count.
   constexpr uint32_t kBlockFormatBits = 0xFFF0;
   if (block.format != (image.format & kBlockFormatBits)) return kCloneFormatMismatch;
-  return 0;
+  return kOk;
 }
 
 // Moves image rows to block rows (load) or back.
 int32_t transfer_channel(const SkinImage& image, const PL31B& block, int32_t channel, bool load) {
-  if (const int32_t result = channel_transfer_check(image, block); result != 0) return result;
+  if (const int32_t result = channel_transfer_check(image, block); result != kOk) return result;
   const ChannelAccess access(image);
   if (!access.known() || channel >= std::min(channel_count(image.format), 3)) {
     return kErrUnsupportedFormat;
@@ -95,7 +95,7 @@ int32_t transfer_channel(const SkinImage& image, const PL31B& block, int32_t cha
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 // Copies block row by row into the second, both of one size.
@@ -206,7 +206,7 @@ int32_t PL31SetMskClone(const SkinImage* mask_template, Mask* mask) {
     for (int32_t x = 0; x < mask->width; ++x) out[x] = row[x * step];
   }
   mask->valid = {0, 0, mask->width, mask->height};
-  return 0;
+  return kOk;
 }
 
 int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const SkinImage* image,
@@ -217,7 +217,7 @@ int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const Skin
                   std::min(y + mask->height + ext.y, result->height)};
   const Rect inner{std::max(x, 0), std::max(y, 0), std::min(x + mask->width, result->width),
                    std::min(y + mask->height, result->height)};
-  if (inner.empty()) return 0;
+  if (inner.empty()) return kOk;
   SkinImage part = *result;
   PL31ImgChunky2Plannar(&part);
   PL31ImgOffset(&part, area.left, area.top);
@@ -226,7 +226,7 @@ int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const Skin
   const int32_t bx = area.left - (x - ext.x);
   const int32_t by = area.top - (y - ext.y);
   PL31B loaded = block_view(*block, bx, by, area.width(), area.height());
-  if (const int32_t code = PL31ImgLoadChannel(&part, &loaded, channel); code != 0) return code;
+  if (const int32_t code = PL31ImgLoadChannel(&part, &loaded, channel); code != kOk) return code;
   // Outside the image the block repeats the nearest loaded sample.
   for (int32_t row = 0; row < block->height; ++row) {
     const int32_t from_row = std::clamp(row, by, by + area.height() - 1);
@@ -248,7 +248,7 @@ int32_t PL31SetInitBlk(const SkinImage* result, int32_t x, int32_t y, const Skin
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31SetBlk2Img(const SkinImage* result, int32_t x, int32_t y, const PL31B* block,
@@ -257,7 +257,7 @@ int32_t PL31SetBlk2Img(const SkinImage* result, int32_t x, int32_t y, const PL31
   const Rect inner{std::max(x, 0), std::max(y, 0),
                    std::min(x + block->width - 2 * ext.x, result->width),
                    std::min(y + block->height - 2 * ext.y, result->height)};
-  if (inner.empty()) return 0;
+  if (inner.empty()) return kOk;
   SkinImage part = *result;
   PL31ImgChunky2Plannar(&part);
   PL31ImgOffset(&part, inner.left, inner.top);
@@ -271,7 +271,7 @@ int32_t PL31SetBlk2Img(const SkinImage* result, int32_t x, int32_t y, const PL31
 int32_t PL31SetBoundarySmoothMask(MemHandle memory, const Mask* region, int32_t width,
                                   PL31B* alpha) {
   Mask band{};
-  if (PL31MaskCreate(memory, &band, region->width, region->height) != 0) return kErrOutOfMemory;
+  if (PL31MaskCreate(memory, &band, region->width, region->height) != kOk) return kErrOutOfMemory;
   PL31MaskSet(&band, 0);
   band.valid = {0, 0, region->width, region->height};
   auto mark_runs = [&](int32_t lines, int32_t length, auto&& at) {
@@ -332,7 +332,7 @@ int32_t PL31MX_Create(MemHandle memory, int32_t mode, CloneEngine** engine) {
   context->memory = memory;
   context->mode = mode;
   if (engine != nullptr) *engine = context.release();
-  return 0;
+  return kOk;
 }
 
 void PL31MX_Release(CloneEngine* engine) {
@@ -347,22 +347,22 @@ void PL31MX_Release(CloneEngine* engine) {
 int32_t PL31MX_SetImgTemplate(CloneEngine* engine, const SkinImage* image) {
   if (engine == nullptr) return kCloneNullHandle;
   engine->image_template = *image;
-  return 0;
+  return kOk;
 }
 
 int32_t PL31MX_SetMskTemplate(CloneEngine* engine, const SkinImage* mask) {
   if (engine == nullptr) return kCloneNullHandle;
   engine->mask_template = *mask;
-  return 0;
+  return kOk;
 }
 
 int32_t PL31MX_SetBoundary(CloneEngine* engine, int32_t width) {
   if (engine == nullptr) return kCloneNullHandle;
   engine->boundary = width;
-  if (width < 1 || engine->region.width <= 0 || engine->region.height <= 0) return 0;
+  if (width < 1 || engine->region.width <= 0 || engine->region.height <= 0) return kOk;
   PL31B_Release(engine->memory, &engine->alpha);
   if (PL31B_Create(engine->memory, &engine->alpha, kBlockU8, engine->region.width + 2,
-                   engine->region.height + 2) != 0) {
+                   engine->region.height + 2) != kOk) {
     return kErrOutOfMemory;
   }
   return PL31SetBoundarySmoothMask(engine->memory, &engine->region, width, &engine->alpha);
@@ -402,8 +402,8 @@ static int32_t clone_region(CloneEngine* engine, int32_t x, int32_t y, SkinImage
   }
   int32_t code = PL31CreateSampleCloneMsk(memory, &engine->sample, &mask, engine->cx, engine->cy);
   ScopeExit release_sample([&] { PL31ReleaseSampleCloneMsk(memory, &engine->sample); });
-  if (code != 0) return code;
-  if ((code = PL31MX_SetBoundary(engine, engine->boundary)) != 0) return code;
+  if (code != kOk) return code;
+  if ((code = PL31MX_SetBoundary(engine, engine->boundary)) != kOk) return code;
   if (engine->image_template.format != result->format) {
     *stop = true;
     return kErrUnsupportedFormat;
@@ -427,24 +427,25 @@ static int32_t clone_region(CloneEngine* engine, int32_t x, int32_t y, SkinImage
   if (ext.y == 2) wide_y += wide_y & 1;
   if (wide_x >= result->width || wide_x + width <= 0 || wide_y >= result->height ||
       wide_y + height <= 0) {
-    return 0;
+    return kOk;
   }
   const auto at_x = static_cast<int32_t>(wide_x);
   const auto at_y = static_cast<int32_t>(wide_y);
   const int32_t channels = std::min(channel_count(result->format), 3);
   for (int32_t channel = 0; channel < channels; ++channel) {
     code = PL31SetInitBlk(result, at_x, at_y, &image, &mask, &p, band ? &second : nullptr, channel);
-    if (code != 0) return code;
+    if (code != kOk) return code;
     PL31B q = block_view(p, ext.x - 1, ext.y - 1, width + 2, height + 2);
-    if ((code = PL31SampleClone_I(memory, &q, &q, &engine->sample, engine->hint)) != 0) return code;
+    if ((code = PL31SampleClone_I(memory, &q, &q, &engine->sample, engine->hint)) != kOk)
+      return code;
     if (band) {
       const PL31B window = block_view(second, ext.x - 1, ext.y - 1, width + 2, height + 2);
       const PL31B alpha = block_view(engine->alpha, left, top, width + 2, height + 2);
       PL31MixBlkWithMask(&q, &window, &alpha, &q);
     }
-    if ((code = PL31SetBlk2Img(result, at_x, at_y, &p, channel)) != 0) return code;
+    if ((code = PL31SetBlk2Img(result, at_x, at_y, &p, channel)) != kOk) return code;
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31MX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int32_t y,
@@ -452,18 +453,18 @@ int32_t PL31MX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int3
   if (engine == nullptr || base == nullptr || result == nullptr) return kCloneNullHandle;
   if (base->width != result->width || base->height != result->height) return kErrSizeMismatch;
   if (base->format != result->format) return kErrUnsupportedFormat;
-  if (const int32_t code = PL31ImgCpy(base, result); code != 0) return code;
+  if (const int32_t code = PL31ImgCpy(base, result); code != kOk) return code;
   const MemHandle memory = engine->memory;
   Mask pending{};
   const int32_t width = engine->mask_template.width;
   const int32_t height = engine->mask_template.height;
-  if (PL31MaskCreate(memory, &pending, width, height) != 0) return kErrOutOfMemory;
+  if (PL31MaskCreate(memory, &pending, width, height) != kOk) return kErrOutOfMemory;
   ScopeExit release_pending([&] { PL31MaskRelease(memory, &pending); });
   PL31MaskRelease(memory, &engine->region);
-  if (PL31MaskCreate(memory, &engine->region, width, height) != 0) return kErrOutOfMemory;
+  if (PL31MaskCreate(memory, &engine->region, width, height) != kOk) return kErrOutOfMemory;
   ScopeExit release_region([&] { PL31MaskRelease(memory, &engine->region); });
   PL31MaskSet(&engine->region, 0);
-  if (const int32_t code = PL31SetMskClone(&engine->mask_template, &pending); code != 0) {
+  if (const int32_t code = PL31SetMskClone(&engine->mask_template, &pending); code != kOk) {
     return code;
   }
   int32_t outcome = 0;

@@ -71,13 +71,14 @@ int32_t make_run_list(MemHandle memory, const Mask& mask, bool by_rows, CloneRun
   *list = {};
   const int32_t count = by_rows ? PL31RowSectNum(&mask) : PL31ColSectNum(&mask);
   if (count == 0) return kNothingToSolve;
-  if (const int32_t result = PL31CreateMskAnalyse(memory, list, count); result != 0) return result;
+  if (const int32_t result = PL31CreateMskAnalyse(memory, list, count); result != kOk)
+    return result;
   if (by_rows) {
     PL31AnalyseMsk_Row(&mask, list);
   } else {
     PL31AnalyseMsk_Col(&mask, list);
   }
-  return 0;
+  return kOk;
 }
 
 void release_run_list(MemHandle memory, CloneRunList* list) {
@@ -193,7 +194,7 @@ int32_t PL31CreateMskAnalyse(MemHandle memory, CloneRunList* list, int32_t count
   list->runs = runs.release();
   list->lines = lines.release();
   list->count = count;
-  return 0;
+  return kOk;
 }
 
 int32_t PL31AnalyseMsk_Row(const Mask* mask, CloneRunList* list) {
@@ -281,7 +282,7 @@ int32_t PL31CreateCGMatrix(MemHandle memory, const CloneRunList* rows, CloneLine
   }
   *lines = {first_row,       count,           row_length.release(), several.release(),
             above.release(), below.release(), storage.release()};
-  return 0;
+  return kOk;
 }
 
 Point* PL31BlkExt(Point* out, uint32_t format) {
@@ -329,7 +330,7 @@ int32_t PL31Thomas_I(MemHandle memory, PL31B* out, const CloneRunList* row_runs,
     }
     row_rhs += n;
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31CreateCGThomasMsk(MemHandle memory, CloneSolver* solver, const Mask* mask) {
@@ -338,9 +339,9 @@ int32_t PL31CreateCGThomasMsk(MemHandle memory, CloneSolver* solver, const Mask*
   // Runs are held in 16 bits.
   if (mask->width > INT16_MAX || mask->height > INT16_MAX) return kErrInvalidParam;
   int32_t result = make_run_list(memory, *mask, true, &solver->row_runs);
-  if (result == 0) result = make_run_list(memory, *mask, false, &solver->column_runs);
-  if (result == 0) result = PL31CreateCGMatrix(memory, &solver->row_runs, &solver->lines);
-  if (result != 0) PL31ReleaseCGThomasMsk(memory, solver);
+  if (result == kOk) result = make_run_list(memory, *mask, false, &solver->column_runs);
+  if (result == kOk) result = PL31CreateCGMatrix(memory, &solver->row_runs, &solver->lines);
+  if (result != kOk) PL31ReleaseCGThomasMsk(memory, solver);
   return result;
 }
 
@@ -425,7 +426,7 @@ void PL31Matrix_Multi_Vector(const CloneSolver* solver, const int32_t* in, int32
 
 int32_t PL31CGUsingThomas_I(MemHandle memory, const PL31B* in, const CloneSolver* solver,
                             int32_t hint, PL31B* out) {
-  if (hint < 0 || solver->row_runs.count == 0 || solver->column_runs.count == 0) return 0;
+  if (hint < 0 || solver->row_runs.count == 0 || solver->column_runs.count == 0) return kOk;
   const int32_t row_total = total_length(solver->row_runs);
   const int32_t column_total = total_length(solver->column_runs);
   auto row_rhs = Buffer<int16_t>::allocate(memory, row_total);
@@ -437,17 +438,17 @@ int32_t PL31CGUsingThomas_I(MemHandle memory, const PL31B* in, const CloneSolver
   PL31SetDirection(in, solver->mask, solver, 128, line_vector.data());
   const int32_t result = PL31Thomas_I(memory, out, &solver->row_runs, row_rhs.data(),
                                       &solver->column_runs, column_rhs.data());
-  if (result != 0) return result;
+  if (result != kOk) return result;
   PL31SetBlkToVect(out, solver, 19, line_vector.data());
   PL31SetVectToBlk(out, solver, 19, line_vector.data());
-  return 0;
+  return kOk;
 }
 
 int32_t PL31CGUsingThomas(MemHandle memory, const PL31B* in, const Mask* mask, int32_t hint,
                           PL31B* out) {
   CloneSolver solver{};
   int32_t result = PL31CreateCGThomasMsk(memory, &solver, mask);
-  if (result == 0) result = PL31CGUsingThomas_I(memory, in, &solver, hint, out);
+  if (result == kOk) result = PL31CGUsingThomas_I(memory, in, &solver, hint, out);
   PL31ReleaseCGThomasMsk(memory, &solver);
   return result;
 }
@@ -456,8 +457,8 @@ int32_t PL31Thomas(MemHandle memory, const PL31B* in, const Mask* mask, PL31B* o
   CloneRunList rows{};
   CloneRunList columns{};
   int32_t result = make_run_list(memory, *mask, true, &rows);
-  if (result == 0) result = make_run_list(memory, *mask, false, &columns);
-  if (result == 0) {
+  if (result == kOk) result = make_run_list(memory, *mask, false, &columns);
+  if (result == kOk) {
     auto row_rhs = Buffer<int16_t>::allocate(memory, total_length(rows));
     auto column_rhs = Buffer<int16_t>::allocate(memory, total_length(columns));
     if (!row_rhs || !column_rhs) {
@@ -571,9 +572,9 @@ int32_t PL31CreateSampleCloneMsk(MemHandle memory, SampleClone* record, const Ma
   if (cx > 1 || cy > 1) {
     const int32_t cw = std::max(mask->width / std::max(cx, 1), 1);
     const int32_t ch = std::max(mask->height / std::max(cy, 1), 1);
-    if (PL31MaskCreate(memory, &record->coarse_mask, cw, ch) != 0 ||
-        PL31MaskCreate(memory, &record->fine_mask, mask->width, mask->height) != 0 ||
-        PL31MaskCreate(memory, &record->cells, cw, ch) != 0) {
+    if (PL31MaskCreate(memory, &record->coarse_mask, cw, ch) != kOk ||
+        PL31MaskCreate(memory, &record->fine_mask, mask->width, mask->height) != kOk ||
+        PL31MaskCreate(memory, &record->cells, cw, ch) != kOk) {
       PL31ReleaseSampleCloneMsk(memory, record);
       return kErrOutOfMemory;
     }
@@ -585,11 +586,11 @@ int32_t PL31CreateSampleCloneMsk(MemHandle memory, SampleClone* record, const Ma
   } else {
     record->coarse_mask = *mask;
   }
-  if (result == 0) {
+  if (result == kOk) {
     result = PL31CreateCGThomasMsk(memory, &record->coarse,
                                    record->cells.data ? &record->coarse_mask : mask);
   }
-  if (result != 0) PL31ReleaseSampleCloneMsk(memory, record);
+  if (result != kOk) PL31ReleaseSampleCloneMsk(memory, record);
   return result;
 }
 
@@ -617,7 +618,7 @@ int32_t PL31SampleClone_I(MemHandle memory, PL31B* out, const PL31B* in, SampleC
   make_framed_block(&coarse, data.data(), width, height);
   PL31BlkDownSample(in, &coarse);
   int32_t result = PL31CGUsingThomas_I(memory, &coarse, &record->coarse, hint, &coarse);
-  if (result != 0) return result;
+  if (result != kOk) return result;
   PL31UpSampleInMask(&coarse, in, &record->cells, out);
   if (record->fine.row_runs.count > 0) {
     result = PL31CGUsingThomas_I(memory, out, &record->fine, record->cx + record->cy, out);
@@ -629,7 +630,7 @@ int32_t PL31SampleClone(MemHandle memory, PL31B* out, const PL31B* in, const Mas
                         int32_t cy, int32_t hint) {
   SampleClone record{};
   int32_t result = PL31CreateSampleCloneMsk(memory, &record, mask, cx, cy);
-  if (result == 0) result = PL31SampleClone_I(memory, out, in, &record, hint);
+  if (result == kOk) result = PL31SampleClone_I(memory, out, in, &record, hint);
   PL31ReleaseSampleCloneMsk(memory, &record);
   return result;
 }

@@ -102,7 +102,7 @@ int32_t draw_exclusions(const Point* p, uint8_t* mask, int32_t pitch, int32_t wi
       if (int64_t{u.y - v.y} * x + int64_t{v.x - u.x} * y > limit) mask[y * pitch + x] = 0;
     }
   }
-  return 0;
+  return kOk;
 }
 
 // The part of the disc around the nose centre that lies towards the eye line: not a blemish.
@@ -133,12 +133,12 @@ int32_t deblemish_face(MemHandle memory, const SkinImage* source, const Rect* fa
                        bool* copied) {
   BlemishMask record{};
   int32_t result = PL31CreateBlemishMask(memory, source, skin, face, points, 1, &record);
-  if (result == 0 && record.labels != nullptr && record.work_factor > 0) {
+  if (result == kOk && record.labels != nullptr && record.work_factor > 0) {
     if (!*copied) {
       result = PL31ImgCpy(source, destination);
       *copied = true;
     }
-    if (result == 0) {
+    if (result == kOk) {
       SkinImage view = *destination;
       PL31ImgChunky2Plannar(&view);
       PL31ImgOffset(&view, record.area.left, record.area.top);
@@ -207,11 +207,11 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
                       std::max(area.right, extended.right), std::max(area.bottom, extended.bottom)};
   }
   const int32_t factor = work_factor(faces[0]);
-  if (factor == 0 || area.empty()) return 0;
+  if (factor == 0 || area.empty()) return kOk;
   record->area = area;
   const int32_t w = static_cast<int32_t>((int64_t{area.width()} << 16) / factor);
   const int32_t h = static_cast<int32_t>((int64_t{area.height()} << 16) / factor);
-  if (w < 3 || h < 3) return 0;
+  if (w < 3 || h < 3) return kOk;
   const int32_t t = round_up(w, 4);
   const int32_t threshold_width = area.width() / step;
   const int32_t threshold_height = area.height() / step;
@@ -232,7 +232,7 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
   crop.width = area.width();
   crop.height = area.height();
   if (const int32_t code = PL31ReduceImg2YCh(&crop, work_image.data(), work_image.pitch(), w, h);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   PL31Resize(threshold.data(), threshold.pitch(), threshold_width, threshold_height,
@@ -248,7 +248,7 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
     }
     if (const int32_t code =
             draw_exclusions(points[i].points, work_skin.data(), work_skin.pitch(), w, h);
-        code != 0) {
+        code != kOk) {
       return code;
     }
     if (!have_points) std::copy_n(points[i].points, kKeyPoints, scaled);
@@ -264,20 +264,20 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
   int32_t code = PL31SobelCannyByMask(memory, work_image.data(), work_image.pitch(),
                                       work_skin.data(), work_skin.pitch(), candidates.data(), t,
                                       edges.data(), t, gradient.data(), t, w, h);
-  if (code == 0) code = PL31Dilate(memory, candidates.data(), t, w, h, 3, 3, 0);
-  if (code == 0) code = PL31Dilate(memory, edges.data(), t, w, h, 3, 3, 2);
-  if (code == 0) {
+  if (code == kOk) code = PL31Dilate(memory, candidates.data(), t, w, h, 3, 3, 0);
+  if (code == kOk) code = PL31Dilate(memory, edges.data(), t, w, h, 3, 3, 2);
+  if (code == kOk) {
     PL31FilterBlob8Con(edges.data(), t, w, h, stack.data(), entries, 2, 1, 30, 50, orientation);
     code = PL31Dilate(memory, edges.data(), t, w, h, 3, 3, 1);
   }
-  if (code == 0) {
+  if (code == kOk) {
     PL31ExcludeCandidates(memory, candidates.data(), t, edges.data(), t, 1, 0, 0, w, h);
     code = PL31MoleMatch(memory, work_image.data(), work_image.pitch(), w, h, candidates.data(), t,
                          labels.data(), t, 18, 20, 8);
   }
-  if (code == 0)
+  if (code == kOk)
     code = PL31SoftThres(memory, labels.data(), t, w, h, stack.data(), entries, 148, 133, 80, 0);
-  if (code == 0) {
+  if (code == kOk) {
     const int32_t limit = static_cast<int32_t>(int64_t{area.width()} * area.height() / 1024);
     PL31FilterBlob(labels.data(), t, w, h, stack.data(), entries, 0, 90, limit, 50, orientation);
     if (have_points) mark_nose_ridge(scaled, labels.data(), t, w, h);
@@ -317,13 +317,14 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
   if (source == nullptr) return kErrInvalidParam;
   SkinImage from;
   SkinImage to;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
+    return code;
   int32_t code = QPL_SkinMaskDetect(engine, nullptr, nullptr, nullptr);
-  if (code == kSkinNoSkin) return 0;
-  if (code != 0) return code;
+  if (code == kSkinNoSkin) return kOk;
+  if (code != kOk) return code;
   const MemHandle memory = engine->memory;
   const int32_t faces = engine->face_count;
-  if (faces < 1) return 0;
+  if (faces < 1) return kOk;
   auto entries = Buffer<OutlineEntry>::zeroed(memory, faces);
   auto key_points = Buffer<Point>::zeroed(memory, int64_t{faces} * kKeyPoints);
   if (!entries || !key_points) return kErrOutOfMemory;
@@ -354,8 +355,8 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
     PL31MaskRelease(memory, &second);
   });
   if (faces >= 2) {
-    if (PL31MaskCreate(memory, &first, skin.width, skin.height) != 0 ||
-        PL31MaskCreate(memory, &second, skin.width, skin.height) != 0) {
+    if (PL31MaskCreate(memory, &first, skin.width, skin.height) != kOk ||
+        PL31MaskCreate(memory, &second, skin.width, skin.height) != kOk) {
       return kErrOutOfMemory;
     }
     PL31MaskCpy(&skin, &first);
@@ -367,14 +368,15 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
     if (faces >= 2) {
       const Rect& r = engine->rects[i];
       const Rect in_mask{r.left / scale, r.top / scale, r.right / scale, r.bottom / scale};
-      if (PL31MoveFaceMask(memory, &first, &second, &in_mask) != 0) continue;
+      if (PL31MoveFaceMask(memory, &first, &second, &in_mask) != kOk) continue;
       face_mask = &second;
     }
-    if (face_mask->data == nullptr || int64_t{face_mask->width} * face_mask->height <= 0) return 0;
+    if (face_mask->data == nullptr || int64_t{face_mask->width} * face_mask->height <= 0)
+      return kOk;
     code = deblemish_face(memory, &from, &engine->rects[i], face_mask, &to, &entries[i], &copied);
-    if (code != 0) return code;
+    if (code != kOk) return code;
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

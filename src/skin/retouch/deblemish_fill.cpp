@@ -67,22 +67,22 @@ int32_t clone_patch(MemHandle memory, const SkinImage& view, int32_t from_x, int
   const int32_t width = patch_mask.width();
   const int32_t height = patch_mask.height();
   CloneEngine* engine = nullptr;
-  if (QMRX_Create(memory, kCloneTwoLevel, &engine) != 0) return kErrOutOfMemory;
+  if (QMRX_Create(memory, kCloneTwoLevel, &engine) != kOk) return kErrOutOfMemory;
   ScopeExit release_engine([&] { QMRX_Release(engine, nullptr); });
   SkinImage patch{};
-  if (PL31ImgCreate(memory, &patch, view.format, width, height) != 0) return kErrOutOfMemory;
+  if (PL31ImgCreate(memory, &patch, view.format, width, height) != kOk) return kErrOutOfMemory;
   ScopeExit release_patch([&] { PL31ImgRelease(memory, &patch); });
   SkinImage from = view;
   PL31ImgChunky2Plannar(&from);
   PL31ImgOffset(&from, from_x, from_y);
   from.width = width;
   from.height = height;
-  if (const int32_t code = PL31ImgCpy(&from, &patch); code != 0) return code;
+  if (const int32_t code = PL31ImgCpy(&from, &patch); code != kOk) return code;
   const uint32_t enum_format = static_cast<uint32_t>(clone_format(view.format));
   SkinImage templ = patch;
   templ.format = enum_format;
   int32_t code = QMRX_SetImgTemplate(engine, &templ);
-  if (code != 0) return code;
+  if (code != kOk) return code;
   auto mask_data = Buffer<uint8_t>::allocate(memory, int64_t{round_up(width, 4)} * height);
   if (!mask_data) return kErrOutOfMemory;
   for (int32_t row = 0; row < height; ++row) {
@@ -92,7 +92,7 @@ int32_t clone_patch(MemHandle memory, const SkinImage& view, int32_t from_x, int
     }
   }
   SkinImage mask{width, height, kCloneGray, {round_up(width, 4)}, {mask_data.data()}};
-  if ((code = QMRX_SetMskTemplate(engine, &mask)) != 0) return code;
+  if ((code = QMRX_SetMskTemplate(engine, &mask)) != kOk) return code;
   SkinImage target = view;
   target.format = enum_format;
   return QMRX_Clone(engine, &target, x, y, &target, nullptr, nullptr);
@@ -111,7 +111,7 @@ int32_t PL31InterPolateByMask(MemHandle memory, const SkinImage* view, const Mas
   const uint32_t sy = (static_cast<uint32_t>(view->height) << 16) / static_cast<uint32_t>(h);
   const bool fine = sx < kFiveQ16 || sy < kFiveQ16;
   Mask source{};
-  if (PL31MaskCreate(memory, &source, w, h) != 0) return kErrOutOfMemory;
+  if (PL31MaskCreate(memory, &source, w, h) != kOk) return kErrOutOfMemory;
   ScopeExit release_source([&] { PL31MaskRelease(memory, &source); });
   for (int32_t y = 0; y < h; ++y) {
     std::copy_n(labels->data + static_cast<ptrdiff_t>(y) * labels->pitch, w,
@@ -180,13 +180,14 @@ int32_t PL31InterPolateByMask(MemHandle memory, const SkinImage* view, const Mas
       fill_plane(patch_mask.view(), 255);
       PL31Resize(source.data + static_cast<ptrdiff_t>(blob.top) * source.pitch + blob.left,
                  source.pitch, pw, ph, patch_mask.data(), patch_mask.pitch(), wi, hi, 0);
-      if (const int32_t code = clone_patch(memory, *view, xs, ys, x0, y0, patch_mask); code != 0) {
+      if (const int32_t code = clone_patch(memory, *view, xs, ys, x0, y0, patch_mask);
+          code != kOk) {
         return code;
       }
       set_rect(source, covered, kSkinLabel);
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -109,7 +109,7 @@ int32_t draw_pouch(MemHandle memory, const Point* q, bool left_eye, Mask& out) {
     _SetMaskByThreePts_Arm(&templ, first ? from_first : from_second, first ? to_first : to_second,
                            &out);
   }
-  return 0;
+  return kOk;
 }
 
 struct Depth {
@@ -133,8 +133,8 @@ int32_t damp_band(MemHandle memory, const PL31B& band, const Mask& weight, int32
     PL31MaskRelease(memory, &s);
     PL31MaskRelease(memory, &t);
   });
-  if (PL31MaskCreate(memory, &s, band.width, band.height) != 0 ||
-      PL31MaskCreate(memory, &t, band.width, band.height) != 0) {
+  if (PL31MaskCreate(memory, &s, band.width, band.height) != kOk ||
+      PL31MaskCreate(memory, &t, band.width, band.height) != kOk) {
     return kErrOutOfMemory;
   }
   const int64_t sx = int64_t{weight.width} * 65536 / band.width;
@@ -148,7 +148,7 @@ int32_t damp_band(MemHandle memory, const PL31B& band, const Mask& weight, int32
   Rect& r = s.valid;
   r = {r.left & ~3, r.top & ~3, std::min((r.right + 3) & ~3, band.width),
        std::min((r.bottom + 3) & ~3, band.height)};
-  if (r.empty()) return 0;
+  if (r.empty()) return kOk;
   auto value = [&](int32_t x, int32_t y) -> int8_t& {
     return reinterpret_cast<int8_t*>(band.data)[static_cast<ptrdiff_t>(y) * band.pitch + x];
   };
@@ -160,10 +160,10 @@ int32_t damp_band(MemHandle memory, const PL31B& band, const Mask& weight, int32
       }
     }
     t.valid = r;
-    if (const int32_t code = PL31DP_DropSmallSpots(memory, &t); code != 0) return code;
+    if (const int32_t code = PL31DP_DropSmallSpots(memory, &t); code != kOk) return code;
     PL31DP_DampBand(reinterpret_cast<int8_t*>(band.data), band.pitch, level, &s, &t);
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ void _SetMaskByThreePts_Arm(const Mask* templ, const Point* template_points,
 
 int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t height,
                        int32_t pitch, int32_t level, const Mask* weight, int32_t luma) {
-  if (width <= 0 || height <= 0) return 0;
+  if (width <= 0 || height <= 0) return kOk;
   const int64_t sx = int64_t{weight->width} * 65536 / width;
   const int64_t sy = int64_t{weight->height} * 65536 / height;
   auto weight_at = [&](int32_t x, int32_t y) {
@@ -272,7 +272,7 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
   for (int32_t y = 0; y < height; ++y)
     std::copy_n(data + static_cast<ptrdiff_t>(y) * pitch, width, smoothed.row(y));
   if (PL31SmoothBlock(memory, smoothed.data(), smoothed.pitch(), kBlockU8, smoothed.data(),
-                      smoothed.pitch(), kBlockU8, width, height, 12) != 0) {
+                      smoothed.pitch(), kBlockU8, width, height, 12) != kOk) {
     return kErrOutOfMemory;
   }
   int64_t sum = 0;
@@ -284,7 +284,7 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
       ++count;
     }
   }
-  if (count == 0) return 0;
+  if (count == 0) return kOk;
   const int64_t mean = (sum + count / 2) / count;
   const auto& curve = mean <= 105 ? kCurve92 : mean <= 160 ? kCurve88 : kCurve80;
   const int64_t a = lift_share(level);
@@ -303,7 +303,7 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
       pixel = clamp_u8((a * lifted + r * (256 - a) + 128) >> 8);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31DP_DropSmallSpots(MemHandle memory, Mask* mask) {
@@ -335,7 +335,7 @@ int32_t PL31DP_DropSmallSpots(MemHandle memory, Mask* mask) {
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* weight,
@@ -357,7 +357,7 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
                        const Point* pouch, int32_t left_eye) {
   const int32_t w = work->width();
   const int32_t h = work->height();
-  if (w <= 0 || h <= 0) return 0;
+  if (w <= 0 || h <= 0) return kOk;
   const Depth depth = depth_of(w, h);
   const int32_t shift = depth.luma - 1;
   const int32_t half = 1 << (shift - 1);
@@ -376,12 +376,13 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
   });
   const int32_t mw = (w + half) >> shift;
   const int32_t mh = (h + half) >> shift;
-  if (PL31MaskCreate(memory, &mask, mw, mh) != 0 || PL31MaskCreate(memory, &weight, mw, mh) != 0) {
+  if (PL31MaskCreate(memory, &mask, mw, mh) != kOk ||
+      PL31MaskCreate(memory, &weight, mw, mh) != kOk) {
     return kErrOutOfMemory;
   }
   PL31MaskSet(&mask, 0);
   mask.valid = {0, 0, mw, mh};
-  if (const int32_t code = draw_pouch(memory, q, left_eye != 0, mask); code != 0) return code;
+  if (const int32_t code = draw_pouch(memory, q, left_eye != 0, mask); code != kOk) return code;
   SkinImage crop = *image;
   PL31ImgChunky2Plannar(&crop);
   PL31ImgOffset(&crop, work->left, work->top);
@@ -392,12 +393,12 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
   const bool colour = channel_count(crop.format) >= 3 && crop.format != kSkinGray;
   if (const int32_t code = PL31IPB_Create(memory, &pyramid, crop.format, w, h, nullptr, &margins,
                                           &minimum, depth.luma, colour ? depth.chroma : 0, 1);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   PL31IPB_SetPosEx(&pyramid, 0, 0, w, h, w, h);
   PL31IPB_UpdateBlock(&pyramid, &crop, 1);
-  if (const int32_t code = PL31IPB_Analysis(memory, &pyramid); code != 0) return code;
+  if (const int32_t code = PL31IPB_Analysis(memory, &pyramid); code != kOk) return code;
   const int32_t coarse_window = std::clamp((mw + mh) / 12, 2, 10);
   for (int32_t p = 0; p < pyramid.planes; ++p) {
     PL31PB& plane = pyramid.plane[p];
@@ -410,7 +411,7 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
         PL31BE_ValidBlock(&inner, &plane.gauss[j]);
         if (const int32_t code = _RegionFill_U8(memory, inner.data, inner.width, inner.height,
                                                 inner.pitch, level, &weight, p == 0 ? 1 : 0);
-            code != 0) {
+            code != kOk) {
           return code;
         }
         continue;
@@ -421,23 +422,23 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
       PL31B inner{};
       PL31BE_ValidBlock(&inner, &plane.band[j]);
       if (inner.width <= 0 || inner.height <= 0) continue;
-      if (const int32_t code = damp_band(memory, inner, weight, level); code != 0) return code;
+      if (const int32_t code = damp_band(memory, inner, weight, level); code != kOk) return code;
     }
     for (int32_t j = n - 2; j >= 0; --j) {
       if (const int32_t code =
               PL31CB_Synthesis(memory, &plane.gauss[j], &plane.band[j], &plane.gauss[j + 1]);
-          code != 0) {
+          code != kOk) {
         return code;
       }
     }
   }
   PL31IPB_UpdateBlock(&pyramid, &crop, 0);
-  return 0;
+  return kOk;
 }
 
 int32_t PL31PouchWiper(MemHandle memory, SkinImage* destination, const Point* corners,
                        int32_t level) {
-  if (corners == nullptr) return 0;
+  if (corners == nullptr) return kOk;
   for (int eye = 0; eye < 2; ++eye) {
     const Point a = corners[2 * eye];
     const Point b = corners[2 * eye + 1];
@@ -449,17 +450,17 @@ int32_t PL31PouchWiper(MemHandle memory, SkinImage* destination, const Point* co
     Rect work{};
     PL31DP_WorkRect(&work, q, destination->width, destination->height, length / 16);
     if (const int32_t code = PL31DP_WipeEye(memory, destination, level, &work, q, eye == 0 ? 1 : 0);
-        code != 0) {
+        code != kOk) {
       return code;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_SetDepouchLevel(SkinEngine* engine, int32_t level) {
   if (engine == nullptr) return kErrInvalidParam;
   engine->levels.depouch = level;
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* destination, void*,
@@ -467,10 +468,11 @@ int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* dest
   if (engine == nullptr || destination == nullptr) return kErrInvalidParam;
   SkinImage from;
   SkinImage to;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
-  if (const int32_t code = PL31ImgCpy(&from, &to); code != 0) return code;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
+    return code;
+  if (const int32_t code = PL31ImgCpy(&from, &to); code != kOk) return code;
   const int32_t level = engine->levels.depouch;
-  if (level <= 0) return 0;
+  if (level <= 0) return kOk;
   const int32_t faces = engine->face_count;
   auto corners = Buffer<Point>::zeroed(engine->memory, int64_t{std::max(faces, 1)} * 4);
   if (!corners) return kErrOutOfMemory;
@@ -494,9 +496,10 @@ int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* dest
       return p.x >= face.left && p.x <= face.right && p.y >= face.top && p.y <= face.bottom;
     });
     if (!inside) continue;
-    if (const int32_t code = PL31PouchWiper(engine->memory, &to, c, level); code != 0) return code;
+    if (const int32_t code = PL31PouchWiper(engine->memory, &to, c, level); code != kOk)
+      return code;
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

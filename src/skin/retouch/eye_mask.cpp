@@ -97,7 +97,7 @@ int32_t mark_holes(MemHandle memory, Mask& skin) {
       if (e(x, y) < 3) at(skin, x, y) = 255;
     }
   }
-  return 0;
+  return kOk;
 }
 
 void radial_cap(Mask& mask) {
@@ -169,7 +169,7 @@ int32_t PL31EM_FillFromSeed(uint8_t* mask, int32_t pitch, int32_t width, int32_t
     *centroid = {static_cast<int32_t>((sx + counted / 2) / counted),
                  static_cast<int32_t>((sy + counted / 2) / counted)};
   }
-  return 0;
+  return kOk;
 }
 
 void PL31EM_ClearBorderStrips(Mask* mask) {
@@ -192,7 +192,7 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
                             const Rect* eye, Mask* mask, int32_t ratio) {
   const int32_t w = mask->width;
   const int32_t h = mask->height;
-  if (w <= 0 || h <= 0) return 0;
+  if (w <= 0 || h <= 0) return kOk;
   auto pixel = [&](int32_t x, int32_t y) {
     const int32_t rx = std::clamp(eye->left + x, 0, reduced->width - 1);
     const int32_t ry = std::clamp(eye->top + y, 0, reduced->height - 1);
@@ -241,7 +241,7 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
     }
   }
   Mask holes{};
-  if (PL31MaskCreate(memory, &holes, w, h) != 0) return kErrOutOfMemory;
+  if (PL31MaskCreate(memory, &holes, w, h) != kOk) return kErrOutOfMemory;
   ScopeExit release_holes([&] { PL31MaskRelease(memory, &holes); });
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) at(holes, x, y) = at(*mask, x, y) >= 16 ? 255 : 0;
@@ -280,7 +280,7 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
   PL31SmoothMask(memory, mask, mask, ratio <= 2 ? 4 : ratio <= 7 ? 6 : 10);
   mask->valid = {0, 0, w, h};
   PL31EM_ClearBorderStrips(mask);
-  return 0;
+  return kOk;
 }
 
 int32_t PL31DoubleEyeMask(MemHandle memory, const SkinImage* source, const Rect* face, int32_t,
@@ -291,15 +291,15 @@ int32_t PL31DoubleEyeMask(MemHandle memory, const SkinImage* source, const Rect*
   PL31ImgOffset(&view, face->left, face->top);
   const int32_t w = face->width() / ratio;
   const int32_t h = face->height() / ratio;
-  if (w <= 0 || h <= 0) return 0;
+  if (w <= 0 || h <= 0) return kOk;
   SkinImage reduced{};
   Mask skin{};
   ScopeExit release([&] {
     PL31ImgRelease(memory, &reduced);
     PL31MaskRelease(memory, &skin);
   });
-  if (PL31ImgCreate(memory, &reduced, kSkinYuv, w, h) != 0 ||
-      PL31MaskCreate(memory, &skin, w, h) != 0) {
+  if (PL31ImgCreate(memory, &reduced, kSkinYuv, w, h) != kOk ||
+      PL31MaskCreate(memory, &skin, w, h) != kOk) {
     return kErrOutOfMemory;
   }
   view.width = w * ratio;
@@ -314,26 +314,26 @@ int32_t PL31DoubleEyeMask(MemHandle memory, const SkinImage* source, const Rect*
   if (!points || !colours || !visited || !stack) return kErrOutOfMemory;
   SeedList seeds{points.data(), colours.data(), 0};
   const Rect whole{0, 0, w, h};
-  if (PL31GenerateSeeds(&reduced, &whole, &seeds, 2) != 0 || seeds.count == 0) return kSkinNoSkin;
+  if (PL31GenerateSeeds(&reduced, &whole, &seeds, 2) != kOk || seeds.count == 0) return kSkinNoSkin;
   const uint32_t reference = PL31MidColor(memory, seeds.colours, seeds.count);
   PL31FilterSeeds(memory, reference, &seeds, 0);
   if (seeds.count == 0) return kSkinNoSkin;
   grow_skin(reduced, seeds, skin, visited.data(), stack.data());
-  if (const int32_t code = mark_holes(memory, skin); code != 0) return code;
+  if (const int32_t code = mark_holes(memory, skin); code != kOk) return code;
   const Rect* rects[2] = {left, right};
   Mask* masks[2] = {left_mask, right_mask};
   for (int i = 0; i < 2; ++i) {
     const Rect& r = *rects[i];
-    if (PL31MaskCreate(memory, masks[i], r.width() / ratio, r.height() / ratio) != 0)
+    if (PL31MaskCreate(memory, masks[i], r.width() / ratio, r.height() / ratio) != kOk)
       return kErrOutOfMemory;
     PL31MaskSet(masks[i], 0);
     const Rect eye{(r.left - face->left) / ratio, (r.top - face->top) / ratio, 0, 0};
     if (const int32_t code = PL31EM_BuildEyeMask(memory, &reduced, &skin, &eye, masks[i], ratio);
-        code != 0) {
+        code != kOk) {
       return code;
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -65,7 +65,7 @@ int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask&
                    int64_t gain) {
   PL31B inner{};
   PL31BE_ValidBlock(&inner, &block);
-  if (inner.width <= 0 || inner.height <= 0) return 0;
+  if (inner.width <= 0 || inner.height <= 0) return kOk;
   const bool steep = band && inner.width / eye.width >= 2;
   const uint8_t* table = (steep ? kSteepWeights : kGentleWeights).data();
   auto row_copy = Buffer<uint8_t>::allocate(memory, inner.width);
@@ -86,7 +86,7 @@ int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask&
       tune_row(row_copy.data(), row, inner.width, weights.data(), table, gain, false, back.data());
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ int32_t PL31SetEyeRect(MemHandle, const SkinImage*, const Rect* face, int32_t or
     r.top = (std::max(c.y - gy, face->top) + 3) & ~3;
     r.bottom = r.top + ((std::min(c.y + gy, face->bottom) - r.top) & ~3);
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31SetRtEyeByOutline(const Rect* face, const Point* points, Rect* left, Rect* right) {
@@ -147,14 +147,14 @@ int32_t PL31SetRtEyeByOutline(const Rect* face, const Point* points, Rect* left,
                std::min(face->right, ((max_x + 3) & ~3) + e),
                std::min(face->bottom, ((max_y + 3) & ~3) + e)};
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31EyeTuningByMask(MemHandle memory, SkinImage* view, int32_t level, const Mask* eye,
                             int32_t ratio) {
   const int32_t width = eye->width * ratio;
   const int32_t height = eye->height * ratio;
-  if (width < 1 || height < 1 || eye->width < 1 || eye->height < 1) return 0;
+  if (width < 1 || height < 1 || eye->width < 1 || eye->height < 1) return kOk;
   PL31IPB pyramid{};
   ScopeExit release([&] { PL31IPB_Release(memory, &pyramid); });
   const int32_t block[2] = {width, height};
@@ -162,28 +162,28 @@ int32_t PL31EyeTuningByMask(MemHandle memory, SkinImage* view, int32_t level, co
   const MarginRect minimum{8, 8, 8, 8};
   if (const int32_t code = PL31IPB_Create(memory, &pyramid, view->format, view->width, view->height,
                                           block, &margins, &minimum, 3, 0, 1);
-      code != 0) {
+      code != kOk) {
     return code;
   }
-  if (PL31IPB_SetPosEx(&pyramid, 0, 0, width, height, view->width, view->height) == 0) return 0;
+  if (PL31IPB_SetPosEx(&pyramid, 0, 0, width, height, view->width, view->height) == 0) return kOk;
   PL31IPB_UpdateBlock(&pyramid, view, 1);
   PL31PB& luma = pyramid.plane[0];
-  if (const int32_t code = PL31PB_Analysis(memory, &luma, nullptr); code != 0) return code;
+  if (const int32_t code = PL31PB_Analysis(memory, &luma, nullptr); code != kOk) return code;
   for (int32_t j = ratio == 1 ? 0 : 1; j <= 2; ++j) {
     const bool band = j < 2;
     const int32_t code = tune_level(memory, band ? luma.band[j] : luma.gauss[j], band, *eye,
                                     gain_for(j, ratio, level));
-    if (code != 0) return code;
+    if (code != kOk) return code;
   }
   for (int32_t j = 1; j >= 0; --j) {
     if (const int32_t code =
             PL31CB_Synthesis(memory, &luma.gauss[j], &luma.band[j], &luma.gauss[j + 1]);
-        code != 0) {
+        code != kOk) {
       return code;
     }
   }
   PL31IPB_UpdateBlock(&pyramid, view, 0);
-  return 0;
+  return kOk;
 }
 
 int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* face,
@@ -197,16 +197,16 @@ int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* fa
   });
   const Rect aligned{(face->left + 3) & ~3, (face->top + 3) & ~3, face->right & ~3,
                      face->bottom & ~3};
-  if (int64_t{aligned.width()} * aligned.height() <= 9999 || aligned.empty()) return 0;
+  if (int64_t{aligned.width()} * aligned.height() <= 9999 || aligned.empty()) return kOk;
   Rect eyes[2] = {};
   if (const int32_t code =
           PL31SetEyeRect(memory, source, &aligned, orientation, centres, &eyes[0], &eyes[1]);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   if (const int32_t code = PL31DoubleEyeMask(memory, source, &aligned, orientation, ratio, &eyes[0],
                                              &eyes[1], &masks[0], &masks[1]);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   for (int i = 0; i < 2; ++i) {
@@ -214,17 +214,17 @@ int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* fa
     SkinImage view = *destination;
     PL31SetRectOnImg(&view, &eyes[i]);
     if (const int32_t code = PL31EyeTuningByMask(memory, &view, level, &masks[i], ratio);
-        code != 0) {
+        code != kOk) {
       return code;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_SetEyeBrightLevel(SkinEngine* engine, int32_t level) {
   if (engine == nullptr) return kErrInvalidParam;
   engine->levels.eye_bright = level;
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
@@ -232,12 +232,13 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
   if (engine == nullptr || destination == nullptr) return kErrInvalidParam;
   SkinImage from;
   SkinImage to;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
+    return code;
   if (!known_layout(from)) return kErrUnsupportedFormat;
   const int32_t level = engine->levels.eye_bright;
-  if (level <= 0) return 0;
+  if (level <= 0) return kOk;
   int32_t result = 0;
-  for (int32_t i = 0; i < engine->face_count && result == 0; ++i) {
+  for (int32_t i = 0; i < engine->face_count && result == kOk; ++i) {
     if (engine->outlines == nullptr) continue;
     const OutlineEntry& outline = engine->outlines[i];
     const Point* p = outline.points;
@@ -256,7 +257,7 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
     result = PL31EyeShining(engine->memory, &from, &face, orientation_of(centres[0], centres[1]),
                             centres, level, &to);
   }
-  return result == kSkinEyeNotFound || result == kSkinNoSkin ? 0 : result;
+  return result == kSkinEyeNotFound || result == kSkinNoSkin ? kOk : result;
 }
 
 }  // extern "C"

@@ -108,7 +108,7 @@ int32_t PL31TW_SeedAlongLine(const ByteView* hue, const uint8_t* face_line, int3
   for (int32_t p = first; p <= last; ++p) {
     grow_and_clear(hue, by_rows ? Point{p, fixed} : Point{fixed, p}, grid, stack, stack_bytes);
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31TW_SeedFromLineEnds(const ByteView* hue, const uint8_t* face_mask, int32_t pitch,
@@ -116,7 +116,7 @@ int32_t PL31TW_SeedFromLineEnds(const ByteView* hue, const uint8_t* face_mask, i
                                 int32_t stack_bytes, Mask* grid) {
   const int32_t lines = by_rows ? height : width;
   const int32_t length = by_rows ? width : height;
-  if (length < 2) return 0;
+  if (length < 2) return kOk;
   auto face = [&](int32_t line, int32_t p) {
     return by_rows ? face_mask[static_cast<ptrdiff_t>(line) * pitch + p]
                    : face_mask[static_cast<ptrdiff_t>(p) * pitch + line];
@@ -134,13 +134,13 @@ int32_t PL31TW_SeedFromLineEnds(const ByteView* hue, const uint8_t* face_mask, i
       break;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31TW_GetMouthMask(MemHandle memory, const SkinImage* hue, const Mask* face_mask,
                             int32_t roll_code, const Point* mouth, int32_t count, Mask* out) {
   Mask grid{};
-  if (const int32_t code = PL31MaskCreate(memory, &grid, out->width, out->height); code != 0)
+  if (const int32_t code = PL31MaskCreate(memory, &grid, out->width, out->height); code != kOk)
     return code;
   ScopeExit release_grid([&] { PL31MaskRelease(memory, &grid); });
   PL31MaskSet(&grid, 0);
@@ -171,7 +171,7 @@ int32_t PL31TW_GetMouthMask(MemHandle memory, const SkinImage* hue, const Mask* 
   if (r.empty()) {
     PL31MaskSet(out, 0);
     PL31MaskRange(out);
-    return 0;
+    return kOk;
   }
   {
     auto stack = Buffer<Point16>::allocate(memory, entries);
@@ -277,7 +277,7 @@ int32_t PL31TW_GetMouthMask(MemHandle memory, const SkinImage* hue, const Mask* 
     }
   }
   PL31MaskRange(out);
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -129,7 +129,7 @@ int32_t cluster(ToothWork& work, const Rect& rect) {
   int32_t counts[3] = {};
   if (const int32_t code =
           _KMeans_Opti(work.memory, points.data(), n, nullptr, 3, labels.data(), 10, 2, counts);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   int32_t background = counts[0] < counts[1] ? 1 : 0;
@@ -147,7 +147,7 @@ int32_t cluster(ToothWork& work, const Rect& rect) {
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 void size_filter(ToothWork& work) {
@@ -298,7 +298,7 @@ int32_t _KMeans_Opti(MemHandle memory, const KMeansPoint* points, int32_t count,
   if (count <= 1 || clusters <= 1) {
     for (int32_t k = 0; k < std::max(clusters, 0); ++k) counts[k] = 0;
     if (count == 1 && clusters >= 1) counts[labels[0] < clusters ? labels[0] : 0] = 1;
-    return 0;
+    return kOk;
   }
   const int32_t k = std::min(count, clusters);
   int32_t state = 1;
@@ -374,7 +374,7 @@ int32_t _KMeans_Opti(MemHandle memory, const KMeansPoint* points, int32_t count,
     }
     if (iteration > 0 && shift < epsilon) break;
   }
-  return 0;
+  return kOk;
 }
 
 int32_t PL31TW_GetReduceScale(int32_t width, int32_t height) {
@@ -391,7 +391,7 @@ int32_t PL31TW_CropImage(SkinImage* image, Rect* rect) {
   rect->right = rect->right / 2 * 2;
   rect->bottom = rect->bottom / 2 * 2;
   const int32_t code = PL31ImgOffset(image, rect->left, rect->top);
-  if (code == 0) {
+  if (code == kOk) {
     image->width = rect->right - rect->left;
     image->height = rect->bottom - rect->top;
   }
@@ -405,8 +405,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   SkinImage crop = *source;
   PL31ImgChunky2Plannar(&crop);
   Rect aligned = *face;
-  if (const int32_t code = PL31TW_CropImage(&crop, &aligned); code != 0) return code;
-  if (crop.width <= 0 || crop.height <= 0) return 0;
+  if (const int32_t code = PL31TW_CropImage(&crop, &aligned); code != kOk) return code;
+  if (crop.width <= 0 || crop.height <= 0) return kOk;
   Point converted[4] = {};
   const int32_t points = mouth != nullptr ? std::min(count, 4) : 0;
   for (int32_t i = 0; i < points; ++i) {
@@ -415,8 +415,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   }
   const int32_t reduced_width = crop.width / scale;
   const int32_t reduced_height = crop.height / scale;
-  if (reduced_width <= 0 || reduced_height <= 0) return 0;
-  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, reduced_width, reduced_height) != 0)
+  if (reduced_width <= 0 || reduced_height <= 0) return kOk;
+  if (tooth->data == nullptr && PL31MaskCreate(memory, tooth, reduced_width, reduced_height) != kOk)
     return kErrOutOfMemory;
   // A tooth mask that the caller made at another size is worked at that size, from the reduced
   // crop reduced again; one that the reduced crop cannot cover is refused.
@@ -438,8 +438,8 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
     PL31MaskRelease(memory, &mouth_mask);
     PL31MaskRelease(memory, &work.labels);
   });
-  if (PL31ImgCreate(memory, &reduced, kSkinYuv, reduced_width, reduced_height) != 0 ||
-      PL31MaskCreate(memory, &face_mask, reduced_width, reduced_height) != 0) {
+  if (PL31ImgCreate(memory, &reduced, kSkinYuv, reduced_width, reduced_height) != kOk ||
+      PL31MaskCreate(memory, &face_mask, reduced_width, reduced_height) != kOk) {
     return kErrOutOfMemory;
   }
   PL31ReduceImage(&crop, &reduced, scale, scale);
@@ -448,13 +448,13 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
                              nullptr, 0);
   const SkinImage* colour_image = &reduced;
   if (height != reduced_height) {
-    if (PL31ImgCreate(memory, &colour, kSkinYuv, width, height) != 0) return kErrOutOfMemory;
+    if (PL31ImgCreate(memory, &colour, kSkinYuv, width, height) != kOk) return kErrOutOfMemory;
     PL31ReduceImage(&reduced, &colour, again, again);
     colour_image = &colour;
   }
-  if (PL31ImgCreate(memory, &hue_image, kSkinGray, width, height) != 0 ||
-      PL31MaskCreate(memory, &work.labels, width, height) != 0 ||
-      PL31MaskCreate(memory, &mouth_mask, width, height) != 0) {
+  if (PL31ImgCreate(memory, &hue_image, kSkinGray, width, height) != kOk ||
+      PL31MaskCreate(memory, &work.labels, width, height) != kOk ||
+      PL31MaskCreate(memory, &mouth_mask, width, height) != kOk) {
     return kErrOutOfMemory;
   }
   work.tooth = *tooth;
@@ -469,13 +469,13 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   if (const int32_t code =
           PL31TW_GetMouthMask(memory, &hue_image, &face_mask, code_of_roll,
                               points > 0 ? converted : nullptr, points, &mouth_mask);
-      code != 0) {
+      code != kOk) {
     return code;
   }
   const Rect mouth_rect = mouth_mask.valid;
   if (mouth_rect.empty()) {
     PL31MaskRange(tooth);
-    return 0;
+    return kOk;
   }
   const int32_t e = (mouth_rect.bottom - mouth_rect.top) / 2;
   if (e == 0) return kSkinFailed;
@@ -486,7 +486,7 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   PL31Integral_UINT32(hue_image.plane[0], hue_image.pitch[0], kBlockU8, sums.data(), nullptr,
                       stride, width, height);
   local_top_hat(work.hue, sums.data(), stride, e, work.tooth);
-  if (const int32_t code = cluster(work, mouth_rect); code != 0) return code;
+  if (const int32_t code = cluster(work, mouth_rect); code != kOk) return code;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x) {
       if (at(mouth_mask, x, y) == 0) at(work.tooth, x, y) = 0;
@@ -501,13 +501,13 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
                   kThreshKeepAbove);
   }
   finish_mask(memory, *tooth);
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_SetTeethWhiteningLevel(SkinEngine* engine, int32_t level) {
   if (engine == nullptr) return kErrInvalidParam;
   engine->levels.teeth_whitening = level;
-  return 0;
+  return kOk;
 }
 
 int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
@@ -515,10 +515,11 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
   SkinImage from;
   SkinImage to;
   if (engine == nullptr) return kErrInvalidParam;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != 0) return code;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
+    return code;
   if (!known_layout(from)) return kErrUnsupportedFormat;
   const int32_t level = engine->levels.teeth_whitening;
-  if (level <= 0) return 0;
+  if (level <= 0) return kOk;
   const MemHandle memory = engine->memory;
   const int32_t faces = engine->face_count;
   auto mouths = Buffer<Point>::zeroed(memory, int64_t{std::max(faces, 1)} * 4);
@@ -539,7 +540,7 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
     for (int32_t k = 0; k < counts[i]; ++k) mouths[i * 4 + k] = outline.points[slots[k]];
   }
   int32_t result = 0;
-  for (int32_t i = 0; i < faces && result == 0; ++i) {
+  for (int32_t i = 0; i < faces && result == kOk; ++i) {
     const Point* mouth = mouths.data() + i * 4;
     const int32_t roll = engine->rolls != nullptr
                              ? engine->rolls[i]
@@ -547,10 +548,11 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
     const Rect face = clip_to_image(engine->rects[i], from);
     Mask tooth{};
     result = PL31TW_ToothMask(memory, &from, &face, roll, nullptr, mouth, counts[i], &tooth);
-    if (result == 0 && tooth.data != nullptr) result = PL31TW_ToothWhite(&to, &face, &tooth, level);
+    if (result == kOk && tooth.data != nullptr)
+      result = PL31TW_ToothWhite(&to, &face, &tooth, level);
     PL31MaskRelease(memory, &tooth);
   }
-  return result == kSkinNoSkin ? 0 : result;
+  return result == kSkinNoSkin ? kOk : result;
 }
 
 }  // extern "C"

@@ -97,10 +97,10 @@ int32_t PL31TW_ToothWhite(const SkinImage* destination, const Rect* face, const 
   SkinImage crop = *destination;
   PL31ImgChunky2Plannar(&crop);
   Rect aligned = *face;
-  if (const int32_t code = PL31TW_CropImage(&crop, &aligned); code != 0) return code;
+  if (const int32_t code = PL31TW_CropImage(&crop, &aligned); code != kOk) return code;
   const int32_t w = tooth->width;
   const int32_t h = tooth->height;
-  if (w <= 0 || h <= 0 || crop.width <= 0 || crop.height <= 0 || tooth->valid.empty()) return 0;
+  if (w <= 0 || h <= 0 || crop.width <= 0 || crop.height <= 0 || tooth->valid.empty()) return kOk;
   const int32_t sx = crop.width / w;
   const int32_t sy = crop.height / h;
   const Whitening kernel{int64_t{level} * 23040 / 6400,
@@ -117,7 +117,7 @@ int32_t PL31TW_ToothWhite(const SkinImage* destination, const Rect* face, const 
   with_layout<Layout::kNv21, Layout::kNv12, Layout::kI420, Layout::kNv16, Layout::kI422,
               Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u, Layout::kI444, Layout::kYuv>(
       view.layout, [&]<Layout L>() { whiten_layout<L>(view, kernel, area); });
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"
