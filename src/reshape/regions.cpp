@@ -90,13 +90,9 @@ int32_t nose_roll_of(const Point* landmarks) {
 }
 
 Rect face_box(const Point* keys, int W, int H) {
-  int max_x = keys[0].x, min_x = keys[0].x, max_y = keys[0].y, min_y = keys[0].y;
-  for (int i = 1; i < 4; ++i) {
-    max_x = std::max(max_x, keys[i].x), min_x = std::min(min_x, keys[i].x);
-    max_y = std::max(max_y, keys[i].y), min_y = std::min(min_y, keys[i].y);
-  }
-  max_x = std::max(0, max_x), min_x = std::min(W, min_x);
-  max_y = std::max(0, max_y), min_y = std::min(H, min_y);
+  const Rect keys_box = extremes({keys, 4});
+  const int max_x = std::max(0, keys_box.right), min_x = std::min(W, keys_box.left);
+  const int max_y = std::max(0, keys_box.bottom), min_y = std::min(H, keys_box.top);
   const int sx = max_x - min_x;
   const int sy = max_y - min_y;
   Rect box{even(min_x - 2 * sx / 5 + 1), even(min_y - 3 * sy / 5 + 1), even(max_x + 2 * sx / 5),

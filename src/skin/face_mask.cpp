@@ -306,21 +306,11 @@ int32_t PL31FaceMaskFromFaceRectEx(MemHandle memory, SkinExtractor* extractor,
 
 int32_t PL31FillQuadMask(const Point* points, uint8_t* data, int32_t pitch) {
   if (points == nullptr || data == nullptr) return kErrInvalidParam;
-  int32_t left = points[0].x;
-  int32_t right = points[0].x;
-  int32_t top = points[0].y;
-  int32_t bottom = points[0].y;
-  for (int i = 1; i < 4; ++i) {
-    left = std::min(left, points[i].x);
-    right = std::max(right, points[i].x);
-    top = std::min(top, points[i].y);
-    bottom = std::max(bottom, points[i].y);
-  }
   // The map is the bounding box of every point, so the quad's box lies inside it.
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, pitch);
-  for (int32_t y = top; y < bottom; ++y) {
+  const Rect box = extremes({points, 4});
+  const int32_t left = std::max(box.left, 0), top = std::max(box.top, 0);
+  const int32_t right = std::min(box.right, pitch);
+  for (int32_t y = top; y < box.bottom; ++y) {
     if (right > left)
       std::memset(data + ptrdiff_t{y} * pitch + left, 255, static_cast<size_t>(right - left));
   }

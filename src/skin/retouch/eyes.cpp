@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/buffer.h"
+#include "base/geometry.h"
 #include "base/image/image.h"
 #include "base/numeric.h"
 #include "skin/blocks.h"
@@ -135,14 +136,8 @@ int32_t PL31SetRtEyeByOutline(const Rect* face, const Point* points, Rect* left,
   const int32_t e = std::min(((std::min(face->width(), face->height()) / 32) + 3) & ~3, 32);
   Rect* out[2] = {left, right};
   for (int i = 0; i < 2; ++i) {
-    const Point* group = points + 4 * i;
-    int32_t min_x = group[0].x, max_x = group[0].x, min_y = group[0].y, max_y = group[0].y;
-    for (int k = 1; k < 4; ++k) {
-      min_x = std::min(min_x, group[k].x);
-      max_x = std::max(max_x, group[k].x);
-      min_y = std::min(min_y, group[k].y);
-      max_y = std::max(max_y, group[k].y);
-    }
+    const Rect box = extremes({points + 4 * i, 4});
+    const int32_t min_x = box.left, max_x = box.right, min_y = box.top, max_y = box.bottom;
     *out[i] = {std::max(face->left, (min_x & ~3) - e), std::max(face->top, (min_y & ~3) - e),
                std::min(face->right, ((max_x + 3) & ~3) + e),
                std::min(face->bottom, ((max_y + 3) & ~3) + e)};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/geometry.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
 #include "skin/retouch/deblemish.h"
@@ -123,13 +124,8 @@ void PL31vFillMultiPolygon(uint8_t* map, int32_t pitch, int32_t width, int32_t h
     PL31vLineTo(map, pitch, width, height, value, points[i].x, points[i].y, points[i - 1].x,
                 points[i - 1].y);
   }
-  int32_t min_x = points[0].x, max_x = points[0].x, min_y = points[0].y, max_y = points[0].y;
-  for (int32_t i = 1; i < count; ++i) {
-    min_x = std::min(min_x, points[i].x);
-    max_x = std::max(max_x, points[i].x);
-    min_y = std::min(min_y, points[i].y);
-    max_y = std::max(max_y, points[i].y);
-  }
+  const Rect box = extremes({points, static_cast<size_t>(count)});
+  const int32_t min_x = box.left, max_x = box.right, min_y = box.top, max_y = box.bottom;
   // A polygon wholly left of the map has nothing of its own to fill.
   if (max_x < 0) return;
   const int32_t from = std::max(min_x, 0);

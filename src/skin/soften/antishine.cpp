@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/geometry.h"
 #include "base/image/image.h"
 #include "base/mask/fill.h"
 #include "base/memory/memory_names.h"
@@ -68,17 +69,10 @@ void mouth_of(const Point* points, int32_t count, Point mouth[4]) {
 }
 
 void exclude_mouth(Mask& mask, const Point mouth[4]) {
-  int32_t left = mouth[0].x, top = mouth[0].y, right = mouth[0].x, bottom = mouth[0].y;
-  for (int i = 1; i < 4; ++i) {
-    left = std::min(left, mouth[i].x);
-    right = std::max(right, mouth[i].x);
-    top = std::min(top, mouth[i].y);
-    bottom = std::max(bottom, mouth[i].y);
-  }
-  left = std::max(left - 20, 0);
-  top = std::max(top - 20, 0);
-  right = std::min(right + 21, mask.width);
-  bottom = std::min(bottom + 21, mask.height);
+  const Rect box = extremes({mouth, 4});
+  const int32_t left = std::max(box.left - 20, 0), top = std::max(box.top - 20, 0);
+  const int32_t right = std::min(box.right + 21, mask.width);
+  const int32_t bottom = std::min(box.bottom + 21, mask.height);
   const int order[4][2] = {{3, 0}, {0, 1}, {1, 2}, {2, 3}};
   for (int32_t y = top; y < bottom; ++y) {
     uint8_t* row = mask.data + ptrdiff_t{y} * mask.pitch;
