@@ -215,6 +215,27 @@ const int32_t iqmfb_qfPixSize[32] = {1, 1, 2, 4,  4,  8,  8,  0, 2, 2, 4, 8,  8,
 
 }  // extern "C"
 
+QfMat* qf_init_mat(QfMat* header, int32_t rows, int32_t cols, uint32_t element, uint8_t* data,
+                   int32_t step) {
+  const int64_t row_bytes = int64_t{cols} * mat_element_bytes(element);
+  if (row_bytes > INT32_MAX) return nullptr;
+  const int32_t minimal = rows > 1 ? static_cast<int32_t>(row_bytes) : 0;
+  header->type = kMatSignature | element;
+  header->data = data;
+  header->rows = rows;
+  header->cols = cols;
+  header->refcount = 0;
+  if (step == 0 || step == 0x7FFFFFFF) {
+    header->step = minimal;
+    header->type |= kMatContinuous;
+    return header;
+  }
+  if (step < minimal) return nullptr;  // Rows narrower than their elements.
+  header->step = rows > 1 ? step : 0;
+  if (header->step == minimal) header->type |= kMatContinuous;
+  return header;
+}
+
 QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
   if (!source || !matrix) return nullptr;
   if (coi) *coi = 0;
@@ -228,22 +249,7 @@ QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi) {
   const int32_t code = index < std::size(iqmfb_qfDepthToType) ? iqmfb_qfDepthToType[index] : 255;
   if (code == 255 || image->width < 1 || image->height < 1) return nullptr;
   const uint32_t type = static_cast<uint32_t>(code + 8 * (image->nChannels - 1)) & kMatTypeMask;
-  const int32_t minimal = image->height > 1 ? image->width * mat_element_bytes(type) : 0;
-  matrix->type = kMatSignature | type;
-  matrix->refcount = 0;
-  matrix->data = image->imageData;
-  matrix->rows = image->height;
-  matrix->cols = image->width;
-  if (image->widthStep == 0 || image->widthStep == 0x7FFFFFFF) {
-    matrix->step = minimal;
-    matrix->type |= kMatContinuous;
-  } else if (image->widthStep >= minimal) {
-    matrix->step = image->height > 1 ? image->widthStep : 0;
-    if (matrix->step == minimal) matrix->type |= kMatContinuous;
-  } else {
-    return nullptr;  // Rows narrower than their pixels.
-  }
-  return matrix;
+  return qf_init_mat(matrix, image->height, image->width, type, image->imageData, image->widthStep);
 }
 
 }  // namespace quarnel

@@ -99,6 +99,11 @@ QfImage* qf_create_image_from(void* (*alloc)(uint32_t, MemHandle), int32_t width
 QfImage* qf_create_image_header_from(void* (*alloc)(uint32_t, MemHandle), int32_t width,
                                      int32_t height, uint32_t depth, int32_t channels, void* data,
                                      MemHandle memory);
+// A matrix header over `data`: rows x cols elements of `element` (a type & 31), rows `step` bytes
+// apart, where 0 and 0x7FFFFFFF mean packed rows; a single row has step 0. Null where a row's bytes
+// pass 31 bits, or where the rows are narrower than their elements (the header then half written).
+QfMat* qf_init_mat(QfMat* header, int32_t rows, int32_t cols, uint32_t element, uint8_t* data,
+                   int32_t step);
 QfMat* qf_get_mat(const void* source, QfMat* matrix, int32_t* coi);
 
 extern "C" {

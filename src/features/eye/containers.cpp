@@ -38,24 +38,8 @@ void STOLVO_ecl_qfReleaseImageHeader(QfImage** header, MemHandle memory) {
 QfMat* STOLVO_ecl_qfInitMatHeader(QfMat* header, int32_t rows, int32_t cols, int32_t type,
                                   void* data, int32_t step) {
   if (!header || (type & 7) == kDepthCodeNone || rows < 1 || cols < 1) return nullptr;
-  const uint32_t element = static_cast<uint32_t>(type) & kMatTypeMask;
-  const int64_t row_bytes = int64_t{cols} * mat_element_bytes(element);
-  if (row_bytes > INT32_MAX) return nullptr;
-  const int32_t minimal = rows > 1 ? static_cast<int32_t>(row_bytes) : 0;
-  header->type = kMatSignature | element;
-  header->data = static_cast<uint8_t*>(data);
-  header->rows = rows;
-  header->cols = cols;
-  header->refcount = 0;
-  if (step == 0 || step == 0x7FFFFFFF) {
-    header->step = minimal;
-    header->type |= kMatContinuous;
-    return header;
-  }
-  if (step < minimal) return nullptr;
-  header->step = rows > 1 ? step : 0;
-  if (header->step == minimal) header->type |= kMatContinuous;
-  return header;
+  return qf_init_mat(header, rows, cols, static_cast<uint32_t>(type) & kMatTypeMask,
+                     static_cast<uint8_t*>(data), step);
 }
 
 // The base's view: the same header for every record, through the same depth codes.
