@@ -568,7 +568,7 @@ int32_t PL31CreateSampleCloneMsk(MemHandle memory, SampleClone* record, const Ma
   record->cx = cx;
   record->cy = cy;
   record->mask = mask;
-  int32_t result = 0;
+  int32_t result = kOk;
   if (cx > 1 || cy > 1) {
     const int32_t cw = std::max(mask->width / std::max(cx, 1), 1);
     const int32_t ch = std::max(mask->height / std::max(cy, 1), 1);

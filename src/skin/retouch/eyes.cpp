@@ -232,7 +232,7 @@ int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinIma
   if (!known_layout(from)) return kErrUnsupportedFormat;
   const int32_t level = engine->levels.eye_bright;
   if (level <= 0) return kOk;
-  int32_t result = 0;
+  int32_t result = kOk;
   for (int32_t i = 0; i < engine->face_count && result == kOk; ++i) {
     if (engine->outlines == nullptr) continue;
     const OutlineEntry& outline = engine->outlines[i];

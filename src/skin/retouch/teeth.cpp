@@ -539,7 +539,7 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
     counts[i] = outline.count == 4 ? 2 : 4;
     for (int32_t k = 0; k < counts[i]; ++k) mouths[i * 4 + k] = outline.points[slots[k]];
   }
-  int32_t result = 0;
+  int32_t result = kOk;
   for (int32_t i = 0; i < faces && result == kOk; ++i) {
     const Point* mouth = mouths.data() + i * 4;
     const int32_t roll = engine->rolls != nullptr
