@@ -49,7 +49,8 @@ struct Asset {
 
 namespace {
 
-AssetManager g_manager;
+// The one manager of the process: each hand-over from Java points it at the directory given.
+AssetManager shared_manager;
 
 // The directory's path in modified UTF-8, which is what the file system gets.
 bool copy_directory(JNIEnv* env, jstring path, AssetManager& manager) {
@@ -73,8 +74,9 @@ AssetManager* asset_manager_from_java(JNIEnv* env, jobject manager) {
   }
   const bool is_string = env->IsInstanceOf(manager, string_class);
   env->DeleteLocalRef(string_class);
-  if (!is_string || !copy_directory(env, static_cast<jstring>(manager), g_manager)) return nullptr;
-  return &g_manager;
+  if (!is_string || !copy_directory(env, static_cast<jstring>(manager), shared_manager))
+    return nullptr;
+  return &shared_manager;
 }
 
 Asset* asset_open(AssetManager* manager, const char* name) {
