@@ -26,13 +26,19 @@ constexpr Translation kMakeupFormats[] = {
     {kFormatNv21, kMakeupNv21}, {kFormatNv16, kMakeupNv16},
 };
 
+// The host's code for eight Y, four U and four V a group, which only this translation knows.
+constexpr uint32_t kFormatY8u4v4 = 0xB03;
+
 // The utility family has no code for the second packed Y1 V Y0 U order here: it stays as it is.
 constexpr Translation kUtilityFormats[] = {
-    {kFormatBgr565, kInteriorRgb565}, {kFormatBgr, kInteriorBgr},   {kFormatRgb, kInteriorRgb},
-    {kFormatYuv, kInteriorYuv},       {kFormatYuyv, kInteriorYuyv}, {kFormatYvyu, kInteriorY1vy0u},
-    {kFormatUyvy, kInteriorUyvy},     {0xB03, kInteriorY8u4v4},     {kFormatI420, kInteriorI420},
-    {kFormatI422, kInteriorI422},     {kFormatI444, kInteriorI444}, {kFormatGray, kInteriorGray},
-    {kFormatNv12, kInteriorNv12},     {kFormatNv21, kInteriorNv21}, {kFormatNv16, kInteriorNv16},
+    {kFormatBgr565, kInteriorRgb565}, {kFormatBgr, kInteriorBgr},
+    {kFormatRgb, kInteriorRgb},       {kFormatYuv, kInteriorYuv},
+    {kFormatYuyv, kInteriorYuyv},     {kFormatYvyu, kInteriorY1vy0u},
+    {kFormatUyvy, kInteriorUyvy},     {kFormatY8u4v4, kInteriorY8u4v4},
+    {kFormatI420, kInteriorI420},     {kFormatI422, kInteriorI422},
+    {kFormatI444, kInteriorI444},     {kFormatGray, kInteriorGray},
+    {kFormatNv12, kInteriorNv12},     {kFormatNv21, kInteriorNv21},
+    {kFormatNv16, kInteriorNv16},
 };
 
 template <size_t N>
