@@ -13,9 +13,6 @@ namespace quarnel {
 namespace {
 
 // Where a format keeps pixel x's luma in a row, or how it is computed.
-struct YuyvLuma {
-  static int luma(const uint8_t* row, int x) { return row[2 * x]; }
-};
 struct UyvyLuma {
   static int luma(const uint8_t* row, int x) { return row[2 * x + 1]; }
 };

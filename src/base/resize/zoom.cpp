@@ -4,11 +4,7 @@ namespace quarnel {
 
 void zoom_plane(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int step, int width,
                 int height) {
-  for (int i = 0; i < height; ++i) {
-    zoom_luma_row<PlaneLuma>(dst + static_cast<ptrdiff_t>(i) * dst_pitch,
-                             src + static_cast<ptrdiff_t>(zoom_q10(i, step)) * src_pitch, step,
-                             width);
-  }
+  zoom_luma<PlaneLuma>(dst, dst_pitch, src, src_pitch, step, width, height);
 }
 
 // Planar 4:2:2 reads the odd rows of its full-height chroma, NV16 the even ones.

@@ -14,15 +14,29 @@ namespace quarnel {
 inline int zoom_q10(int index, int step) { return (512 + index * step) >> 10; }
 inline int zoom_q11(int index, int step) { return (512 + index * step) >> 11; }
 
-// A plane of 8-bit samples; the packed and colour formats give their luma the same way.
+// Where a format keeps pixel x's luma in a row: a plane of 8-bit samples, and packed Y0 U Y1 V.
+// The other packed and colour formats give theirs the same way.
 struct PlaneLuma {
   static int luma(const uint8_t* row, int x) { return row[x]; }
+};
+struct YuyvLuma {
+  static int luma(const uint8_t* row, int x) { return row[2 * x]; }
 };
 
 template <typename Format>
 void zoom_luma_row(uint8_t* out, const uint8_t* row, int step, int width) {
   for (int j = 0, position = 512; j < width; ++j, position += step) {
     out[j] = static_cast<uint8_t>(Format::luma(row, position >> 10));
+  }
+}
+
+// The luma plane of width x height samples.
+template <typename Format>
+void zoom_luma(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int step, int width,
+               int height) {
+  for (int i = 0; i < height; ++i) {
+    zoom_luma_row<Format>(dst + static_cast<ptrdiff_t>(i) * dst_pitch,
+                          src + static_cast<ptrdiff_t>(zoom_q10(i, step)) * src_pitch, step, width);
   }
 }
 

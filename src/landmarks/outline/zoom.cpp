@@ -111,11 +111,7 @@ void ZoomYUV422_gvs(uint8_t* dst, int32_t, int32_t, int32_t src_stride, int32_t 
                     const uint8_t* src, int32_t width, int32_t height) {
   if (dst == nullptr || src == nullptr) return;
   const int32_t row_bytes = width & ~3;
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>(zoom_q10(i, step)) * src_stride;
-    uint8_t* out = dst + static_cast<ptrdiff_t>(i) * row_bytes;
-    for (int32_t k = 0; k < row_bytes; ++k) out[k] = row[2 * zoom_q10(k, step)];
-  }
+  zoom_luma<YuyvLuma>(dst, row_bytes, src, src_stride, step, row_bytes, height);
 }
 
 void ZoomYUV422HUV_gvs(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_stride,
