@@ -4,30 +4,22 @@
 
 #include "common/frame.h"
 #include "common/portraits.h"
+#include "common/skin_measures.h"
 #include "quarnel/skin.h"
 
 namespace quarnel {
 namespace {
 
-struct Case {
-  Layout layout;
-  uint32_t format;
-};
-
-constexpr Case kCases[] = {
-    {Layout::kNv21, kSkinFormatNv21}, {Layout::kNv12, kSkinFormatNv12},
-    {Layout::kI420, kSkinFormatI420}, {Layout::kYuyv, kSkinFormatYuyv},
-    {Layout::kUyvy, kSkinFormatUyvy}, {Layout::kY1vy0u, kSkinFormatY1vy0u},
-    {Layout::kI422, kSkinFormatI422}, {Layout::kNv16, kSkinFormatNv16},
-    {Layout::kI444, kSkinFormatI444},
-};
+constexpr Layout kLayouts[] = {Layout::kNv21, Layout::kNv12, Layout::kI420,
+                               Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u,
+                               Layout::kI422, Layout::kNv16, Layout::kI444};
 
 // Runs one effect; gives its result and whether a pixel outside `keep` changed.
-int32_t run(int effect, const Portrait& portrait, const Case& c, bool* outside) {
-  Frame frame(portrait.photo, c.layout);
+int32_t run(int effect, const Portrait& portrait, Layout layout, bool* outside) {
+  Frame frame(portrait.photo, layout);
   const Frame original = frame;
   SkinImage image = frame.skin();
-  image.format = c.format;
+  image.format = skin_enum(layout);
   auto points = portrait.face.points();
   Rect rect = portrait.face.box();
   OutlineEntry outline{points.data(), kLandmarkCount};
@@ -67,11 +59,11 @@ int32_t run(int effect, const Portrait& portrait, const Case& c, bool* outside) 
 
 TEST(RetouchLayouts, EveryEffectInEveryLayoutStaysNearTheFace) {
   const Portrait& portrait = astronaut();
-  for (const Case& c : kCases) {
+  for (const Layout layout : kLayouts) {
     for (int effect = 0; effect < 4; ++effect) {
       bool outside = false;
-      EXPECT_EQ(run(effect, portrait, c, &outside), 0) << effect << " layout " << int(c.layout);
-      EXPECT_FALSE(outside) << effect << " layout " << int(c.layout);
+      EXPECT_EQ(run(effect, portrait, layout, &outside), 0) << effect << " layout " << int(layout);
+      EXPECT_FALSE(outside) << effect << " layout " << int(layout);
     }
   }
 }
@@ -81,7 +73,7 @@ TEST(RetouchLayouts, TurnedFacesAreRetouchedWithoutFailing) {
     const Portrait portrait = turned(astronaut(), quarters);
     for (int effect = 0; effect < 4; ++effect) {
       bool outside = false;
-      const int32_t result = run(effect, portrait, kCases[0], &outside);
+      const int32_t result = run(effect, portrait, kLayouts[0], &outside);
       // A turned face may put a deblemish shape outside its work area; that is reported.
       EXPECT_TRUE(result == 0 || (effect == 0 && result == kSkinShapeOutside))
           << effect << " turned " << quarters << ": " << result;
