@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/containers/compact.h"
 #include "detect/blocks.h"
 #include "detect/engine.h"
 #include "detect/fixed_point.h"
@@ -255,26 +256,18 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   }
   // Compaction: later kept entries move into the slots of rejected ones.
   const int32_t maximum = engine.face_maximum;
-  int32_t kept = 0;
-  for (int32_t i = 0; i < maximum; ++i) {
-    if (list.kept[i]) {
-      ++kept;
-      continue;
-    }
-    int32_t j = maximum - 1;
-    while (j > i && !list.kept[j]) --j;
-    if (j <= i) continue;
-    list.rects[i] = list.rects[j];
-    list.kept[i] = list.kept[j];
-    list.level[i] = list.level[j];
-    list.verified[i] = list.verified[j];
-    list.score[i] = list.score[j];
-    list.neighbours[i] = list.neighbours[j];
-    list.rects[j] = {0, 0, 0, 0};
-    list.kept[j] = list.level[j] = list.verified[j] = list.score[j] = list.neighbours[j] = 0;
-    ++kept;
-  }
-  list.count = kept;
+  list.count = compact_slots(
+      maximum, [&](int32_t i) { return list.kept[i] != 0; },
+      [&](int32_t j, int32_t i) {
+        list.rects[i] = list.rects[j];
+        list.kept[i] = list.kept[j];
+        list.level[i] = list.level[j];
+        list.verified[i] = list.verified[j];
+        list.score[i] = list.score[j];
+        list.neighbours[i] = list.neighbours[j];
+        list.rects[j] = {0, 0, 0, 0};
+        list.kept[j] = list.level[j] = list.verified[j] = list.score[j] = list.neighbours[j] = 0;
+      });
   if (list.count < maximum) {
     qf_clear_seq(engine.spare);
     for (int32_t i = 0; i < count; ++i)

@@ -2,6 +2,7 @@
 // upkeep that works in frame pixels.
 #include <algorithm>
 
+#include "base/containers/compact.h"
 #include "track/candidates.h"
 
 namespace quarnel {
@@ -79,17 +80,9 @@ int32_t IsFreeOfTrackOverlap(const Rect* search_rect, const TrackBlock* tracks, 
 }
 
 void CompactTracks(TrackBlock* tracks, const TrackerEngine* engine) {
-  const int32_t slots = engine->maxFaceNum;
   TrackBlock& t = *tracks;
-  t.trackCount = 0;
-  for (int32_t i = 0; i < slots; ++i) {
-    if (t.trackState[i] != kTrackFree) {
-      ++t.trackCount;
-      continue;
-    }
-    int32_t from = slots - 1;
-    while (from > i && t.trackState[from] == kTrackFree) --from;
-    if (from <= i) continue;
+  const auto kept = [&](int32_t i) { return t.trackState[i] != kTrackFree; };
+  t.trackCount = compact_slots(engine->maxFaceNum, kept, [&](int32_t from, int32_t i) {
     t.trackState[i] = t.trackState[from];
     t.measuredRect[i] = t.measuredRect[from];
     t.smoothedSize[i] = t.smoothedSize[from];
@@ -114,8 +107,7 @@ void CompactTracks(TrackBlock* tracks, const TrackerEngine* engine) {
     t.colourHold[from] = 0;
     t.trackAge[from] = 0;
     t.trackState[from] = kTrackFree;
-    ++t.trackCount;
-  }
+  });
 }
 
 }  // extern "C"
