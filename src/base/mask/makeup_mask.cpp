@@ -43,9 +43,6 @@ int32_t clipped_morphology(MemHandle memory, const MakeupMask& source,
   return kOk;
 }
 
-uint8_t min_u8(uint8_t a, uint8_t b) { return std::min(a, b); }
-uint8_t max_u8(uint8_t a, uint8_t b) { return std::max(a, b); }
-
 // Lowers the sample at `at` to kept + ramp (not below 0) where that is lower than it is now.
 struct Feather {
   const uint8_t* kept;

@@ -56,9 +56,6 @@ void square_morphology(MemHandle memory, const Mask& source, Mask& destination, 
   }
 }
 
-uint8_t min_u8(uint8_t a, uint8_t b) { return std::min(a, b); }
-uint8_t max_u8(uint8_t a, uint8_t b) { return std::max(a, b); }
-
 // The mask that the set operations combine with the destination. Unless the destination is `a`,
 // it first becomes a copy of `b`.
 const Mask& other_operand(const Mask& a, const Mask& b, Mask& destination) {

@@ -7,6 +7,8 @@
 // here checks rectangles, seeds or window sizes against the mask: callers keep them inside.
 #pragma once
 
+#include <algorithm>
+
 #include "base/image/formats.h"
 #include "base/plane.h"
 
@@ -33,6 +35,10 @@ using PixelTest = int32_t (*)(int32_t pixel, int32_t key);
 // makeup copy's only the pixel. Only the low byte is stored.
 using PixelValue = int32_t (*)(int32_t pixel, int32_t value);
 using MakeupPixelValue = int32_t (*)(int32_t pixel);
+
+// The picks of an erosion and a dilation.
+inline uint8_t min_u8(uint8_t a, uint8_t b) { return std::min(a, b); }
+inline uint8_t max_u8(uint8_t a, uint8_t b) { return std::max(a, b); }
 
 // The bodies that the copies share, with their differences as parameters.
 enum class NoneDiffer { kEmptyAtLeftPlusOne, kAsScanned };
