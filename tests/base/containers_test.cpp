@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "base/containers/compact.h"
 #include "base/containers/qf_storage.h"
 #include "base/numeric.h"
 #include "support/test_pool.h"
@@ -174,6 +176,26 @@ TEST(QfFamilies, ZeroedBlocksAndStoragePositions) {
   qf_restore_storage_position(storage, &position);
   EXPECT_EQ(storage->free_space, position.free_space);
   fpqf_qfReleaseMemStorage(&storage, nullptr);
+}
+
+// The last kept slot fills the first free one, and so on inward; a slot left free stays free.
+TEST(CompactSlots, LaterEntriesFillTheGapsInOrder) {
+  const struct {
+    std::vector<int> slots;  // 0 is a free slot.
+    std::vector<int> after;
+  } cases[] = {{{1, 0, 2, 0, 3}, {1, 3, 2, 0, 0}},
+               {{0, 0, 1, 2}, {2, 1, 0, 0}},
+               {{1, 2, 0}, {1, 2, 0}},
+               {{0, 0}, {0, 0}},
+               {{}, {}}};
+  for (const auto& c : cases) {
+    std::vector<int> slots = c.slots;
+    const int32_t count = compact_slots(
+        static_cast<int32_t>(slots.size()), [&](int32_t i) { return slots[i] != 0; },
+        [&](int32_t from, int32_t to) { slots[to] = std::exchange(slots[from], 0); });
+    EXPECT_EQ(slots, c.after);
+    EXPECT_EQ(count, std::count_if(c.slots.begin(), c.slots.end(), [](int v) { return v != 0; }));
+  }
 }
 
 }  // namespace
