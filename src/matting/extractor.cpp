@@ -89,6 +89,15 @@ void blend_with_previous(const MattingMask& mask, MattingMask& previous) {
   }
 }
 
+// Frees every buffer that the extractor made for callers.
+void free_owned(SkinExtractor& extractor) {
+  while (OwnedBuffer* earlier = extractor.earlier_owned) {
+    extractor.earlier_owned = earlier->next;
+    MMemFree(extractor.memory, earlier->data);
+    free_records(extractor.memory, earlier);
+  }
+}
+
 const Version kVersion{2, 0, 0, 4, "Quarnel skin extract 2.0.0.4", kBuildDate, kCopyright};
 
 }  // namespace
@@ -102,14 +111,6 @@ bool record_owned(SkinExtractor& extractor, uint8_t* data) {
   }
   extractor.owned_mask->data = data;
   return true;
-}
-
-void free_owned(SkinExtractor& extractor) {
-  while (OwnedBuffer* earlier = extractor.earlier_owned) {
-    extractor.earlier_owned = earlier->next;
-    MMemFree(extractor.memory, earlier->data);
-    free_records(extractor.memory, earlier);
-  }
 }
 
 extern "C" {

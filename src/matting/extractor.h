@@ -55,8 +55,6 @@ inline void empty_slot(SkinExtractor& extractor, int slot) {
 // Records a buffer made for a caller; the one it replaces is kept for release.
 // False when there is no memory for the record, and nothing changes.
 bool record_owned(SkinExtractor& extractor, uint8_t* data);
-// Frees every buffer that the extractor made for callers.
-void free_owned(SkinExtractor& extractor);
 
 }  // namespace quarnel
 

@@ -6,6 +6,9 @@
 
 namespace quarnel {
 
+namespace {
+
+// Reads a model of kSdmModelBytes; false when the bytes are not one.
 bool sdm_model_of(const uint8_t* bytes, uint32_t size, SdmModel* model) {
   if (bytes == nullptr || model == nullptr || size != static_cast<uint32_t>(kSdmModelBytes) ||
       std::memcmp(bytes, "QSDM", 4) != 0 || load<uint32_t>(bytes + 4) != kSdmModelVersion ||
@@ -22,6 +25,8 @@ bool sdm_model_of(const uint8_t* bytes, uint32_t size, SdmModel* model) {
   model->cheeks = reinterpret_cast<const float*>(cursor);
   return true;
 }
+
+}  // namespace
 
 const SdmModel* sdm_model() {
   static const SdmModel model = [] {

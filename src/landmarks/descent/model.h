@@ -24,8 +24,6 @@ struct SdmModel {
 
 // The tables in place, or null when the embedded file is not a descent model.
 const SdmModel* sdm_model();
-// Reads a model of kSdmModelBytes; false when the bytes are not one.
-bool sdm_model_of(const uint8_t* bytes, uint32_t size, SdmModel* model);
 
 // The descent landmark set of an upright mean face in the 200 x 200 frame.
 inline constexpr std::array<SdmPointF, kSdmPointCount> kSdmMeanShape = {{
