@@ -32,12 +32,12 @@ void normalise(int32_t* values, int n, bool clip) {
 
 int32_t get_featrct(float x, float y, int32_t /*size*/, SdmRect* window, int32_t width,
                     int32_t height) {
-  if (window == nullptr) return 0;
+  if (window == nullptr) return kSdmNotDone;
   if (x < 0 || y < 0 || x > static_cast<float>(width - 1) || y > static_cast<float>(height - 1)) {
-    return 0;
+    return kSdmNotDone;
   }
   *window = {static_cast<int32_t>(x - 7), static_cast<int32_t>(y - 7), kWindow, kWindow};
-  return 1;
+  return kSdmDone;
 }
 
 // The tables are the compiled-in ones whatever is passed. A window larger than 16 is cut to 16,
@@ -47,7 +47,7 @@ int32_t get2d_hist(const SdmWorkImage* orientation, const SdmWorkImage* magnitud
                    const SdmRect* window, int32_t* histogram) {
   if (orientation == nullptr || magnitude == nullptr || histogram == nullptr || window == nullptr ||
       orientation->data == nullptr || magnitude->data == nullptr) {
-    return 0;
+    return kSdmNotDone;
   }
   std::memset(histogram, 0, kSdmDescriptorLength * sizeof(int32_t));
   const int width = orientation->width;
@@ -84,7 +84,7 @@ int32_t get2d_hist(const SdmWorkImage* orientation, const SdmWorkImage* magnitud
       }
     }
   }
-  return 1;
+  return kSdmDone;
 }
 
 void norm_sift(int32_t* values, int32_t n) {
@@ -98,20 +98,22 @@ void norm_sift(int32_t* values, int32_t n) {
 
 int32_t compute_sift(float x, float y, const SdmWorkImage* magnitude,
                      const SdmWorkImage* orientation, int32_t* histogram) {
-  if (magnitude == nullptr || histogram == nullptr || orientation == nullptr) return 0;
+  if (magnitude == nullptr || histogram == nullptr || orientation == nullptr) return kSdmNotDone;
   std::memset(histogram, 0, kSdmDescriptorLength * sizeof(int32_t));
   SdmRect window{};
-  if (!get_featrct(x, y, kWindow, &window, magnitude->width, magnitude->height)) return 0;
+  if (get_featrct(x, y, kWindow, &window, magnitude->width, magnitude->height) != kSdmDone) {
+    return kSdmNotDone;
+  }
   get2d_hist(orientation, magnitude, nullptr, nullptr, nullptr, &window, histogram);
   norm_sift(histogram, kSdmDescriptorLength);
-  return 1;
+  return kSdmDone;
 }
 
 int32_t extract_sifts(const SdmPointF* points, int32_t n, const SdmWorkImage* magnitude,
                       const SdmWorkImage* orientation, int32_t* features, int32_t* scratch) {
   if (points == nullptr || n <= 0 || orientation == nullptr || features == nullptr ||
       magnitude == nullptr || scratch == nullptr) {
-    return 0;
+    return kSdmNotDone;
   }
   for (int j = 0; j < n; ++j) {
     compute_sift(points[j].x, points[j].y, magnitude, orientation, scratch);
@@ -119,13 +121,13 @@ int32_t extract_sifts(const SdmPointF* points, int32_t n, const SdmWorkImage* ma
                 kSdmDescriptorLength * sizeof(int32_t));
   }
   features[kSdmDescriptorLength * n] = kSdmQ20One;
-  return 1;
+  return kSdmDone;
 }
 
 int32_t locate_bin(float value, const int32_t* edges, int32_t n) {
-  if (edges == nullptr || n < 1) return -2;
+  if (edges == nullptr || n < 1) return kSdmNoEdges;
   const float twice = 2 * value;
-  if (twice < static_cast<float>(edges[0])) return -1;
+  if (twice < static_cast<float>(edges[0])) return kSdmBelowFirstEdge;
   for (int i = 0; i + 1 < n; ++i) {
     if (static_cast<float>(edges[i]) <= twice && twice < static_cast<float>(edges[i + 1])) return i;
   }

@@ -158,14 +158,14 @@ int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t rota_img(SdmWorkImage* dst, const SdmWorkImage* src, int32_t code) {
-  if (dst == nullptr || src == nullptr || dst->data == nullptr || src->data == nullptr) return 0;
+  if (dst == nullptr || src == nullptr || dst->data == nullptr || src->data == nullptr) return kOk;
   const int side = src->width;
-  if (src->height != side || dst->width != side || dst->height != side) return 0;
-  if (code != kOrient90 && code != kOrient270 && code != kOrient180) return 0;
+  if (src->height != side || dst->width != side || dst->height != side) return kOk;
+  if (code != kOrient90 && code != kOrient270 && code != kOrient180) return kOk;
   for (int y = 0; y < side; ++y) {
     uint8_t* out = row_of<uint8_t>(dst, y);
     for (int x = 0; x < side; ++x) {
@@ -181,7 +181,7 @@ int32_t rota_img(SdmWorkImage* dst, const SdmWorkImage* src, int32_t code) {
       out[x] = row_of<const uint8_t>(src, row)[column];
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t rota_shape(SdmPointF* dst, const SdmPointF* src, int32_t n, int32_t width, int32_t height,
@@ -201,11 +201,11 @@ int32_t rota_shape(SdmPointF* dst, const SdmPointF* src, int32_t n, int32_t widt
       dst[i] = p;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t get_rotamat(float angle, int32_t width, int32_t height, float* matrix) {
-  if (matrix == nullptr) return -1;
+  if (matrix == nullptr) return kSdmRefused;
   const float c = static_cast<float>(std::cos(static_cast<double>(angle)));
   const float s = static_cast<float>(std::sin(static_cast<double>(angle)));
   const float w = static_cast<float>(width);
@@ -216,17 +216,17 @@ int32_t get_rotamat(float angle, int32_t width, int32_t height, float* matrix) {
   matrix[3] = s;
   matrix[4] = c;
   matrix[5] = (h + (-c * h - s * w)) * 0.5f;
-  return 0;
+  return kOk;
 }
 
 int32_t affine_shape(SdmPointF* dst, const SdmPointF* src, int32_t n, const float* matrix) {
-  if (dst == nullptr || src == nullptr || matrix == nullptr || n <= 0) return -1;
+  if (dst == nullptr || src == nullptr || matrix == nullptr || n <= 0) return kSdmRefused;
   for (int i = 0; i < n; ++i) {
     const SdmPointF p = src[i];
     dst[i] = {(p.x * matrix[0] + p.y * matrix[1]) + matrix[2],
               (p.x * matrix[3] + p.y * matrix[4]) + matrix[5]};
   }
-  return 0;
+  return kOk;
 }
 
 // Bilinear, in 16.16 with 64-bit positions. The last row and column of the result are always 0,
@@ -234,7 +234,7 @@ int32_t affine_shape(SdmPointF* dst, const SdmPointF* src, int32_t n, const floa
 int32_t affine_image(SdmWorkImage* dst, const SdmWorkImage* src, const float* matrix) {
   if (dst == nullptr || dst->data == nullptr || src == nullptr || src->data == nullptr ||
       matrix == nullptr) {
-    return -1;
+    return kSdmRefused;
   }
   const int64_t step_a = to_int(matrix[0] * 65536.0f);
   const int64_t step_b = to_int(matrix[1] * -65536.0f);
@@ -261,7 +261,7 @@ int32_t affine_image(SdmWorkImage* dst, const SdmWorkImage* src, const float* ma
       out[x] = clamp_u8(((65536 - fy) * top + fy * bottom) >> 32);
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace quarnel

@@ -52,27 +52,27 @@ void cal_gradient(const SdmWorkImage* frame, SdmWorkImage* magnitude, SdmWorkIma
 }
 
 int32_t smooth_grad_y(SdmWorkImage* magnitude, int32_t row) {
-  if (!usable(magnitude) || row < 0 || row >= magnitude->height) return 1;
+  if (!usable(magnitude) || row < 0 || row >= magnitude->height) return kSdmBadArgument;
   suppress(magnitude, 0, magnitude->width, row, magnitude->height, 10);
-  return 0;
+  return kOk;
 }
 
 int32_t smooth_grad_x(SdmWorkImage* magnitude, int32_t col0, int32_t col1) {
   if (!usable(magnitude) || col0 < 0 || col1 < 0 || col0 >= magnitude->width ||
       col1 >= magnitude->width) {
-    return 1;
+    return kSdmBadArgument;
   }
   suppress(magnitude, col0, col1, 0, magnitude->height, 25);
-  return 0;
+  return kOk;
 }
 
 int32_t smooth_grad_xy(SdmWorkImage* magnitude, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
   if (!usable(magnitude) || x0 < 0 || x1 < 0 || y0 < 0 || y1 < 0 || x0 >= magnitude->width ||
       x1 >= magnitude->width || y0 >= magnitude->height || y1 >= magnitude->height) {
-    return 1;
+    return kSdmBadArgument;
   }
   suppress(magnitude, x0, x1, y0, y1, 25);
-  return 0;
+  return kOk;
 }
 
 }  // namespace quarnel

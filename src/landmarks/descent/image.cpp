@@ -141,9 +141,9 @@ int32_t smooth_img(SdmWorkImage* dst, SdmWorkImage* src, int32_t mode) {
     static constexpr int32_t kRowKernel[3] = {1, 3, 1};
     Filter1D(dst, src, kRowKernel, 3, 0);
     Filter1D(src, dst, kRowKernel, 3, 0);
-    return 0;
+    return kOk;
   }
-  if (mode != 1 && mode != 2) return 0;
+  if (mode != 1 && mode != 2) return kOk;
   const int width = std::min(dst->width, src->width);
   const int height = std::min(dst->height, src->height);
   for (int y = 1; y < height - 1; ++y) {
@@ -163,7 +163,7 @@ int32_t smooth_img(SdmWorkImage* dst, SdmWorkImage* src, int32_t mode) {
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 namespace {
@@ -186,27 +186,27 @@ size_t nearest_index(const SdmWorkImage* dst, const SdmWorkImage* src, int x, in
 }  // namespace
 
 int32_t ResizeImageChar(SdmWorkImage* dst, const SdmWorkImage* src) {
-  if (!resizable(dst, src)) return -1;
+  if (!resizable(dst, src)) return kSdmRefused;
   for (int y = 0; y < dst->height; ++y) {
     for (int x = 0; x < dst->width; ++x) {
       byte_at(dst, x, y) = elements<uint8_t>(src)[nearest_index<true>(dst, src, x, y)];
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t ResizeImage(SdmWorkImage* dst, const SdmWorkImage* src) {
-  if (!resizable(dst, src)) return -1;
+  if (!resizable(dst, src)) return kSdmRefused;
   for (int y = 0; y < dst->height; ++y) {
     for (int x = 0; x < dst->width; ++x) {
       row_of<int32_t>(dst, y)[x] = elements<int32_t>(src)[nearest_index<false>(dst, src, x, y)];
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t ResizeImageBili(SdmWorkImage* dst, const SdmWorkImage* src) {
-  if (!resizable(dst, src)) return -1;
+  if (!resizable(dst, src)) return kSdmRefused;
   const float step_x = static_cast<float>(src->width) / static_cast<float>(dst->width);
   const float step_y = static_cast<float>(src->height) / static_cast<float>(dst->height);
   const auto at = [&](int x, int y) { return row_of<const float>(src, y)[x]; };
@@ -225,7 +225,7 @@ int32_t ResizeImageBili(SdmWorkImage* dst, const SdmWorkImage* src) {
       row_of<float>(dst, y)[x] = static_cast<float>((1 - fx) * left + fx * right);
     }
   }
-  return 0;
+  return kOk;
 }
 
 void ClipImageROI(SdmWorkImage* dst, const SdmWorkImage* src, int32_t x0, int32_t y0) {
@@ -245,9 +245,9 @@ void ClipImageROI(SdmWorkImage* dst, const SdmWorkImage* src, int32_t x0, int32_
 }
 
 int32_t bgr2gray(SdmWorkImage* dst, const SdmImage* image) {
-  if (dst == nullptr || dst->data == nullptr || image == nullptr) return -1;
-  if (image->format != kFormatBgr) return -2;
-  if (image->data == nullptr) return -1;
+  if (dst == nullptr || dst->data == nullptr || image == nullptr) return kSdmRefused;
+  if (image->format != kFormatBgr) return kSdmNotBgr;
+  if (image->data == nullptr) return kSdmRefused;
   const int width = std::min(dst->width, image->width);
   const int height = std::min(dst->height, image->height);
   for (int y = 0; y < height; ++y) {
@@ -257,7 +257,7 @@ int32_t bgr2gray(SdmWorkImage* dst, const SdmImage* image) {
       byte_at(dst, x, y) = static_cast<uint8_t>((117 * bgr[0] + 601 * bgr[1] + 306 * bgr[2]) >> 10);
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace quarnel

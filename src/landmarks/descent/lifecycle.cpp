@@ -108,7 +108,7 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
                    const SdmFaces* faces, int32_t mode, Point* out) {
   if (handle == nullptr || faces == nullptr || out == nullptr || faces->count <= 0 ||
       faces->rects == nullptr) {
-    return 0;
+    return kOk;
   }
   const auto orientation_of = [faces](int i) {
     return faces->orientations != nullptr ? faces->orientations[i] : kOrientUpright;
@@ -120,7 +120,7 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
   };
   if (mode == kSdmModeFresh || mode == kSdmModeRefine) {
     for (int i = 0; i < faces->count; ++i) search(handle->instance[0], i, mode);
-    return 0;
+    return kOk;
   }
   int32_t map[kSdmMaxMappedFaces];
   map_faces(faces, handle, map);
@@ -132,7 +132,7 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
       search(handle->instance[index], i, mode);
     }
   }
-  return 0;
+  return kOk;
 }
 
 const SdmVersion* SDM_GetVersion() {

@@ -42,6 +42,20 @@ inline void sdm_free(MemHandle memory, void* block) {
 // Element kinds of CreateImage.
 enum : int32_t { kSdmBytes = 0, kSdmShorts = 1, kSdmInts = 2, kSdmFloats = 3 };
 
+// What the operations answer besides kOk and the search's kSdm results. Each operation keeps the
+// manner its callers read: the point and gradient operations fail with kSdmBadArgument, the fits,
+// turns and resizers with kSdmRefused, and the descriptor steps answer kSdmDone or kSdmNotDone.
+// The predicates is_same_rct and check_pnts_in answer 1 or 0.
+inline constexpr int32_t kSdmBadArgument = 1;  // A null array or image, or too few points.
+inline constexpr int32_t kSdmRefused = -1;     // A null or unusable argument.
+inline constexpr int32_t kSdmNullAngle = -2;   // get_rotagl without room for the angle.
+inline constexpr int32_t kSdmNotBgr = -2;      // bgr2gray of an image that is not kFormatBgr.
+inline constexpr int32_t kSdmDone = 1;
+inline constexpr int32_t kSdmNotDone = 0;
+// locate_bin's answers that are not an index.
+inline constexpr int32_t kSdmBelowFirstEdge = -1;
+inline constexpr int32_t kSdmNoEdges = -2;
+
 struct SdmRect {
   int32_t x;
   int32_t y;

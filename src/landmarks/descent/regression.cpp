@@ -36,12 +36,12 @@ void cal_off_parallel(const SdmGemmJob* job) {
 }
 
 int32_t update_points(SdmPointF* points, const float* offsets, int32_t n) {
-  if (points == nullptr || offsets == nullptr || n < 1) return 0;
+  if (points == nullptr || offsets == nullptr || n < 1) return kSdmNotDone;
   for (int i = 0; i < n; ++i) {
     points[i].x -= offsets[2 * i];
     points[i].y -= offsets[2 * i + 1];
   }
-  return 1;
+  return kSdmDone;
 }
 
 void init_points(SdmPointF* dst, const SdmPointF* src, int32_t n) {
@@ -51,31 +51,31 @@ void init_points(SdmPointF* dst, const SdmPointF* src, int32_t n) {
 
 int32_t norm_points(const SdmPointF* src, SdmPointF* dst, int32_t n, int32_t left, int32_t top,
                     float scale) {
-  if (src == nullptr || dst == nullptr || n < 1) return 1;
+  if (src == nullptr || dst == nullptr || n < 1) return kSdmBadArgument;
   for (int i = 0; i < n; ++i) {
     dst[i] = {src[i].x / scale + static_cast<float>(left),
               src[i].y / scale + static_cast<float>(top)};
   }
-  return 0;
+  return kOk;
 }
 
 int32_t norm_pointsback(const SdmPointF* src, SdmPointF* dst, int32_t n, int32_t left, int32_t top,
                         float scale) {
-  if (src == nullptr || dst == nullptr || n < 1) return 1;
+  if (src == nullptr || dst == nullptr || n < 1) return kSdmBadArgument;
   for (int i = 0; i < n; ++i) {
     dst[i] = {(src[i].x - static_cast<float>(left)) * scale,
               (src[i].y - static_cast<float>(top)) * scale};
   }
-  return 0;
+  return kOk;
 }
 
 // score = sum(f w) 2^-33: Q20 features and weights of 2^13 times the real one.
 int32_t get_socre(const int32_t* features, const int32_t* weights, int32_t n, float* score) {
-  if (features == nullptr || weights == nullptr || score == nullptr || n <= 0) return -1;
+  if (features == nullptr || weights == nullptr || score == nullptr || n <= 0) return kSdmRefused;
   int64_t sum = 0;
   for (int i = 0; i < n; ++i) sum += wrapping_mul(features[i], weights[i]);
   *score = static_cast<float>(sum) * 0x1p-33f;
-  return 0;
+  return kOk;
 }
 
 // Weighted least squares over integer coordinates; a degenerate source gives the zero map.
@@ -117,7 +117,8 @@ void GetAffine4Param_sdm(const SdmPointF* target, const SdmPointF* source, const
 // Output j: an x row and a y row of n (weight of x, weight of y) pairs each, no constant term.
 int32_t predict_cheek(const SdmPointF* inner, SdmPointF* out, int32_t n, int32_t m,
                       const float* model) {
-  if (inner == nullptr || model == nullptr || out == nullptr || n <= 0 || m <= 0) return 1;
+  if (inner == nullptr || model == nullptr || out == nullptr || n <= 0 || m <= 0)
+    return kSdmBadArgument;
   for (int j = 0; j < m; ++j) {
     const float* x_row = model + 4 * n * j;
     const float* y_row = x_row + 2 * n;
@@ -131,7 +132,7 @@ int32_t predict_cheek(const SdmPointF* inner, SdmPointF* out, int32_t n, int32_t
     }
     out[j] = {x, y};
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace quarnel

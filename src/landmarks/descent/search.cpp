@@ -89,7 +89,7 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
   } else if (mode == kSdmModeFollow) {
     SdmRect box{};
     if (get_rect(instance->curShape, instance->meanShapes[orientation - 1], kSdmPointCount, kSide,
-                 kSide, &box) != 0) {
+                 kSide, &box) != kOk) {
       instance->tracked = 0;
       return kSdmNoWindow;
     }
@@ -112,7 +112,7 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
     get_rotagl(instance->curShape, kSdmPointCount, &instance->angle);
     get_rotamat(-instance->angle, kSide, kSide, instance->rotation);
     if (get_rect(instance->curShape, instance->meanShapes[0], kSdmPointCount, kSide, kSide,
-                 &window) != 0 ||
+                 &window) != kOk ||
         window.width <= 0 || window.height <= 0) {
       return kSdmNoWindow;
     }

@@ -20,7 +20,7 @@ void forget(SdmInstance* instance) {
 }  // namespace
 
 int32_t map_faces(const SdmFaces* faces, SdmHandle* handle, int32_t* map) {
-  if (faces == nullptr || handle == nullptr || map == nullptr) return 0;
+  if (faces == nullptr || handle == nullptr || map == nullptr) return kOk;
   const int count = std::clamp(faces->count, 0, kSdmMaxMappedFaces);
   SdmRect bound[2] = {};
   bool taken[2] = {false, false};
@@ -53,7 +53,7 @@ int32_t map_faces(const SdmFaces* faces, SdmHandle* handle, int32_t* map) {
   for (int k = 0; k < 2; ++k) {
     if (!taken[k] && handle->instance[k] != nullptr) forget(handle->instance[k]);
   }
-  return 0;
+  return kOk;
 }
 
 int32_t is_same_rct(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2,
@@ -80,7 +80,7 @@ int32_t is_same_rct(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, 
 }
 
 int32_t get_shape_bound(const SdmPointF* points, int32_t n, SdmRect* box) {
-  if (points == nullptr || n <= 2 || box == nullptr) return 1;
+  if (points == nullptr || n <= 2 || box == nullptr) return kSdmBadArgument;
   int32_t min_x = 65535, min_y = 65535, max_x = -1048575, max_y = -65535;
   for (int i = 0; i < n; ++i) {
     if (points[i].x < static_cast<float>(min_x)) min_x = to_int(points[i].x);
@@ -89,14 +89,15 @@ int32_t get_shape_bound(const SdmPointF* points, int32_t n, SdmRect* box) {
     if (points[i].y > static_cast<float>(max_y)) max_y = to_int(points[i].y);
   }
   *box = {min_x, min_y, max_x - min_x, max_y - min_y};
-  return 0;
+  return kOk;
 }
 
 // The mean frame's w x w square, carried by the similarity that takes the mean shape onto the
 // shape. The eyes count twice.
 int32_t get_rect(const SdmPointF* shape, const SdmPointF* mean, int32_t n, int32_t w, int32_t h,
                  SdmRect* box) {
-  if (shape == nullptr || mean == nullptr || box == nullptr || n <= 3 || w < 0 || h < 0) return -1;
+  if (shape == nullptr || mean == nullptr || box == nullptr || n <= 3 || w < 0 || h < 0)
+    return kSdmRefused;
   float weights[76];
   int32_t flags[76];
   SdmSimilarity t{};
@@ -119,7 +120,7 @@ int32_t get_rect(const SdmPointF* shape, const SdmPointF* mean, int32_t n, int32
     GetAffine4Param_sdm(shape, mean, nullptr, nullptr, &t, 0, n - 1);
   }
   const float scale = static_cast<float>(std::sqrt(static_cast<double>(t.a * t.a + t.b * t.b)));
-  if (!(scale >= 1e-5f)) return -1;
+  if (!(scale >= 1e-5f)) return kSdmRefused;
   const float inverse = 1.0f / scale;
   float min_x = 100000, min_y = 100000, max_x = -100000, max_y = -100000;
   const float side = static_cast<float>(w);
@@ -136,14 +137,14 @@ int32_t get_rect(const SdmPointF* shape, const SdmPointF* mean, int32_t n, int32
   box->width = to_int(static_cast<float>(w) / inverse);
   box->x = to_int(static_cast<double>((min_x + max_x) - static_cast<float>(box->width)) * 0.5);
   box->y = to_int(static_cast<double>((min_y + max_y) - static_cast<float>(box->height)) * 0.5);
-  return 0;
+  return kOk;
 }
 
 int32_t get_rotagl(const SdmPointF* points, int32_t n, float* angle) {
-  if (angle == nullptr) return -2;
+  if (angle == nullptr) return kSdmNullAngle;
   if (points == nullptr || n <= 0) {
     *angle = 0;
-    return -1;
+    return kSdmRefused;
   }
   int left = 0, right = 0, group = 0;
   if (n == 27) {
@@ -164,7 +165,7 @@ int32_t get_rotagl(const SdmPointF* points, int32_t n, float* angle) {
   }
   *angle =
       static_cast<float>(std::atan2(static_cast<double>(by - ay), static_cast<double>(bx - ax)));
-  return 0;
+  return kOk;
 }
 
 // A shape without extent has no yaw.
@@ -198,7 +199,7 @@ float predict_yaw(const SdmPointF* points, int32_t n) {
 
 int32_t affine_pnts_xy(SdmPointF* start, const SdmPointF* previous, int32_t n,
                        const int32_t* flags) {
-  if (start == nullptr || previous == nullptr || flags == nullptr || n <= 3) return 1;
+  if (start == nullptr || previous == nullptr || flags == nullptr || n <= 3) return kSdmBadArgument;
   float sxx = 0, sx = 0, sxp = 0, sp = 0;
   int64_t total = 0;
   for (int i = 0; i < n; ++i) {
@@ -210,7 +211,7 @@ int32_t affine_pnts_xy(SdmPointF* start, const SdmPointF* previous, int32_t n,
     sp += weight * previous[i].x;
     total += flags[i];
   }
-  if (total == 0 || n <= 19) return 1;
+  if (total == 0 || n <= 19) return kSdmBadArgument;
   const float count = static_cast<float>(total);
   const float scale_x = (sxp * count - sx * sp) / (count * sxx - sx * sx);
   const float shift_x = (sp - sx * scale_x) / count;
@@ -223,7 +224,7 @@ int32_t affine_pnts_xy(SdmPointF* start, const SdmPointF* previous, int32_t n,
     if (static_cast<double>(scale_x) < 1.1) start[i].x = scale_x * start[i].x + shift_x;
     if (scale_y < 1.0f) start[i].y = scale_y * start[i].y + shift_y;
   }
-  return 0;
+  return kOk;
 }
 
 namespace {
@@ -267,8 +268,8 @@ Distance distance_of(int n, int i, int code, int ax, int ay, bool calm_21) {
 
 int32_t avg2pnts(const SdmPointF* previous, const SdmPointF* current, int32_t n, SdmPointF* out,
                  float c, int32_t code) {
-  if (previous == nullptr || current == nullptr || out == nullptr) return 0;
-  if (n != 27 && n != 24 && n != 16 && n != 21 && n != 76) return 0;
+  if (previous == nullptr || current == nullptr || out == nullptr) return kOk;
+  if (n != 27 && n != 24 && n != 16 && n != 21 && n != 76) return kOk;
   const float t = c / 3.0f;
   const float base = n == 16 ? 0.9f : 1.0f;
   bool calm_21 = false;
@@ -297,7 +298,7 @@ int32_t avg2pnts(const SdmPointF* previous, const SdmPointF* current, int32_t n,
       out[i] = {(before.x + now.x) * 0.5f, (before.y + now.y) * 0.5f};
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t check_pnts_in(const Point* points, int32_t n) {
@@ -310,7 +311,7 @@ int32_t check_pnts_in(const Point* points, int32_t n) {
 
 // The inner lower lip never rises above the inner upper lip; lips less than a pixel apart close.
 int32_t check_mouse_pnt(SdmPointF* points, int32_t n) {
-  if (points == nullptr || n != kSdmPointCount) return 0;
+  if (points == nullptr || n != kSdmPointCount) return kOk;
   for (int k = 0; k < 3; ++k) {
     SdmPointF& upper = points[21 + k];
     SdmPointF& lower = points[26 - k];
@@ -320,24 +321,24 @@ int32_t check_mouse_pnt(SdmPointF* points, int32_t n) {
       upper = lower;
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t bound_output(Point* points, int32_t n, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  if (points == nullptr || n <= 0) return 1;
+  if (points == nullptr || n <= 0) return kSdmBadArgument;
   for (int i = 0; i < n; ++i) {
     if (points[i].x <= x0) points[i].x = x0;
     if (points[i].x >= x1) points[i].x = x1;
     if (points[i].y <= y0) points[i].y = y0;
     if (points[i].y >= y1) points[i].y = y1;
   }
-  return 0;
+  return kOk;
 }
 
 int32_t get_pnts_ratio(const SdmPointF* points, int32_t n, SdmPointF* centre, float* width,
                        float* height) {
   if (points == nullptr || centre == nullptr || width == nullptr || height == nullptr || n < 4) {
-    return -1;
+    return kSdmRefused;
   }
   float sum_x = 0, sum_y = 0;
   float min_x = 100000, min_y = 100000, max_x = -100000, max_y = -100000;
@@ -352,13 +353,13 @@ int32_t get_pnts_ratio(const SdmPointF* points, int32_t n, SdmPointF* centre, fl
   *centre = {sum_x / static_cast<float>(n), sum_y / static_cast<float>(n)};
   *width = max_x - min_x;
   *height = max_y - min_y;
-  return 0;
+  return kOk;
 }
 
 // The turned box's corners, ordered: the one with the largest x second, then of the rest the
 // lowest third and the highest first, and the last one fourth.
 int32_t affine_bound(SdmPointF* corners, const float* matrix, const int32_t* box) {
-  if (corners == nullptr || matrix == nullptr || box == nullptr) return 1;
+  if (corners == nullptr || matrix == nullptr || box == nullptr) return kSdmBadArgument;
   const float left = static_cast<float>(box[0]), top = static_cast<float>(box[1]);
   const float right = static_cast<float>(box[2]), bottom = static_cast<float>(box[3]);
   SdmPointF turned[4];
@@ -389,22 +390,22 @@ int32_t affine_bound(SdmPointF* corners, const float* matrix, const int32_t* box
   corners[2] = pick(false, true);
   corners[0] = pick(false, false);
   corners[3] = pick(false, false);
-  return 0;
+  return kOk;
 }
 
 int32_t zero2edge(SdmWorkImage* image, const SdmPointF* corners) {
-  if (image == nullptr || image->data == nullptr || corners == nullptr) return 1;
+  if (image == nullptr || image->data == nullptr || corners == nullptr) return kSdmBadArgument;
   for (int i = 0; i < 4; ++i) {
     const SdmPointF from = corners[i];
     const SdmPointF to = corners[(i + 1) % 4];
     set_line(image, from.x, from.y, to.x, to.y);
   }
-  return 0;
+  return kOk;
 }
 
 // Clears a band seven pixels across along the segment, from two before to four after the line.
 int32_t set_line(SdmWorkImage* image, float x0, float y0, float x1, float y1) {
-  if (image == nullptr || image->data == nullptr) return 1;
+  if (image == nullptr || image->data == nullptr) return kSdmBadArgument;
   int32_t* values = elements<int32_t>(image);
   const int width = image->width;
   const int height = image->height;
@@ -430,7 +431,7 @@ int32_t set_line(SdmWorkImage* image, float x0, float y0, float x1, float y1) {
       values[index] = 0;
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace quarnel
