@@ -28,10 +28,10 @@ int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point
                const GvsSearchPlan& plan, const uint8_t* masks, int32_t first_slot,
                const LevelPolicy& policy, int32_t mode) {
   GrayCopy gray;
-  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != kOk) return made;
   if (mode != kGvsSearchFull) {
     free_gray_copy(memory, &gray);
-    return 0;
+    return kOk;
   }
   const int32_t n = model->points;
   for (int j = 0; j < n; ++j) {
@@ -41,7 +41,7 @@ int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point
   int32_t half[kGvsEyePoints];
   for (int j = 0; j < n; ++j) half[j] = plan.radius >> 1;
   const int32_t result = run_point_levels(model, memory, gray.image, plan, masks, half, policy);
-  if (result == 0) {
+  if (result == kOk) {
     for (int j = 0; j < n; ++j)
       outline[first_slot + j] = Point{round_half_up(model->current->points[2 * j]),
                                       round_half_up(model->current->points[2 * j + 1])};

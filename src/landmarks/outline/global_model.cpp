@@ -70,11 +70,11 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
   if (model == nullptr || image == nullptr || outline == nullptr || image->data == nullptr)
     return kGvsNullArgument;
   GrayCopy gray;
-  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != kOk) return made;
   const GvsRect rect{x, y, width, height};
   Point keys[kGvsKeyPoints];
   const int32_t found = GetFacialFeatures(memory, image, rect, keys);
-  if (found != 0) {
+  if (found != kOk) {
     free_gray_copy(memory, &gray);
     return found;
   }
@@ -90,7 +90,7 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
       current->points[2 * j + 1] = static_cast<float>(start[j].y);
     }
   }
-  int32_t result = 0;
+  int32_t result = kOk;
   if (mode == kGvsSearchFull) {
     int32_t half[kGvsGlobalPoints];
     for (int j = 0; j < kGvsGlobalPoints; ++j) half[j] = group_half(j, p.radius);
@@ -98,7 +98,7 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
     result =
         run_point_levels(&model->core, memory, gray.image, p, &p.globalMask[0][0], half, policy);
   }
-  if (result == 0) {
+  if (result == kOk) {
     for (int j = 0; j < kGvsGlobalPoints; ++j)
       outline[j] =
           Point{round_half_up(current->points[2 * j]), round_half_up(current->points[2 * j + 1])};

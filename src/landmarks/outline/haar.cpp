@@ -92,12 +92,12 @@ int32_t Buff2Img(const uint8_t* data, uint32_t format, int32_t width, int32_t he
       uint8_t* out = target->rows[r];
       for (int32_t c = 0; c < width; ++c) out[c] = row[2 * c];
     }
-    return 0;
+    return kOk;
   }
   if (format == kFormatGray) {
     for (int32_t r = 0; r < height; ++r)
       std::memcpy(target->rows[r], data + static_cast<ptrdiff_t>(r) * pitch, width);
-    return 0;
+    return kOk;
   }
   if (format == kFormatBgr) {
     for (int32_t r = 0; r < height; ++r) {
@@ -108,9 +108,9 @@ int32_t Buff2Img(const uint8_t* data, uint32_t format, int32_t width, int32_t he
         out[c] = static_cast<uint8_t>((601 * p[1] + 306 * p[2] + 117 * p[0]) >> 10);
       }
     }
-    return 0;
+    return kOk;
   }
-  return 1;
+  return kGvsUnreadableBuffer;
 }
 
 void Img2Buff(const ImageChar* image, uint8_t* out, int32_t pitch) {

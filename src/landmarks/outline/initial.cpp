@@ -267,13 +267,15 @@ enum class Turn { k90, k180, k270 };
 
 int32_t turn_image(const GvsImage* src, GvsImage* dst, int32_t x, int32_t y, int32_t width,
                    int32_t height, GvsRotation* rotation, Turn turn) {
-  if (src == nullptr || dst == nullptr || src->data == nullptr || dst->data == nullptr) return -1;
-  if (src->width != dst->width || src->height != dst->height || src->pitch != dst->pitch) return -2;
+  if (src == nullptr || dst == nullptr || src->data == nullptr || dst->data == nullptr)
+    return kGvsRefused;
+  if (src->width != dst->width || src->height != dst->height || src->pitch != dst->pitch)
+    return kGvsTurnMismatch;
   const int32_t w = src->width, h = src->height, pitch = src->pitch;
   const size_t bytes = static_cast<size_t>(h) * pitch;
   if (rotation == nullptr) {
     std::memmove(dst->data, src->data, bytes);
-    return 1;
+    return kGvsCopiedUnturned;
   }
   std::memset(dst->data, 0, bytes);
   const int32_t cx = x + width / 2, cy = y + height / 2;
@@ -319,7 +321,7 @@ int32_t turn_image(const GvsImage* src, GvsImage* dst, int32_t x, int32_t y, int
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // namespace
@@ -388,11 +390,11 @@ extern "C" {
 int32_t ResampleImage(MemHandle, int32_t src_width, int32_t src_height, int32_t src_step,
                       int32_t dst_width, int32_t dst_height, int32_t dst_step, const void* src_data,
                       void* dst_data, int32_t channels, int32_t type) {
-  if (dst_width == 0 || dst_height == 0) return -1;
+  if (dst_width == 0 || dst_height == 0) return kGvsRefused;
   const int32_t kind = type & 0xFF;
-  if (kind != 1 && kind != 4) return 0;
-  if (src_data == nullptr || dst_data == nullptr) return -1;
-  if (dst_width < 0 || dst_height < 0 || src_width <= 0 || src_height <= 0) return -1;
+  if (kind != 1 && kind != 4) return kOk;
+  if (src_data == nullptr || dst_data == nullptr) return kGvsRefused;
+  if (dst_width < 0 || dst_height < 0 || src_width <= 0 || src_height <= 0) return kGvsRefused;
   const int32_t n = channels & 0xFF;
   const bool words = kind == 4;
   const Elements src{src_data, src_step, n, words};
@@ -404,7 +406,7 @@ int32_t ResampleImage(MemHandle, int32_t src_width, int32_t src_height, int32_t 
                    static_cast<const uint8_t*>(src_data) + static_cast<size_t>(y) * src_step * elem,
                    row_bytes);
     }
-    return 0;
+    return kOk;
   }
   const bool smaller = dst_width < src_width && dst_height < src_height;
   if (smaller && src_width % dst_width == 0 && src_height % dst_height == 0) {
@@ -417,7 +419,7 @@ int32_t ResampleImage(MemHandle, int32_t src_width, int32_t src_height, int32_t 
             for (int32_t u = 0; u < kx; ++u) sum += src.at(x * kx + u, y * ky + v, ch);
           store(dst_data, dst_step, n, words, x, y, ch, sum / (kx * ky));
         }
-    return 0;
+    return kOk;
   }
   const int32_t hx = (src_width << 10) / dst_width, hy = (src_height << 10) / dst_height;
   if (smaller) {
@@ -443,7 +445,7 @@ int32_t ResampleImage(MemHandle, int32_t src_width, int32_t src_height, int32_t 
         }
       }
     }
-    return 0;
+    return kOk;
   }
   for (int32_t y = 0; y < dst_height; ++y) {
     int32_t ry, fy;
@@ -469,7 +471,7 @@ int32_t ResampleImage(MemHandle, int32_t src_width, int32_t src_height, int32_t 
       }
     }
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -36,7 +36,7 @@ void vote(MemHandle memory, const RankedList& ranked, const LevelPolicy& policy,
     samples[2 * i] = static_cast<float>(ranked.entries[i].x);
     samples[2 * i + 1] = static_cast<float>(ranked.entries[i].y);
   }
-  if (KMeansCluster(memory, samples, n, 2, 2, labels, 10, 1.0) != 0) {
+  if (KMeansCluster(memory, samples, n, 2, 2, labels, 10, 1.0) != kOk) {
     *failed = true;
     return;
   }
@@ -102,7 +102,7 @@ int32_t search_level_points(MemHandle memory, const LevelFrame& frame, LutListRT
     }
     if (policy.choice == PointChoice::kVote) vote(memory, ranked, policy, &x, &y, &failed);
   }
-  return failed ? -1 : 0;
+  return failed ? kGvsRefused : kOk;
 }
 
 }  // namespace quarnel

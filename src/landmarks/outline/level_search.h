@@ -52,8 +52,8 @@ void warp_level(const ImageChar* gray, const Shape2D* mean, const Shape2D* curre
                 Shape2D* frame_shape, const LevelFrame& frame, float sim[4]);
 
 // Searches every point whose `mask` byte is non-zero and that has a list, within `half[j]` of
-// its level-frame position, and moves it in `frame_shape`. Row-major corner scan. -1 when the
-// vote's scratch cannot be had, else 0.
+// its level-frame position, and moves it in `frame_shape`. Row-major corner scan. kGvsRefused when
+// the vote's scratch cannot be had, else kOk.
 int32_t search_level_points(MemHandle memory, const LevelFrame& frame, LutListRT* const* lists,
                             const uint8_t* mask, const int32_t* half, const LevelPolicy& policy,
                             Shape2D* frame_shape);

@@ -151,11 +151,11 @@ void BubbleSortRects(RankedList* list) {
   }
 }
 
-// The work arrays are sized from the arguments, so any cluster and dimension count is safe; -1
-// when they cannot be had.
+// The work arrays are sized from the arguments, so any cluster and dimension count is safe;
+// kGvsRefused when they cannot be had.
 int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t dims,
                       int32_t clusters, int32_t* labels, int32_t max_iterations, double eps) {
-  if (n <= 0 || dims <= 0 || clusters <= 0 || samples == nullptr || labels == nullptr) return 0;
+  if (n <= 0 || dims <= 0 || clusters <= 0 || samples == nullptr || labels == nullptr) return kOk;
   RandState state{0xFFFFFFFFu, -1};
   const int32_t k_count = n < clusters ? n : clusters;
   const auto k_unsigned = static_cast<uint32_t>(k_count);
@@ -164,7 +164,7 @@ int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t
   auto centres = Buffer<float>::zeroed(memory, coordinates);
   auto previous = Buffer<float>::zeroed(memory, coordinates);
   auto counts = Buffer<int32_t>::zeroed(memory, k_count);
-  if (!centres || !previous || !counts) return -1;
+  if (!centres || !previous || !counts) return kGvsRefused;
   for (int32_t i = 0; i < n; ++i) labels[i] = static_cast<int32_t>(RandInt(&state) % k_unsigned);
   const double e2 = eps * eps;
   double shift = 2.0 * e2;
@@ -228,7 +228,7 @@ int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t
     labels[s] = k;
     ++counts[k];
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

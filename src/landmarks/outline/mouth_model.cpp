@@ -123,7 +123,7 @@ bool choose(MemHandle memory, const RankedList& ranked, RankedRect* chosen, bool
     samples[2 * i] = static_cast<float>(ranked.entries[i].x);
     samples[2 * i + 1] = static_cast<float>(ranked.entries[i].y);
   }
-  if (KMeansCluster(memory, samples, ranked.count, 2, 2, labels, 10, 1.0) != 0) {
+  if (KMeansCluster(memory, samples, ranked.count, 2, 2, labels, 10, 1.0) != kOk) {
     *failed = true;
     return false;
   }
@@ -192,7 +192,7 @@ bool mouth_box_found(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
              sim);
   const LevelFrame& box = model->box_frame;
   if (ResampleImage(memory, kGvsFrameSide, kGvsFrameSide, kGvsFrameSide, kBoxSide, kBoxSide,
-                    kBoxSide, model->frames[0].image->rows[0], box.image->rows[0], 1, 1) != 0)
+                    kBoxSide, model->frames[0].image->rows[0], box.image->rows[0], 1, 1) != kOk)
     return false;
   IntegImage(box.image, box.integral, box.squared);
   const float s = static_cast<float>(kGvsFrameSide) / kBoxSide;
@@ -223,7 +223,7 @@ int32_t refine_route(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
     const int32_t d = (plan.radius * (pass == 0 ? 24 : 26)) >> 5;
     for (int32_t& h : half) h = d;
     if (search_level_points(memory, model->refine_frame, model->refine, &plan.mouthMask[0][0], half,
-                            policy, model->refine_frame_shape) != 0)
+                            policy, model->refine_frame_shape) != kOk)
       return kGvsFailed;
     ShapeAffineBack(model->refine_frame_shape, model->refine_shape, sim);
     if (plan.asmOn != 0)
@@ -234,7 +234,7 @@ int32_t refine_route(GvsMouthModel* model, MemHandle memory, const ImageChar* gr
       outline[kMouthLeft + j] = Point{round_half_up(px(model->refine_shape, j)),
                                       round_half_up(py(model->refine_shape, j))};
   }
-  return 0;
+  return kOk;
 }
 
 int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gray,
@@ -318,7 +318,7 @@ int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gra
             Point{round_half_up(px(model->working, j)), round_half_up(py(model->working, j))};
     }
   }
-  return 0;
+  return kOk;
 }
 
 bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int32_t* sizes,
@@ -464,8 +464,8 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
       rotation == nullptr || crop == nullptr || crop->zoomWidth == 0)
     return kGvsNullArgument;
   GrayCopy gray;
-  if (const int32_t made = make_gray_copy(memory, image, &gray); made != 0) return made;
-  int32_t result = 0;
+  if (const int32_t made = make_gray_copy(memory, image, &gray); made != kOk) return made;
+  int32_t result = kOk;
   if (mode == kGvsSearchFull) {
     for (int j = 0; j < kGvsMouthPoints; ++j) {
       set_point(model->working, j, static_cast<float>(outline[kSlots[j]].x),
@@ -479,7 +479,7 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
       result = point_stage(model, memory, gray.image, plan ? *plan : model->point_plan, outline);
   }
   free_gray_copy(memory, &gray);
-  if (result != 0) return result;
+  if (result != kOk) return result;
   PntsRotateBack(outline, outline, rotation);
   for (int i = 0; i < kLandmarkCount; ++i) {
     outline[i].x = static_cast<int32_t>(int64_t{outline[i].x} * crop->cropWidth / crop->zoomWidth) +
@@ -487,7 +487,7 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
     outline[i].y =
         static_cast<int32_t>(int64_t{outline[i].y} * crop->cropWidth / crop->zoomWidth) + crop->top;
   }
-  return 0;
+  return kOk;
 }
 
 }  // extern "C"

@@ -14,6 +14,12 @@ namespace quarnel {
 // The work image's format, under the name the outline trainer uses.
 inline constexpr uint32_t kGvsFormatYuyv = kFormatYuyv;
 
+// What the operations answer besides kOk and the search's kGvs results.
+inline constexpr int32_t kGvsRefused = -1;       // Null data, a zero size or no memory.
+inline constexpr int32_t kGvsTurnMismatch = -2;  // A turn between images of other sizes or pitches.
+inline constexpr int32_t kGvsCopiedUnturned = 1;    // A turn without a rotation record.
+inline constexpr int32_t kGvsUnreadableBuffer = 1;  // Buff2Img: not YUYV, gray or 24-bit BGR.
+
 struct ImageChar {
   int32_t width;
   int32_t height;

@@ -111,13 +111,13 @@ int32_t run_point_levels(PointModel* model, MemHandle memory, const ImageChar* g
     warp_level(gray, model->means[level], model->current, model->frame_shape, model->frames[level],
                sim);
     if (search_level_points(memory, model->frames[level], model->lists[level],
-                            masks + level * model->points, half, policy, model->frame_shape) != 0)
+                            masks + level * model->points, half, policy, model->frame_shape) != kOk)
       return kGvsFailed;
     ShapeAffineBack(model->frame_shape, model->current, sim);
     if (plan.asmOn != 0)
       ASMUpdate(model->shape_model, model->current, nullptr, nullptr, plan.modes, 1.0f);
   }
-  return 0;
+  return kOk;
 }
 
 int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray) {
@@ -125,11 +125,11 @@ int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray) 
   if (gray->block == nullptr) return kGvsFailed;
   gray->image = makeImageChar_buff(gray->block, image->width, image->height);
   if (Buff2Img(image->data, image->format, image->width, image->height, image->pitch,
-               gray->image) != 0) {
+               gray->image) != kOk) {
     free_gray_copy(memory, gray);
     return kGvsUnreadableFormat;
   }
-  return 0;
+  return kOk;
 }
 
 void free_gray_copy(MemHandle memory, GrayCopy* gray) {

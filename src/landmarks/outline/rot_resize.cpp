@@ -159,16 +159,16 @@ int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image
     case kOrientUpright:
       std::memcpy(image->data, scratch.data(), static_cast<size_t>(2) * pixels);
       *rotation = GvsRotation{{1, 0, rect.x + rect.width / 2}, {0, 1, rect.y + rect.height / 2}};
-      return 0;
+      return kOk;
     case kOrient90:
       RotateImg_90_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
-      return 0;
+      return kOk;
     case kOrient270:
       RotateImg_270_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
-      return 0;
+      return kOk;
     case kOrient180:
       RotateImg_180_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
-      return 0;
+      return kOk;
     default:
       std::memcpy(image->data, scratch.data(), static_cast<size_t>(2) * pixels);
       return kGvsBadOrientation;

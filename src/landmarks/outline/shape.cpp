@@ -309,7 +309,7 @@ void GetAffine4Param(const Shape2D* a, const Shape2D* b, const float* weights, c
 int32_t ShapeAffine(const Shape2D* a, const Shape2D* b, const float* weights, const int32_t* mask,
                     Shape2D* out, float* sim) {
   GetAffine4Param(a, b, weights, mask, sim, 0, a->count - 1);
-  if (out == nullptr) return 0;
+  if (out == nullptr) return kOk;
   const float s = sim[0] * sim[0] + sim[1] * sim[1];
   const float f = s == 0.0f ? 1.0f : 1.0f / s;
   for (int32_t i = 0; i < a->count; ++i) {
@@ -317,7 +317,7 @@ int32_t ShapeAffine(const Shape2D* a, const Shape2D* b, const float* weights, co
     px(out, i) = sim[0] * dx + sim[1] * dy;
     py(out, i) = -sim[1] * dx + sim[0] * dy;
   }
-  return 0;
+  return kOk;
 }
 
 void ShapeAffineBack(const Shape2D* src, Shape2D* dst, const float* sim) {
