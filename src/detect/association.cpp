@@ -12,13 +12,13 @@ int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* ori
                                         QFD_FaceResult* result, QFD_FaceCallback callback,
                                         void* user) {
   Candidate pair{};
-  if (!FDGroupSeqElement(memory, seq, engine, &pair)) return 0;
+  if (FDGroupSeqElement(memory, seq, engine, &pair) != kPaired) return kNotPaired;
   const int32_t o = engine->orientation;
   if (pair.level == level_code(o, kPoseFrontal)) pair.level = frontal_group_code(o);
   pair.neighbours = 2;
-  if (!push_candidate(orientation, pair, memory)) return 0;
+  if (!push_candidate(orientation, pair, memory)) return kNotPaired;
   FDMergePoseCandidates(list, engine, orientation, spare, memory, result, callback, user);
-  return 1;
+  return kPaired;
 }
 
 void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary) {

@@ -34,12 +34,12 @@ bool usable(const QfImage* image) { return image && image->imageData && image->w
 extern "C" {
 
 int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode) {
-  if (!maps || !usable(maps->integral)) return 0;
+  if (!maps || !usable(maps->integral)) return kOk;
   const QfImage& integral = *maps->integral;
   const bool vertical = mode >= 2;
   QfImage* map = vertical ? maps->vertical_map : maps->horizontal_map;
   QfImage* map_integral = vertical ? maps->vertical_integral : maps->horizontal_integral;
-  if (!usable(map) || !map_integral) return 0;
+  if (!usable(map) || !map_integral) return kOk;
   std::memset(map->imageData, 0, static_cast<size_t>(map->widthStep) * map->height);
   // Integral columns and rows 0..width - 1 and 0..height - 1 bound the source pixels.
   const int32_t columns = integral.width - 1, rows = integral.height - 1;
@@ -64,7 +64,7 @@ int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode) {
     }
   }
   fpqf_qfIntegral(map, map_integral, nullptr);
-  return 0;  // The integral reports nothing.
+  return kOk;  // The integral reports nothing.
 }
 
 }  // extern "C"

@@ -176,6 +176,7 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
 void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* orientation,
                            QfSeq* spare, MemHandle memory, QFD_FaceResult* result,
                            QFD_FaceCallback callback, void* user);
+// kPaired, with the pair in `pair`, when the newest element of `seq` pairs with an earlier one.
 int32_t FDGroupSeqElement(MemHandle memory, QfSeq* seq, DetectorEngine* engine, Candidate* pair);
 void FDVerifyFaces(MemHandle memory, CandidateList* list, DetectorEngine* engine);
 void FDCollectScanPositions(DetectorEngine* engine, SparsePosition* list, int32_t* count,
@@ -196,7 +197,7 @@ Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32
                       float factor);
 // Pairs the newest element of `seq` with an earlier window of the same face; a pair (its frontal
 // code 16o made 16o - 1) joins the orientation sequence and is merged into the list at once.
-// Returns 1 for a pair, else 0.
+// Returns kPaired for a pair, else kNotPaired.
 int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* orientation,
                                         QfSeq* spare, DetectorEngine* engine, CandidateList* list,
                                         QFD_FaceResult* result, QFD_FaceCallback callback,
@@ -227,6 +228,11 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
 enum OutputPriority : int32_t { kByScore = 0, kNearestCentre = 1, kLargest = 2 };
 // The leftover choice. `choice` holds one of these per element of `seq`.
 enum Choice : int32_t { kTaken = 0, kNotEligible = 1, kEligible = 2 };
+
+// What the pairing of single windows answers.
+inline constexpr int32_t kPaired = 1;
+inline constexpr int32_t kNotPaired = 0;
+
 // While the list has room for the engine's face maximum, appends the eligible element that the
 // output priority prefers (kept, its rectangle, level, score and neighbours; verified when it
 // groups more than two windows, or always with `verified`) and marks it taken. (centre_x,

@@ -76,7 +76,8 @@ int32_t* zeroed_flags(MemHandle memory, int32_t count) {
 int32_t orientation_code(int32_t level) {
   // The table runs from the frontal group of orientation 1 to code 8 of orientation 4; besides
   // the poses it also maps codes 5..8, which no window has.
-  if (level < frontal_group_code(1) || level > level_code(kOrientations, 8)) return 0;
+  if (level < frontal_group_code(1) || level > level_code(kOrientations, 8))
+    return QFD_OrientationNone;
   if ((level + 1) % kLevelsPerOrientation == 0) return (level + 1) / kLevelsPerOrientation;
   const int32_t orientation = level / kLevelsPerOrientation;
   const int32_t pose = level % kLevelsPerOrientation;
@@ -95,7 +96,7 @@ int32_t orientation_code(int32_t level) {
     case 7:
       return kRolled[orientation][1];
     default:
-      return 0;
+      return QFD_OrientationNone;
   }
 }
 
@@ -393,7 +394,7 @@ int32_t FDGroupSeqElement(MemHandle, QfSeq* seq, DetectorEngine* engine, Candida
   if (seq->total < 2) {
     if (seq->total == 1) candidate_at(seq, -1)->height = engine->pair_counter;
     engine->pair_counter += 1;
-    return 0;
+    return kNotPaired;
   }
   Candidate* last = candidate_at(seq, -1);
   for (int32_t i = seq->total - 2; i >= 0; --i) {
@@ -401,11 +402,11 @@ int32_t FDGroupSeqElement(MemHandle, QfSeq* seq, DetectorEngine* engine, Candida
     if (!FDIsSameFace(earlier, last, nullptr)) continue;
     if (earlier->height == 0) {
       last->height = engine->pair_counter++;
-      return 0;
+      return kNotPaired;
     }
     if (earlier->height == -1) {
       last->height = -1;
-      return 0;
+      return kNotPaired;
     }
     last->height = earlier->height;
     const int32_t size = (earlier->size + last->size + 1) >> 1;
@@ -417,10 +418,10 @@ int32_t FDGroupSeqElement(MemHandle, QfSeq* seq, DetectorEngine* engine, Candida
              size,
              2};
     earlier->height = last->height = -1;
-    return 1;
+    return kPaired;
   }
   if (last->height == 0) last->height = engine->pair_counter++;
-  return 0;
+  return kNotPaired;
 }
 
 }  // extern "C"

@@ -420,7 +420,7 @@ int32_t qfRunLUTHaarClassifierCascade(const HaarCascade* cascade, int32_t x, int
                            static_cast<int64_t>(sum) * static_cast<int32_t>(sum);
   if (variance <= 0) {
     if (score) *score = 0;
-    return 0;
+    return kCascadeFlat;
   }
   const int32_t inv = inverse_deviation(variance);
   const auto* origin = reinterpret_cast<const int32_t*>(cascade->image_a.data) + offset_a;
@@ -434,7 +434,7 @@ int32_t qfRunLUTHaarClassifierCascade(const HaarCascade* cascade, int32_t x, int
     margin += excess >> 10;
   }
   if (score) *score = margin / cascade->stage_count;
-  return 1;
+  return kCascadePassed;
 }
 
 }  // extern "C"

@@ -85,7 +85,7 @@ int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch, int32_t 
   if (!source || !integral || !output || width <= 0 || height <= 0 || region_width <= 0 ||
       region_height <= 0 || region.left < 0 || region.top < 0 || region.right > source_width ||
       region.bottom > source_height || integral_step < 4 * (source_width + 1))
-    return 2;
+    return kResultInvalidParam;
   const float zoom = static_cast<float>(region_width) / static_cast<float>(width);
   if (zoom < 1.00001f) {
     const int32_t rows = std::min(height, region_height), columns = std::min(width, region_width);
@@ -93,7 +93,7 @@ int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch, int32_t 
       std::memcpy(output + int64_t{i} * output_pitch,
                   source + int64_t{region.top + i} * source_pitch + region.left,
                   static_cast<size_t>(columns));
-    return 0;
+    return kOk;
   }
   const int32_t step = integral_step / 4;
   for (int32_t i = 0; i < height; ++i) {
@@ -115,7 +115,7 @@ int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch, int32_t 
       out[j] = area_mean(integral, step, span_of(left, right), rows, inverse_area);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t qfResize_area(const uint8_t* source, int32_t source_pitch, int32_t source_width,

@@ -159,7 +159,7 @@ int32_t run_stages(const SparseCascade& cascade, int32_t first_stage, int32_t di
     margin += excess >> 10;
   }
   if (score) *score = divisor > 0 ? margin / divisor : 0;
-  return 1;
+  return kCascadePassed;
 }
 
 // A listed window's run from `first_stage`, its code x + kRow y, the margin divided by `divisor`.
@@ -393,7 +393,7 @@ int32_t complete_test(const SparseCascade* cascade, int32_t x, int32_t y, int32_
   const bool refused = wide_roots ? variance == 0 : variance <= 0;
   if (refused || (!wide_roots && variance >= (int64_t{1} << 31))) {
     if (score) *score = 0;
-    return 0;
+    return kCascadeFlat;
   }
   const int32_t inv_deviation = inverse_deviation(variance);
   const QfImage* level = cascade->image_set2[0];

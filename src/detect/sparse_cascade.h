@@ -31,6 +31,12 @@ inline constexpr int32_t kSparseWeakTail = 8 + 2 * kSparseBins;
 inline constexpr int32_t kDetectorRow = 512;
 inline constexpr int32_t kTrackerRow = 256;
 
+// A cascade's answer at one window, sparse or LUT Haar: kCascadePassed with the score written,
+// kCascadeFlat for a window without variance, or -k when stage k fails (so a first-stage failure
+// is 0 as well).
+inline constexpr int32_t kCascadePassed = 1;
+inline constexpr int32_t kCascadeFlat = 0;
+
 struct SparseStage {
   int32_t threshold;
   int32_t nWeak;

@@ -79,7 +79,8 @@ void verify_entry(MemHandle memory, CandidateList& list, int32_t e, DetectorEngi
       for (int32_t x = start * kQ10; x < end * kQ10; x += pass.step) {
         const int32_t yi = q10_round(y), xi = q10_round(x);
         int32_t score = 0;
-        if (qfRunLUTHaarClassifierCascade(cascade, xi, yi, o, pass.scale_index, &score) <= 0)
+        if (qfRunLUTHaarClassifierCascade(cascade, xi, yi, o, pass.scale_index, &score) !=
+            kCascadePassed)
           continue;
         Candidate hit{};
         hit.x = std::max(0, cx + q10_round(q * (xi - kPatchCentre)));

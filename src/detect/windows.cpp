@@ -82,7 +82,8 @@ void push_hit(MemHandle memory, const SparsePosition* position, const SparsePosi
     if (!inside_level(engine, probes[i])) continue;
     SparsePosition probe{probes[i], position->inv_deviation};
     int32_t probe_score = 0;
-    if (runSparseClassifier_32shift(cascade, &probe, orientation, &probe_score, 0) > 0) {
+    if (runSparseClassifier_32shift(cascade, &probe, orientation, &probe_score, 0) ==
+        kCascadePassed) {
       const Candidate found =
           hit_element(engine, probe.code, probe_score, pose, orientation, &keep);
       if (keep) push_candidate(seq, found, memory);
@@ -151,7 +152,7 @@ int32_t FDIsInsideFoundFace(const QfSeq* found, int32_t position) {
 int32_t FDScanCoarseLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
                           SparsePosition* positions, int32_t orientation, int32_t count,
                           QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose) {
-  if (count == 0) return 0;
+  if (count == 0) return kOk;
   const int32_t stages = cascade->stage_count;
   cascade->stage_count = std::min(kCoarsePrefilterStages, stages);
   FDCollectFoundFaces(memory, list, engine->found, engine);
@@ -162,29 +163,30 @@ int32_t FDScanCoarseLevel(MemHandle memory, CandidateList* list, SparseCascade* 
     const int32_t code = positions[i].code;
     if (FDIsInsideFoundFace(engine->found, code)) continue;
     // A window right after one that failed is skipped.
-    if (code - previous < gap && previous_result < 1) continue;
+    if (code - previous < gap && previous_result != kCascadePassed) continue;
     int32_t score = 0;
     previous_result = runSparseClassifier_32shift(cascade, &positions[i], orientation, &score, 0);
     previous = code;
-    if (previous_result > 0 && survivors + kept < end) survivors[kept++] = positions[i];
+    if (previous_result == kCascadePassed && survivors + kept < end)
+      survivors[kept++] = positions[i];
   }
   cascade->stage_count = stages;
   for (int32_t i = 0; i < kept; ++i) {
     int32_t score = 0;
     if (stages > kCoarsePrefilterStages &&
         runSparseClassifier_32shift(cascade, &survivors[i], orientation, &score,
-                                    kCoarsePrefilterStages) > 0) {
+                                    kCoarsePrefilterStages) == kCascadePassed) {
       push_hit(memory, &survivors[i], i + 1 < kept ? &survivors[i + 1] : nullptr, cascade, pose_seq,
                score, pose, engine->orientation, *engine);
     }
   }
-  return 0;
+  return kOk;
 }
 
 int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
                         SparsePosition* positions, int32_t orientation, int32_t count,
                         QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose) {
-  if (count == 0) return 0;
+  if (count == 0) return kOk;
   FDCollectFoundFaces(memory, list, engine->found, engine);
   int32_t& carried_count = engine->survivor_counts[orientation - 1][pose];
   SparsePosition* survivors = survivors_of(*engine, positions, count, orientation, pose);
@@ -198,10 +200,11 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
         continue;
       int32_t score = 0;
       const SparsePosition* next = i + 1 < carried_count ? &survivors[i + 1] : nullptr;
-      if (runSparseClassifier_32shift(cascade, &survivors[i], orientation, &score, first) > 0)
+      if (runSparseClassifier_32shift(cascade, &survivors[i], orientation, &score, first) ==
+          kCascadePassed)
         push_hit(memory, &survivors[i], next, cascade, pose_seq, score, pose, orientation, *engine);
     }
-    return 0;
+    return kOk;
   }
   SparsePosition* fresh = survivors + carried_count;
   cascade->stage_count = std::min(kFinePrefilterStages, stages);
@@ -209,11 +212,11 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
   for (int32_t i = 0; i < count; ++i) {
     const int32_t code = positions[i].code;
     if (positions[i].inv_deviation == 0 || FDIsInsideFoundFace(engine->found, code)) continue;
-    if (code - previous < gap && previous_result < 1) continue;
+    if (code - previous < gap && previous_result != kCascadePassed) continue;
     int32_t score = 0;
     previous_result = runSparseClassifier_32shift(cascade, &positions[i], orientation, &score, 0);
     previous = code;
-    if (previous_result > 0 && fresh + kept < end) fresh[kept++] = positions[i];
+    if (previous_result == kCascadePassed && fresh + kept < end) fresh[kept++] = positions[i];
   }
   cascade->stage_count = stages;
   int32_t carried = 0;
@@ -224,9 +227,9 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
     const SparsePosition* next = i + 1 < kept ? &fresh[i + 1] : nullptr;
     const int32_t result =
         runSparseClassifier_32shift(cascade, &survivor, orientation, &score, first);
-    if (result > 0)
+    if (result == kCascadePassed)
       push_hit(memory, &survivor, next, cascade, pose_seq, score, pose, orientation, *engine);
-    if (result > 0 || result <= -kFirstCarriedFailure) {
+    if (result == kCascadePassed || result <= -kFirstCarriedFailure) {
       auto finer = [](int32_t v) { return ((kLevelRatioQ16 * v + 32768) >> 16) + kCarriedShift; };
       const int32_t finer_x = finer(packed_x(survivor.code));
       const int32_t finer_y = finer(packed_y(survivor.code));
@@ -235,7 +238,7 @@ int32_t FDScanFineLevel(MemHandle memory, CandidateList* list, SparseCascade* ca
     }
   }
   carried_count += carried;
-  return 0;
+  return kOk;
 }
 
 void FDPushHit(MemHandle memory, const SparsePosition* position, SparseCascade* cascade, QfSeq* seq,
