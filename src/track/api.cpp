@@ -57,7 +57,7 @@ void drop_track(TrackBlock& t, int32_t i) {
 }
 
 int32_t fallback_orientation(int32_t priority) {
-  if (priority <= 3) return 1;
+  if (priority <= 3) return kOrientUpright;
   return priority <= 6 ? priority - 2 : 0;
 }
 

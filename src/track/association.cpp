@@ -343,8 +343,8 @@ bool keep_by_colour(TrackBlock& t, TrackerEngine& e, int32_t i, bool recentre) {
 extern "C" {
 
 int32_t GroupSeqElement(MemHandle, QfSeq* seq, TrackerEngine* engine, CandidateElement* out) {
-  if (seq->total < 1) return 0;
-  return pair_newest(seq, *engine, *out, false) ? 1 : 0;
+  if (seq->total < 1) return kTrackNotPaired;
+  return pair_newest(seq, *engine, *out, false) ? kTrackPaired : kTrackNotPaired;
 }
 
 int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* grouped, QfSeq* scratch,
@@ -354,14 +354,14 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
                                       void* early_result_user) {
   TrackerEngine& e = *engine;
   TrackBlock& t = *tracks;
-  if (raw->total < 1) return 0;
+  if (raw->total < 1) return kTracksOpen;
   CandidateElement merged{};
-  if (!pair_newest(raw, e, merged, true)) return 0;
+  if (!pair_newest(raw, e, merged, true)) return kTracksOpen;
   clear_labels_around(merged, e);
   push_element(grouped, merged, memory);
   qf_clear_seq(scratch);
   int32_t* flags = alloc_flags(grouped->total, memory);
-  if (!flags) return 0;
+  if (!flags) return kTracksOpen;
 
   bool unmatched = false;
   bool changed = false;
@@ -404,7 +404,7 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
     }
     move_flagged(scratch, grouped, flags, memory);
   }
-  const int32_t full = !unmatched && t.trackCount >= e.maxFaceNum ? 1 : 0;
+  const int32_t full = !unmatched && t.trackCount >= e.maxFaceNum ? kTracksComplete : kTracksOpen;
   fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
   if (changed && early_result && e.assocFlag == 0) {
     fpqf_qfExpSmooth(result, tracks, engine);
@@ -421,7 +421,7 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
   const int32_t frame_w = e.inputHeader->width;
   const int32_t frame_h = e.inputHeader->height;
   int32_t* flags = alloc_flags(raw->total, memory);
-  if (raw->total > 0 && !flags) return 0;
+  if (raw->total > 0 && !flags) return kOk;
   for (int32_t i = 0; i < t.trackCount; ++i) {
     const Rect r = t.measuredRect[i];
     if (t.trackState[i] != kTrackFree) {
@@ -449,7 +449,7 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
   CompactTracks(tracks, engine);
   if (!(t.trackCount < e.maxFaceNum && (t.trackCount == 0 || e.frameCounter == 0)) || !flags) {
     fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
-    return 0;
+    return kOk;
   }
   qf_clear_seq(scratch);
   for (int32_t k = 0; k < raw->total; ++k) {
@@ -486,7 +486,7 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
     move_flagged(scratch, raw, flags, memory);
   }
   fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
-  return 0;
+  return kOk;
 }
 
 void KeepTracksByColour(TrackBlock* tracks, TrackerEngine* engine) {

@@ -53,6 +53,14 @@ inline constexpr int32_t kTrackFree = 0;
 inline constexpr int32_t kTrackMeasured = 1;
 inline constexpr int32_t kTrackSmoothed = 2;
 
+// What the grouping of hits, the local search and the hit-by-hit association answer.
+inline constexpr int32_t kTrackPaired = 1;  // The newest hit completes a pair.
+inline constexpr int32_t kTrackNotPaired = 0;
+inline constexpr int32_t kTrackFound = 1;  // The local search found the track again.
+inline constexpr int32_t kTrackNotFound = 0;
+inline constexpr int32_t kTracksComplete = 1;  // Each unmatched track got a candidate; table full.
+inline constexpr int32_t kTracksOpen = 0;
+
 // A header and per-track arrays of maxFaceNum entries each, all in one block.
 struct TrackBlock {
   int32_t trackCount;

@@ -286,7 +286,7 @@ void verify_tracks(TrackerEngine& e, MemHandle memory, TrackBlock& t, TrackerAbo
         t.histSlot[k] <= 0) {
       int32_t x = 0, y = 0, s = 0;
       TransformImageCoordinatestoDetectionCoordinates(cx, cy, side, &e, &x, &y, &s);
-      if (!TrackLocalSparseSearch(memory, cascade, &t, &e, k, x, y, s, 1)) {
+      if (TrackLocalSparseSearch(memory, cascade, &t, &e, k, x, y, s, 1) != kTrackFound) {
         t.trackState[k] = t.colourHold[k] = t.outputOn[k] = t.trackAge[k] = 0;
         t.histSlot[k] = t.trackLogLevel[k] = 0;
       }
@@ -415,7 +415,7 @@ int32_t ScanScalesAndPoses(TrackerEngine* engine, double start_scale, MemHandle 
       bool stop = false;
       if (!scan_orientation(e, c, lock, first_scale, memory, *tracks, result, early_result,
                             early_result_user, last, stop)) {
-        if (stop) return 0;
+        if (stop) return kOk;
         break;
       }
       if (last) break;
@@ -429,10 +429,10 @@ int32_t ScanScalesAndPoses(TrackerEngine* engine, double start_scale, MemHandle 
       scale *= kScaleStep;
       e.carryPass ^= 1;
     }
-    if (scale < 1.0) return 0;
+    if (scale < 1.0) return kOk;
     first_scale = false;
   }
-  return 0;
+  return kOk;
 }
 
 int32_t RunPoseScan(MemHandle memory, SparseCascade* cascade, SparsePosition* positions,
@@ -462,11 +462,11 @@ int32_t RunPoseScan(MemHandle memory, SparseCascade* cascade, SparsePosition* po
       if (windowed(position.code)) continue;
       int32_t score = 0;
       const int32_t r = fpqf_runSparseClassifier(cascade, &position, orientation, &score, 0);
-      if (r > 0) {
+      if (r == kCascadePassed) {
         RecordWindowHit(memory, &positions[k], cascade, score, pose, orientation, engine, tracks,
                         result, early_result, early_result_user);
       }
-      if ((r > 0 || r < depth) && room > 0) {
+      if ((r == kCascadePassed || r < depth) && room > 0) {
         const int32_t x = ((position.code & 0xFF) * 78643 + 32768) >> 16;
         const int32_t y = ((position.code >> 8) * 78643 + 32768) >> 16;
         carried[kept++] = {(x + 2) + 256 * (y + 2), position.inv_deviation};
@@ -481,7 +481,7 @@ int32_t RunPoseScan(MemHandle memory, SparseCascade* cascade, SparsePosition* po
       int32_t score = 0;
       const int32_t r = fpqf_runSparseClassifier(cascade, &position, orientation, &score, 0);
       e.workloadSum += workload_of(r);
-      if (r > 0) {
+      if (r == kCascadePassed) {
         RecordWindowHit(memory, &carried[k], cascade, score, pose, orientation, engine, tracks,
                         result, early_result, early_result_user);
       }
@@ -497,7 +497,7 @@ void RecordWindowHit(MemHandle memory, const SparsePosition* position, SparseCas
   TrackerEngine& e = *engine;
   if (!append_hit(e, position->code, score, pose, memory)) return;
   const int32_t full = associate(e, memory, tracks, result, early_result, early_result_user);
-  if (full == 1 && !(e.outPriority != 0 && !early_result && e.fullSearch)) return;
+  if (full == kTracksComplete && !(e.outPriority != 0 && !early_result && e.fullSearch)) return;
   if (tracks->trackCount > e.trackWindowSeq->total) {
     RefreshTrackWindows(memory, tracks, e.trackWindowSeq, engine);
     return;
@@ -507,7 +507,8 @@ void RecordWindowHit(MemHandle memory, const SparsePosition* position, SparseCas
   for (int32_t offset : {1, 256}) {
     const SparsePosition neighbour{position->code + offset, position->inv_deviation};
     int32_t neighbour_score = 0;
-    if (fpqf_runSparseClassifier(cascade, &neighbour, orientation, &neighbour_score, 0) <= 0) {
+    if (fpqf_runSparseClassifier(cascade, &neighbour, orientation, &neighbour_score, 0) !=
+        kCascadePassed) {
       continue;
     }
     if (!append_hit(e, neighbour.code, neighbour_score, pose, memory)) return;

@@ -24,6 +24,8 @@ constexpr Attempt kAttempts[5] = {
     {20, 1.2f, 1024}, {22, 1.44f, 1024}, {18, 1.0f, 1536}, {24, 1.0f, 1024}, {16, 1.0f, 1024}};
 constexpr int32_t kFrameAttempts = 5;
 constexpr int32_t kSearchImageAttempts = 3;
+// An attempt that found a hit but had no memory to keep it: the search gives up.
+constexpr int32_t kHitNotKept = -1;
 
 using CropZoomer = void (*)(uint8_t*, int32_t, const void*, int32_t, int32_t, int32_t, int32_t,
                             int32_t, float, int32_t, int32_t);
@@ -129,7 +131,7 @@ void found(TrackBlock& t, TrackerEngine& e, int32_t i, const Rect& r, int32_t hi
                        std::min(r.bottom, e.inputHeader->height - 1)};
 }
 
-// Scans one attempt's crop; 1 found, 0 not, -1 when a hit could not be kept.
+// Scans one attempt's crop; kTrackFound, kTrackNotFound or kHitNotKept.
 int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, TrackerEngine& e,
                      int32_t track, int32_t cx, int32_t cy, int32_t crop_step, int32_t pose,
                      const Attempt& attempt, bool search_image) {
@@ -143,13 +145,14 @@ int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, Tr
     for (int32_t vx = first * 1024 + 512; (vx >> 10) < end; vx += attempt.step_q10) {
       const int32_t x = vx >> 10;
       int32_t score = 0;
-      if (fpqf_qfRunLUTSparseClassifierCascade(cascade, x, y, e.orientIndex, &score) <= 0) {
+      if (fpqf_qfRunLUTSparseClassifierCascade(cascade, x, y, e.orientIndex, &score) !=
+          kCascadePassed) {
         continue;
       }
       const CandidateElement hit{score, pose, x, y, kWindowSide, 0, 1};
-      if (!push_element(hits, hit, memory)) return -1;
+      if (!push_element(hits, hit, memory)) return kHitNotKept;
       CandidateElement merged{};
-      if (!GroupSeqElement(memory, hits, &e, &merged)) continue;
+      if (GroupSeqElement(memory, hits, &e, &merged) != kTrackPaired) continue;
       const int32_t x0 = cx + ((crop_step * (merged.x - kCropCentre) + 512) >> 10);
       const int32_t y0 = cy + ((crop_step * (merged.y - kCropCentre) + 512) >> 10);
       const int32_t side = (crop_step * merged.width + 512) >> 10;
@@ -165,10 +168,10 @@ int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, Tr
       const Rect r{centre_x - half, centre_y - half, centre_x + half, centre_y + half};
       if (held_by_other(t, track, r)) continue;
       found(t, e, track, r, x, y, search_image);
-      return 1;
+      return kTrackFound;
     }
   }
-  return 0;
+  return kTrackNotFound;
 }
 
 }  // namespace
@@ -180,7 +183,7 @@ int32_t TrackLocalSparseSearch(MemHandle memory, SparseCascade* cascade, TrackBl
                                int32_t centre_y, int32_t side, int32_t search_image) {
   TrackerEngine& e = *engine;
   const CropZoomer zoomer = crop_zoomer(e.format);
-  if (!zoomer || !e.groupedSeq) return 0;
+  if (!zoomer || !e.groupedSeq) return kTrackNotFound;
   qf_clear_seq(e.groupedSeq);
   e.labelCounter = 1;
   const int32_t stages = cascade->stage_count;
@@ -189,8 +192,8 @@ int32_t TrackLocalSparseSearch(MemHandle memory, SparseCascade* cascade, TrackBl
   const int32_t prefix = std::min(kLocalPrefixStages, table_stage_count(pose));
   const bool roll = pose == kPoseRoll || pose == kPoseRollMirror;
   const int32_t attempts = search_image ? kSearchImageAttempts : kFrameAttempts;
-  int32_t outcome = 0;
-  for (int32_t a = 0; a < attempts && outcome == 0; ++a) {
+  int32_t outcome = kTrackNotFound;
+  for (int32_t a = 0; a < attempts && outcome == kTrackNotFound; ++a) {
     const Attempt& attempt = kAttempts[a];
     float factor = static_cast<float>(side) / static_cast<float>(attempt.face_side);
     int32_t crop_step = 0;
@@ -208,7 +211,7 @@ int32_t TrackLocalSparseSearch(MemHandle memory, SparseCascade* cascade, TrackBl
   }
   qf_clear_seq(e.groupedSeq);
   cascade->stage_count = stages;
-  return outcome > 0 ? 1 : 0;
+  return outcome == kTrackFound ? kTrackFound : kTrackNotFound;
 }
 
 int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,

@@ -117,14 +117,15 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
                                    QfMemStorage* storage, TrackerEarlyResultCallback early_result,
                                    void* early_result_user, TrackerAbortCallback abort,
                                    void* abort_user);
-// 1 when the track was found again around (x, y) with the given side: image pixels from the
-// frame (search_image 0) or detection pixels from `graySearch` (1).
+// kTrackFound when the track was found again around (x, y) with the given side: image pixels
+// from the frame (search_image 0) or detection pixels from `graySearch` (1).
 int32_t TrackLocalSparseSearch(MemHandle memory, SparseCascade* cascade, TrackBlock* tracks,
                                TrackerEngine* engine, int32_t track, int32_t centre_x,
                                int32_t centre_y, int32_t side, int32_t search_image);
-// 1 when the sequence's newest element completes a pair; the merged element goes to `out`.
+// kTrackPaired when the sequence's newest element completes a pair; the merged element goes to
+// `out`.
 int32_t GroupSeqElement(MemHandle memory, QfSeq* seq, TrackerEngine* engine, CandidateElement* out);
-
+// kTracksComplete when every track still unmatched found a candidate and the table is full.
 int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* grouped, QfSeq* scratch,
                                       TrackerEngine* engine, TrackBlock* tracks,
                                       TrackerResult* result,

@@ -101,8 +101,8 @@ inline Rect clamp_to_plane(const Rect& r, int32_t width, int32_t height) {
 
 // Whether the colour model of `slot` still sees the face of track `track` near `rect` (search
 // pixels); on success the rectangle may have moved with the colour.
-int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
-                            int32_t track, int32_t pose);
+bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
+                         int32_t track, int32_t pose);
 
 // The face box of a face (search pixels) for its pose and orientation: inset by an eighth of its
 // side and widened towards the chin, clamped to a plane of width x height.

@@ -57,8 +57,8 @@ bool textured(const QfImage& y_plane, const Rect& w) {
 
 }  // namespace
 
-int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
-                            int32_t track, int32_t pose) {
+bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
+                         int32_t track, int32_t pose) {
   TrackerEngine& e = *engine;
   TrackBlock& t = *tracks;
   ColourPlanes planes = frame_colour_planes(e);
@@ -110,7 +110,7 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
     }
   }
   window = clamp_to_plane(window, plane_w, plane_h);
-  if (!textured(*planes.y, window)) return 0;
+  if (!textured(*planes.y, window)) return false;
 
   const int32_t* model = t.trackHist[slot][1];
   QfImage& skin = *e.skinMap;
@@ -171,7 +171,7 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
       std::max<int64_t>(0, int64_t{box.right - box.left + 1} * (box.bottom - box.top + 1));
   const int32_t span = window.right - window.left;
   const int32_t tenths = !e.monoMode ? 6 : span <= 19 ? 6 : span <= 31 ? 7 : 8;
-  if (10 * shared <= tenths * box_area) return 0;
+  if (10 * shared <= tenths * box_area) return false;
 
   int32_t new_left = window.left, new_top = window.top;
   if (!e.logApplied && (pose == 1 || pose == 2)) {
@@ -190,7 +190,7 @@ int32_t verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, Tracke
     *rect = {new_left, new_top, std::min(new_left + side - 1, plane_w - 1),
              std::min(new_top + side - 1, plane_h - 1)};
   }
-  return 1;
+  return true;
 }
 
 }  // namespace quarnel
