@@ -129,8 +129,8 @@ SdmHandle* sdm_create(MemHandle memory);
 // One instance, or null.
 SdmInstance* sdm_create_one(MemHandle memory);
 
-// Searches every face and always answers 0. `out` holds 27 Points a face, face i at index 27 i; in
-// mode 2 it carries the input points in. A face whose search fails keeps what its slots held,
+// Searches every face and always answers kOk. `out` holds 27 Points a face, face i at index 27 i;
+// in mode 2 it carries the input points in. A face whose search fails keeps what its slots held,
 // except in mode 1, where a lost face or one beyond the two instances gets 27 zero points. A null
 // handle, faces record or output does nothing; mode 1 takes at most kSdmMaxMappedFaces faces and
 // zeroes the points of any beyond.

@@ -46,24 +46,25 @@ extern "C" {
 
 // Orientation priority 2..9 chooses the image orientations scanned (8: all four until a face is
 // found; 2: the first three; 3..6: only orientation 1..4; 7 and 9: only upright; anything else
-// is 2). The working size is 20 * scale pixels (scale 2..25). Returns 0, 1 when a cascade cannot
-// be loaded, 2 for a face maximum below 1, 4 without memory; *handle is written only on success,
-// and a failure frees what it took.
+// is 2). The working size is 20 * scale pixels (scale 2..25). Returns kOk, kResultFailed when a
+// cascade cannot be loaded, kResultInvalidParam for a face maximum below 1, kResultOutOfMemory;
+// *handle is written only on success, and a failure frees what it took.
 int32_t QFD_InitialFaceEngine(quarnel::MemHandle memory, QFD_HANDLE* handle,
                               int32_t orientation_priority, int32_t scale, int32_t max_faces);
 
-// Finds the faces of `image` (its width and height are rounded down to even in place). Returns 0,
-// 2 for a null handle, image or result, 4 without memory. A photo more than 7 times as long as
-// it is wide (or the other way) gives 0 and leaves `faces` untouched.
+// Finds the faces of `image` (its width and height are rounded down to even in place). Returns
+// kOk, kResultInvalidParam for a null handle, image or result, kResultOutOfMemory. A photo more
+// than 7 times as long as it is wide (or the other way) gives kOk and leaves `faces` untouched.
 int32_t QFD_StillImageFaceDetection(quarnel::MemHandle memory, QFD_HANDLE handle,
                                     quarnel::Offscreen* image, QFD_FaceResult* faces,
                                     QFD_FaceCallback callback, void* user);
 
-// Frees the engine; a null handle is allowed. Returns 0.
+// Frees the engine; a null handle is allowed. Returns kOk.
 int32_t QFD_UninitialFaceEngine(quarnel::MemHandle memory, QFD_HANDLE handle);
 
 // The order in which leftover windows join the result: 0 by score (the default), 1 nearest the
-// centre first, 2 largest first; other values are 0. Returns 0, or 2 for a null handle.
+// centre first, 2 largest first; other values are 0. Returns kOk, or kResultInvalidParam for a
+// null handle.
 int32_t QFD_SetFaceOutPriority(QFD_HANDLE handle, int32_t priority);
 
 const quarnel::Version* Quarnel_Face_Detection_GetVersion();

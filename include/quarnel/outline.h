@@ -115,7 +115,7 @@ extern "C" {
 // Cuts the face's window out of the source (kFormatYuyv, kFormatY1vy0u, kFormatI420, kFormatI422,
 // kFormatNv12, kFormatNv21, kFormatNv16; each plane's rows its pitch apart, or tightly packed
 // when the pitch is 0), zooms it into image->data and turns it upright by the orientation code;
-// fills the work image, the face rectangle, the rotation and the crop. 0; kGvsFailed for a failed
+// fills the work image, the face rectangle, the rotation and the crop. kOk; kGvsFailed for a failed
 // allocation, an unreadable format, a window off the image or a work image larger than
 // kGvsWorkImageBytes (the records are then not valid); kGvsBadOrientation for an orientation code
 // outside 1..4 (the image stays unturned and the rotation is not written).
@@ -133,13 +133,13 @@ GvsMouthModel* gvs_create_mouth(MemHandle memory, const uint8_t* table);
 
 // Places and refines all 95 points of the face (x, y, width, height in the work image) in the
 // outline, starting from the feature detector's key points; the initial shape goes to the
-// sheet. The unread word is kept for callers. 0, kGvsFailed, kGvsNullArgument,
+// sheet. The unread word is kept for callers. kOk, kGvsFailed, kGvsNullArgument,
 // kGvsUnreadableFormat, or the feature detector's failure (the outline is then untouched).
 int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImage* image, int32_t x,
                           int32_t y, int32_t width, int32_t height, Point* outline,
                           const GvsSearchPlan* plan, int32_t unread, Point* sheet, int32_t mode);
 // Refine the 24 eye points, then each eye's 12, in place; the face rectangle is not read. Only
-// kGvsSearchFull searches. 0, kGvsFailed, kGvsNullArgument or kGvsUnreadableFormat.
+// kGvsSearchFull searches. kOk, kGvsFailed, kGvsNullArgument or kGvsUnreadableFormat.
 int32_t gvs_search_eye(GvsEyeModel* model, MemHandle memory, const GvsImage* image, int32_t x,
                        int32_t y, int32_t width, int32_t height, Point* outline,
                        const GvsSearchPlan* plan, int32_t unread, int32_t mode);

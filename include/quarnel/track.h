@@ -99,13 +99,13 @@ extern "C" {
 
 // Creates a tracker for the image's width, height, format and plane 0 pitch, and allocates the
 // result's arrays for max_faces entries. Scale sets the search size: the longer side is
-// zoomed to 20 times it (160 for scales 8 to 16). 0; kResultFailed when a cascade does not load;
+// zoomed to 20 times it (160 for scales 8 to 16). kOk; kResultFailed when a cascade does not load;
 // kResultInvalidParam for a null result, max_faces below 1 or an unsupported format;
 // kResultOutOfMemory. The tracker is written only on success.
 int32_t QFT_InitialFaceEngine(MemHandle memory, const Offscreen* image, TrackerResult* result,
                               FaceTracker** tracker, int32_t orient_priority, int32_t scale,
                               int32_t max_faces);
-// Tracks the faces of one frame into the result. 0; kResultFailed when a reported track found no
+// Tracks the faces of one frame into the result. kOk; kResultFailed when a reported track found no
 // free colour-model slot; kResultInvalidParam for a null argument; kResultOutOfMemory;
 // kTrackerOff while tracking is switched off (with no faces).
 int32_t QFT_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const Offscreen* image,
@@ -113,16 +113,16 @@ int32_t QFT_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const Offs
                               TrackerEarlyResultCallback early_result, void* early_result_user,
                               TrackerAbortCallback abort, void* abort_user);
 // Finds the faces of one still image with a tracker made for video, trying every search mode in
-// turn; the tracker is left as after creation. 0, kResultInvalidParam, kResultOutOfMemory.
+// turn; the tracker is left as after creation. kOk, kResultInvalidParam, kResultOutOfMemory.
 int32_t QFT_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker, const Offscreen* image,
                                     TrackerResult* result, TrackerEarlyResultCallback early_result,
                                     void* early_result_user, TrackerAbortCallback abort,
                                     void* abort_user);
 // Frees the tracker and clears the caller's pointer, then frees the result's arrays. A null
-// tracker or result is skipped. 0.
+// tracker or result is skipped. kOk.
 int32_t QFT_UninitialFaceEngine(MemHandle memory, FaceTracker** tracker, TrackerResult* result);
 
-// The setters take effect with the next frame and return 0.
+// The setters take effect with the next frame and return kOk.
 int32_t QFT_SetTrackingFrameNumber(FaceTracker* tracker, int32_t frames);
 int32_t QFT_SetFaceOutPriority(FaceTracker* tracker, int32_t priority);
 int32_t QFT_EnableFaceTracking(FaceTracker* tracker, int32_t on);
