@@ -19,6 +19,7 @@
 #include "common/photo_file.h"
 #include "engine/context.h"
 #include "evaluate/evaluation.h"
+#include "landmarks/outline/global_model.h"
 #include "landmarks/outline/operations.h"
 #include "quarnel/engine.h"
 #include "quarnel/memory.h"
@@ -41,8 +42,9 @@ constexpr struct {
 } kRecorded = {3.24, 8.14, {3.29, 3.38, 3.47}, {8.21, 8.98, 8.04}, 0.366, 0.42, 5.6e6};
 
 // The stages as the key-sheet outline runs them: the starting shape, then after the global, the
-// two-eye, the left-eye, the right-eye and the mouth model.
-enum Stage { kStart, kGlobal, kEyes, kLeft, kRight, kMouth, kStages };
+// two-eye, the left-eye, the right-eye and the mouth model; and the global model stopped after its
+// coarsest and after its middle level.
+enum Stage { kStart, kGlobal, kEyes, kLeft, kRight, kMouth, kCoarsest, kMiddle, kStages };
 
 // From the search's upright image into the photo through the engine's back mapping, rounded and
 // kept a pixel inside its edges.
@@ -88,6 +90,15 @@ bool run_stages(const OutlineSearch& search, const Offscreen& image, MemHandle m
   int32_t result = gvs_search_global(global, memory, &gvs, w.x, w.y, w.width, w.height, work.data(),
                                      &none, 1, sheet, kGvsSearchFull);
   if (result == 0) (*stages)[kStart] = in_photo(work, search, image);
+  for (const auto& [stage, last] : {std::pair{kCoarsest, 2}, std::pair{kMiddle, 1}}) {
+    GvsSearchPlan partial = make_plan(2, last, 8, 24);
+    std::copy_n(&kGvsGlobalMasks.level[0][0], sizeof(partial.globalMask),
+                &partial.globalMask[0][0]);
+    if (result == 0)
+      result = gvs_search_global(global, memory, &gvs, w.x, w.y, w.width, w.height, work.data(),
+                                 &partial, 1, sheet, kGvsSearchFull);
+    if (result == 0) (*stages)[stage] = in_photo(work, search, image);
+  }
   if (result == 0)
     result = gvs_search_global(global, memory, &gvs, w.x, w.y, w.width, w.height, work.data(),
                                nullptr, 1, sheet, kGvsSearchFull);
@@ -371,6 +382,15 @@ void evaluate_outline(Report& report) {
     report.note(name + ": contour's outward offset, starting shape and found (%)",
                 median(start_outward));
     report.note(name + ":   found", median(found_outward));
+    for (const auto& [stage, what] : {std::pair{kCoarsest, "global model, coarsest level only"},
+                                      std::pair{kMiddle, "global model, two coarser levels"}}) {
+      std::vector<double> stage_outward;
+      stage_outward.reserve(results.size());
+      for (const FaceResult& r : results) stage_outward.push_back(outward(r.stages[stage], r.face));
+      report.note(name + ": " + what + ", inner (%)", median(errors[stage][0]));
+      report.note(name + ":   contour", median(errors[stage][1]));
+      report.note(name + ":   contour's outward offset", median(stage_outward));
+    }
     report.note(name + ": after the global model, inner (%)", median(errors[kGlobal][0]));
     report.note(name + ": after the global model, contour (%)", median(errors[kGlobal][1]));
     report.note(name + ": eye points before, after the two-eye model (%)", median(eyes_before[0]));

@@ -13,7 +13,8 @@ inline constexpr int32_t kGvsGlobalModes = 30;
 inline constexpr int32_t kGvsGlobalLists = 148;
 inline constexpr int32_t kGvsGlobalTableOffset = 0;
 
-// Which points each level searches: 95, 39 and 14.
+// Which points each level searches: 95, 39 and 14. The trainer trains a list for each, in this
+// order.
 struct GvsGlobalMasks {
   uint8_t level[kGvsLevels][kGvsGlobalPoints];
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "landmarks/outline/global_model.h"
 #include "train/outline/point_windows.h"
 #include "train/outline/stiffness.h"
 
@@ -113,12 +114,8 @@ std::vector<std::vector<int>> masks_of(int points, int model) {
   std::vector<std::vector<int>> active(3);
   for (int j = 0; j < points; ++j) {
     if (model == 0) {
-      active[0].push_back(j);
-      if ((j <= 61 && j % 2 == 1) || j == 66 || j == 68 || j == 69 || j == 71 || j == 75 ||
-          j == 78 || j == 81 || j == 84)
-        active[1].push_back(j);
-      for (int k : {39, 42, 45, 48, 51, 54, 57, 60, 66, 71, 75, 78, 81, 84})
-        if (j == k) active[2].push_back(j);
+      for (int level = 0; level < 3; ++level)
+        if (kGvsGlobalMasks.level[level][j] != 0) active[level].push_back(j);
     } else {
       active[0].push_back(j);
       if (j % 2 == 1) active[1].push_back(j);
