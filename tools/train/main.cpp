@@ -1,6 +1,6 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
-//                          [--large-window L] [--false-rate F]
+//                          [--large-window L] [--false-rate F] [--copies C]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -59,9 +59,14 @@ struct Options {
   double tight_window = 1.1;
   double large_window = 1.2;
   double false_rate = 0.3;  // The share of a sparse stage's negatives it may pass.
+  int copies = 0;  // Positive windows cut from each face and its mirror; 0: the pose's own.
   double minutes = 18;
   uint64_t seed = 1;
 };
+
+int copies_of(const Options& options) {
+  return options.copies > 0 ? options.copies : copies_of(*options.pose);
+}
 
 // Photos the negatives come from: backgrounds, and face crops whose faces are marked.
 struct NegativeSource {
@@ -295,8 +300,8 @@ int train_sparse(const Options& options) {
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   const std::vector<int> roomy = roomy_crops(crops);
   std::vector<float> scales;
-  std::vector<StackedWindow> positives = face_windows(
-      crops, *options.pose, copies_of(*options.pose), fills, options.seed * 7919, &scales);
+  std::vector<StackedWindow> positives =
+      face_windows(crops, *options.pose, copies_of(options), fills, options.seed * 7919, &scales);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -426,7 +431,7 @@ int train_haar(const Options& options) {
         if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
         const Gray image = mirror ? mirrored(gray) : gray;
         const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-        for (int copy = 0; copy < copies_of(*options.pose); ++copy) {
+        for (int copy = 0; copy < copies_of(options); ++copy) {
           std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
                                  mirror << 10 ^ copy);
           uint8_t patch[kPatchPixels];
@@ -594,7 +599,7 @@ int usage() {
       "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
-      "                    [--false-rate F]\n"
+      "                    [--false-rate F] [--copies C]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
       "                    [--hit-rate H]\n");
@@ -645,6 +650,8 @@ int main(int argc, char** argv) {
       options.large_window = std::atof(value.c_str());
     else if (flag == "--tight-from")
       options.tight_from = std::atoi(value.c_str());
+    else if (flag == "--copies")
+      options.copies = std::atoi(value.c_str());
     else if (flag == "--hit-rate")
       options.hit_rate = std::atof(value.c_str());
     else
