@@ -89,9 +89,23 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
   return true;
 }
 
+std::vector<char> darkest_third(const std::vector<FaceCrop>& crops) {
+  std::vector<double> luma(crops.size());
+#pragma omp parallel for schedule(dynamic, 16)
+  for (int i = 0; i < static_cast<int>(crops.size()); ++i)
+    luma[i] = cheek_luma(read_photo(crops[i].path), crops[i].face);
+  std::vector<double> sorted = luma;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 3, sorted.end());
+  const double limit = sorted.empty() ? 0 : sorted[sorted.size() / 3];
+  std::vector<char> dark(crops.size());
+  for (size_t i = 0; i < crops.size(); ++i) dark[i] = luma[i] < limit;
+  return dark;
+}
+
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales) {
+                                        std::vector<float>* scales, int dark_copies) {
+  const std::vector<char> dark = dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
   std::vector<std::vector<StackedWindow>> per_crop(crops.size());
   std::vector<std::vector<float>> per_crop_scales(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
@@ -104,7 +118,8 @@ std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, cons
       if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
       const Gray image = mirror ? mirrored(gray) : gray;
       const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-      for (int copy = 0; copy < copies; ++copy) {
+      const int count = copies + (!dark.empty() && dark[index] ? dark_copies : 0);
+      for (int copy = 0; copy < count; ++copy) {
         std::mt19937_64 random(seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^
                                (mirror << 10) ^ copy);
         uint8_t patch[kPatchPixels];

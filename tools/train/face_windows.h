@@ -39,10 +39,14 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
                  const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch,
                  double* scale = nullptr);
 
-// Every wanted face of the crops, mirrored ones too, `copies` times each; `scales`, when given,
-// gets each window's side over its face's.
+// Whether each crop's cheeks lie in the darkest third of the crops', by cheek luma.
+std::vector<char> darkest_third(const std::vector<FaceCrop>& crops);
+
+// Every wanted face of the crops, mirrored ones too, `copies` times each, and the darkest third of
+// the crops by cheek luma `dark_copies` times more; `scales`, when given, gets each window's side
+// over its face's.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales = nullptr);
+                                        std::vector<float>* scales = nullptr, int dark_copies = 0);
 
 }  // namespace quarnel

@@ -1,7 +1,7 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
-//                          [--large-window L] [--false-rate F] [--copies C]
-// train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]
+//                          [--large-window L] [--false-rate F] [--copies C] [--dark-copies C]
+// train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
 // train nose|mouth|face CORPUS TABLE [--seed S]: the packed feature cascades (feature_cascade.cpp).
@@ -59,7 +59,9 @@ struct Options {
   double tight_window = 1.1;
   double large_window = 1.2;
   double false_rate = 0.3;  // The share of a sparse stage's negatives it may pass.
-  int copies = 0;  // Positive windows cut from each face and its mirror; 0: the pose's own.
+  int copies = 0;       // Positive windows cut from each face and its mirror; 0: the pose's own.
+  int dark_copies = 0;  // More copies of the darkest third of the faces, by cheek luma.
+  int pool = 80000;     // For the LUT Haar kind: windows mined through the sparse table.
   double minutes = 18;
   uint64_t seed = 1;
 };
@@ -301,7 +303,8 @@ int train_sparse(const Options& options) {
   const std::vector<int> roomy = roomy_crops(crops);
   std::vector<float> scales;
   std::vector<StackedWindow> positives =
-      face_windows(crops, *options.pose, copies_of(options), fills, options.seed * 7919, &scales);
+      face_windows(crops, *options.pose, copies_of(options), fills, options.seed * 7919, &scales,
+                   options.dark_copies);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -420,6 +423,8 @@ int train_haar(const Options& options) {
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
   std::vector<IntegralWindow> positives;
   {
+    const std::vector<char> dark =
+        options.dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
     std::vector<std::vector<IntegralWindow>> per_crop(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
     for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
@@ -431,7 +436,9 @@ int train_haar(const Options& options) {
         if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
         const Gray image = mirror ? mirrored(gray) : gray;
         const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-        for (int copy = 0; copy < copies_of(options); ++copy) {
+        const int copies =
+            copies_of(options) + (!dark.empty() && dark[index] ? options.dark_copies : 0);
+        for (int copy = 0; copy < copies; ++copy) {
           std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
                                  mirror << 10 ^ copy);
           uint8_t patch[kPatchPixels];
@@ -463,7 +470,7 @@ int train_haar(const Options& options) {
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<StackedWindow> part;
       mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose, 0.0,
-                options.seed * 7 + pass, pass == 0 ? 80000 : 30000, part, &rate);
+                options.seed * 7 + pass, pass == 0 ? options.pool : 30000, part, &rate);
       std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
                   pass == 0 ? "passing the sparse cascade" : "at random", rate);
       for (const auto& window : part) pool.push_back(integral_window(window.stack));
@@ -599,8 +606,8 @@ int usage() {
       "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
-      "                    [--false-rate F] [--copies C]\n"
-      "       train haar CORPUS TABLE --sparse SPARSE_TABLE [the same options]\n"
+      "                    [--false-rate F] [--copies C] [--dark-copies C]\n"
+      "       train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
       "                    [--hit-rate H]\n");
   return 2;
@@ -652,6 +659,10 @@ int main(int argc, char** argv) {
       options.tight_from = std::atoi(value.c_str());
     else if (flag == "--copies")
       options.copies = std::atoi(value.c_str());
+    else if (flag == "--dark-copies")
+      options.dark_copies = std::atoi(value.c_str());
+    else if (flag == "--pool")
+      options.pool = std::atoi(value.c_str());
     else if (flag == "--hit-rate")
       options.hit_rate = std::atof(value.c_str());
     else
