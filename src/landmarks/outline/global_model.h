@@ -14,7 +14,8 @@ inline constexpr int32_t kGvsGlobalLists = 148;
 inline constexpr int32_t kGvsGlobalTableOffset = 0;
 
 // Which points each level searches: 95, 39 and 14. The trainer trains a list for each, in this
-// order.
+// order. The coarsest level searches four contour points (3, 7, 11, 15) and not the eyelids'
+// middles: its shape update otherwise pulls the contour inward where the starting shape put it.
 struct GvsGlobalMasks {
   uint8_t level[kGvsLevels][kGvsGlobalPoints];
 };
@@ -23,7 +24,7 @@ constexpr GvsGlobalMasks make_global_masks() {
   for (int j = 0; j < kGvsGlobalPoints; ++j) m.level[0][j] = 1;
   for (int j = 1; j <= 61; j += 2) m.level[1][j] = 1;
   for (int j : {66, 68, 69, 71, 75, 78, 81, 84}) m.level[1][j] = 1;
-  for (int j : {39, 42, 45, 48, 51, 54, 57, 60, 66, 71, 75, 78, 81, 84}) m.level[2][j] = 1;
+  for (int j : {3, 7, 11, 15, 39, 45, 51, 57, 66, 71, 75, 78, 81, 84}) m.level[2][j] = 1;
   return m;
 }
 inline constexpr GvsGlobalMasks kGvsGlobalMasks = make_global_masks();

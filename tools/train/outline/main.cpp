@@ -12,8 +12,11 @@
 // The global model's stiffness (a factor on its eigenvalues, and so on its limits) is chosen on
 // the held-out faces. --judge-global chooses it again for the models in DIRECTORY without
 // training, on faces from index FIRST of the list on (--models left: the single-eye models).
-// --stiffness gives the factors to choose from (1,0.5,0.25,0.125 by default). Every random choice
-// follows from the seed. Threads: OMP_NUM_THREADS.
+// --stiffness gives the factors to choose from (1,0.5,0.25,0.125 by default). --judge-boxes TAILS
+// boxes the judged faces as the face detector boxes faces (one box in TAILS from a spread twice as
+// wide; 0 for none) rather than as the training faces are boxed; the starting shape is then drawn
+// in that box from the key-point detector's points, as in use. Every random choice follows from
+// the seed. Threads: OMP_NUM_THREADS.
 
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +57,8 @@ int run(const Options& options) {
   std::vector<WorkFace> all(total);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(total); ++i)
-    all[i] = make_work_face(source, i, options.seed, i % 9 == 8);
+    all[i] =
+        make_work_face(source, i, options.seed, i % 9 == 8, i % 9 == 8 ? options.judge_tails : -1);
   std::vector<WorkFace> faces, held;
   for (size_t i = 0; i < total; ++i) (i % 9 == 8 ? held : faces).push_back(std::move(all[i]));
   all.clear();
@@ -103,6 +107,8 @@ int main(int argc, char** argv) {
       std::stringstream list(argv[++i]);
       for (std::string factor; std::getline(list, factor, ',');)
         options.stiffness.push_back(std::stof(factor));
+    } else if (argument == "--judge-boxes" && i + 1 < argc) {
+      options.judge_tails = std::atoi(argv[++i]);
     } else if (argument == "--seed" && i + 1 < argc) {
       options.seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -112,7 +118,8 @@ int main(int argc, char** argv) {
   if (positional.size() != 2) {
     std::fprintf(stderr,
                  "usage: train_outline CORPUS DIRECTORY [--models global,eyes,left,right,mouth] "
-                 "[--faces N] [--seed S] [--judge-global FIRST] [--stiffness F,F,...]\n");
+                 "[--faces N] [--seed S] [--judge-global FIRST] [--stiffness F,F,...] "
+                 "[--judge-boxes TAILS]\n");
     return 2;
   }
   options.corpus = positional[0];

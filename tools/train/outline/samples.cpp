@@ -7,6 +7,7 @@
 #include "common/frame.h"
 #include "common/photo_file.h"
 #include "quarnel/outline.h"
+#include "train/descent/boxes.h"
 #include "train/descent/scene.h"
 
 namespace quarnel {
@@ -39,7 +40,8 @@ SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64
   return source;
 }
 
-WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed) {
+WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed,
+                        int detector_tails) {
   std::mt19937_64 random(seed * 1000003 + index);
   std::uniform_real_distribution<double> unit(0, 1);
   std::normal_distribution<double> normal(0, 1);
@@ -91,9 +93,15 @@ WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, 
       scene.face.centre.x + scene.face.side * static_cast<float>(0.05 * normal(random));
   const float cy =
       scene.face.centre.y + scene.face.side * static_cast<float>(0.05 * normal(random));
-  const int left = static_cast<int>(std::lround(cx - side / 2));
-  const int top = static_cast<int>(std::lround(cy - side / 2));
-  const int width = static_cast<int>(std::lround(side));
+  int left = static_cast<int>(std::lround(cx - side / 2));
+  int top = static_cast<int>(std::lround(cy - side / 2));
+  int width = static_cast<int>(std::lround(side));
+  if (detector_tails >= 0) {
+    std::mt19937 box_random(static_cast<uint32_t>(random()));
+    int32_t box[4];
+    detector_like_box(scene.face, detector_tails, box_random, box);
+    left = box[0], top = box[1], width = box[2];
+  }
 
   std::vector<uint8_t> work(kGvsWorkImageBytes);
   GvsImage packed{};

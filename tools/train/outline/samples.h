@@ -46,8 +46,11 @@ struct SceneSource {
 SceneSource read_scene_source(const std::string& corpus, int backgrounds, uint64_t seed);
 
 // One work face per crop, of a varied size, light and fill; every choice follows from `seed` and
-// the crop's index.
-WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed);
+// the crop's index. Its box is up to 25 % larger than the label's and 5 % off its centre, or, with
+// `detector_tails` 0 or more, drawn as the face detector boxes faces (train/descent/boxes.h; one
+// box in `detector_tails` from a spread twice as wide), as the search meets them in use.
+WorkFace make_work_face(const SceneSource& source, size_t index, uint64_t seed, bool keep_packed,
+                        int detector_tails = -1);
 
 // A level frame with storage of its own.
 struct OwnedFrame {

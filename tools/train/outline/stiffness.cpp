@@ -99,7 +99,8 @@ int judge_only(const Options& options, const SceneSource& source) {
   std::vector<WorkFace> held(options.faces / 8);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(held.size()); ++i)
-    held[i] = make_work_face(source, options.judge_from + i, options.seed, true);
+    held[i] =
+        make_work_face(source, options.judge_from + i, options.seed, true, options.judge_tails);
   const float best = choose_stiffness(built, shape, held, options.stiffness);
   for (size_t k = 0; k < 30; ++k) {
     const float value = shape.eigenvalues[k] * best;
@@ -117,7 +118,8 @@ int judge_eyes(const Options& options, const SceneSource& source) {
   std::vector<WorkFace> held(options.faces / 8);
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(held.size()); ++i)
-    held[i] = make_work_face(source, options.judge_from + i, options.seed, true);
+    held[i] =
+        make_work_face(source, options.judge_from + i, options.seed, true, options.judge_tails);
   // The outlines the single-eye models start from.
   std::vector<std::vector<Point>> starts(held.size());
 #pragma omp parallel for schedule(dynamic, 4)

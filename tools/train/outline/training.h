@@ -29,6 +29,9 @@ struct Options {
   uint64_t seed = 20261229;
   // The factors on the eigenvalues that a stiffness is chosen from.
   std::vector<float> stiffness = {1.0f, 0.5f, 0.25f, 0.125f};
+  // The held-out faces' boxes: -1 for the training faces' draw, 0 or more for boxes drawn as the
+  // face detector gives them, one in this many from a spread twice as wide.
+  int judge_tails = -1;
   int judge_from = -1;  // Only choose the stiffness of the global model (--models global) or of
                         // the single-eye models (--models left) in DIRECTORY, on faces from this
                         // index of the shuffled list on, which their training did not use.
