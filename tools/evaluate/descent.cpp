@@ -39,7 +39,7 @@ constexpr struct {
   double scene_inner, scene_above_ten, scene_contour;
   double confident, empty_confident;
   double detected_inner, detected_above_ten;
-} kRecorded = {1.83, 6.12, 0.30, 0.59, {1.85, 1.91, 1.85}, 2.32, 0.79, 7.45, 99.49, 0, 3.25, 2.81};
+} kRecorded = {1.83, 6.12, 0.30, 0.59, {1.85, 1.91, 1.85}, 2.32, 0.79, 7.45, 99.49, 0, 3.19, 2.81};
 
 struct Handle {
   SdmHandle* handle = sdm_create(nullptr);

@@ -31,7 +31,7 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.033, 99.5, {79.0, 79.3, 78.3}, {96.9, 93.3, 95.0}, 63.1,
+constexpr Recorded kRecorded = {81.4, 0.021, 99.5, {79.0, 79.3, 78.6}, {96.9, 93.8, 95.5}, 62.9,
                                 5.3,  87.7,  0.031};
 
 struct Detection {
