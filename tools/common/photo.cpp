@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "base/geometry.h"
 #include "base/landmark_slots.h"
@@ -45,6 +46,25 @@ void plot(Photo& canvas, Point point, uint32_t colour) {
   if (contains(rect_of_size(canvas.width, canvas.height), point)) {
     canvas.at(point.x, point.y) = colour;
   }
+}
+
+// The source pixels [first, first + weights.size()) that one pixel of a reduction covers, each
+// weighted by its share of that pixel's area along one axis; the weights sum to 1.
+struct AreaTaps {
+  int first = 0;
+  std::vector<double> weights;
+};
+
+std::vector<AreaTaps> area_taps(int source, int result, double scale) {
+  std::vector<AreaTaps> taps(result);
+  for (int i = 0; i < result; ++i) {
+    const double low = i / scale, high = std::min<double>(source, (i + 1) / scale);
+    taps[i].first = static_cast<int>(low);
+    for (int s = taps[i].first; s < high; ++s)
+      taps[i].weights.push_back(std::min<double>(s + 1, high) - std::max<double>(s, low));
+    for (double& weight : taps[i].weights) weight /= high - low;
+  }
+  return taps;
 }
 
 }  // namespace
@@ -139,6 +159,39 @@ Photo resized(const Photo& photo, int width, int height) {
   const double scale_y = static_cast<double>(height) / photo.height;
   return warped(photo, {scale_x, 0, (scale_x - 1) / 2, 0, scale_y, (scale_y - 1) / 2}, width,
                 height);
+}
+
+Photo reduced(const Photo& photo, double scale) {
+  if (!(scale > 0 && scale <= 1)) throw std::invalid_argument("reduced: scale outside (0, 1]");
+  const int width = std::max(1, static_cast<int>(photo.width * scale));
+  const int height = std::max(1, static_cast<int>(photo.height * scale));
+  const std::vector<AreaTaps> columns = area_taps(photo.width, width, scale);
+  const std::vector<AreaTaps> rows = area_taps(photo.height, height, scale);
+  // Along the rows first, into three channels a pixel; then down the columns.
+  std::vector<double> across(static_cast<size_t>(width) * photo.height * 3);
+  for (int y = 0; y < photo.height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double* out = &across[(static_cast<size_t>(y) * width + x) * 3];
+      for (size_t k = 0; k < columns[x].weights.size(); ++k) {
+        const uint32_t pixel = photo.at(columns[x].first + static_cast<int>(k), y);
+        for (int c = 0; c < 3; ++c)
+          out[c] += columns[x].weights[k] * (pixel >> (16 - 8 * c) & 0xFF);
+      }
+    }
+  }
+  Photo result(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double sum[3] = {};
+      for (size_t k = 0; k < rows[y].weights.size(); ++k) {
+        const double* in = &across[((rows[y].first + k) * width + x) * 3];
+        for (int c = 0; c < 3; ++c) sum[c] += rows[y].weights[k] * in[c];
+      }
+      const auto channel = [&](int c) { return static_cast<int>(std::lround(sum[c])); };
+      result.at(x, y) = argb_of(channel(0), channel(1), channel(2));
+    }
+  }
+  return result;
 }
 
 Photo cropped(const Photo& photo, const Rect& rect) {

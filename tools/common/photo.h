@@ -73,6 +73,9 @@ struct FaceLabel {
 // Bilinear, with no low-pass. The mapping leads from the photo to the result; edges repeat.
 Photo warped(const Photo& photo, const Mapping& mapping, int width, int height);
 Photo resized(const Photo& photo, int width, int height);
+// Smaller by `scale` (at most 1), each pixel the mean of the area of the photo it covers, as a
+// camera or a good resizer makes a small face. Positions map as x' = scale x + (scale - 1) / 2.
+Photo reduced(const Photo& photo, double scale);
 Photo cropped(const Photo& photo, const Rect& rect);
 Photo mirrored(const Photo& photo);
 

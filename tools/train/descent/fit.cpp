@@ -112,6 +112,17 @@ std::vector<uint8_t> fit(const Options& options, std::vector<Sample>& samples) {
   std::memcpy(model.data() + 4, &version, 4);
   auto* stages = reinterpret_cast<int16_t*>(model.data() + 8);
 
+  // The cheek luma below which the darkest third of the faces lies, for --dark-weight.
+  float dark_below = 0;
+  if (options.dark_weight != 1 && !positives.empty()) {
+    std::vector<float> lumas;
+    lumas.reserve(positives.size());
+    for (int i : positives) lumas.push_back(samples[i].cheek_luma);
+    std::nth_element(lumas.begin(), lumas.begin() + lumas.size() / 3, lumas.end());
+    dark_below = lumas[lumas.size() / 3];
+  }
+  const auto dark_root = static_cast<float>(std::sqrt(options.dark_weight));
+
   std::vector<int32_t> features(static_cast<size_t>(count) * kSdmFeatureLength);
   for (int stage = 0; stage < kSdmStageCount; ++stage) {
 #pragma omp parallel
@@ -149,8 +160,9 @@ std::vector<uint8_t> fit(const Options& options, std::vector<Sample>& samples) {
       }
       faces[r] = s.face;
       levelled[r] = s.pass.levelled;
-      if (s.pass.levelled && levelled_root != 1.0f)
-        x.row(r) *= levelled_root, y.row(r) *= levelled_root;
+      const float root =
+          (s.pass.levelled ? levelled_root : 1.0f) * (s.cheek_luma < dark_below ? dark_root : 1.0f);
+      if (root != 1.0f) x.row(r) *= root, y.row(r) *= root;
     }
     char name[32];
     std::snprintf(name, sizeof(name), "stage %d", stage + 1);

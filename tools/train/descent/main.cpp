@@ -1,7 +1,7 @@
 // train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] [--shared N]
 //                [--detected N] [--detector-like N] [--tails N] [--wide-refine N] [--empty N]
 //                [--light] [--levelled-weight W] [--judge-levelled] [--turned N] [--from-fresh N]
-//                [--handed-stages K]
+//                [--handed-stages K] [--small N] [--dark-weight W] [--occlude N]
 //
 // Trains the descent search's tables (src/models/descent.bin) on the corpus's `train` faces with
 // doubt under 2.5 and yaw within 42 degrees. Each face gives frames as the search makes them: mode
@@ -14,7 +14,10 @@
 // first N start from boxes drawn as the detector gives them. With --from-fresh N it trains twice,
 // and the second time the first N mode 2 frames of a face start from the points that the first
 // model's mode 0 gives from such a box, as the host hands them over; with --handed-stages K those
-// frames train only the first K stages.
+// frames train only the first K stages. With --small N, one face scene in N is of the crop reduced
+// to a face 40 to 90 pixels across; with --dark-weight W the darkest third of the faces by cheek
+// luma weigh W times as much in the stages; with --occlude N one mode 0 or mode 2 scene in N has
+// a patch of a background over the mouth, the chin or a cheek.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +104,12 @@ int main(int argc, char** argv) try {
       options.handed_stages = std::stoi(argv[++i]);
     } else if (argument == "--from-fresh" && i + 1 < argc) {
       options.from_fresh = std::stoi(argv[++i]);
+    } else if (argument == "--small" && i + 1 < argc) {
+      options.small = std::max(0, std::stoi(argv[++i]));
+    } else if (argument == "--dark-weight" && i + 1 < argc) {
+      options.dark_weight = std::stod(argv[++i]);
+    } else if (argument == "--occlude" && i + 1 < argc) {
+      options.occlude = std::max(0, std::stoi(argv[++i]));
     } else if (argument == "--judge-levelled") {
       options.judge_levelled = true;
     } else if (argument == "--light") {
@@ -119,7 +128,7 @@ int main(int argc, char** argv) try {
         "usage: train_descent CORPUS OUTPUT [--seed N] [--faces N] [--fresh N] [--refine N] "
         "[--shared N] [--detected N] [--detector-like N] [--tails N] [--wide-refine N] "
         "[--empty N] [--light] [--levelled-weight W] [--judge-levelled] [--turned N] "
-        "[--from-fresh N] [--handed-stages K]\n");
+        "[--from-fresh N] [--handed-stages K] [--small N] [--dark-weight W] [--occlude N]\n");
     return 2;
   }
   options.corpus = positional[0];

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <random>
 #include <vector>
 
+#include "base/landmark_slots.h"
+#include "base/studio_swing.h"
 #include "common/photo_file.h"
 #include "landmarks/descent/model.h"
 #include "train/descent/boxes.h"
@@ -54,6 +57,53 @@ Placement random_placement(std::mt19937& random, bool may_turn, bool light, int 
     placement.ramp_degrees = uniform(random, 0, 360);
   }
   return placement;
+}
+
+// A scene of the face, placed at random. With --small N, one in N is of the crop first reduced
+// by averaging to a face 40 to 90 pixels across, as a small face of a photo reaches the search,
+// rather than sampled down bilinearly, which would alias its detail.
+GrayScene face_scene(const Photo& photo, const FaceLabel& face,
+                     const std::vector<Photo>& backgrounds, const Options& options, bool may_turn,
+                     std::mt19937& random, Placement& placement) {
+  placement = random_placement(random, may_turn, options.light, options.turned);
+  const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
+  if (options.small > 0 && random() % options.small == 0) {
+    placement.side = uniform(random, 40, 90);
+    const double scale = std::min(1.0, placement.side / face.side);
+    const Mapping reduction{scale, 0, (scale - 1) / 2, 0, scale, (scale - 1) / 2};
+    return place_face(reduced(photo, scale), face.mapped(reduction), fill, placement, random);
+  }
+  return place_face(photo, face, fill, placement, random);
+}
+
+// Something in front of part of the face, as a hand, a cup or a photo held up: a patch of a
+// background, an ellipse or a rectangle a fifth to a half of the face across, over the mouth, the
+// chin or a cheek. The labels stay, so that the stages learn to place hidden points from the rest.
+void occlude(GrayScene& scene, const Photo& background, std::mt19937& random) {
+  static constexpr int kCovered[] = {kMouthLeft, kMouthRight, kLowerLipBottom, kUpperLipTop,
+                                     kChin,      kLeftCheek,  kRightCheek};
+  const FaceLabel& face = scene.face;
+  const Position at = face.landmarks[kCovered[random() % std::size(kCovered)]];
+  const double cx = at.x + face.side * uniform(random, -0.1, 0.1);
+  const double cy = at.y + face.side * uniform(random, -0.1, 0.1);
+  const double half_width = face.side * uniform(random, 0.1, 0.25);
+  const double half_height = face.side * uniform(random, 0.1, 0.25);
+  const bool round = random() % 2 == 0;
+  const int from_x = static_cast<int>(random() % background.width);
+  const int from_y = static_cast<int>(random() % background.height);
+  const int left = std::max(0, static_cast<int>(cx - half_width));
+  const int right = std::min(scene.width - 1, static_cast<int>(cx + half_width));
+  const int top = std::max(0, static_cast<int>(cy - half_height));
+  const int bottom = std::min(scene.height - 1, static_cast<int>(cy + half_height));
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const double u = (x - cx) / half_width, v = (y - cy) / half_height;
+      if (round && u * u + v * v > 1) continue;
+      const uint32_t pixel = background.at((from_x + x - left) % background.width,
+                                           (from_y + y - top) % background.height);
+      scene.luma[static_cast<size_t>(y) * scene.width + x] = studio_y(unpack_rgb(pixel));
+    }
+  }
 }
 
 // Copies the frame and the points once the search steps have placed them.
@@ -122,12 +172,14 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
                   int face, const Options& options, const FirstModel* first, std::mt19937& random,
                   std::vector<Sample>& out) {
   const Photo photo = read_photo(crop.path);
+  const size_t first_sample = out.size();
   const int rounds = options.fresh_rounds + options.refine_rounds;
   for (int round = 0; round < rounds; ++round) {
     const bool refine = round >= options.fresh_rounds;
-    const Placement placement = random_placement(random, true, options.light, options.turned);
-    const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
-    GrayScene scene = place_face(photo, crop.face, fill, placement, random);
+    Placement placement;
+    GrayScene scene = face_scene(photo, crop.face, backgrounds, options, true, random, placement);
+    if (options.occlude > 0 && random() % options.occlude == 0)
+      occlude(scene, backgrounds[random() % backgrounds.size()], random);
     const Shape truth = descent_points_of(scene.face);
     const double span = scene.face.eye_span();
     SdmImage image = scene.image();
@@ -176,9 +228,8 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
     }
   }
   for (int round = 0; round < kFollowRounds; ++round) {
-    const Placement placement = random_placement(random, false, options.light, options.turned);
-    const Photo* fill = random() % 3 == 0 ? nullptr : &backgrounds[random() % backgrounds.size()];
-    GrayScene scene = place_face(photo, crop.face, fill, placement, random);
+    Placement placement;
+    GrayScene scene = face_scene(photo, crop.face, backgrounds, options, false, random, placement);
     const Shape truth = descent_points_of(scene.face);
     SdmImage image = scene.image();
     // The face has moved a little since the frame before, whose result was close to it.
@@ -229,6 +280,8 @@ void face_samples(Worker& worker, const FaceCrop& crop, const std::vector<Photo>
       capture(worker, image, pass, fake, face, true, out);
     }
   }
+  const auto luma = static_cast<float>(cheek_luma(photo, crop.face));
+  for (size_t i = first_sample; i < out.size(); ++i) out[i].cheek_luma = luma;
 }
 
 }  // namespace

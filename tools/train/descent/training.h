@@ -27,6 +27,7 @@ struct Sample {
   int face = 0;
   bool negative = false;  // No face there, or a window far off it: for the confidence only.
   bool handed = false;    // Mode 2 from a first model's mode 0 result.
+  float cheek_luma = 0;   // The crop's, before its light is varied.
 };
 
 struct Options {
@@ -48,6 +49,9 @@ struct Options {
   int turned = 3;               // One frame in N is of the scene turned by a quarter or more.
   int from_fresh = 0;  // Mode 2 frames a face that start from a first model's mode 0 result.
   int handed_stages = kSdmStageCount;  // Stages that those mode 2 frames train.
+  int small = 0;  // One face scene in N is of the crop reduced to a face 40 to 90 pixels across.
+  double dark_weight = 1;  // Weight in the stages of the darkest third of faces by cheek luma.
+  int occlude = 0;         // One mode 0 or mode 2 scene in N has part of the lower face covered.
 };
 
 // The tables a first training gives, for a second one whose mode 2 frames start where that
