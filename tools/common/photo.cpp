@@ -286,4 +286,14 @@ Photo read_ppm(const std::string& path) {
   return photo;
 }
 
+bool matches_label(double centre_x, double centre_y, double side, const FaceLabel& face) {
+  return std::hypot(centre_x - face.centre.x, centre_y - face.centre.y) <= 0.3 * face.side &&
+         side <= 2 * face.side && 2 * side >= face.side;
+}
+
+bool box_matches(const Rect& box, const FaceLabel& face) {
+  return matches_label((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0,
+                       box.right + 1 - box.left, face);
+}
+
 }  // namespace quarnel

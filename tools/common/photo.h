@@ -70,6 +70,12 @@ struct FaceLabel {
   FaceLabel mirrored(int photo_width) const;
 };
 
+// A detection of that centre and side finds the label when the centre lies within 0.3 of the
+// label's side and the side within a factor of 2 of it.
+bool matches_label(double centre_x, double centre_y, double side, const FaceLabel& face);
+// The same for a box whose right and bottom are its last pixels.
+bool box_matches(const Rect& box, const FaceLabel& face);
+
 // Bilinear, with no low-pass. The mapping leads from the photo to the result; edges repeat.
 Photo warped(const Photo& photo, const Mapping& mapping, int width, int height);
 Photo resized(const Photo& photo, int width, int height);

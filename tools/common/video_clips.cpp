@@ -54,14 +54,6 @@ Photo clip_frame(const Photo& scene, Motion motion, int t, const Photo& backgrou
   return picture;
 }
 
-bool box_matches(const Rect& box, const FaceLabel& face) {
-  const double side = box.right + 1 - box.left;
-  const double cx = (box.left + box.right) / 2.0;
-  const double cy = (box.top + box.bottom) / 2.0;
-  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-         side <= 2 * face.side && 2 * side >= face.side;
-}
-
 bool judged_face(const FaceLabel& face, int width, int height) {
   return face.side >= std::max(width, height) / 6.0;
 }

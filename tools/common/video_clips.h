@@ -35,10 +35,6 @@ bool after_cut(Motion motion, int t);
 Photo clip_frame(const Photo& scene, Motion motion, int t, const Photo& background,
                  std::mt19937& random);
 
-// Whether a reported box finds a labelled face: its centre within 0.3 of the side, its size
-// within a factor of 2.
-bool box_matches(const Rect& box, const FaceLabel& face);
-
 // Faces of at least a sixth of the frame's longer side are judged; the others count neither way.
 bool judged_face(const FaceLabel& face, int width, int height);
 

@@ -57,11 +57,7 @@ bool detect(const Photo& photo, std::vector<Detection>& found, MemHandle memory 
 }
 
 bool matches(const Detection& detection, const FaceLabel& face) {
-  const double side = detection.box.right + 1 - detection.box.left;
-  const double cx = (detection.box.left + detection.box.right) / 2.0;
-  const double cy = (detection.box.top + detection.box.bottom) / 2.0;
-  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-         side <= 2 * face.side && 2 * side >= face.side;
+  return box_matches(detection.box, face);
 }
 
 // The roll the integrated engine gives an orientation code, counter-clockwise.

@@ -74,10 +74,7 @@ std::vector<Rect> detector_boxes(const Photo& photo) {
 // The detector's box of a labelled face, if it found one.
 bool box_of(const std::vector<Rect>& boxes, const FaceLabel& face, Rect* out) {
   for (const Rect& box : boxes) {
-    const double side = box.right + 1 - box.left;
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    if (std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-        side <= 2 * face.side && 2 * side >= face.side) {
+    if (box_matches(box, face)) {
       *out = box;
       return true;
     }

@@ -162,10 +162,8 @@ double outward(const Outline& found, const FaceLabel& face) {
 }
 
 bool matches(const Rect& box, const FaceLabel& face) {
-  const double side = box.right - box.left;
-  const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-         side <= 2 * face.side && 2 * side >= face.side;
+  return matches_label((box.left + box.right) / 2.0, (box.top + box.bottom) / 2.0,
+                       box.right - box.left, face);
 }
 
 struct FaceResult {

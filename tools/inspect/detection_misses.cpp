@@ -30,13 +30,6 @@ constexpr int kPriority = 8;
 constexpr int kScale = 16;
 constexpr int kWorkingSide = 320;
 
-bool matches(const Rect& box, const FaceLabel& face) {
-  const double side = box.right + 1 - box.left;
-  const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-  return std::hypot(cx - face.centre.x, cy - face.centre.y) <= 0.3 * face.side &&
-         side <= 2 * face.side && 2 * side >= face.side;
-}
-
 struct Detected {
   Rect box;
   int32_t orientation;
@@ -69,7 +62,7 @@ std::vector<Rect> detected(const Photo& photo) {
 
 bool any_matches(const std::vector<Rect>& boxes, const FaceLabel& face) {
   for (const Rect& box : boxes)
-    if (matches(box, face)) return true;
+    if (box_matches(box, face)) return true;
   return false;
 }
 
