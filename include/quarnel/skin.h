@@ -114,14 +114,16 @@ const Version* QPL_GetPellaniVersion();
 const Version* QPL_GetSkinMaskVersion();
 
 // Image helpers over the skin format enum. A pixel word holds Y or R in bits 16 to 23, then the
-// two chroma or the G and B bytes.
+// two chroma or the G and B bytes. A pixel outside the image, or of an image without pixels, is
+// neither written nor read (it reads 0).
 void QPL_SetPixel(const SkinImage* image, int32_t x, int32_t y, uint32_t pixel);
 uint32_t QPL_GetPixel(const SkinImage* image, int32_t x, int32_t y);
 // A view of the image from (x, y) on; returns out.
 SkinImage* QPL_ImgOffSet(SkinImage* out, const SkinImage* image, int32_t x, int32_t y);
 // Copies pixels between images of one format and size. 0, kErrUnsupportedFormat, kSkinFailed.
 int32_t QPL_Cpy(const SkinImage* source, SkinImage* destination);
-// Converts pixels between two formats of one size.
+// Converts pixels between two formats of one size. 0; kErrInvalidParam for a null record;
+// kErrUnsupportedFormat, with nothing written, for a pair that it cannot convert.
 int32_t QPL_ImgFmtTrans(const SkinImage* source, SkinImage* destination);
 // Frees pixels made by QPL_ImgCreate; the record is left as it is.
 void QPL_ImgRelease(MemHandle memory, SkinImage* image);

@@ -72,6 +72,12 @@ SkinImage translated(const SkinImage& image) {
   return copy;
 }
 
+// A pixel that the single-pixel helpers may touch: inside an image that has pixels.
+bool holds_pixel(const SkinImage* image, int32_t x, int32_t y) {
+  return image != nullptr && image->plane[0] != nullptr && x >= 0 && y >= 0 && x < image->width &&
+         y < image->height;
+}
+
 constexpr Version kVersion = {
     3, 1, 0, 10605, "1.0.10605", "26/12/2026", "Copyright 2026 The Quarnel Authors"};
 
@@ -179,13 +185,13 @@ const Version* QPL_GetPellaniVersion() { return &kVersion; }
 const Version* QPL_GetSkinMaskVersion() { return QSE_GetVersion(); }
 
 void QPL_SetPixel(const SkinImage* image, int32_t x, int32_t y, uint32_t pixel) {
-  if (image == nullptr) return;
+  if (!holds_pixel(image, x, y)) return;
   const SkinImage copy = translated(*image);
   PL31ImgSetPixel(&copy, x, y, pixel);
 }
 
 uint32_t QPL_GetPixel(const SkinImage* image, int32_t x, int32_t y) {
-  if (image == nullptr) return 0;
+  if (!holds_pixel(image, x, y)) return 0;
   const SkinImage copy = translated(*image);
   return PL31ImgGetPixel(&copy, x, y);
 }

@@ -1,6 +1,7 @@
 // The context API, mask detection on a real portrait, and the non-local filter's main rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -197,6 +198,24 @@ TEST(SkinMaskHelpers, SoftBinsAndSmallAreas) {
   ASSERT_EQ(PL31RemoveSmallAreaMask(nullptr, &mask), kOk);
   EXPECT_EQ(pixels[0], 0);
   EXPECT_EQ(pixels[32], 255);
+}
+
+TEST(SkinImageHelpers, SinglePixelsStayInsideTheImage) {
+  // A 4 x 2 gray image followed by guard bytes.
+  std::vector<uint8_t> bytes(4 * 2 + 4, 0);
+  SkinImage image{4, 2, kSkinFormatGray, {4}, {bytes.data()}};
+  QPL_SetPixel(&image, 3, 1, 0x7Bu << 16);
+  EXPECT_EQ(bytes[7], 0x7B);
+  EXPECT_EQ(QPL_GetPixel(&image, 3, 1) >> 16, 0x7Bu);
+  for (const Point outside : {Point{4, 0}, Point{-1, 0}, Point{0, 2}, Point{0, -1}}) {
+    QPL_SetPixel(&image, outside.x, outside.y, 0xFFu << 16);
+    EXPECT_EQ(QPL_GetPixel(&image, outside.x, outside.y), 0u);
+  }
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), 11);
+  SkinImage empty = image;
+  empty.plane[0] = nullptr;
+  QPL_SetPixel(&empty, 0, 0, 0);
+  EXPECT_EQ(QPL_GetPixel(&empty, 0, 0), 0u);
 }
 
 // A block of 24 x 24 valid samples with margins of 8.
