@@ -67,6 +67,7 @@ int32_t QFD_UninitialFaceEngine(quarnel::MemHandle memory, QFD_HANDLE handle);
 // null handle.
 int32_t QFD_SetFaceOutPriority(QFD_HANDLE handle, int32_t priority);
 
+// The static version record.
 const quarnel::Version* Quarnel_Face_Detection_GetVersion();
 
 }  // extern "C"

@@ -279,10 +279,13 @@ EngineHandle QNV_Release(EngineHandle engine);
 
 // The most faces a detection keeps; above 32 it is 32. -2 for a null context.
 int32_t QNV_SetMaxFaceNum(EngineHandle engine, int32_t count);
-// Where a still image lies in the last video frame, for mapping tracked faces onto it. -2 for null.
+// How a still image stands against the last video frame, for mapping the tracked faces and their
+// landmarks onto it in the next reset: where it lies in the frame; whether the frames are mirrored
+// (non-zero `flipped`), top to bottom when `vertical` is non-zero and left to right otherwise; and
+// its turn against the video in degrees, where negative (the default) maps no faces. Each stores
+// its values and returns 0, or -2 for a null context.
 int32_t QNV_ImageOffset(EngineHandle engine, int32_t x, int32_t y);
 int32_t QNV_EnableVideoFlip(EngineHandle engine, int32_t flipped, int32_t vertical);
-// The still image's turn against the video in degrees; negative (the default) maps no faces.
 int32_t QNV_VideoImageDiff(EngineHandle engine, int32_t degrees);
 
 // Process-wide hooks, null to remove; they outlive every context. With both print hooks set only
@@ -374,6 +377,7 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
                            ImageRecord* record, uint32_t* colours, const uint8_t* payload,
                            int32_t size, ImageDecoder decode);
 // Frees a record's planes, key points and blob and clears their pointers; sizes and name stay.
+// 0, or -2 for a null record.
 int32_t _ReleaseImgRecord(MemHandle memory, ImageRecord* record);
 // The record's name, or null for a null record.
 const char* QNV_GetModelName(EngineHandle engine, const ImageRecord* record);
@@ -417,7 +421,8 @@ int32_t QNV_GetEyeMask(EngineHandle engine, int32_t face, MakeupAreaMask* left,
                        MakeupAreaMask* right);
 // Copies faces, rolls, landmarks and the previous image from `source` into `destination`. 0, -2.
 int32_t QNV_CopyInfo(EngineHandle destination, EngineHandle source);
-// One face's landmarks, their count and its rectangle, each written when asked for.
+// One face's landmarks, their count and its rectangle, each written when asked for; `points` needs
+// room for 95. Nothing is written for a null context or a face outside 0..31.
 void QNV_GetFeaturePoints(EngineHandle engine, int32_t face, Point* points, int32_t* count,
                           Rect* rect);
 // Draws the outline of [left, right) x [top, bottom), 2 * half_thickness + 1 wide, clipped.

@@ -48,25 +48,31 @@ class CVelisto {
   virtual ~CVelisto();
 
   // Allocates the parameter block and creates the engine. A second call while initialised only
-  // logs. On failure everything is released again.
+  // logs. On failure everything is released again. 0, 4, or QNV_Create's code.
   int32_t Init(DataType type);
+  // Creates the engine context alone (0 or QNV_Create's code), and releases it; the settings and
+  // the face list stay.
   int32_t InitEngine();
   void UninitEngine();
   // Releases the engine, the parameter block and the face list.
   void Uninit();
 
-  // Zeroes the settings and reads a style file into them.
+  // Zeroes the settings and reads a style file into them; the buffer stays the caller's and is not
+  // kept. 0, 5 before Init, 2 for no data, or QNV_LoadParamFromConfig's code.
   int32_t LoadStyle(const uint8_t* buffer, int32_t size);
 
   // Detects (or, with `input`, takes at most 32 given) faces, prepares them, and hands out the
-  // facade's face list, which stays the facade's.
+  // facade's face list, which stays the facade's until the next FaceDetect or Uninit. 0, 5 before
+  // Init, 2 for more than 32 given faces, 4, or the engine's code.
   int32_t FaceDetect(const quarnel::Offscreen* image, const quarnel::FaceList* input, int32_t scale,
                      int32_t max_faces, quarnel::FaceList** out);
   int32_t FaceDetect(const quarnel::Offscreen* image, int32_t scale, int32_t max_faces,
                      quarnel::FaceList** out);
-  // Copies the count, rectangles, rolls and confidences; the landmark word stays.
+  // Copies the count, rectangles, rolls and confidences; the landmark word stays. 0, 5, 2.
   int32_t GetFaces(const quarnel::FaceList* faces, quarnel::FaceList* output);
-  // Runs one pass over all faces (face index outside the list) or one of several.
+  // Runs one pass over all faces (a negative face index) or one of several, from `source` into
+  // `destination`, which may be the same image. 0, 5 before Init, 2 for a null argument or a face
+  // index past the list, or the engine's code.
   int32_t Process(const quarnel::FaceList* faces, const quarnel::Offscreen* source,
                   const quarnel::Offscreen* destination, int32_t face_index);
   // 1 when the style supplied what the feature needs, or the feature needs nothing; else 0.
@@ -97,7 +103,8 @@ class CVelisto {
   void SetEyeShadowInfo(const quarnel::EyeShadowInfo* info);
   void SetBlushInfo(const quarnel::BlushInfo* info);
 
-  // A level reads 0 unless face 0 has the feature enabled.
+  // A level reads 0 unless face 0 has the feature enabled. The three Info getters fill the
+  // caller's record: 0, 5 before Init, 2 for a null record.
   int32_t GetSkinSoftenLevel();
   int32_t GetSkinBrightLevel();
   int32_t GetSkinRuddyLevel();
@@ -135,11 +142,14 @@ class CVelistoEx {
   CVelistoEx& operator=(const CVelistoEx&) = delete;
   virtual ~CVelistoEx();
 
-  // Creates the inner object, or releases and re-creates its engine.
+  // Until Init has made the inner object, the calls that return a code give 5, a level reads 0 and
+  // a setter does nothing; otherwise they are CVelisto's.
+
+  // Creates the inner object, or releases and re-creates its engine. 0, 4, or CVelisto::Init's.
   int32_t Init(DataType type);
   int32_t LoadStyle(const uint8_t* buffer, int32_t size);
   // Detects and prepares the faces of `image` (at most `max_faces`, or the given `input` faces)
-  // and copies them to `output` when given.
+  // and copies them to `output` when given. 0 or CVelisto::FaceDetect's code.
   int32_t Preprocess(const quarnel::Offscreen* image, int32_t max_faces,
                      const quarnel::FaceList* input, quarnel::FaceList* output);
   // One pass over every face of the last Preprocess.

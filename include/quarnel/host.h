@@ -26,19 +26,22 @@ extern CVelistoEx engine;
 // only logged.
 JNIEXPORT jboolean JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_InitQuarnel(
     JNIEnv* env, jclass type, jobject asset_manager);
+// Releases the facade's engine and settings; a later nivaro returns its photo unretouched until
+// InitQuarnel runs again. Safe without an InitQuarnel.
 JNIEXPORT void JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_UnInitQuarnel(JNIEnv* env,
                                                                                       jclass type);
 // Applies one effect (1 softening, 2 slender face, 3 eye enlargement, 4 blush in colour
 // c0 + 256 c1 + 65536 c2, 5 brightening) at a level of 0..100 to the faces of a photo of width x
 // height pixels, and returns a new array with the result. Any other effect, or a failure in the
 // engine, returns the photo after the colour round trip alone. Null for a null or short array, a
-// side of 0 or less, or a photo too large to convert.
+// side of 0 or less, a photo too large to convert, or no memory for the converted copies.
 JNIEXPORT jintArray JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_nivaro(
     JNIEnv* env, jclass type, jintArray pixels, jint width, jint height, jint effect, jint level,
     jint colour0, jint colour1, jint colour2);
 
 // 1 once the facade is initialised and the style loaded or missing, else 0.
 int32_t DInit_Quarnel(JNIEnv* env, jobject asset_manager);
+// UnInitQuarnel's body.
 void DUnInit_Quarnel();
 // Loads the style asset into `facade`: 0 when loaded or when there is none, else the failure,
 // after which `engine` has been released.

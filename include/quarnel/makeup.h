@@ -84,7 +84,11 @@ QUARNEL_ASSERT_SIZE_32(MakeupPoints, 8);
 // An 8-bit mask over the rectangle of the image that it covers.
 using MakeupAreaMask = AreaMask;
 
-// Colours here are 0x00BBGGRR, intensities 0..100 (stored as given).
+// Colours here are 0x00BBGGRR, intensities 0..100 (stored as given). A setter that takes a
+// single value, and every switch, returns 0, or kErrInvalidParam for a null context. The area
+// getters write the image rectangles that a feature's template covers: 0, kErrInvalidParam,
+// kMakeupNoPoints, or the template's kMakeupNoTemplate, kMakeupBadTemplatePoints or
+// kMakeupBadPointCount.
 
 extern "C" {
 
@@ -103,7 +107,8 @@ int32_t QFM_SetFaceMask(MakeupEngine* engine, const Offscreen* mask);
 Offscreen* QFM_TransToInteriorImgFmt(Offscreen* destination, const Offscreen* source);
 // The static version record.
 const Version* QFM_GetCommonVersion();
-// Draws the rectangle's outline into the image, for diagnosis.
+// Draws the rectangle's outline into the image, for diagnosis. 0, or kErrInvalidParam for a null
+// image or rectangle.
 int32_t QFM_DrawRect(const Offscreen* image, const Rect* rect, int32_t thickness, uint32_t colour);
 
 // Parses a blob of templates in place into the context's slots; the blob must outlive them. A
@@ -133,7 +138,8 @@ int32_t QFM_AutoTuneOutlinePts(MakeupEngine* engine, Point* points, int32_t coun
 // Sets the lip key points of a lip mode. 0, kErrInvalidParam, kMakeupBadLipMode.
 int32_t QFM_SetLipKeyPts(MakeupEngine* engine, const MakeupPoints* outer, const MakeupPoints* inner,
                          int32_t mode);
-// Hands out the context's lip key points, in its own buffer.
+// Hands out the lip key points of a lip mode as copies in the context's own buffer, valid until
+// the next call. 0, kErrInvalidParam, kMakeupBadLipMode.
 int32_t QFM_GetLipKeyPts(MakeupEngine* engine, MakeupPoints* outer, MakeupPoints* inner,
                          int32_t mode);
 

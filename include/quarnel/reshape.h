@@ -67,12 +67,16 @@ int32_t OZM_SetIntensity(void* handle, int32_t intensities[2]);
 int32_t OZM_Transform(void* handle, const Offscreen* image, const ReshapingFaceInfo* faces,
                       const Offscreen* destination);
 
-// Reshapes one work region, a view whose size equals `region`'s, into `destination` or in place.
+// Reshapes one work region, a view whose size equals `region`'s, into `destination` (of the
+// view's size) or in place. kOk, kResultInvalidParam for a null argument or sizes that disagree,
+// or the warp's failure.
 int32_t OZM_DoTransform(void* handle, const Offscreen* work, const Offscreen* destination,
                         const Rect* region);
 
-// Builds the work regions of one face and points `regions` at the handle's list. The image is
-// read for its format and size only.
+// Builds the work regions of one face and points `regions` at the handle's list, valid until the
+// next call on the handle. The image is read for its format and size only. kOk,
+// kResultInvalidParam, kResultUnsupported for a format or landmark count it cannot use,
+// kResultOutOfMemory.
 int32_t OZM_GetTransformRegion(void* handle, const Offscreen* image, const Rect* face_rect,
                                int32_t orientation, const Point* points, int32_t points_per_face,
                                int32_t type, const int32_t* intensities, RegionList** regions);

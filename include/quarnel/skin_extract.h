@@ -104,7 +104,9 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
 // faces resets the extractor. 0 or a failure above.
 int32_t QSE_Video_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
                               const SkinFaceInfo* faces, MattingMask* mask);
-// Mattes faces first..last (inclusive, in reduced-image coordinates) into their own masks.
+// Mattes faces first..last (inclusive, in reduced-image coordinates) into masks[first..last],
+// which the caller gives with their buffers and sizes, and updates those faces' slots. 0,
+// kSkinExtractInvalid, kSkinExtractNull for a missing mask, or a failure above.
 int32_t QSE_Video_SkinExtractFaces(MemHandle memory, SkinExtractor* extractor,
                                    const SkinFaceInfo* faces, const Offscreen* reduced,
                                    int32_t first, int32_t last, UtilityMask** masks);
