@@ -50,8 +50,8 @@ class CVelisto {
   // Allocates the parameter block and creates the engine. A second call while initialised only
   // logs. On failure everything is released again. 0, 4, or QNV_Create's code.
   int32_t Init(DataType type);
-  // Creates the engine context alone (0 or QNV_Create's code), and releases it; the settings and
-  // the face list stay.
+  // InitEngine creates the engine context alone (0 or QNV_Create's code) and UninitEngine
+  // releases it; the settings and the face list stay.
   int32_t InitEngine();
   void UninitEngine();
   // Releases the engine, the parameter block and the face list.
@@ -63,7 +63,7 @@ class CVelisto {
 
   // Detects (or, with `input`, takes at most 32 given) faces, prepares them, and hands out the
   // facade's face list, which stays the facade's until the next FaceDetect or Uninit. 0, 5 before
-  // Init, 2 for more than 32 given faces, 4, or the engine's code.
+  // Init, 2 for a given face count outside 0..32, 4, or the engine's code.
   int32_t FaceDetect(const quarnel::Offscreen* image, const quarnel::FaceList* input, int32_t scale,
                      int32_t max_faces, quarnel::FaceList** out);
   int32_t FaceDetect(const quarnel::Offscreen* image, int32_t scale, int32_t max_faces,
