@@ -26,8 +26,8 @@ extern CVelistoEx engine;
 // only logged.
 JNIEXPORT jboolean JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_InitQuarnel(
     JNIEnv* env, jclass type, jobject asset_manager);
-// Releases the facade's engine and settings; a later nivaro returns its photo unretouched until
-// InitQuarnel runs again. Safe without an InitQuarnel.
+// Releases the facade's engine and settings; until InitQuarnel runs again, nivaro gives the photo
+// after the colour round trip alone. Safe without an InitQuarnel.
 JNIEXPORT void JNICALL Java_com_ovik_gallery_filtershow_filters_Quarnel_UnInitQuarnel(JNIEnv* env,
                                                                                       jclass type);
 // Applies one effect (1 softening, 2 slender face, 3 eye enlargement, 4 blush in colour
