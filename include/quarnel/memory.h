@@ -1,8 +1,9 @@
 // The memory layer that every engine allocates through.
 //
 // A null handle means the process heap. Any other handle is a first-fit pool laid over a buffer of
-// the caller's: it keeps no state outside that buffer, aligns blocks to 4 bytes and takes no lock,
-// so a pool belongs to one thread at a time. Failure is a null pointer.
+// the caller's: it keeps no state outside that buffer, aligns blocks to 4 bytes on 32-bit targets
+// and for any type on 64-bit ones, and takes no lock, so a pool belongs to one thread at a time.
+// Failure is a null pointer.
 #pragma once
 
 #include "quarnel/types.h"

@@ -1,7 +1,7 @@
 // Movable owners of memory that comes from the caller's memory handle.
 //
-// They check their size arithmetic and align for their element type, which a pool does not. A
-// failed allocation gives an empty owner, which converts to false.
+// They check their size arithmetic and align for their element type, beyond the word that a pool
+// gives on 32-bit targets. A failed allocation gives an empty owner, which converts to false.
 #pragma once
 
 #include <cstddef>

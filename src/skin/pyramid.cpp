@@ -103,7 +103,6 @@ int32_t PL31PB_CreateFrame(MemHandle memory, PL31PB* pyramid, int32_t levels) {
     const int32_t blocks = 2 * levels - 1;
     const int64_t bytes = int64_t{blocks} * static_cast<int64_t>(sizeof(PL31CB) + sizeof(int32_t));
     if (bytes > INT32_MAX) return kErrOutOfMemory;
-    // The records hold pointers, and a pool hands out 4-byte alignment only.
     void* frame = allocate_aligned(memory, bytes, 1, alignof(PL31CB));
     if (frame == nullptr) return kErrOutOfMemory;
     std::memset(frame, 0, static_cast<size_t>(bytes));

@@ -10,6 +10,7 @@
 #include "skin/context.h"
 #include "skin/masks.h"
 #include "skin/nl_filter.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -135,6 +136,31 @@ TEST(SkinContext, DetectsTheSkinOfAPortraitOnceAndCachesIt) {
     EXPECT_EQ(again.data, mask.data);
     QPL_UnInit(engine);
   }
+}
+
+// A context in a memory pool holds the faces, their rolls and outlines and its workers there, finds
+// the mask it finds on the heap, and gives every block back.
+TEST(SkinContext, WorksInAMemoryPool) {
+  const Portrait& portrait = astronaut();
+  Nv21 photo = yuv_of(portrait.photo);
+  std::array<Point, kLandmarkCount> points = portrait.face.points();
+  Rect face = portrait.face.box();
+  int32_t roll = 0;
+  OutlineEntry outline = {points.data(), kLandmarkCount};
+  const SkinFaces faces = {&face, &roll, &outline, 1, nullptr};
+  TestPool pool(8 << 20);
+  std::vector<uint8_t> masks[2];
+  for (MemHandle memory : {MemHandle{nullptr}, pool.handle()}) {
+    SkinEngine* engine = nullptr;
+    ASSERT_EQ(QPL_Init(memory, kSkinWholeImage, &engine), kOk);
+    ASSERT_EQ(QPL_ResetFacesInImage(engine, &photo.image, &faces), kOk);
+    SkinMask mask{};
+    ASSERT_EQ(QPL_SkinMaskDetect(engine, nullptr, nullptr, &mask), kOk);
+    masks[memory != nullptr].assign(mask.data, mask.data + mask.pitch * mask.height);
+    QPL_UnInit(engine);
+  }
+  EXPECT_EQ(masks[0], masks[1]);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 // Every flag combination with the face's landmarks as 95, 16 and 4 points: the colour model with

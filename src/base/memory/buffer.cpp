@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/memory/pool.h"
+
 namespace quarnel {
 namespace {
 
-constexpr size_t kPoolAlignment = 4;
-
-// The heap aligns for any type. A pool block is over-allocated instead, and the byte before the
-// aligned address says how far that lies from the block's start.
+// The heap aligns for any type. A pool block that is not aligned enough is over-allocated
+// instead, and the byte before the aligned address says how far that lies from the block's start.
 bool needs_shift(MemHandle memory, size_t alignment) {
-  return memory != nullptr && alignment > kPoolAlignment;
+  return memory != nullptr && alignment > static_cast<size_t>(kPoolAlignment);
 }
 
 }  // namespace

@@ -1,5 +1,12 @@
 // The first-fit pool: a chain of blocks that tile the caller's buffer, closed by an end marker. No
 // two free blocks are ever adjacent.
+//
+// Each block is an 8-byte header and its data. A block's size keeps header and data together a
+// multiple of the pool's alignment, and the first header lies 8 bytes before an aligned address,
+// so every data pointer is aligned. With the 4-byte alignment of 32-bit targets this is the plain
+// rule: sizes are multiples of 4 and the pool starts at its buffer's first word.
+#include "base/memory/pool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,7 +21,7 @@ namespace {
 struct Block {
   static constexpr int32_t kEndMarker = -1;
 
-  int32_t size;  // Of the data that follows; a multiple of 4.
+  int32_t size;  // Of the data that follows; with the header, a multiple of kPoolAlignment.
   int32_t used;
 
   uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
@@ -28,8 +35,12 @@ constexpr int32_t kHeaderBytes = sizeof(Block);
 constexpr int32_t kMinRemainder = 32;
 constexpr int32_t kMinRemainderOnShrink = 33;
 
-bool is_valid_request(int32_t size) {
-  return size > 0 && size <= std::numeric_limits<int32_t>::max() - 3;
+// The data size of a block that holds `size` bytes, or 0 when no block can.
+int32_t block_size(int32_t size) {
+  if (size <= 0) return 0;
+  const int64_t rounded = round_up<int64_t>(int64_t{size} + kHeaderBytes, kPoolAlignment);
+  const int64_t data = rounded - kHeaderBytes;
+  return data <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(data) : 0;
 }
 
 void absorb_next_if_free(Block* block) {
@@ -61,8 +72,13 @@ Found find_block(MemHandle pool, const void* data) {
 
 MemHandle MMemMgrCreate(void* buffer, int32_t length) {
   if (!buffer) return nullptr;
-  const auto skipped = static_cast<int>(-reinterpret_cast<uintptr_t>(buffer) & 3);
-  const int64_t data_bytes = ((int64_t{length} - skipped) & ~3) - 2 * kHeaderBytes;
+  // The first header, and the end marker with it, lie 8 bytes before an aligned address.
+  const auto address = reinterpret_cast<uintptr_t>(buffer);
+  const auto skipped = static_cast<int64_t>(
+      round_up<uintptr_t>(address + kHeaderBytes, kPoolAlignment) - kHeaderBytes - address);
+  const int64_t usable =
+      ((int64_t{length} - skipped - kHeaderBytes) & ~int64_t{kPoolAlignment - 1}) + kHeaderBytes;
+  const int64_t data_bytes = usable - 2 * kHeaderBytes;
   if (data_bytes <= 0) return nullptr;
   auto* first =
       new (static_cast<uint8_t*>(buffer) + skipped) Block{static_cast<int32_t>(data_bytes), 0};
@@ -73,8 +89,8 @@ MemHandle MMemMgrCreate(void* buffer, int32_t length) {
 MemHandle MMemMgrDestroy(MemHandle pool) { return pool; }
 
 void* MMemAllocStatic(MemHandle pool, int32_t size) {
-  if (!pool || !is_valid_request(size)) return nullptr;
-  size = round_up(size, 4);
+  size = block_size(size);
+  if (!pool || size == 0) return nullptr;
   for (auto* block = static_cast<Block*>(pool); !block->is_end(); block = block->next()) {
     if (block->used || block->size < size) continue;
     trim(block, size, kMinRemainder);
@@ -94,11 +110,11 @@ void MMemFreeStatic(MemHandle pool, void* block) {
 }
 
 void* MMemReallocStatic(MemHandle pool, void* block, int32_t size) {
-  if (!pool || !is_valid_request(size)) return nullptr;
+  if (!pool || block_size(size) == 0) return nullptr;
   if (!block) return MMemAllocStatic(pool, size);
   Block* current = find_block(pool, block).block;
   if (!current) return nullptr;
-  size = round_up(size, 4);
+  size = block_size(size);
 
   if (current->size >= size) {
     trim(current, size, kMinRemainderOnShrink);

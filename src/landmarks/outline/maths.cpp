@@ -152,7 +152,8 @@ void BubbleSortRects(RankedList* list) {
 }
 
 // The work arrays are sized from the arguments, so any cluster and dimension count is safe;
-// kGvsRefused when they cannot be had.
+// kGvsRefused when they cannot be had, since the labels are then left unwritten and a caller that
+// took them would index its clusters with whatever they held.
 int32_t KMeansCluster(MemHandle memory, const float* samples, int32_t n, int32_t dims,
                       int32_t clusters, int32_t* labels, int32_t max_iterations, double eps) {
   if (n <= 0 || dims <= 0 || clusters <= 0 || samples == nullptr || labels == nullptr) return kOk;
