@@ -200,15 +200,21 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   const int32_t orientations = saved.orient_priority > 5 ? 4 : 3;
   bool full = false;
   bool cancelled = false;
-  for (int32_t orientation = 1; orientation <= orientations && !full && !cancelled; ++orientation) {
+  bool starved = false;
+  for (int32_t orientation = 1; orientation <= orientations && !full && !cancelled && !starved;
+       ++orientation) {
     for (int32_t k = 0; k < kPasses && !full; ++k) {
       e.prepMode = std::min(k, static_cast<int32_t>(kPrepQuadrant));
       if (k >= kPrepQuadrant) e.detectQuadrant = k - kPrepQuadrant;
       e.frameCounter = 0;
-      QMFPQF_FaceFeatureDetect(memory, tracker, internal, result, orientation, early_result,
-                               early_result_user, abort, abort_user);
+      // A pass that ran out of memory searched only part of the image: its faces, and the
+      // verdict that there are none, cannot be trusted.
+      starved =
+          QMFPQF_FaceFeatureDetect(memory, tracker, internal, result, orientation, early_result,
+                                   early_result_user, abort, abort_user) == kResultOutOfMemory;
       full = collect(found, *result, capacity);
       drop_all_tracks(t, e.maxFaceNum);
+      if (starved) break;
       if (e.cancelled) {
         cancelled = true;
         break;
@@ -216,7 +222,9 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
     }
     if (found.count > 0) break;
   }
-  if (!cancelled) {
+  if (starved) {
+    result->count = 0;
+  } else if (!cancelled) {
     result->count = found.count;
     result->orientCode = found.orient_code;
     for (int32_t f = 0; f < found.count; ++f) {
@@ -228,7 +236,7 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   }
   restore(e, t, saved);
   release();
-  return kOk;
+  return starved ? kResultOutOfMemory : kOk;
 }
 
 }  // extern "C"

@@ -367,6 +367,32 @@ TEST(TrackerStill, FindsAPortraitAndLeavesTheTrackerAsNew) {
             2);
 }
 
+// In a pool too small for some pass, the still search says so: it never reports success without
+// the face that is there.
+TEST(TrackerStill, RunningOutOfMemoryIsReported) {
+  const Frame video = nv21_frame(640, 480);
+  Tracker tracker(video.host(), 4, 16, kTrackerPriorityVideo);
+  const Portrait& sample = astronaut();
+  const Frame still_frame(sample.photo, Layout::kI420);
+  const Offscreen still = still_frame.host();
+  TrackerResult& result = tracker.result();
+  int refused = 0;
+  for (int32_t kilobytes = 20; kilobytes <= 400; kilobytes += 20) {
+    TestPool pool(kilobytes << 10);
+    const int32_t status = QFT_StillImageFaceDetection(pool.handle(), tracker.handle(), &still,
+                                                       &result, nullptr, nullptr, nullptr, nullptr);
+    if (status == 4) {
+      ++refused;
+      EXPECT_EQ(result.count, 0) << kilobytes;
+    } else {
+      ASSERT_EQ(status, 0) << kilobytes;
+      EXPECT_TRUE(reports_face(result, sample.face)) << kilobytes;
+    }
+    EXPECT_TRUE(pool.is_all_free()) << kilobytes;
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Faces come and go for 10,000 frames: every call succeeds, and the pool the tracker lives in
 // ends each cycle as it began.
 TEST(TrackerSlow, TenThousandFramesWithinAPool) {
