@@ -107,6 +107,14 @@ IntegralWindow integral_window(const uint8_t* patch) {
   return window;
 }
 
+std::vector<IntegralWindow> integral_windows(const std::vector<uint8_t>& patches) {
+  std::vector<IntegralWindow> windows(patches.size() / kPatchPixels);
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < static_cast<int>(windows.size()); ++i)
+    windows[i] = integral_window(patches.data() + static_cast<size_t>(i) * kPatchPixels);
+  return windows;
+}
+
 int32_t haar_feature_value(const HaarFeature& feature, const IntegralWindow& window) {
   HaarTerm terms[kHaarMaxRects];
   int count = 0;
@@ -120,34 +128,20 @@ int32_t haar_feature_value(const HaarFeature& feature, const IntegralWindow& win
   return haar_value(corners, weights, kHaarMaxRects, window.sums);
 }
 
-HaarFamily::HaarFamily(const std::vector<IntegralWindow>& positives,
-                       const std::vector<IntegralWindow>& negatives)
-    : count_(static_cast<int>(positives.size() + negatives.size())),
-      positives_(static_cast<int>(positives.size())),
-      sums_(static_cast<size_t>(kIntegralCells) * count_),
-      inv_(count_) {
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count_; ++i) {
-    const IntegralWindow& window = i < positives_ ? positives[i] : negatives[i - positives_];
-    inv_[i] = window.inv_deviation;
-    for (int c = 0; c < kIntegralCells; ++c)
-      sums_[static_cast<size_t>(c) * count_ + i] = window.sums[c];
-  }
-}
-
 void HaarFamily::differences(const Feature& feature, int32_t* out) const {
   HaarTerm terms[kHaarMaxRects];
-  int count = 0;
-  base_terms_of(feature, terms, &count);
-  std::fill(out, out + count_, 0);
-  for (int t = 0; t < count; ++t) {
+  int term_count = 0;
+  base_terms_of(feature, terms, &term_count);
+  const int windows = count();
+  std::fill(out, out + windows, 0);
+  for (int t = 0; t < term_count; ++t) {
     const HaarCorners c = corners_of(terms[t].box, kIntegralSide);
-    const int32_t* tl = sums_.data() + static_cast<size_t>(c.top_left) * count_;
-    const int32_t* tr = sums_.data() + static_cast<size_t>(c.top_right) * count_;
-    const int32_t* bl = sums_.data() + static_cast<size_t>(c.bottom_left) * count_;
-    const int32_t* br = sums_.data() + static_cast<size_t>(c.bottom_right) * count_;
+    const int32_t* tl = row(c.top_left);
+    const int32_t* tr = row(c.top_right);
+    const int32_t* bl = row(c.bottom_left);
+    const int32_t* br = row(c.bottom_right);
     const int32_t weight = terms[t].weight;
-    for (int i = 0; i < count_; ++i) out[i] += weight * (br[i] - tr[i] - bl[i] + tl[i]);
+    for (int i = 0; i < windows; ++i) out[i] += weight * (br[i] - tr[i] - bl[i] + tl[i]);
   }
 }
 

@@ -421,42 +421,15 @@ int train_haar(const Options& options) {
     if (!sources[i].has_face) fills.push_back(sources[i].gray);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
-  std::vector<IntegralWindow> positives;
-  {
-    const std::vector<char> dark =
-        options.dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
-    std::vector<std::vector<IntegralWindow>> per_crop(crops.size());
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
-      const FaceCrop& crop = crops[index];
-      Gray gray;
-      for (int mirror = 0; mirror < 2; ++mirror) {
-        const FaceLabel face = mirror ? crop.face.mirrored(0) : crop.face;
-        if (face.yaw < options.pose->min_yaw || face.yaw > options.pose->max_yaw) continue;
-        if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
-        const Gray image = mirror ? mirrored(gray) : gray;
-        const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-        const int copies =
-            copies_of(options) + (!dark.empty() && dark[index] ? options.dark_copies : 0);
-        for (int copy = 0; copy < copies; ++copy) {
-          std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
-                                 mirror << 10 ^ copy);
-          uint8_t patch[kPatchPixels];
-          if (face_window(image, placed, options.pose->roll, Jitter{0.1, 1.0, 10.0}, fills, random,
-                          patch))
-            per_crop[index].push_back(integral_window(patch));
-        }
-      }
-    }
-    for (auto& list : per_crop) positives.insert(positives.end(), list.begin(), list.end());
-  }
+  const std::vector<IntegralWindow> positives = integral_windows(
+      face_patches(crops, *options.pose, copies_of(options), Jitter{0.1, 1.0, 10.0}, fills,
+                   options.seed * 104729, nullptr, options.dark_copies));
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
   {
-    const auto turned = turned_face_patches(crops, roomy_crops(crops), *options.pose, fills,
-                                            options.seed * 7777, 20000);
-    for (size_t at = 0; at < turned.size(); at += kPatchPixels)
-      pool.push_back(integral_window(turned.data() + at));
+    const auto turned = integral_windows(turned_face_patches(
+        crops, roomy_crops(crops), *options.pose, fills, options.seed * 7777, 20000));
+    pool.insert(pool.end(), turned.begin(), turned.end());
   }
   {
     const std::vector<uint8_t> sparse = read_file(options.sparse);
@@ -587,11 +560,8 @@ int rescale_table(const Options& options, const std::string& kind) {
     return 0;
   }
   auto stages = read_haar_table(read_file(options.table));
-  std::vector<IntegralWindow> positives;
-  for (const auto& window : face_windows(crops, *options.pose, 1, fills, options.seed * 104729)) {
-    IntegralWindow integral = integral_window(window.stack);
-    positives.push_back(integral);
-  }
+  const std::vector<IntegralWindow> positives = integral_windows(
+      face_patches(crops, *options.pose, 1, Jitter{}, fills, options.seed * 104729));
   rescale(
       stages, positives, 100.0, options.hit_rate,
       [](const HaarStageData& stage, const IntegralWindow& w) { return haar_stage_sum(stage, w); });
