@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/photo_file.h"
+#include "common/uniform.h"
 
 namespace quarnel {
 
@@ -17,14 +18,6 @@ const Pose* pose_named(const std::string& name) {
     if (pose.name == name) return &pose;
   return nullptr;
 }
-
-namespace {
-
-double uniform(std::mt19937_64& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
-}
-
-}  // namespace
 
 bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
                  const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch,

@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kWindow = kSparseWindow;
 
-QfImage header(int width, int height, uint32_t depth, int step, void* data) {
-  return {kImageHeaderSize, width, height, depth, 1, step, static_cast<uint8_t*>(data)};
-}
-
 // The shape's rectangles in table form, kept inside the window.
 HaarFeature shaped(int kind, int x, int y, int unit_w, int unit_h) {
   HaarFeature f;
@@ -93,9 +89,11 @@ IntegralWindow integral_window(const uint8_t* patch) {
   uint8_t source[kPatchPixels];
   std::copy_n(patch, kPatchPixels, source);
   uint32_t squares[kIntegralCells];
-  QfImage image = header(kWindow, kWindow, kDepth8u, kWindow, source);
-  QfImage sums = header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, window.sums);
-  QfImage square = header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, squares);
+  QfImage image = image_header(kWindow, kWindow, kDepth8u, kWindow, source);
+  QfImage sums =
+      image_header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, window.sums);
+  QfImage square =
+      image_header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, squares);
   fpqf_qfIntegral_smallrect(&image, &sums, &square);
   // The variance window: the inner 18 x 18 pixels.
   auto at = [&](const auto* data, int x, int y) { return data[y * kIntegralSide + x]; };

@@ -22,6 +22,7 @@
 #include "base/numeric.h"
 #include "common/corpus.h"
 #include "common/photo_file.h"
+#include "common/uniform.h"
 #include "train/face_windows.h"
 #include "train/haar_family.h"
 #include "train/sparse_table.h"
@@ -146,7 +147,7 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
         for (int n = static_cast<int>(start); n < end; ++n) {
           const NegativeSource& source = sources[order[n]];
           std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
-          const double first = std::uniform_real_distribution<double>(1.0, 1.2)(local);
+          const double first = uniform(local, 1.0, 1.2);
           const bool flip = local() % 2;
           const Gray gray = flip ? mirrored(source.gray) : source.gray;
           NegativeSource placed;
@@ -226,13 +227,10 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
     Jitter jitter;
     if (larger) {
       const double smallest = upright_large ? large_window : 1.15;
-      const double grow = std::exp(
-          std::uniform_real_distribution<double>(std::log(smallest), std::log(1.75))(random));
+      const double grow = std::exp(uniform(random, std::log(smallest), std::log(1.75)));
       const double reach = 0.5 * (grow - 1) * face.side;
-      face.centre.x +=
-          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
-      face.centre.y +=
-          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
+      face.centre.x += static_cast<float>(uniform(random, -reach, reach));
+      face.centre.y += static_cast<float>(uniform(random, -reach, reach));
       face.side = static_cast<float>(face.side * grow);
       jitter.log_scale = 0.03;
     }
@@ -386,8 +384,8 @@ std::vector<IntegralWindow> displaced_faces(const std::vector<FaceCrop>& crops, 
     std::mt19937_64 random(seed ^ static_cast<uint64_t>(index) << 16);
     for (int copy = 0; copy < 3; ++copy) {
       FaceLabel face = crop.face;
-      const double angle = std::uniform_real_distribution<double>(0, 2 * M_PI)(random);
-      const double distance = std::uniform_real_distribution<double>(0.25, 0.6)(random);
+      const double angle = uniform(random, 0, 2 * M_PI);
+      const double distance = uniform(random, 0.25, 0.6);
       if (copy < 2) {
         face.centre.x += static_cast<float>(std::cos(angle) * distance * face.side);
         face.centre.y += static_cast<float>(std::sin(angle) * distance * face.side);
