@@ -103,6 +103,15 @@ std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) 
   return sources;
 }
 
+// What fills a face window where it leaves its crop: backgrounds among every seventh source, at
+// most 400.
+std::vector<Gray> fills_of(const std::vector<NegativeSource>& sources) {
+  std::vector<Gray> fills;
+  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
+    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  return fills;
+}
+
 // Whether a window of a crop may be a negative: any turned window, and upright ones away from the
 // face or at another scale (for the roll models, upright faces too).
 // With `large_window` above 0, an upright window of that many times the face or more over it is a
@@ -294,9 +303,7 @@ int train_sparse(const Options& options) {
   }
   std::printf("%s: %zu stages so far\n", options.pose->name.c_str(), stages.size());
   const auto sources = load_sources(options, options.seed);
-  std::vector<Gray> fills;
-  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
-    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const std::vector<Gray> fills = fills_of(sources);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   const std::vector<int> roomy = roomy_crops(crops);
   std::vector<float> scales;
@@ -414,9 +421,7 @@ int train_haar(const Options& options) {
   }
   std::printf("%s LUT Haar: %zu stages so far\n", options.pose->name.c_str(), stages.size());
   const auto sources = load_sources(options, options.seed);
-  std::vector<Gray> fills;
-  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
-    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const std::vector<Gray> fills = fills_of(sources);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
   const std::vector<IntegralWindow> positives = integral_windows(
