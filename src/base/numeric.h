@@ -45,6 +45,11 @@ constexpr int32_t wrapping_mul(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// floor(log2(value)), and 0 below 2.
+constexpr int32_t log2_floor(int64_t value) {
+  return value < 2 ? 0 : static_cast<int32_t>(std::bit_width(static_cast<uint64_t>(value))) - 1;
+}
+
 template <typename T>
 constexpr T square(T value) {
   return value * value;

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/filters/filters.h"
 #include "detect/engine.h"
 
 namespace quarnel {
 namespace {
 
 constexpr int32_t kSubPixel = 128;  // Area edges in 1/128 of a pixel.
-
-// The box [x0, x1) x [y0, y1) of whole pixels; wrapping keeps any box below 2^32 exact.
-uint32_t box_sum(const uint32_t* integral, int32_t step, int32_t x0, int32_t y0, int32_t x1,
-                 int32_t y1) {
-  const uint32_t* top = integral + int64_t{y0} * step;
-  const uint32_t* bottom = integral + int64_t{y1} * step;
-  return bottom[x1] - bottom[x0] - top[x1] + top[x0];
-}
 
 // A span [start, end) in 1/128 pixel as whole-pixel spans and weights: I(end) - I(start) with
 // I linear inside a pixel is (128 - e) (I(b) - I(a)) + e (I(b + 1) - I(a)) - s (I(a + 1) - I(a)),

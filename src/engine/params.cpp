@@ -54,11 +54,6 @@ void take_blush(BlushFeature& to, const BlushFeature& from) {
 // Face 0's status of a feature, as the dump shows it.
 int32_t shown(const StatusVector& statuses) { return status_at(statuses, 0); }
 
-// Pointers print as the 32-bit words they are on the target.
-uint32_t word_of(const void* pointer) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 void dump_liner(const ParamBlock& b) {
   qnvJPrintf(
       "----%2d, Final eEyeLiner=%08x,eEyeLowerLiner=%08x,Level=%d,color=%0x,upper=%0x,lower=%0x\n",

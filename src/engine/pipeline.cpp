@@ -16,10 +16,6 @@ constexpr int32_t kProgressStep = 4;
 constexpr int32_t kProgressDone = 100;
 constexpr int32_t kFaceMaskReports = 4;
 
-uint32_t word_of(const void* pointer) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
 bool has_landmarks(const OutlineRecord& outline) {
   const int32_t count = std::clamp(outline.count, 0, kLandmarkCount);
   return std::any_of(outline.points, outline.points + count, [](Point p) { return p.x && p.y; });

@@ -33,6 +33,11 @@ inline bool shares_skin(uint32_t mode) {
   return (mode & kModeSharedSkin) || ((mode & kModeVideo) && (mode & kModeSkinExtractorMask));
 }
 
+// Pointers print as the 32-bit words they are on the target.
+inline uint32_t word_of(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
 // Logs a failed sub-engine call.
 inline void log_failure(const char* name, int32_t result) {
   if (result != kOk) qnvJPrintf("Error: %s=%d!!!\n", name, result);

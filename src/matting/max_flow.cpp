@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/numeric.h"
 #include "matting/face_matting.h"
 
 namespace quarnel {
@@ -21,10 +22,6 @@ namespace {
 
 constexpr int32_t kInfinite = std::numeric_limits<int32_t>::max();
 constexpr int32_t kSinkFlag = 1;
-
-int32_t saturate(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
 
 class Flow {
  public:
@@ -383,7 +380,7 @@ int32_t qfvideomskd_Set_t_Weight(FlowGraph* graph, int32_t node, int32_t source,
     to_sink -= residual;
   }
   graph->flow += std::min(to_source, to_sink);
-  graph->nodes[node].terminal = saturate(to_source - to_sink);
+  graph->nodes[node].terminal = saturate<int32_t>(to_source - to_sink);
   return kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/numeric.h"
 #include "base/vectorise.h"
 #include "skin/nl_filter.h"
 
@@ -29,19 +30,13 @@ int32_t sign(int32_t value) { return (value > 0) - (value < 0); }
 // A sample of a signed block: its byte read as two's complement.
 int32_t signed_sample(uint8_t byte) { return byte < 128 ? byte : byte - 256; }
 
-int32_t log2_of(int32_t step) {
-  int32_t shift = 0;
-  while ((1 << (shift + 1)) <= step) ++shift;
-  return shift;
-}
-
 uint8_t* valid_origin(const PL31CB& block) {
   return block.data + block.left + ptrdiff_t{block.top} * block.pitch;
 }
 
 int32_t map_value(const PL31LevelMap& map, int32_t x, int32_t y) {
-  const int32_t column = map.margins[1] + ((x + map.step_x / 2) >> log2_of(map.step_x));
-  const int32_t row = map.margins[2] + ((y + map.step_y / 2) >> log2_of(map.step_y));
+  const int32_t column = map.margins[1] + ((x + map.step_x / 2) >> log2_floor(map.step_x));
+  const int32_t row = map.margins[2] + ((y + map.step_y / 2) >> log2_floor(map.step_y));
   return map.data[ptrdiff_t{std::clamp(row, 0, map.height - 1)} * map.pitch +
                   std::clamp(column, 0, map.width - 1)];
 }

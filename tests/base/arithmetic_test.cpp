@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "base/guarded_plane.h"
 #include "base/image/formats.h"
+#include "base/numeric.h"
 #include "support/bytes.h"
 
 namespace quarnel {
@@ -30,6 +33,21 @@ TEST(Arithmetic, ThresholdModes) {
   EXPECT_EQ(in_place.rows(), (std::vector<uint8_t>{255, 255, 255}));
   PL31ImgThresh(in_place.view.data, 3, in_place.view.data, 3, 3, 1, 255, 0);
   EXPECT_EQ(in_place.rows(), (std::vector<uint8_t>{0, 0, 0}));
+}
+
+TEST(Arithmetic, Log2FloorOverTheWholeRange) {
+  for (const auto& [value, expected] : {std::pair<int64_t, int32_t>{-5, 0},
+                                        {0, 0},
+                                        {1, 0},
+                                        {2, 1},
+                                        {3, 1},
+                                        {4, 2},
+                                        {1023, 9},
+                                        {1024, 10},
+                                        {int64_t{1} << 31, 31},
+                                        {std::numeric_limits<int64_t>::max(), 62}}) {
+    EXPECT_EQ(log2_floor(value), expected) << value;
+  }
 }
 
 TEST(Arithmetic, Align) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/tracker_formats.h"
 #include "support/test_pool.h"
 #include "track/clip.h"
 #include "track/engine.h"
@@ -290,22 +291,10 @@ TEST_F(PortraitClip, EarlyResultsAndDrawnBoxes) {
 // formats lose colour bits, which moves the cascade's scores: all but two of the fifteen must
 // acquire the face at each size, and none may fail.
 TEST(TrackerFormats, EveryFormatAndSize) {
-  struct Format {
-    Layout layout;
-    uint32_t code;
-  };
-  const Format formats[] = {{Layout::kRgb565, kFormatRgb565}, {Layout::kBgr565, kFormatBgr565},
-                            {Layout::kBgr, kFormatBgr},       {Layout::kRgb, kFormatRgb},
-                            {Layout::kBgra, kFormatBgra},     {Layout::kYuyv, kFormatYuyv},
-                            {Layout::kUyvy, kFormatUyvy},     {Layout::kI420, kFormatI420},
-                            {Layout::kI422, kFormatI422},     {Layout::kYv12, kFormatYv12},
-                            {Layout::kNv12, kFormatNv12},     {Layout::kNv21, kFormatNv21},
-                            {Layout::kNv16, kFormatNv16},     {Layout::kUyvy, kFormatUyvyNegative},
-                            {Layout::kUyvy, kFormatUyvyMono}};
   for (auto [width, height] : {std::pair{720, 1280}, {480, 480}, {333, 251}}) {
     const Portrait portrait = framed_portrait(width, height);
     int acquiring = 0;
-    for (const Format& format : formats) {
+    for (const TrackerFormat& format : kTrackerFormats) {
       Frame frame(portrait.photo, format.layout);
       // The negated format carries every byte inverted.
       if (format.code == kFormatUyvyNegative) {

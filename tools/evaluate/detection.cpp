@@ -9,15 +9,13 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/still_detection.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/detect.h"
 #include "quarnel/memory.h"
 
 namespace quarnel {
 namespace {
-
-constexpr int kPriority = 8;
-constexpr int kScale = 16;
 
 // What the committed tables score; move a figure when they improve.
 struct Recorded {
@@ -34,29 +32,7 @@ struct Recorded {
 constexpr Recorded kRecorded = {81.4, 0.021, 99.5, {79.0, 79.3, 78.6}, {96.9, 93.8, 95.5}, 62.9,
                                 5.3,  87.7,  0.031};
 
-struct Detection {
-  Rect box;
-  int orientation;
-};
-
-// Null when the detector cannot be made in `memory`.
-bool detect(const Photo& photo, std::vector<Detection>& found, MemHandle memory = nullptr) {
-  Frame frame(photo, Layout::kNv21);
-  Offscreen image = frame.host();
-  QFD_HANDLE handle = nullptr;
-  if (QFD_InitialFaceEngine(memory, &handle, kPriority, kScale, kMaxFaces) != 0) return false;
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
-  const int32_t status =
-      QFD_StillImageFaceDetection(memory, handle, &image, &result, nullptr, nullptr);
-  QFD_UninitialFaceEngine(memory, handle);
-  found.clear();
-  for (int i = 0; i < result.count; ++i) found.push_back({rects[i], orientation[i]});
-  return status == 0;
-}
-
-bool matches(const Detection& detection, const FaceLabel& face) {
+bool matches(const StillDetection& detection, const FaceLabel& face) {
   return box_matches(detection.box, face);
 }
 
@@ -84,8 +60,8 @@ struct Tally {
   double false_rate() const { return photos ? static_cast<double>(false_faces) / photos : 0; }
 };
 
-void draw(Photo& canvas, const std::vector<Detection>& found, const std::vector<FaceLabel>& faces,
-          const std::vector<bool>& hit) {
+void draw(Photo& canvas, const std::vector<StillDetection>& found,
+          const std::vector<FaceLabel>& faces, const std::vector<bool>& hit) {
   for (size_t i = 0; i < faces.size(); ++i) {
     const FaceLabel& f = faces[i];
     const int half = static_cast<int>(f.side / 2);
@@ -93,7 +69,7 @@ void draw(Photo& canvas, const std::vector<Detection>& found, const std::vector<
                    static_cast<int>(f.centre.x) + half, static_cast<int>(f.centre.y) + half};
     if (!hit[i]) draw_box(canvas, box, argb_of(40, 120, 255));
   }
-  for (const Detection& d : found) {
+  for (const StillDetection& d : found) {
     bool good = false;
     for (const FaceLabel& f : faces) good = good || matches(d, f);
     for (int grow = 0; grow < 2; ++grow) {
@@ -106,13 +82,13 @@ void draw(Photo& canvas, const std::vector<Detection>& found, const std::vector<
 // Scores one photo with its faces (all must be found) and ignored faces (count neither way).
 void score(const Photo& photo, const std::vector<FaceLabel>& faces,
            const std::vector<FaceLabel>& ignored, double turn, Tally& tally, Photo* picture) {
-  std::vector<Detection> found;
-  detect(photo, found);
+  std::vector<StillDetection> found;
+  detect_still(photo, found);
   ++tally.photos;
   std::vector<bool> hit(faces.size(), false);
   for (size_t i = 0; i < faces.size(); ++i) {
     ++tally.faces;
-    for (const Detection& d : found) {
+    for (const StillDetection& d : found) {
       if (!matches(d, faces[i])) continue;
       hit[i] = true;
       const double roll = faces[i].roll;
@@ -125,7 +101,7 @@ void score(const Photo& photo, const std::vector<FaceLabel>& faces,
     }
     tally.found += hit[i];
   }
-  for (const Detection& d : found) {
+  for (const StillDetection& d : found) {
     bool known = false;
     for (const FaceLabel& f : faces) known = known || matches(d, f);
     for (const FaceLabel& f : ignored) known = known || matches(d, f);
@@ -211,10 +187,10 @@ void run(Report& report) {
   int yawed = 0, yawed_found = 0;
   for (const FaceCrop& crop : crops) {
     const Photo photo = read_photo(crop.path);
-    std::vector<Detection> found;
-    detect(photo, found);
+    std::vector<StillDetection> found;
+    detect_still(photo, found);
     bool hit = false;
-    for (const Detection& d : found) hit = hit || matches(d, crop.face);
+    for (const StillDetection& d : found) hit = hit || matches(d, crop.face);
     if (std::fabs(crop.face.yaw) > 35) {
       ++yawed;
       yawed_found += hit;
@@ -245,8 +221,8 @@ void run(Report& report) {
   auto within = [](const Photo& photo, int32_t bytes) {
     std::vector<uint8_t> buffer(static_cast<size_t>(bytes));
     MemHandle pool = MMemMgrCreate(buffer.data(), bytes);
-    std::vector<Detection> found;
-    const bool done = detect(photo, found, pool);
+    std::vector<StillDetection> found;
+    const bool done = detect_still(photo, found, pool);
     MMemMgrDestroy(pool);
     return done;
   };

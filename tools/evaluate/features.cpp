@@ -12,6 +12,7 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/still_detection.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/detect.h"
 #include "quarnel/features.h"
@@ -54,20 +55,13 @@ std::vector<const FaceLabel*> near_frontal(const Scene& scene) {
   return faces;
 }
 
-// The still detector's boxes, as the host asks for them.
+// The still detector's upright boxes, as the host asks for them; none when the call fails.
 std::vector<Rect> detector_boxes(const Photo& photo) {
-  Frame frame(photo, Layout::kNv21);
-  Offscreen image = frame.host();
-  QFD_HANDLE handle = nullptr;
+  std::vector<StillDetection> found;
   std::vector<Rect> boxes;
-  if (QFD_InitialFaceEngine(nullptr, &handle, 8, 16, kMaxFaces) != 0) return boxes;
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
-  if (QFD_StillImageFaceDetection(nullptr, handle, &image, &result, nullptr, nullptr) == 0)
-    for (int i = 0; i < result.count; ++i)
-      if (orientation[i] == 1) boxes.push_back(rects[i]);
-  QFD_UninitialFaceEngine(nullptr, handle);
+  if (detect_still(photo, found))
+    for (const StillDetection& detection : found)
+      if (detection.orientation == QFD_OrientationUp) boxes.push_back(detection.box);
   return boxes;
 }
 

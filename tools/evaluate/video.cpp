@@ -15,6 +15,7 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/tracker_formats.h"
 #include "common/video_clips.h"
 #include "evaluate/evaluation.h"
 #include "quarnel/engine.h"
@@ -179,23 +180,9 @@ int background_clip(const Photo& background, int& frames, bool& failed) {
   return boxes_seen;
 }
 
-struct Format {
-  Layout layout;
-  uint32_t code;
-};
-constexpr Format kFormats[] = {
-    {Layout::kRgb565, kFormatRgb565}, {Layout::kBgr565, kFormatBgr565},
-    {Layout::kBgr, kFormatBgr},       {Layout::kRgb, kFormatRgb},
-    {Layout::kBgra, kFormatBgra},     {Layout::kYuyv, kFormatYuyv},
-    {Layout::kUyvy, kFormatUyvy},     {Layout::kI420, kFormatI420},
-    {Layout::kI422, kFormatI422},     {Layout::kYv12, kFormatYv12},
-    {Layout::kNv12, kFormatNv12},     {Layout::kNv21, kFormatNv21},
-    {Layout::kNv16, kFormatNv16},     {Layout::kUyvy, kFormatUyvyNegative},
-    {Layout::kUyvy, kFormatUyvyMono}};
-
 // Faces of a scene acquired within ten frames in one format and size; -1 when a call failed.
-int acquired_in_format(const Scene& scene, const Photo& photo, const Format& format, int width,
-                       int height, int& judged) {
+int acquired_in_format(const Scene& scene, const Photo& photo, const TrackerFormat& format,
+                       int width, int height, int& judged) {
   const Mapping mapping = clip_view(photo, Motion::kStill, 0, width, height);
   Frame frame(warped(photo, mapping, width, height), format.layout);
   if (format.code == kFormatUyvyNegative) {
@@ -233,7 +220,7 @@ void run(Report& report) {
   const size_t motions = std::size(kMotions);
   std::vector<ClipResult> clips(scenes.size() * motions);
   std::vector<int> background_boxes(backgrounds.size()), background_frames(backgrounds.size());
-  std::vector<int> format_found(scenes.size() * 3 * std::size(kFormats), 0);
+  std::vector<int> format_found(scenes.size() * 3 * std::size(kTrackerFormats), 0);
   std::vector<int> format_judged(format_found.size(), 0);
   int failures = 0;
   constexpr int kSizes[3][2] = {{720, 1280}, {480, 480}, {333, 251}};
@@ -255,11 +242,12 @@ void run(Report& report) {
       failures += failed;
     }
 #pragma omp for schedule(dynamic, 1)
-    for (size_t k = 0; k < format_scenes * 3 * std::size(kFormats); ++k) {
-      const size_t s = k / (3 * std::size(kFormats));
-      const int size = static_cast<int>(k / std::size(kFormats) % 3);
-      const int found = acquired_in_format(scenes[s], photos[s], kFormats[k % std::size(kFormats)],
-                                           kSizes[size][0], kSizes[size][1], format_judged[k]);
+    for (size_t k = 0; k < format_scenes * 3 * std::size(kTrackerFormats); ++k) {
+      const size_t s = k / (3 * std::size(kTrackerFormats));
+      const int size = static_cast<int>(k / std::size(kTrackerFormats) % 3);
+      const int found =
+          acquired_in_format(scenes[s], photos[s], kTrackerFormats[k % std::size(kTrackerFormats)],
+                             kSizes[size][0], kSizes[size][1], format_judged[k]);
       failures += found < 0;
       format_found[k] = std::max(found, 0);
     }
@@ -339,8 +327,8 @@ void run(Report& report) {
   for (size_t k = 0; k < format_found.size(); ++k) {
     found_total += format_found[k];
     judged_total += format_judged[k];
-    size_found[k / std::size(kFormats) % 3] += format_found[k];
-    size_judged[k / std::size(kFormats) % 3] += format_judged[k];
+    size_found[k / std::size(kTrackerFormats) % 3] += format_found[k];
+    size_judged[k / std::size(kTrackerFormats) % 3] += format_judged[k];
   }
   for (int size = 0; size < 3; ++size) {
     report.note(std::to_string(kSizes[size][0]) + " x " + std::to_string(kSizes[size][1]) +

@@ -19,6 +19,7 @@
 #include "common/corpus.h"
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/still_detection.h"
 #include "quarnel/detect.h"
 #include "train/sparse_table.h"
 #include "train/sparse_windows.h"
@@ -26,37 +27,17 @@
 namespace quarnel {
 namespace {
 
-constexpr int kPriority = 8;
-constexpr int kScale = 16;
 constexpr int kWorkingSide = 320;
 
-struct Detected {
-  Rect box;
-  int32_t orientation;
-  int32_t score;
-  int32_t neighbours;
-};
-
-std::vector<Detected> detections(const Photo& photo) {
-  Frame frame(photo, Layout::kNv21);
-  Offscreen image = frame.host();
-  QFD_HANDLE handle = nullptr;
-  if (QFD_InitialFaceEngine(nullptr, &handle, kPriority, kScale, kMaxFaces) != 0) return {};
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
-  QFD_StillImageFaceDetection(nullptr, handle, &image, &result, nullptr, nullptr);
-  QFD_UninitialFaceEngine(nullptr, handle);
-  std::vector<Detected> all;
-  all.reserve(result.count);
-  for (int i = 0; i < result.count; ++i)
-    all.push_back({rects[i], orientation[i], score[i], neighbours[i]});
+std::vector<StillDetection> detections(const Photo& photo) {
+  std::vector<StillDetection> all;
+  detect_still(photo, all);
   return all;
 }
 
 std::vector<Rect> detected(const Photo& photo) {
   std::vector<Rect> boxes;
-  for (const Detected& d : detections(photo)) boxes.push_back(d.box);
+  for (const StillDetection& d : detections(photo)) boxes.push_back(d.box);
   return boxes;
 }
 
@@ -200,7 +181,7 @@ int main(int argc, char** argv) try {
   tiles.clear();
   for (const Background& background : read_backgrounds(corpus, Split::kCheck)) {
     const Photo photo = read_photo(background.path);
-    for (const Detected& d : detections(photo)) {
+    for (const StillDetection& d : detections(photo)) {
       std::printf("%-28s %6d %6d %6d %6d\n", short_path(background.path).c_str(),
                   d.box.right + 1 - d.box.left, d.orientation, d.score, d.neighbours);
       tiles.push_back(cropped(photo, d.box));

@@ -21,6 +21,7 @@
 
 #include "common/frame.h"
 #include "common/photo_file.h"
+#include "common/still_detection.h"
 #include "common/video_clips.h"
 #include "quarnel/detect.h"
 #include "quarnel/track.h"
@@ -217,18 +218,10 @@ class Tracker {
 };
 
 bool still_detector_finds(const Photo& photo, const FaceLabel& face) {
-  Frame frame(photo, Layout::kNv21);
-  Offscreen image = frame.host();
-  QFD_HANDLE handle = nullptr;
-  if (QFD_InitialFaceEngine(nullptr, &handle, 8, 16, kMaxFaces) != 0) return false;
-  Rect rects[kMaxFaces];
-  int32_t confidence[kMaxFaces], orientation[kMaxFaces], score[kMaxFaces], neighbours[kMaxFaces];
-  QFD_FaceResult result{rects, confidence, 0, orientation, score, neighbours};
-  QFD_StillImageFaceDetection(nullptr, handle, &image, &result, nullptr, nullptr);
-  QFD_UninitialFaceEngine(nullptr, handle);
-  for (int k = 0; k < result.count; ++k) {
-    if (box_matches(rects[k], face)) return true;
-  }
+  std::vector<StillDetection> found;
+  detect_still(photo, found);
+  for (const StillDetection& detection : found)
+    if (box_matches(detection.box, face)) return true;
   return false;
 }
 

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -349,8 +348,7 @@ int run(int argc, char** argv) {
     stages.push_back(booster.train_stage(settings, stage_random, &false_rate));
     std::printf("  false rate %.4f\n", false_rate);
     const std::vector<uint8_t> table = table_of(stages);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    write_file(path, table.data(), table.size());
     const double spent =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60;
     if (spent > minutes && s + 1 < kStageCount) std::printf("  over time, going on\n");

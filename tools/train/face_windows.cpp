@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/photo_file.h"
+#include "common/uniform.h"
 
 namespace quarnel {
 
@@ -17,14 +18,6 @@ const Pose* pose_named(const std::string& name) {
     if (pose.name == name) return &pose;
   return nullptr;
 }
-
-namespace {
-
-double uniform(std::mt19937_64& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
-}
-
-}  // namespace
 
 bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitter& jitter,
                  const std::vector<Gray>& fills, std::mt19937_64& random, uint8_t* patch,
@@ -102,11 +95,11 @@ std::vector<char> darkest_third(const std::vector<FaceCrop>& crops) {
   return dark;
 }
 
-std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
-                                        int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales, int dark_copies) {
+std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
+                                  const Jitter& jitter, const std::vector<Gray>& fills,
+                                  uint64_t seed, std::vector<float>* scales, int dark_copies) {
   const std::vector<char> dark = dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
-  std::vector<std::vector<StackedWindow>> per_crop(crops.size());
+  std::vector<std::vector<uint8_t>> per_crop(crops.size());
   std::vector<std::vector<float>> per_crop_scales(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
   for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
@@ -124,19 +117,31 @@ std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, cons
                                (mirror << 10) ^ copy);
         uint8_t patch[kPatchPixels];
         double scale = 1;
-        if (face_window(image, placed, pose.roll, Jitter{}, fills, random, patch, &scale)) {
-          per_crop[index].push_back(stack_window(patch));
+        if (face_window(image, placed, pose.roll, jitter, fills, random, patch, &scale)) {
+          per_crop[index].insert(per_crop[index].end(), patch, patch + kPatchPixels);
           per_crop_scales[index].push_back(static_cast<float>(scale));
         }
       }
     }
   }
-  std::vector<StackedWindow> windows;
-  for (auto& list : per_crop) windows.insert(windows.end(), list.begin(), list.end());
+  std::vector<uint8_t> patches;
+  for (auto& list : per_crop) patches.insert(patches.end(), list.begin(), list.end());
   if (scales) {
     scales->clear();
     for (auto& list : per_crop_scales) scales->insert(scales->end(), list.begin(), list.end());
   }
+  return patches;
+}
+
+std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
+                                        int copies, const std::vector<Gray>& fills, uint64_t seed,
+                                        std::vector<float>* scales, int dark_copies) {
+  const std::vector<uint8_t> patches =
+      face_patches(crops, pose, copies, Jitter{}, fills, seed, scales, dark_copies);
+  std::vector<StackedWindow> windows(patches.size() / kPatchPixels);
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < static_cast<int>(windows.size()); ++i)
+    windows[i] = stack_window(patches.data() + static_cast<size_t>(i) * kPatchPixels);
   return windows;
 }
 

@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -489,8 +488,7 @@ int run(int argc, char** argv) {
       stages.back().threshold = (positive_sums.empty() ? 0 : positive_sums[at]) - kHidStageMargin;
     }
     const std::vector<uint8_t> table = table_of(stages);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
+    write_file(path, table.data(), table.size());
   }
   return 0;
 }

@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kWindow = kSparseWindow;
 
-QfImage header(int width, int height, uint32_t depth, int step, void* data) {
-  return {kImageHeaderSize, width, height, depth, 1, step, static_cast<uint8_t*>(data)};
-}
-
 // The shape's rectangles in table form, kept inside the window.
 HaarFeature shaped(int kind, int x, int y, int unit_w, int unit_h) {
   HaarFeature f;
@@ -93,9 +89,11 @@ IntegralWindow integral_window(const uint8_t* patch) {
   uint8_t source[kPatchPixels];
   std::copy_n(patch, kPatchPixels, source);
   uint32_t squares[kIntegralCells];
-  QfImage image = header(kWindow, kWindow, kDepth8u, kWindow, source);
-  QfImage sums = header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, window.sums);
-  QfImage square = header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, squares);
+  QfImage image = image_header(kWindow, kWindow, kDepth8u, kWindow, source);
+  QfImage sums =
+      image_header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, window.sums);
+  QfImage square =
+      image_header(kIntegralSide, kIntegralSide, kDepth32s, 4 * kIntegralSide, squares);
   fpqf_qfIntegral_smallrect(&image, &sums, &square);
   // The variance window: the inner 18 x 18 pixels.
   auto at = [&](const auto* data, int x, int y) { return data[y * kIntegralSide + x]; };
@@ -105,6 +103,14 @@ IntegralWindow integral_window(const uint8_t* patch) {
                                                     at(squares, 19, 1) + at(squares, 1, 1));
   window.inv_deviation = sparse_inv_deviation(sum, square_sum, 324);
   return window;
+}
+
+std::vector<IntegralWindow> integral_windows(const std::vector<uint8_t>& patches) {
+  std::vector<IntegralWindow> windows(patches.size() / kPatchPixels);
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < static_cast<int>(windows.size()); ++i)
+    windows[i] = integral_window(patches.data() + static_cast<size_t>(i) * kPatchPixels);
+  return windows;
 }
 
 int32_t haar_feature_value(const HaarFeature& feature, const IntegralWindow& window) {
@@ -120,34 +126,20 @@ int32_t haar_feature_value(const HaarFeature& feature, const IntegralWindow& win
   return haar_value(corners, weights, kHaarMaxRects, window.sums);
 }
 
-HaarFamily::HaarFamily(const std::vector<IntegralWindow>& positives,
-                       const std::vector<IntegralWindow>& negatives)
-    : count_(static_cast<int>(positives.size() + negatives.size())),
-      positives_(static_cast<int>(positives.size())),
-      sums_(static_cast<size_t>(kIntegralCells) * count_),
-      inv_(count_) {
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count_; ++i) {
-    const IntegralWindow& window = i < positives_ ? positives[i] : negatives[i - positives_];
-    inv_[i] = window.inv_deviation;
-    for (int c = 0; c < kIntegralCells; ++c)
-      sums_[static_cast<size_t>(c) * count_ + i] = window.sums[c];
-  }
-}
-
 void HaarFamily::differences(const Feature& feature, int32_t* out) const {
   HaarTerm terms[kHaarMaxRects];
-  int count = 0;
-  base_terms_of(feature, terms, &count);
-  std::fill(out, out + count_, 0);
-  for (int t = 0; t < count; ++t) {
+  int term_count = 0;
+  base_terms_of(feature, terms, &term_count);
+  const int windows = count();
+  std::fill(out, out + windows, 0);
+  for (int t = 0; t < term_count; ++t) {
     const HaarCorners c = corners_of(terms[t].box, kIntegralSide);
-    const int32_t* tl = sums_.data() + static_cast<size_t>(c.top_left) * count_;
-    const int32_t* tr = sums_.data() + static_cast<size_t>(c.top_right) * count_;
-    const int32_t* bl = sums_.data() + static_cast<size_t>(c.bottom_left) * count_;
-    const int32_t* br = sums_.data() + static_cast<size_t>(c.bottom_right) * count_;
+    const int32_t* tl = row(c.top_left);
+    const int32_t* tr = row(c.top_right);
+    const int32_t* bl = row(c.bottom_left);
+    const int32_t* br = row(c.bottom_right);
     const int32_t weight = terms[t].weight;
-    for (int i = 0; i < count_; ++i) out[i] += weight * (br[i] - tr[i] - bl[i] + tl[i]);
+    for (int i = 0; i < windows; ++i) out[i] += weight * (br[i] - tr[i] - bl[i] + tl[i]);
   }
 }
 

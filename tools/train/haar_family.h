@@ -10,6 +10,7 @@
 #include "detect/haar_cascade.h"
 #include "train/boost.h"
 #include "train/sparse_windows.h"
+#include "train/window_rows.h"
 
 namespace quarnel {
 
@@ -28,27 +29,22 @@ struct IntegralWindow {
   int32_t inv_deviation;
 };
 IntegralWindow integral_window(const uint8_t* patch);
+// Patches of kPatchPixels bytes one after another.
+std::vector<IntegralWindow> integral_windows(const std::vector<uint8_t>& patches);
 
-// The kinds it draws from: 0 and 1 (two halves), 2 and 3 (three bands), 4 (four cells).
-class HaarFamily {
+// Rows by integral cell. The kinds it draws from: 0 and 1 (two halves), 2 and 3 (three bands), 4
+// (four cells).
+class HaarFamily : public WindowRows<int32_t> {
  public:
   using Feature = HaarFeature;
 
   HaarFamily(const std::vector<IntegralWindow>& positives,
-             const std::vector<IntegralWindow>& negatives);
+             const std::vector<IntegralWindow>& negatives)
+      : WindowRows(positives, negatives, &IntegralWindow::sums) {}
 
-  int count() const { return count_; }
-  int positives() const { return positives_; }
-  const int32_t* inv() const { return inv_.data(); }
   void differences(const Feature& feature, int32_t* out) const;
   Feature random_feature(int kind, std::mt19937_64& random) const;
   Feature neighbour(const Feature& feature, std::mt19937_64& random) const;
-
- private:
-  int count_;
-  int positives_;
-  std::vector<int32_t> sums_;  // [integral cell][window].
-  std::vector<int32_t> inv_;
 };
 
 // A feature's value on one window, through the library's rectangles at the base scale.

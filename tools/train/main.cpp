@@ -22,6 +22,7 @@
 #include "base/numeric.h"
 #include "common/corpus.h"
 #include "common/photo_file.h"
+#include "common/uniform.h"
 #include "train/face_windows.h"
 #include "train/haar_family.h"
 #include "train/sparse_table.h"
@@ -102,6 +103,15 @@ std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) 
   return sources;
 }
 
+// What fills a face window where it leaves its crop: backgrounds among every seventh source, at
+// most 400.
+std::vector<Gray> fills_of(const std::vector<NegativeSource>& sources) {
+  std::vector<Gray> fills;
+  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
+    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  return fills;
+}
+
 // Whether a window of a crop may be a negative: any turned window, and upright ones away from the
 // face or at another scale (for the roll models, upright faces too).
 // With `large_window` above 0, an upright window of that many times the face or more over it is a
@@ -146,7 +156,7 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
         for (int n = static_cast<int>(start); n < end; ++n) {
           const NegativeSource& source = sources[order[n]];
           std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
-          const double first = std::uniform_real_distribution<double>(1.0, 1.2)(local);
+          const double first = uniform(local, 1.0, 1.2);
           const bool flip = local() % 2;
           const Gray gray = flip ? mirrored(source.gray) : source.gray;
           NegativeSource placed;
@@ -226,13 +236,10 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
     Jitter jitter;
     if (larger) {
       const double smallest = upright_large ? large_window : 1.15;
-      const double grow = std::exp(
-          std::uniform_real_distribution<double>(std::log(smallest), std::log(1.75))(random));
+      const double grow = std::exp(uniform(random, std::log(smallest), std::log(1.75)));
       const double reach = 0.5 * (grow - 1) * face.side;
-      face.centre.x +=
-          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
-      face.centre.y +=
-          static_cast<float>(std::uniform_real_distribution<double>(-reach, reach)(random));
+      face.centre.x += static_cast<float>(uniform(random, -reach, reach));
+      face.centre.y += static_cast<float>(uniform(random, -reach, reach));
       face.side = static_cast<float>(face.side * grow);
       jitter.log_scale = 0.03;
     }
@@ -296,9 +303,7 @@ int train_sparse(const Options& options) {
   }
   std::printf("%s: %zu stages so far\n", options.pose->name.c_str(), stages.size());
   const auto sources = load_sources(options, options.seed);
-  std::vector<Gray> fills;
-  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
-    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const std::vector<Gray> fills = fills_of(sources);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   const std::vector<int> roomy = roomy_crops(crops);
   std::vector<float> scales;
@@ -386,8 +391,8 @@ std::vector<IntegralWindow> displaced_faces(const std::vector<FaceCrop>& crops, 
     std::mt19937_64 random(seed ^ static_cast<uint64_t>(index) << 16);
     for (int copy = 0; copy < 3; ++copy) {
       FaceLabel face = crop.face;
-      const double angle = std::uniform_real_distribution<double>(0, 2 * M_PI)(random);
-      const double distance = std::uniform_real_distribution<double>(0.25, 0.6)(random);
+      const double angle = uniform(random, 0, 2 * M_PI);
+      const double distance = uniform(random, 0.25, 0.6);
       if (copy < 2) {
         face.centre.x += static_cast<float>(std::cos(angle) * distance * face.side);
         face.centre.y += static_cast<float>(std::sin(angle) * distance * face.side);
@@ -416,47 +421,18 @@ int train_haar(const Options& options) {
   }
   std::printf("%s LUT Haar: %zu stages so far\n", options.pose->name.c_str(), stages.size());
   const auto sources = load_sources(options, options.seed);
-  std::vector<Gray> fills;
-  for (size_t i = 0; i < sources.size() && fills.size() < 400; i += 7)
-    if (!sources[i].has_face) fills.push_back(sources[i].gray);
+  const std::vector<Gray> fills = fills_of(sources);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
-  std::vector<IntegralWindow> positives;
-  {
-    const std::vector<char> dark =
-        options.dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
-    std::vector<std::vector<IntegralWindow>> per_crop(crops.size());
-#pragma omp parallel for schedule(dynamic, 8)
-    for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
-      const FaceCrop& crop = crops[index];
-      Gray gray;
-      for (int mirror = 0; mirror < 2; ++mirror) {
-        const FaceLabel face = mirror ? crop.face.mirrored(0) : crop.face;
-        if (face.yaw < options.pose->min_yaw || face.yaw > options.pose->max_yaw) continue;
-        if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
-        const Gray image = mirror ? mirrored(gray) : gray;
-        const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
-        const int copies =
-            copies_of(options) + (!dark.empty() && dark[index] ? options.dark_copies : 0);
-        for (int copy = 0; copy < copies; ++copy) {
-          std::mt19937_64 random(options.seed * 104729 ^ static_cast<uint64_t>(index) << 20 ^
-                                 mirror << 10 ^ copy);
-          uint8_t patch[kPatchPixels];
-          if (face_window(image, placed, options.pose->roll, Jitter{0.1, 1.0, 10.0}, fills, random,
-                          patch))
-            per_crop[index].push_back(integral_window(patch));
-        }
-      }
-    }
-    for (auto& list : per_crop) positives.insert(positives.end(), list.begin(), list.end());
-  }
+  const std::vector<IntegralWindow> positives = integral_windows(
+      face_patches(crops, *options.pose, copies_of(options), Jitter{0.1, 1.0, 10.0}, fills,
+                   options.seed * 104729, nullptr, options.dark_copies));
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
   {
-    const auto turned = turned_face_patches(crops, roomy_crops(crops), *options.pose, fills,
-                                            options.seed * 7777, 20000);
-    for (size_t at = 0; at < turned.size(); at += kPatchPixels)
-      pool.push_back(integral_window(turned.data() + at));
+    const auto turned = integral_windows(turned_face_patches(
+        crops, roomy_crops(crops), *options.pose, fills, options.seed * 7777, 20000));
+    pool.insert(pool.end(), turned.begin(), turned.end());
   }
   {
     const std::vector<uint8_t> sparse = read_file(options.sparse);
@@ -587,11 +563,8 @@ int rescale_table(const Options& options, const std::string& kind) {
     return 0;
   }
   auto stages = read_haar_table(read_file(options.table));
-  std::vector<IntegralWindow> positives;
-  for (const auto& window : face_windows(crops, *options.pose, 1, fills, options.seed * 104729)) {
-    IntegralWindow integral = integral_window(window.stack);
-    positives.push_back(integral);
-  }
+  const std::vector<IntegralWindow> positives = integral_windows(
+      face_patches(crops, *options.pose, 1, Jitter{}, fills, options.seed * 104729));
   rescale(
       stages, positives, 100.0, options.hit_rate,
       [](const HaarStageData& stage, const IntegralWindow& w) { return haar_stage_sum(stage, w); });

@@ -17,29 +17,15 @@ SparseCell random_cell(std::mt19937_64& random) {
   return {static_cast<int>(random() % room), static_cast<int>(random() % room), level};
 }
 
-SparseFamily::SparseFamily(const std::vector<StackedWindow>& positives,
-                           const std::vector<StackedWindow>& negatives)
-    : count_(static_cast<int>(positives.size() + negatives.size())),
-      positives_(static_cast<int>(positives.size())),
-      cells_(static_cast<size_t>(kStackBytes) * count_),
-      inv_(count_) {
-#pragma omp parallel for schedule(static)
-  for (int i = 0; i < count_; ++i) {
-    const StackedWindow& window = i < positives_ ? positives[i] : negatives[i - positives_];
-    inv_[i] = window.inv_deviation;
-    for (int c = 0; c < kStackBytes; ++c)
-      cells_[static_cast<size_t>(c) * count_ + i] = window.stack[c];
-  }
-}
-
 void SparseFamily::differences(const Feature& feature, int32_t* out) const {
-  std::fill(out, out + count_, 0);
+  const int windows = count();
+  std::fill(out, out + windows, 0);
   for (int c = 0; c < 2 * feature.kind; ++c) {
-    const uint8_t* row = cells_.data() + static_cast<size_t>(cell_index(feature.cells[c])) * count_;
+    const uint8_t* cells = row(cell_index(feature.cells[c]));
     if (c < feature.kind) {
-      for (int i = 0; i < count_; ++i) out[i] += row[i];
+      for (int i = 0; i < windows; ++i) out[i] += cells[i];
     } else {
-      for (int i = 0; i < count_; ++i) out[i] -= row[i];
+      for (int i = 0; i < windows; ++i) out[i] -= cells[i];
     }
   }
 }

@@ -9,6 +9,7 @@
 
 #include "train/boost.h"
 #include "train/sparse_windows.h"
+#include "train/window_rows.h"
 
 namespace quarnel {
 
@@ -19,27 +20,18 @@ struct SparseFeature {
 
 using SparseStageData = TrainedStage<SparseFeature>;
 
-// Windows, positives first, with their stacks transposed so that one cell of every window lies in
-// one row.
-class SparseFamily {
+// Rows by cell index.
+class SparseFamily : public WindowRows<uint8_t> {
  public:
   using Feature = SparseFeature;
 
   SparseFamily(const std::vector<StackedWindow>& positives,
-               const std::vector<StackedWindow>& negatives);
+               const std::vector<StackedWindow>& negatives)
+      : WindowRows(positives, negatives, &StackedWindow::stack) {}
 
-  int count() const { return count_; }
-  int positives() const { return positives_; }
-  const int32_t* inv() const { return inv_.data(); }
   void differences(const Feature& feature, int32_t* out) const;
   Feature random_feature(int kind, std::mt19937_64& random) const;
   Feature neighbour(const Feature& feature, std::mt19937_64& random) const;
-
- private:
-  int count_;
-  int positives_;
-  std::vector<uint8_t> cells_;  // [cell index][window].
-  std::vector<int32_t> inv_;
 };
 
 int cell_index(uint32_t code);

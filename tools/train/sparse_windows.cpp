@@ -6,13 +6,10 @@
 #include "detect/resample.h"
 
 namespace quarnel {
-namespace {
 
-QfImage header(int width, int height, uint32_t depth, int step, void* data) {
+QfImage image_header(int width, int height, uint32_t depth, int step, void* data) {
   return {kImageHeaderSize, width, height, depth, 1, step, static_cast<uint8_t*>(data)};
 }
-
-}  // namespace
 
 StackedWindow stack_window(const uint8_t* patch) {
   constexpr int kSide = kSparseWindow;
@@ -23,10 +20,11 @@ StackedWindow stack_window(const uint8_t* patch) {
   std::memcpy(window.stack, patch, kPatchPixels);
   iqfIntegralImage_8u16u_32s_C1R_Sparse_32shift(patch, kSide, sums, 2 * kDetectorRow, squares,
                                                 4 * kDetectorRow, kSide, kSide);
-  QfImage sum_header = header(kDetectorRow, kSide + 1, kDepth16s, 2 * kDetectorRow, sums);
-  QfImage square_header = header(kDetectorRow, kSide + 1, kDepth32s, 4 * kDetectorRow, squares);
+  QfImage sum_header = image_header(kDetectorRow, kSide + 1, kDepth16s, 2 * kDetectorRow, sums);
+  QfImage square_header =
+      image_header(kDetectorRow, kSide + 1, kDepth32s, 4 * kDetectorRow, squares);
   for (int k = 1; k <= 3; ++k) {
-    QfImage reduced = header(kSide, kSide, kDepth8u, kSide, window.stack + k * kPatchPixels);
+    QfImage reduced = image_header(kSide, kSide, kDepth8u, kSide, window.stack + k * kPatchPixels);
     fpqf_ComputeimgpyramidbasedonIntegral(&reduced, &sum_header, kSide, kSide, k, 0, 0);
   }
   // The library's own variance read, through a cascade record bound to these integrals.
@@ -51,11 +49,12 @@ SparseScanner::SparseScanner(const std::vector<uint8_t>* table, int stages)
       squares_(kDetectorRow * (kSide + 3)),
       positions_(kSide * kSide) {
   for (int k = 0; k < 4; ++k) {
-    images_[k] = header(kSide, kSide, kDepth8u, kSide, levels_.data() + k * kSide * kSide);
+    images_[k] = image_header(kSide, kSide, kDepth8u, kSide, levels_.data() + k * kSide * kSide);
     image_pointers_[k] = &images_[k];
   }
-  sum_header_ = header(kDetectorRow, kSide + 1, kDepth16s, 2 * kDetectorRow, sums_.data());
-  square_header_ = header(kDetectorRow, kSide + 1, kDepth32s, 4 * kDetectorRow, squares_.data());
+  sum_header_ = image_header(kDetectorRow, kSide + 1, kDepth16s, 2 * kDetectorRow, sums_.data());
+  square_header_ =
+      image_header(kDetectorRow, kSide + 1, kDepth32s, 4 * kDetectorRow, squares_.data());
   if (table && !table->empty()) {
     table_ = *table;
     cascade_ = fpqf_LoadLUTHidSparseCascade(nullptr, nullptr, table_.data(), 5);

@@ -22,6 +22,9 @@ struct StackedWindow {
   int32_t inv_deviation;
 };
 
+// A one-channel image record over `data`, for the library's integral and cascade calls.
+QfImage image_header(int width, int height, uint32_t depth, int step, void* data);
+
 // Stacks one patch (row after row, 20 bytes each).
 StackedWindow stack_window(const uint8_t* patch);
 

@@ -77,12 +77,6 @@ void box_mean(const uint8_t* source, uint8_t* destination, uint8_t* work, int k,
 // Keeps an odd k within the plane.
 int fitted(int k, int size) { return k > size ? (size - 1) | 1 : k; }
 
-uint32_t box_sum(const uint32_t* integral, int stride, int left, int top, int right, int bottom) {
-  const uint32_t* upper = integral + ptrdiff_t{top} * stride;
-  const uint32_t* lower = integral + ptrdiff_t{bottom} * stride;
-  return lower[right] - upper[right] - lower[left] + upper[left];
-}
-
 // Entry [y + 1][x + 1] sums samples [0, y] x [0, x], `step` bytes apart from `offset`.
 void integrate(const uint8_t* image, int stride, uint32_t* integral, int entries, int columns,
                int height, int offset, int step) {

@@ -8,12 +8,22 @@
 // work in place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quarnel {
 
 inline constexpr int32_t kFilterNull = -1;
 inline constexpr int32_t kFilterBadSize = -2;
+
+// The sum over [left, right) x [top, bottom) of an integral image, `stride` entries a row, whose
+// entry [y][x] sums the samples above and left of (x, y); wrapping keeps any box below 2^32 exact.
+inline uint32_t box_sum(const uint32_t* integral, int32_t stride, int32_t left, int32_t top,
+                        int32_t right, int32_t bottom) {
+  const uint32_t* upper = integral + ptrdiff_t{top} * stride;
+  const uint32_t* lower = integral + ptrdiff_t{bottom} * stride;
+  return lower[right] - upper[right] - lower[left] + upper[left];
+}
 
 extern "C" {
 

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
+#include "base/numeric.h"
 #include "landmarks/outline/operations.h"
 
 namespace quarnel {
@@ -27,12 +27,6 @@ inline int32_t box(const ImageInt* ii, int32_t x0, int32_t y0, int32_t x1, int32
   const uint32_t v =
       static_cast<uint32_t>(ii->rows[y1][x1]) - static_cast<uint32_t>(ii->rows[y0][x1]) -
       static_cast<uint32_t>(ii->rows[y1][x0]) + static_cast<uint32_t>(ii->rows[y0][x0]);
-  return static_cast<int32_t>(v);
-}
-
-inline int32_t saturate(int64_t v) {
-  if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
 }
 
@@ -187,8 +181,8 @@ float InvDev_II_II2(const ImageInt* integral, const ImageInt* squared, int32_t x
 
 int32_t weakLUTRT(const WeakLUT* weak, int32_t bins, const ImageInt* integral,
                   int32_t inverse_deviation, int32_t x, int32_t y) {
-  const int32_t v =
-      saturate(int64_t{inverse_deviation} * HaarFeatureExtractor(integral, weak->feature, x, y));
+  const int32_t v = saturate<int32_t>(int64_t{inverse_deviation} *
+                                      HaarFeatureExtractor(integral, weak->feature, x, y));
   int32_t bin;
   if (v >= weak->hi) {
     bin = bins - 1;

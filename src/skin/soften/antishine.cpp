@@ -7,6 +7,7 @@
 #include "base/image/image.h"
 #include "base/mask/fill.h"
 #include "base/memory/memory_names.h"
+#include "base/numeric.h"
 #include "skin/masks.h"
 #include "skin/soften/antishine.h"
 #include "skin/soften/entry.h"
@@ -21,12 +22,6 @@ struct Region {
   int32_t label;
   int32_t mean;
 };
-
-int32_t log2_floor(int32_t value) {
-  int32_t shift = 0;
-  while ((2 << shift) <= value) ++shift;
-  return shift;
-}
 
 // Where the luma of a layout lies: plane 0 with a byte step and offset.
 bool luma_layout(uint32_t format, int32_t& step, int32_t& offset) {

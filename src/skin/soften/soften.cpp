@@ -3,6 +3,7 @@
 
 #include "base/buffer.h"
 #include "base/memory/memory_names.h"
+#include "base/numeric.h"
 #include "base/seeds/seeds.h"
 #include "skin/soften/clean.h"
 #include "skin/soften/entry.h"
@@ -11,12 +12,6 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kCoarsestPixels = 32768;
-
-int32_t log2_floor(int64_t value) {
-  int32_t shift = 0;
-  while ((int64_t{2} << shift) <= value) ++shift;
-  return shift;
-}
 
 // Levels that keep the coarsest level of the area near 32,768 pixels, and no coarser than one
 // pixel per mask pixel.

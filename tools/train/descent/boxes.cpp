@@ -4,12 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "common/uniform.h"
+
 namespace quarnel {
 namespace {
-
-double uniform(std::mt19937& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
-}
 
 void square_box(double cx, double cy, double side, int32_t box[4]) {
   box[0] = static_cast<int32_t>(std::lround(cx - side / 2));

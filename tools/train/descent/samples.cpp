@@ -14,6 +14,7 @@
 #include "base/landmark_slots.h"
 #include "base/studio_swing.h"
 #include "common/photo_file.h"
+#include "common/uniform.h"
 #include "landmarks/descent/model.h"
 #include "train/descent/boxes.h"
 #include "train/descent/scene.h"
@@ -34,10 +35,6 @@ bool detected_box(Worker& worker, const GrayScene& scene, int32_t box[4], int32_
   box_of(detections.rects[best], box);
   *code = detections.orientation[best];
   return true;
-}
-
-double uniform(std::mt19937& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
 }
 
 Placement random_placement(std::mt19937& random, bool may_turn, bool light, int turned) {

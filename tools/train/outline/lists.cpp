@@ -42,26 +42,19 @@ int OutlineBinning::bin(const OutlineLookup& lookup, int32_t inv, int32_t value)
 }
 
 OutlineFamily::OutlineFamily(const WindowSet& set)
-    : width_(set.width),
-      height_(set.height),
-      count_(static_cast<int>(set.windows.size())),
-      positives_(set.positives) {
-  const int cells = (width_ + 1) * (height_ + 1);
-  cells_.resize(static_cast<size_t>(cells) * count_);
-  inv_.resize(count_);
-  for (int i = 0; i < count_; ++i) {
-    inv_[i] = set.windows[i].inv;
-    for (int c = 0; c < cells; ++c)
-      cells_[static_cast<size_t>(c) * count_ + i] = set.windows[i].cells[c];
-  }
-}
+    : WindowRows(static_cast<int>(set.windows.size()), set.positives,
+                 (set.width + 1) * (set.height + 1),
+                 [&](int i) {
+                   const Window& window = set.windows[i];
+                   return WindowCells<int32_t>{window.cells.data(), window.inv};
+                 }),
+      width_(set.width),
+      height_(set.height) {}
 
 void OutlineFamily::differences(const Feature& f, int32_t* out) const {
   const int stride = width_ + 1;
-  const size_t n = static_cast<size_t>(count_);
-  auto corner = [&](int x, int y) {
-    return cells_.data() + static_cast<size_t>(y * stride + x) * n;
-  };
+  const size_t n = static_cast<size_t>(count());
+  auto corner = [&](int x, int y) { return row(y * stride + x); };
   // Box sums wrap as the integral image does.
   auto box = [&](size_t i, int x0, int y0, int x1, int y1) {
     return static_cast<int32_t>(

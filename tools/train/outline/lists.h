@@ -13,6 +13,7 @@
 
 #include "train/boost.h"
 #include "train/outline/samples.h"
+#include "train/window_rows.h"
 
 namespace quarnel {
 
@@ -43,25 +44,20 @@ struct WindowSet {
   std::vector<Window> windows;
 };
 
-// The windows' integral entries by entry, then window, for the booster's feature family.
-class OutlineFamily {
+// Rows by integral entry.
+class OutlineFamily : public WindowRows<int32_t> {
  public:
   using Feature = OutlineFeature;
 
   explicit OutlineFamily(const WindowSet& set);
 
-  int count() const { return count_; }
-  int positives() const { return positives_; }
-  const int32_t* inv() const { return inv_.data(); }
   void differences(const Feature& feature, int32_t* out) const;
   Feature random_feature(int kind, std::mt19937_64& random) const;
   Feature neighbour(const Feature& feature, std::mt19937_64& random) const;
 
  private:
   Feature valid(Feature feature) const;
-  int width_, height_, count_, positives_;
-  std::vector<int32_t> cells_;
-  std::vector<int32_t> inv_;
+  int width_, height_;
 };
 
 // `count` boosted weak classifiers over the set.
