@@ -203,8 +203,6 @@ int acquired_in_format(const Scene& scene, const Photo& photo, const TrackerForm
     if (!engine.track(image, boxes)) return -1;
     for (size_t i = 0; i < faces.size(); ++i) found[i] = found[i] || match_of(boxes, faces[i]);
   }
-  std::printf("FMT %#x %dx%d scene %s: %d/%zu\n", format.code, width, height, scene.path.c_str(),
-              static_cast<int>(std::count(found.begin(), found.end(), true)), faces.size());
   return static_cast<int>(std::count(found.begin(), found.end(), true));
 }
 
