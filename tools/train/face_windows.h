@@ -43,10 +43,11 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
 std::vector<char> darkest_third(const std::vector<FaceCrop>& crops);
 
 // Every wanted face of the crops, mirrored ones too, `copies` times each, and the darkest third of
-// the crops by cheek luma `dark_copies` times more; `scales`, when given, gets each window's side
-// over its face's.
+// the crops by cheek luma `dark_copies` times more; one window in `occluders` (none if 0) wears
+// glasses or headwear. `scales`, when given, gets each window's side over its face's.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales = nullptr, int dark_copies = 0);
+                                        std::vector<float>* scales = nullptr, int dark_copies = 0,
+                                        int occluders = 0);
 
 }  // namespace quarnel
