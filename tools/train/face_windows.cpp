@@ -5,6 +5,7 @@
 
 #include "common/photo_file.h"
 #include "common/uniform.h"
+#include "train/occluders.h"
 
 namespace quarnel {
 
@@ -97,7 +98,8 @@ std::vector<char> darkest_third(const std::vector<FaceCrop>& crops) {
 
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
-                                  uint64_t seed, std::vector<float>* scales, int dark_copies) {
+                                  uint64_t seed, std::vector<float>* scales, int dark_copies,
+                                  int occluders) {
   const std::vector<char> dark = dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
   std::vector<std::vector<uint8_t>> per_crop(crops.size());
   std::vector<std::vector<float>> per_crop_scales(crops.size());
@@ -112,12 +114,15 @@ std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose
       const Gray image = mirror ? mirrored(gray) : gray;
       const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
       const int count = copies + (!dark.empty() && dark[index] ? dark_copies : 0);
+      Gray scratch;
       for (int copy = 0; copy < count; ++copy) {
-        std::mt19937_64 random(seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^
-                               (mirror << 10) ^ copy);
+        const uint64_t key =
+            seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^ (mirror << 10) ^ copy;
+        std::mt19937_64 random(key);
+        const Gray& source = maybe_occluded(image, placed, occluders, key, fills, scratch);
         uint8_t patch[kPatchPixels];
         double scale = 1;
-        if (face_window(image, placed, pose.roll, jitter, fills, random, patch, &scale)) {
+        if (face_window(source, placed, pose.roll, jitter, fills, random, patch, &scale)) {
           per_crop[index].insert(per_crop[index].end(), patch, patch + kPatchPixels);
           per_crop_scales[index].push_back(static_cast<float>(scale));
         }
@@ -135,9 +140,10 @@ std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose
 
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales, int dark_copies) {
+                                        std::vector<float>* scales, int dark_copies,
+                                        int occluders) {
   const std::vector<uint8_t> patches =
-      face_patches(crops, pose, copies, Jitter{}, fills, seed, scales, dark_copies);
+      face_patches(crops, pose, copies, Jitter{}, fills, seed, scales, dark_copies, occluders);
   std::vector<StackedWindow> windows(patches.size() / kPatchPixels);
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < static_cast<int>(windows.size()); ++i)

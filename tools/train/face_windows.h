@@ -44,15 +44,17 @@ std::vector<char> darkest_third(const std::vector<FaceCrop>& crops);
 
 // Every wanted face of the crops, mirrored ones too, `copies` times each, and the darkest third of
 // the crops by cheek luma `dark_copies` times more, as patches of kPatchPixels bytes one after
-// another; `scales`, when given, gets each window's side over its face's.
+// another; one window in `occluders` (none if 0) wears glasses or headwear. `scales`, when given,
+// gets each window's side over its face's.
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
                                   uint64_t seed, std::vector<float>* scales = nullptr,
-                                  int dark_copies = 0);
+                                  int dark_copies = 0, int occluders = 0);
 
 // The same patches with the scan's jitter, stacked.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales = nullptr, int dark_copies = 0);
+                                        std::vector<float>* scales = nullptr, int dark_copies = 0,
+                                        int occluders = 0);
 
 }  // namespace quarnel

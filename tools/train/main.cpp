@@ -1,6 +1,7 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
 //                          [--large-window L] [--false-rate F] [--copies C] [--dark-copies C]
+//                          [--occluders N]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -25,6 +26,7 @@
 #include "common/uniform.h"
 #include "train/face_windows.h"
 #include "train/haar_family.h"
+#include "train/occluders.h"
 #include "train/sparse_table.h"
 
 namespace quarnel {
@@ -62,7 +64,9 @@ struct Options {
   double false_rate = 0.3;  // The share of a sparse stage's negatives it may pass.
   int copies = 0;       // Positive windows cut from each face and its mirror; 0: the pose's own.
   int dark_copies = 0;  // More copies of the darkest third of the faces, by cheek luma.
-  int pool = 80000;     // For the LUT Haar kind: windows mined through the sparse table.
+  // One positive window and one cut turned face in `occluders` wear glasses or headwear; 0: none.
+  int occluders = 0;
+  int pool = 80000;  // For the LUT Haar kind: windows mined through the sparse table.
   double minutes = 18;
   uint64_t seed = 1;
 };
@@ -212,11 +216,11 @@ Photo tile(const StackedWindow& window) {
 // a window 1.15 to 1.75 times their size, off centre, since a coarse level meets a face so. Those
 // come from crops with room around the face, as the scan of tight crops cannot cut them. With
 // `large_window` above 0 a quarter are faces in the pose's own orientation in windows of
-// `large_window` to 1.75 times their size.
+// `large_window` to 1.75 times their size. One in `occluders` wears glasses or headwear.
 std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
                                          const std::vector<int>& roomy, const Pose& pose,
                                          const std::vector<Gray>& fills, uint64_t seed, int count,
-                                         double large_window = 0) {
+                                         double large_window = 0, int occluders = 0) {
   std::vector<uint8_t> patches(static_cast<size_t>(count) * kPatchPixels);
   std::vector<char> made(count, 0);
 #pragma omp parallel for schedule(dynamic, 8)
@@ -233,6 +237,9 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
       face = crop.face.mirrored(gray.width);
       gray = mirrored(gray);
     }
+    Gray scratch;
+    const Gray& source = maybe_occluded(gray, face, occluders,
+                                        seed ^ static_cast<uint64_t>(n) << 20, fills, scratch);
     Jitter jitter;
     if (larger) {
       const double smallest = upright_large ? large_window : 1.15;
@@ -254,7 +261,7 @@ std::vector<uint8_t> turned_face_patches(const std::vector<FaceCrop>& crops,
       quarter = -pose.roll;
       jitter.roll = 10;
     }
-    made[n] = face_window(gray, face, pose.roll + quarter, jitter, fills, random,
+    made[n] = face_window(source, face, pose.roll + quarter, jitter, fills, random,
                           patches.data() + static_cast<size_t>(n) * kPatchPixels);
   }
   std::vector<uint8_t> kept;
@@ -309,7 +316,7 @@ int train_sparse(const Options& options) {
   std::vector<float> scales;
   std::vector<StackedWindow> positives =
       face_windows(crops, *options.pose, copies_of(options), fills, options.seed * 7919, &scales,
-                   options.dark_copies);
+                   options.dark_copies, options.occluders);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -329,8 +336,9 @@ int train_sparse(const Options& options) {
                           options.seed * 1000003 + index, &background_rate, &crop_rate);
     // Turned faces (and in tight stages, larger windows) that still pass take up to an eighth of
     // the negatives.
-    const auto turned = turned_face_patches(crops, roomy, *options.pose, fills,
-                                            options.seed * 7777 + index, 8000, large_window);
+    const auto turned =
+        turned_face_patches(crops, roomy, *options.pose, fills, options.seed * 7777 + index, 8000,
+                            large_window, options.occluders);
     size_t turned_kept = 0;
     for (size_t at = 0; at < turned.size() && turned_kept < kNegatives / 8; at += kPatchPixels) {
       const StackedWindow window = stack_window(turned.data() + at);
@@ -426,12 +434,13 @@ int train_haar(const Options& options) {
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
   const std::vector<IntegralWindow> positives = integral_windows(
       face_patches(crops, *options.pose, copies_of(options), Jitter{0.1, 1.0, 10.0}, fills,
-                   options.seed * 104729, nullptr, options.dark_copies));
+                   options.seed * 104729, nullptr, options.dark_copies, options.occluders));
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
   {
-    const auto turned = integral_windows(turned_face_patches(
-        crops, roomy_crops(crops), *options.pose, fills, options.seed * 7777, 20000));
+    const auto turned =
+        integral_windows(turned_face_patches(crops, roomy_crops(crops), *options.pose, fills,
+                                             options.seed * 7777, 20000, 0.0, options.occluders));
     pool.insert(pool.end(), turned.begin(), turned.end());
   }
   {
@@ -579,7 +588,7 @@ int usage() {
       "usage: train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N]\n"
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
-      "                    [--false-rate F] [--copies C] [--dark-copies C]\n"
+      "                    [--false-rate F] [--copies C] [--dark-copies C] [--occluders N]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
       "                    [--hit-rate H]\n");
@@ -634,6 +643,8 @@ int main(int argc, char** argv) {
       options.copies = std::atoi(value.c_str());
     else if (flag == "--dark-copies")
       options.dark_copies = std::atoi(value.c_str());
+    else if (flag == "--occluders")
+      options.occluders = std::atoi(value.c_str());
     else if (flag == "--pool")
       options.pool = std::atoi(value.c_str());
     else if (flag == "--hit-rate")
