@@ -29,8 +29,8 @@ struct Recorded {
   double yawed_found;
   double background_false_faces;
 };
-constexpr Recorded kRecorded = {81.4, 0.021, 99.5, {79.0, 79.3, 78.6}, {96.9, 93.8, 95.5}, 62.9,
-                                5.3,  87.7,  0.031};
+constexpr Recorded kRecorded = {81.8, 0.024, 99.5, {79.3, 80.0, 79.3}, {96.4, 93.8, 95.5}, 69.9,
+                                4.9,  87.7,  0.031};
 
 bool matches(const StillDetection& detection, const FaceLabel& face) {
   return box_matches(detection.box, face);

@@ -37,7 +37,7 @@ struct Recorded {
   double background_false_tracks;
   double formats_acquired;
 };
-constexpr Recorded kRecorded = {82.9, 98.4, 0.191, 93.3, 0.022, 72.4};
+constexpr Recorded kRecorded = {82.6, 98.6, 0.191, 93.3, 0.017, 72.4};
 
 // The faces one frame of the engine reported.
 using Boxes = std::vector<Rect>;

@@ -64,6 +64,23 @@ Gray mirrored(const Gray& gray) {
   return out;
 }
 
+Gray rotated(const Gray& gray, double centre_x, double centre_y, double degrees) {
+  // An output pixel at offset (u, v) from the centre reads the input at the offset turned back.
+  const double angle = -degrees * M_PI / 180;
+  const double cosine = std::cos(angle), sine = std::sin(angle);
+  Gray out(gray.width, gray.height);
+  for (int y = 0; y < gray.height; ++y) {
+    for (int x = 0; x < gray.width; ++x) {
+      const double u = x - centre_x, v = y - centre_y;
+      const double from_x = centre_x + cosine * u + sine * v;
+      const double from_y = centre_y - sine * u + cosine * v;
+      out.at(x, y) = static_cast<uint8_t>(
+          std::lround(sample(gray, static_cast<float>(from_x), static_cast<float>(from_y))));
+    }
+  }
+  return out;
+}
+
 float sample(const Gray& gray, float x, float y) {
   x = std::clamp(x, 0.0f, static_cast<float>(gray.width - 1));
   y = std::clamp(y, 0.0f, static_cast<float>(gray.height - 1));

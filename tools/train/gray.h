@@ -30,6 +30,9 @@ Gray zoomed(const Gray& gray, double zoom);
 Gray fitted(const Gray& gray, int longest, double* zoom = nullptr);
 Gray turned(const Gray& gray, int quarters);  // Counter-clockwise.
 Gray mirrored(const Gray& gray);
+// Turned about (centre_x, centre_y) so that a face of roll r there comes out at roll r + degrees
+// (counter-clockwise on screen); bilinear, edges repeated.
+Gray rotated(const Gray& gray, double centre_x, double centre_y, double degrees);
 // Bilinear in floating point at a position, edges repeated.
 float sample(const Gray& gray, float x, float y);
 void box_blur(Gray& gray);

@@ -1,7 +1,7 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
 //                          [--large-window L] [--false-rate F] [--copies C] [--dark-copies C]
-//                          [--occluders N]
+//                          [--occluders N] [--upright-from U] [--upright-roll R]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -61,6 +61,12 @@ struct Options {
   int tight_from = -1;
   double tight_window = 1.1;
   double large_window = 1.2;
+  // For the roll models, from stage `upright_from` on the face crops that the scan mines are first
+  // turned so that their faces lie within `upright_roll` degrees of upright, and every window at
+  // such a face is a negative: the scan's windows at nearly upright faces are what must not outvote
+  // the frontal model's.
+  int upright_from = -1;
+  double upright_roll = 12;
   double false_rate = 0.3;  // The share of a sparse stage's negatives it may pass.
   int copies = 0;       // Positive windows cut from each face and its mirror; 0: the pose's own.
   int dark_copies = 0;  // More copies of the darkest third of the faces, by cheek luma.
@@ -119,9 +125,9 @@ std::vector<Gray> fills_of(const std::vector<NegativeSource>& sources) {
 // Whether a window of a crop may be a negative: any turned window, and upright ones away from the
 // face or at another scale (for the roll models, upright faces too).
 // With `large_window` above 0, an upright window of that many times the face or more over it is a
-// negative too.
+// negative too; with `upright_roll` above 0, so is one over a face within that roll of upright.
 bool negative_window(const NegativeSource& source, const Pose& pose, double large_window,
-                     double scale, int x, int y, int rotation) {
+                     double upright_roll, double scale, int x, int y, int rotation) {
   if (!source.has_face || rotation != 1) return true;
   const double side = kSparseWindow * scale;
   const double centre_x = (x + 10) * scale - 0.5, centre_y = (y + 10) * scale - 0.5;
@@ -131,15 +137,17 @@ bool negative_window(const NegativeSource& source, const Pose& pose, double larg
   const bool at_face = distance < 0.4 * source.face.side && ratio > 1 / 1.6 && ratio < 1.6;
   if (!at_face) return true;
   if (large_window > 0 && ratio >= large_window) return true;
+  if (upright_roll > 0 && std::fabs(source.face.roll) <= upright_roll) return true;
   return pose.rejects_upright && std::fabs(source.face.roll - pose.roll) > 19;
 }
 
 // Windows of the given photos that pass the cascade so far, up to `quota`. `pass_rate` gets the
-// passing windows per photo scanned.
+// passing windows per photo scanned. With `upright_roll` above 0 each face crop is first turned
+// about its face to a roll drawn within that many degrees of upright.
 void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> order,
                const std::vector<uint8_t>& table, int stages, const Pose& pose, double large_window,
-               uint64_t seed, size_t quota, std::vector<StackedWindow>& negatives,
-               double* pass_rate) {
+               double upright_roll, uint64_t seed, size_t quota,
+               std::vector<StackedWindow>& negatives, double* pass_rate) {
   int64_t passed = 0, scanned_photos = 0;
   constexpr int kChunk = 256;
   const int cap = stages == 0 ? 12 : 24;
@@ -162,15 +170,23 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
           std::mt19937_64 local(seed ^ (static_cast<uint64_t>(order[n]) << 24));
           const double first = uniform(local, 1.0, 1.2);
           const bool flip = local() % 2;
-          const Gray gray = flip ? mirrored(source.gray) : source.gray;
+          Gray gray = flip ? mirrored(source.gray) : source.gray;
           NegativeSource placed;
           placed.has_face = source.has_face;
           placed.face = source.face;
           if (flip) placed.face.centre.x = gray.width - 1 - source.face.centre.x;
+          if (upright_roll > 0 && source.has_face) {
+            const double roll = flip ? -source.face.roll : source.face.roll;
+            const double target =
+                std::uniform_real_distribution<double>(-upright_roll, upright_roll)(local);
+            gray = rotated(gray, placed.face.centre.x, placed.face.centre.y, target - roll);
+            placed.face.roll = static_cast<float>(target);
+          }
           counts[n - start] = scanner.scan(
               gray, first, true,
               [&](double scale, int x, int y, int rotation) {
-                return negative_window(placed, pose, large_window, scale, x, y, rotation);
+                return negative_window(placed, pose, large_window, upright_roll, scale, x, y,
+                                       rotation);
               },
               cap, local, hits[n - start]);
         }
@@ -192,15 +208,15 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
 // wrong scale; backgrounds fill in when the crops run short.
 std::vector<StackedWindow> mine(const std::vector<NegativeSource>& sources,
                                 const std::vector<uint8_t>& table, int stages, const Pose& pose,
-                                double large_window, uint64_t seed, double* background_rate,
-                                double* crop_rate) {
+                                double large_window, double upright_roll, uint64_t seed,
+                                double* background_rate, double* crop_rate) {
   std::vector<int> backgrounds, crops;
   for (size_t i = 0; i < sources.size(); ++i)
     (sources[i].has_face ? crops : backgrounds).push_back(static_cast<int>(i));
   std::vector<StackedWindow> negatives;
-  mine_from(sources, crops, table, stages, pose, large_window, seed + 1, kNegatives / 4, negatives,
-            crop_rate);
-  mine_from(sources, backgrounds, table, stages, pose, large_window, seed,
+  mine_from(sources, crops, table, stages, pose, large_window, upright_roll, seed + 1,
+            kNegatives / 4, negatives, crop_rate);
+  mine_from(sources, backgrounds, table, stages, pose, large_window, 0.0, seed,
             kNegatives - negatives.size(), negatives, background_rate);
   return negatives;
 }
@@ -327,12 +343,14 @@ int train_sparse(const Options& options) {
     const int index = static_cast<int>(stages.size());
     const bool tight = options.tight_from >= 0 && index >= options.tight_from;
     const double large_window = tight ? options.large_window : 0.0;
+    const double upright_roll =
+        options.upright_from >= 0 && index >= options.upright_from ? options.upright_roll : 0.0;
     std::vector<StackedWindow> kept;
     for (size_t i = 0; i < positives.size(); ++i)
       if ((!tight || scales[i] <= options.tight_window) && passes(stages, positives[i]))
         kept.push_back(positives[i]);
     double background_rate = 0, crop_rate = 0;
-    auto negatives = mine(sources, table, index, *options.pose, large_window,
+    auto negatives = mine(sources, table, index, *options.pose, large_window, upright_roll,
                           options.seed * 1000003 + index, &background_rate, &crop_rate);
     // Turned faces (and in tight stages, larger windows) that still pass take up to an eighth of
     // the negatives.
@@ -454,7 +472,7 @@ int train_haar(const Options& options) {
     double rate = 0;
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<StackedWindow> part;
-      mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose, 0.0,
+      mine_from(sources, all, sparse, pass == 0 ? stages_to_run : 0, *options.pose, 0.0, 0.0,
                 options.seed * 7 + pass, pass == 0 ? options.pool : 30000, part, &rate);
       std::printf("pool: %zu windows %s (%.1f a photo)\n", part.size(),
                   pass == 0 ? "passing the sparse cascade" : "at random", rate);
@@ -589,6 +607,7 @@ int usage() {
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
       "                    [--false-rate F] [--copies C] [--dark-copies C] [--occluders N]\n"
+      "                    [--upright-from U] [--upright-roll R]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
       "                    [--hit-rate H]\n");
@@ -647,12 +666,18 @@ int main(int argc, char** argv) {
       options.occluders = std::atoi(value.c_str());
     else if (flag == "--pool")
       options.pool = std::atoi(value.c_str());
+    else if (flag == "--upright-from")
+      options.upright_from = std::atoi(value.c_str());
+    else if (flag == "--upright-roll")
+      options.upright_roll = std::atof(value.c_str());
     else if (flag == "--hit-rate")
       options.hit_rate = std::atof(value.c_str());
     else
       return usage();
   }
   if (!options.pose || (kind == "haar" && options.sparse.empty())) return usage();
+  if (options.upright_from >= 0 && (!options.pose->rejects_upright || kind != "sparse"))
+    return usage();
   if (scoring) return rescale_table(options, kind);
   return kind == "haar" ? train_haar(options) : train_sparse(options);
 }
