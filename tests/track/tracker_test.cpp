@@ -315,13 +315,18 @@ TEST(TrackerFormats, EveryFormatAndSize) {
   }
 }
 
-TEST(TrackerStill, FindsAPortraitAndLeavesTheTrackerAsNew) {
+// A video tracker of 640 x 480 and the sample portrait as a still image for it.
+class TrackerStill : public ::testing::Test {
+ protected:
   const Frame video = nv21_frame(640, 480);
-  Tracker tracker(video.host(), 4, 16, kTrackerPriorityVideo);
+  Tracker tracker{video.host(), 4, 16, kTrackerPriorityVideo};
   const Portrait& sample = astronaut();
-  const Frame still_frame(sample.photo, Layout::kI420);
+  const Frame still_frame{sample.photo, Layout::kI420};
   const Offscreen still = still_frame.host();
   TrackerResult& result = tracker.result();
+};
+
+TEST_F(TrackerStill, FindsAPortraitAndLeavesTheTrackerAsNew) {
   ASSERT_EQ(QFT_StillImageFaceDetection(nullptr, tracker.handle(), &still, &result, nullptr,
                                         nullptr, nullptr, nullptr),
             0);
@@ -358,13 +363,7 @@ TEST(TrackerStill, FindsAPortraitAndLeavesTheTrackerAsNew) {
 
 // In a pool too small for some pass, the still search says so: it never reports success without
 // the face that is there.
-TEST(TrackerStill, RunningOutOfMemoryIsReported) {
-  const Frame video = nv21_frame(640, 480);
-  Tracker tracker(video.host(), 4, 16, kTrackerPriorityVideo);
-  const Portrait& sample = astronaut();
-  const Frame still_frame(sample.photo, Layout::kI420);
-  const Offscreen still = still_frame.host();
-  TrackerResult& result = tracker.result();
+TEST_F(TrackerStill, RunningOutOfMemoryIsReported) {
   int refused = 0;
   for (int32_t kilobytes = 20; kilobytes <= 400; kilobytes += 20) {
     TestPool pool(kilobytes << 10);
