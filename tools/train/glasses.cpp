@@ -51,12 +51,15 @@ void draw_glasses(Gray& gray, const FaceLabel& face, std::mt19937_64& random) {
   const bool dark = look.alpha > 0.8;
   // Lenses meet at a bridge midway between the inner eye corners; each is as wide as its eye
   // (foreshortened on a turned face) allows, together about the eye distance.
-  const double bridge_u = (frame.u(face.landmarks[45]) + frame.u(face.landmarks[51])) / 2;
+  const double bridge_u =
+      (frame.u(face.landmarks[kLeftEyeInner]) + frame.u(face.landmarks[kRightEyeInner])) / 2;
   const double gap = uniform(random, 0.12, 0.25) * eyes;
-  const double left_width =
-      std::max(0.15 * eyes, std::fabs(frame.u(face.landmarks[45]) - frame.u(face.landmarks[39])));
-  const double right_width =
-      std::max(0.15 * eyes, std::fabs(frame.u(face.landmarks[57]) - frame.u(face.landmarks[51])));
+  const double left_width = std::max(
+      0.15 * eyes,
+      std::fabs(frame.u(face.landmarks[kLeftEyeInner]) - frame.u(face.landmarks[kLeftEyeOuter])));
+  const double right_width = std::max(
+      0.15 * eyes,
+      std::fabs(frame.u(face.landmarks[kRightEyeOuter]) - frame.u(face.landmarks[kRightEyeInner])));
   const double spread =
       uniform(random, 0.85, dark ? 1.15 : 1.05) * (eyes - gap) / (left_width + right_width);
   const double aspect = uniform(random, dark ? 0.65 : 0.5, dark ? 1.0 : 0.85);
@@ -92,8 +95,8 @@ void draw_glasses(Gray& gray, const FaceLabel& face, std::mt19937_64& random) {
                     lenses[1].centre_u - 0.5 * lenses[1].half_width, top});
   }
   const double arm_v = centre_v - lenses[0].half_top * uniform(random, 0.3, 0.7);
-  const double left_end = frame.u(face.landmarks[0]) + 0.05 * eyes;
-  const double right_end = frame.u(face.landmarks[18]) - 0.05 * eyes;
+  const double left_end = frame.u(face.landmarks[kLeftTemple]) + 0.05 * eyes;
+  const double right_end = frame.u(face.landmarks[kRightTemple]) - 0.05 * eyes;
   const double left_start = lenses[0].centre_u - 0.95 * lenses[0].half_width;
   const double right_start = lenses[1].centre_u + 0.95 * lenses[1].half_width;
   if (left_end < left_start) bars.push_back({left_start, arm_v, left_end, arm_v});

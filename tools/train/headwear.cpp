@@ -57,9 +57,10 @@ void draw_headwear(Gray& gray, const FaceLabel& face, const std::vector<Gray>& f
   const Frame frame(face);
   const double eyes = frame.eyes;
   double brow_top = 0;
-  for (int slot = 19; slot < 39; ++slot)
+  for (int slot = kBrowsFirst; slot < kBrowsEnd; ++slot)
     brow_top = std::min(brow_top, frame.v(face.landmarks[slot]));
-  const double temple_left = frame.u(face.landmarks[0]), temple_right = frame.u(face.landmarks[18]);
+  const double temple_left = frame.u(face.landmarks[kLeftTemple]),
+               temple_right = frame.u(face.landmarks[kRightTemple]);
   const double centre_u = (temple_left + temple_right) / 2;
   const double half_face = std::max(0.7 * eyes, (temple_right - temple_left) / 2);
   const auto kind = static_cast<Headwear>(random() % 4);

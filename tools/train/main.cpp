@@ -177,8 +177,7 @@ void mine_from(const std::vector<NegativeSource>& sources, std::vector<int> orde
           if (flip) placed.face.centre.x = gray.width - 1 - source.face.centre.x;
           if (upright_roll > 0 && source.has_face) {
             const double roll = flip ? -source.face.roll : source.face.roll;
-            const double target =
-                std::uniform_real_distribution<double>(-upright_roll, upright_roll)(local);
+            const double target = uniform(local, -upright_roll, upright_roll);
             gray = rotated(gray, placed.face.centre.x, placed.face.centre.y, target - roll);
             placed.face.roll = static_cast<float>(target);
           }

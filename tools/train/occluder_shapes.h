@@ -7,13 +7,23 @@
 #include <vector>
 
 #include "common/photo.h"
+#include "common/uniform.h"
 #include "train/gray.h"
 
 namespace quarnel {
 
-inline double uniform(std::mt19937_64& random, double low, double high) {
-  return std::uniform_real_distribution<double>(low, high)(random);
-}
+// Landmark slots the occluders are placed from.
+constexpr int kLeftTemple = 0;    // The contour's image-left end.
+constexpr int kRightTemple = 18;  // Its image-right end.
+constexpr int kBrowsFirst = 19;   // Brows: slots 19 to 38.
+constexpr int kBrowsEnd = 39;
+constexpr int kLeftEyeFirst = 39;  // Each eye: 12 slots, its corners at the first and sixth.
+constexpr int kRightEyeFirst = 51;
+constexpr int kEyeSlots = 12;
+constexpr int kLeftEyeOuter = 39;
+constexpr int kLeftEyeInner = 45;
+constexpr int kRightEyeInner = 51;
+constexpr int kRightEyeOuter = 57;
 
 inline Position mean_of(const FaceLabel& face, int first, int count) {
   double x = 0, y = 0;
@@ -32,7 +42,8 @@ struct Frame {
   double eyes;
 
   explicit Frame(const FaceLabel& face) {
-    const Position left = mean_of(face, 39, 12), right = mean_of(face, 51, 12);
+    const Position left = mean_of(face, kLeftEyeFirst, kEyeSlots),
+                   right = mean_of(face, kRightEyeFirst, kEyeSlots);
     origin_x = (left.x + right.x) / 2.0;
     origin_y = (left.y + right.y) / 2.0;
     eyes = std::max(1.0, std::hypot(double{right.x} - left.x, double{right.y} - left.y));
