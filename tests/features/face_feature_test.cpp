@@ -213,9 +213,13 @@ TEST(FaceFeature, RefusesBadArgumentsAndGivesEveryByteBack) {
     ASSERT_EQ(QMFB_FaceFeatureDetect(pool.handle(), &image, &r, nullptr, nullptr), kOk) << mode;
     EXPECT_TRUE(pool.is_all_free()) << mode;
   }
+  // The search images fit this pool but the face cascade does not: out of memory, not a photo
+  // without a face and its fixed points.
   TestPool small(64 << 10);
+  request.points[0] = -7;
   EXPECT_EQ(QMFB_FaceFeatureDetect(small.handle(), &image, &request, nullptr, nullptr),
             kResultOutOfMemory);
+  EXPECT_EQ(request.points[0], -7);
   EXPECT_TRUE(small.is_all_free());
 }
 
