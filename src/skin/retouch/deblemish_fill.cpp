@@ -167,12 +167,15 @@ int32_t PL31InterPolateByMask(MemHandle memory, const SkinImage* view, const Mas
         set_rect(source, covered, kSkinLabel);
         continue;
       }
-      const int32_t xs = x0 + directions[winner][0] * wi;
-      const int32_t ys = y0 + directions[winner][1] * hi;
-      // A patch that would leave the view, on either side, is not taken.
-      if (xs < 0 || ys < 0 || xs + wi > view->width || ys + hi > view->height ||
-          x0 + wi > view->width || y0 + hi > view->height || blob.left + pw > w ||
-          blob.top + ph > h) {
+      // The source patch is held inside the view, short of its last column and row; the
+      // rounding to 4 can put a neighbour that lies inside the work map a few pixels past it.
+      int32_t xs = std::max(x0 + directions[winner][0] * wi, 0);
+      int32_t ys = std::max(y0 + directions[winner][1] * hi, 0);
+      if (xs >= view->width - 1 - wi) xs = view->width - 1 - wi;
+      if (ys >= view->height - 1 - hi) ys = view->height - 1 - hi;
+      // A patch larger than the view, or a blemish whose own patch would leave it, is not taken.
+      if (xs < 0 || ys < 0 || x0 + wi > view->width || y0 + hi > view->height ||
+          blob.left + pw > w || blob.top + ph > h) {
         continue;
       }
       auto patch_mask = Plane<uint8_t>::allocate(memory, wi, hi);
