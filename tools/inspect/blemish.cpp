@@ -143,6 +143,7 @@ struct Maps {
   std::vector<uint8_t> threshold, work_image, skin_raw, skin, candidates_raw, candidates,
       edges_long, response, regions, kept, ridge, overlap, labels, driver_labels;
   std::vector<uint16_t> gradient;
+  std::vector<uint8_t> edges_grown;  // Canny edges grown once, before the edge-piece filter.
   // What the fill decides for each blemish, by the blemish's label-map positions.
   std::vector<std::string> fill_reason;
   int mask_width = 0;
@@ -204,6 +205,7 @@ bool retrace(SkinEngine* engine, const SkinImage& image, const Rect& face, Maps&
                        edges.data(), t, gradient.data(), t, w, h);
   PL31Dilate(memory, m.candidates.data(), t, w, h, 3, 3, 0);
   PL31Dilate(memory, edges.data(), t, w, h, 3, 3, 2);
+  m.edges_grown = edges;
   PL31FilterBlob8Con(edges.data(), t, w, h, stack.data(), entries, 2, 1, 30, 50, m.orientation);
   PL31Dilate(memory, edges.data(), t, w, h, 3, 3, 1);
   m.edges_long = edges;
@@ -259,10 +261,11 @@ struct Region {
   double score = 0;  // Squareness plus fill, in units of the threshold (keep at 1 or more).
 };
 
-Region region_at(const Maps& m, int sx, int sy) {
+Region region_at(const Maps& m, const std::vector<uint8_t>& map, uint8_t key, int sx, int sy) {
   Region r;
-  std::vector<uint8_t> seen(m.regions.size(), 0);
+  std::vector<uint8_t> seen(map.size(), 0);
   std::vector<Point> todo{{sx, sy}};
+  if (map[sy * m.t + sx] != key) return r;
   seen[sy * m.t + sx] = 1;
   int x0 = sx, x1 = sx, y0 = sy, y1 = sy;
   Point first{sx, sy};
@@ -275,8 +278,7 @@ Region region_at(const Maps& m, int sx, int sy) {
     for (const auto& [dx, dy] :
          {std::pair{0, -1}, std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, 1}}) {
       const int x = p.x + dx, y = p.y + dy;
-      if (x < 0 || y < 0 || x >= m.w || y >= m.h || seen[y * m.t + x] ||
-          m.regions[y * m.t + x] != 0)
+      if (x < 0 || y < 0 || x >= m.w || y >= m.h || seen[y * m.t + x] || map[y * m.t + x] != key)
         continue;
       seen[y * m.t + x] = 1;
       todo.push_back({x, y});
@@ -427,7 +429,32 @@ Verdict follow(const Maps& m, const SkinEngine* engine, const Spot& spot, bool f
   }
   if (m.skin[c.y * m.t + c.x] == 0) return {"shapes", ""};
   if (!has(m.candidates_raw, 0)) return {"no candidate", ""};
-  if (!has(m.candidates, 0)) return {"long edge", ""};
+  if (!has(m.candidates, 0)) {
+    // The kept edge piece nearest the spot, as the edge-piece filter saw it.
+    Point piece{-1, -1};
+    for (int grow = 0; grow <= 3 && piece.x < 0; ++grow) {
+      const int wider = reach + grow;
+      for (int y = std::max(c.y - wider, 0); y <= std::min(c.y + wider, m.h - 1) && piece.x < 0;
+           ++y) {
+        for (int x = std::max(c.x - wider, 0); x <= std::min(c.x + wider, m.w - 1); ++x) {
+          const int i = y * m.t + x;
+          if (m.edges_grown[i] == 2 && m.edges_long[i] == 1) {
+            piece = {x, y};
+            break;
+          }
+        }
+      }
+    }
+    if (piece.x < 0) return {"long edge", ""};
+    const Region r = region_at(m, m.edges_grown, 2, piece.x, piece.y);
+    const double score = 40 * r.score - 40 * static_cast<double>(r.count) / (r.box_w * r.box_h) +
+                         60 * static_cast<double>(r.count) / (r.box_w * r.box_h);
+    std::snprintf(
+        text, sizeof text,
+        "piece %d px, box %dx%d%s, score %.1f (kept with a side over 14 or a score of at most %d)",
+        r.count, r.box_w, r.box_h, r.core ? " core" : "", score, r.core ? 55 : 50);
+    return {"long edge", text};
+  }
   int best = 0;
   any(m.response, [&](uint8_t v, int, int) {
     best = std::max<int>(best, v);
@@ -439,7 +466,7 @@ Verdict follow(const Maps& m, const SkinEngine* engine, const Spot& spot, bool f
   const Point grown = any(m.regions, [](uint8_t v, int, int) { return v == 0; });
   if (grown.x < 0) return {"threshold", response};
   if (!has(m.kept, 90)) {
-    const Region r = region_at(m, grown.x, grown.y);
+    const Region r = region_at(m, m.regions, 0, grown.x, grown.y);
     std::snprintf(text, sizeof text, "%s; %d px (limit %d%s), box %dx%d, score %.2f",
                   response.c_str(), r.count, r.limit, r.core ? " core" : "", r.box_w, r.box_h,
                   r.score);
