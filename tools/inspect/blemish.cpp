@@ -1,7 +1,7 @@
 // inspect_blemish CORPUS OUTPUT_FOLDER [FACES]: plants a dozen spots on the cheeks and the
-// forehead of frontal portraits of the corpus's check split, laid out at 1 and at 12 megapixels
-// with the face a third of the photo's width, runs deblemish as the skin engine runs it, and
-// counts the spots removed. Three runs per photo: dark dots of 1.5 % of the face's width, soft
+// forehead of frontal portraits taken evenly over the corpus's check split, laid out at 1 and at 12
+// megapixels with the face a third of the photo's width, runs deblemish as the skin engine runs it,
+// and counts the spots removed. Three runs per photo: dark dots of 1.5 % of the face's width, soft
 // reddish-brown spots of 0.5 to 2 %, and the dark dots again with only the 27 landmarks of the
 // descent search, as the integrated engine has them.
 //
@@ -676,11 +676,17 @@ int main(int argc, char** argv) {
   const char* names[kRuns] = {"dark", "soft", "dark, 27 landmarks,"};
   const char* suffixes[kRuns] = {"_dark", "_soft", "_dark27"};
   Tally tallies[2][kRuns];
-  int used = 0;
+  // Frontal faces, taken evenly over the whole split so that every source is in.
+  std::vector<const FaceCrop*> frontal;
   for (const FaceCrop& crop : crops) {
+    if (std::abs(crop.face.yaw) <= 15 && std::abs(crop.face.roll) <= 10 && crop.face.side >= 160)
+      frontal.push_back(&crop);
+  }
+  const size_t stride = std::max<size_t>(1, frontal.size() / std::max(wanted, 1));
+  int used = 0;
+  for (size_t pick = 0; pick < frontal.size(); pick += stride) {
     if (used >= wanted) break;
-    if (std::abs(crop.face.yaw) > 15 || std::abs(crop.face.roll) > 10 || crop.face.side < 160)
-      continue;
+    const FaceCrop& crop = *frontal[pick];
     const Photo small = read_photo(crop.path);
     std::printf("face %d: %s\n", used, crop.path.c_str());
     for (int s = 0; s < 2; ++s) {
