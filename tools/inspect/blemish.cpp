@@ -667,15 +667,21 @@ int main(int argc, char** argv) {
   }
   const int wanted = argc > 3 ? std::atoi(argv[3]) : 12;
   const std::vector<FaceCrop> crops = read_face_crops(argv[1], Split::kCheck);
+  // The face a third of the width, and at 1 megapixel also a quarter: 288 pixels, which the
+  // detection works on at the photo's own scale.
+  constexpr int kSizes = 3;
   const struct {
     int width, height;
+    double face_share;
     const char* name;
-  } sizes[2] = {{1152, 864, "1mp"}, {4000, 3000, "12mp"}};
+  } sizes[kSizes] = {{1152, 864, 1 / 3.0, "1mp"},
+                     {1152, 864, 0.25, "1mp_small_face"},
+                     {4000, 3000, 1 / 3.0, "12mp"}};
   // Dark dots, soft spots, and dark dots with only the descent search's 27 landmarks.
   constexpr int kRuns = 3;
   const char* names[kRuns] = {"dark", "soft", "dark, 27 landmarks,"};
   const char* suffixes[kRuns] = {"_dark", "_soft", "_dark27"};
-  Tally tallies[2][kRuns];
+  Tally tallies[kSizes][kRuns];
   // Frontal faces, taken evenly over the whole split so that every source is in.
   std::vector<const FaceCrop*> frontal;
   for (const FaceCrop& crop : crops) {
@@ -689,8 +695,8 @@ int main(int argc, char** argv) {
     const FaceCrop& crop = *frontal[pick];
     const Photo small = read_photo(crop.path);
     std::printf("face %d: %s\n", used, crop.path.c_str());
-    for (int s = 0; s < 2; ++s) {
-      const double scale = sizes[s].width / 3.0 / crop.face.side;
+    for (int s = 0; s < kSizes; ++s) {
+      const double scale = sizes[s].width * sizes[s].face_share / crop.face.side;
       const Mapping mapping{scale, 0,     sizes[s].width / 2.0 - scale * crop.face.centre.x,
                             0,     scale, sizes[s].height / 2.0 - scale * crop.face.centre.y};
       const Photo photo = warped(small, mapping, sizes[s].width, sizes[s].height);
@@ -704,7 +710,7 @@ int main(int argc, char** argv) {
     }
     ++used;
   }
-  for (int s = 0; s < 2; ++s) {
+  for (int s = 0; s < kSizes; ++s) {
     for (int k = 0; k < kRuns; ++k) {
       const Tally& t = tallies[s][k];
       std::printf("== %s %s spots over %d faces: %d of %d removed%s\n", sizes[s].name, names[k],
