@@ -130,5 +130,28 @@ TEST(DeblemishFill, TakesANeighbourWhoseRoundedSourceReachesPastTheView) {
   }
 }
 
+// At 1.3 image pixels per work pixel the patch of a blemish at work columns 26 to 28 starts at
+// image column 28, 3.2 pixels before its work rectangle's corner (24 x 1.3 = 31.2): the patch mask
+// must still cover the dot's last image column, 37 (work 28).
+TEST(DeblemishFill, LaysThePatchMaskWhereThePatchIsWritten) {
+  const int width = 52, height = 40, work = 40;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3 / 2, 128);
+  std::fill_n(pixels.begin(), width * height, 150);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 34; x <= 37; ++x) pixels[y * width + x] = 60;
+  }
+  const SkinImage view{
+      width, height, 0x52800013u, {width, width}, {pixels.data(), pixels.data() + width * height}};
+  std::vector<uint8_t> labels(work * work, kSkinLabel);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 26; x <= 28; ++x) labels[y * work + x] = kBlemish;
+  }
+  const Mask label_mask{labels.data(), work, work, work, {}};
+  ASSERT_EQ(PL31InterPolateByMask(nullptr, &view, &label_mask, nullptr, 0), 0);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 34; x <= 37; ++x) EXPECT_GT(pixels[y * width + x], 135) << x << ", " << y;
+  }
+}
+
 }  // namespace
 }  // namespace quarnel
