@@ -493,7 +493,10 @@ void KeepTracksByColour(TrackBlock* tracks, TrackerEngine* engine) {
   TrackBlock& t = *tracks;
   TrackerEngine& e = *engine;
   for (int32_t i = 0; i < e.maxFaceNum; ++i) t.trackState[i] = kTrackFree;
-  for (int32_t i = 0; i < t.trackCount; ++i) keep_by_colour(t, e, i, true);
+  for (int32_t i = 0; i < t.trackCount; ++i) {
+    // Whether the track lived on shows in its state, which the overlap pass below reads.
+    static_cast<void>(keep_by_colour(t, e, i, true));
+  }
   for (int32_t i = 0; i < t.trackCount; ++i) {
     if (t.trackState[i] == kTrackFree) continue;
     const Rect& a = t.measuredRect[i];

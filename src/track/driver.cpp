@@ -105,7 +105,8 @@ void zoom_search_colour(TrackerEngine& e) {
       planar_format(e.format) ? *reinterpret_cast<const TrackerImage*>(frame.imageData) : pixels;
   const ColourTarget to{y.imageData, e.colourU->imageData, e.colourV->imageData, y.widthStep,
                         e.colourU->widthStep};
-  zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height);
+  // The tracker was made only for formats with zoomers.
+  static_cast<void>(zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height));
 }
 
 constexpr int32_t kQuadrantBits = 8 | 16 | 32 | 64;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/image/tracker_formats.h"
 #include "detect/integral.h"
 #include "track/colour/colour_model.h"
 #include "track/steps.h"
@@ -30,32 +31,25 @@ constexpr int32_t kHitNotKept = -1;
 using CropZoomer = void (*)(uint8_t*, int32_t, const void*, int32_t, int32_t, int32_t, int32_t,
                             int32_t, float, int32_t, int32_t);
 
+// Planar and semi-planar frames hand the zoomer their descriptor, whose plane 0 it reads.
 CropZoomer crop_zoomer(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
+  const TrackerLayout tracker = layout_of_tracker(format);
+  if (describe(tracker.layout).plane_count > 1) return ZoomYUV420Y_NN_rect;
+  switch (tracker.layout) {
+    case Layout::kRgb565:
       return ZoomR5G6B5Y_NN_rect;
-    case kFormatBgr565:
+    case Layout::kBgr565:
       return ZoomB5G6R5Y_NN_rect;
-    case kFormatBgr:
+    case Layout::kBgr:
       return ZoomB8G8R8Y_NN_rect;
-    case kFormatRgb:
+    case Layout::kRgb:
       return ZoomR8G8B8Y_NN_rect;
-    case kFormatBgra:
+    case Layout::kBgra:
       return ZoomB8G8R8A8Y_NN_rect;
-    case kFormatYuyv:
+    case Layout::kYuyv:
       return ZoomYUV422Y_NN_rect;
-    case kFormatUyvy:
-    case kFormatUyvyMono:
-      return ZoomUYV422Y_NN_rect;
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return ZoomYUV420Y_NN_rect;
-    case kFormatUyvyNegative:
-      return ZoomNEGUYV422Y_NN_rect;
+    case Layout::kUyvy:
+      return tracker.tone == TrackerTone::kNegative ? ZoomNEGUYV422Y_NN_rect : ZoomUYV422Y_NN_rect;
     default:
       return nullptr;
   }
@@ -258,7 +252,8 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     if (last >= 0) e.rotationStart = last + 1;
   }
   for (int32_t i = 0; i < t.trackCount; ++i) {
-    if (t.trackState[i] == kTrackFree) keep_by_colour(t, e, i, true);
+    // A track that did not live on is dropped, which CompactTracks sees in its state.
+    if (t.trackState[i] == kTrackFree) static_cast<void>(keep_by_colour(t, e, i, true));
   }
   CompactTracks(tracks, engine);
   return finish(kOk);
