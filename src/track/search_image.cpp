@@ -86,27 +86,6 @@ uint8_t* row_of(uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
 }
 
-// Chroma planes with the skin labels of their cells cleared where the chroma is not skin.
-void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
-                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
-                       int src_pitch, uint8_t* label, int label_pitch) {
-  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
-              [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
-                if (label == nullptr) return;
-                uint8_t* labels = row_of(label, label_pitch, i);
-                auto clear_if_not_skin = [&](int j) {
-                  if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
-                };
-                int j = 0;
-                for (; j + 3 < width; j += 4) {
-                  // A group is gated on its first byte: inside a track (2 or more) it stays.
-                  if (labels[j] >= 2) continue;
-                  for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
-                }
-                for (; j < width; ++j) clear_if_not_skin(j);
-              });
-}
-
 enum class Packed { kYuyv, kUyvy, kNegUyvy };
 
 template <typename Format, Packed kLayout>
@@ -217,6 +196,26 @@ int bilinear_at(const uint8_t* src, int pitch, int x, int y, int fx, int fy, int
 }
 
 }  // namespace
+
+void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
+                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
+                       int src_pitch, uint8_t* label, int label_pitch) {
+  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
+              [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
+                if (label == nullptr) return;
+                uint8_t* labels = row_of(label, label_pitch, i);
+                auto clear_if_not_skin = [&](int j) {
+                  if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
+                };
+                int j = 0;
+                for (; j + 3 < width; j += 4) {
+                  // A group is gated on its first byte: inside a track (2 or more) it stays.
+                  if (labels[j] >= 2) continue;
+                  for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
+                }
+                for (; j < width; ++j) clear_if_not_skin(j);
+              });
+}
 
 extern "C" {
 

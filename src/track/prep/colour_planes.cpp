@@ -52,14 +52,6 @@ bool zoom_packed_colour(const ColourTarget& to, const ImageView& frame, TrackerT
 
 }  // namespace
 
-ZoomChroma chroma_zoom_of(const LayoutInfo& info) {
-  if (info.plane_count == 3) {
-    return info.chroma_shift_y == 1 ? ZoomChroma::kPlanar420 : ZoomChroma::kPlanar422;
-  }
-  if (info.chroma_shift_y == 0) return ZoomChroma::kNv16;
-  return info.u.offset == 0 ? ZoomChroma::kNv12 : ZoomChroma::kNv21;
-}
-
 bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& image, uint32_t format,
                         int32_t step, int32_t width, int32_t height) {
   const TrackerLayout tracker = layout_of_tracker(format);
