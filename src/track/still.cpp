@@ -157,14 +157,18 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   const int32_t capacity = e.maxFaceNum;
   const int32_t width = 2 * s;
   const int32_t height = 2 * h;
+  // Freed in the reverse order: the planes, the descriptor, then the face list.
   const auto rects = Buffer<Rect>::allocate(memory, capacity);
   const auto confidence = Buffer<int32_t>::allocate(memory, capacity);
+  const auto descriptor = Owned<TrackerImage>::create(memory);
   const auto luma = Buffer<uint8_t>::zeroed(memory, int64_t{width} * height);
   const auto chroma_u = Buffer<uint8_t>::zeroed(memory, int64_t{s} * h);
   const auto chroma_v = Buffer<uint8_t>::zeroed(memory, int64_t{s} * h);
-  if (!rects || !confidence || !luma || !chroma_u || !chroma_v) return kResultOutOfMemory;
+  if (!rects || !confidence || !descriptor || !luma || !chroma_u || !chroma_v) {
+    return kResultOutOfMemory;
+  }
   Collected found{rects.data(), confidence.data(), 0, 1};
-  TrackerImage internal{};
+  TrackerImage& internal = *descriptor;
   internal.width = width;
   internal.height = height;
   internal.format = kFormatI420;

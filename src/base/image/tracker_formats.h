@@ -1,8 +1,9 @@
 // The tracker's frame codes as layouts, and the view of its frame record.
 //
 // The tracker takes the host codes of the layouts it can search, and two codes of its own for UYVY
-// frames: negative ones, whose every sample s is read as 255 - s, and monochrome ones, which take
-// the mono skin test. Those two are a tone of the one UYVY layout, not layouts of their own.
+// frames: negative ones, whose every sample s is read as 255 - s, and monochrome ones (constant
+// chroma), which take the mono skin test. Those two are a tone of the one UYVY layout, not layouts
+// of their own.
 #pragma once
 
 #include <cstdint>
