@@ -48,11 +48,11 @@ Rect suppression_rect(const CandidateElement& c, int32_t orientation, int32_t di
   const int32_t w = c.width;
   const int32_t h = c.height_or_label;
   switch (orientation) {
-    case 1:
+    case kOrientUpright:
       return {x, y, x + w, y + h + t};
-    case 2:
+    case kOrient90:
       return {x, y, x + w + t, y + h};
-    case 3:
+    case kOrient270:
       return {x - t, y, x + w + t, y + h};
     default:
       return {x, y, x + w, y + h};

@@ -295,7 +295,7 @@ void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
   e.fullSearch = 1;
   e.bufferUpdated = 1;
   e.meanLuma = 255;
-  e.nextFullMode = 3;
+  e.nextFullMode = kPrepQuadrant;
   e.detectQuadrant = e.trackQuadrant = -1;
   e.quadCycle = 1;
   e.processRect1 = e.processRect2 = {0, 0, e.width - 1, e.height - 1};

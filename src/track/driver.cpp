@@ -160,29 +160,29 @@ void advance_detect_quadrant(TrackerEngine& e) {
 
 void schedule_full_search(TrackerEngine& e) {
   if (e.scale < kFineScaleFirst || e.scale > kLargestScale) {
-    e.nextFullMode = 0;
+    e.nextFullMode = kPrepFullFrame;
     return;
   }
+  // Up to scale 10: the whole frame and the fine crop in turn.
   if (e.scale <= 10) {
-    const int32_t next = e.nextFullMode + 1;
-    e.nextFullMode = next == 1 ? 2 : (next > 2 ? 0 : next);
+    e.nextFullMode = e.nextFullMode < kPrepFineCrop ? kPrepFineCrop : kPrepFullFrame;
     return;
   }
   if (!e.overrideOn) {
     switch (e.nextFullMode) {
-      case 0:
-        e.nextFullMode = 1;
+      case kPrepFullFrame:
+        e.nextFullMode = kPrepMidScale;
         break;
-      case 1:
-        e.nextFullMode = 2;
+      case kPrepMidScale:
+        e.nextFullMode = kPrepFineCrop;
         break;
-      case 2:
-        e.nextFullMode = e.scale < kLargestScale ? 0 : 3;
+      case kPrepFineCrop:
+        e.nextFullMode = e.scale < kLargestScale ? kPrepFullFrame : kPrepQuadrant;
         break;
       default:
-        e.nextFullMode = 0;
+        e.nextFullMode = kPrepFullFrame;
     }
-    if (e.nextFullMode == 3) {
+    if (e.nextFullMode == kPrepQuadrant) {
       advance_detect_quadrant(e);
       e.quadRun += 1;
       if (e.quadRun > 4) {
@@ -196,13 +196,16 @@ void schedule_full_search(TrackerEngine& e) {
   }
   if (e.overrideMode == 2 || e.overrideMode == 3) {
     advance_detect_quadrant(e);
-    e.nextFullMode = 3;
-    if (++e.overrideFrames > 4) e.nextFullMode = e.overrideFrames = e.overrideOn = 0;
+    e.nextFullMode = kPrepQuadrant;
+    if (++e.overrideFrames > 4) {
+      e.overrideFrames = e.overrideOn = 0;
+      e.nextFullMode = kPrepFullFrame;
+    }
   } else if (e.overrideMode == 0 || e.overrideMode == 1) {
-    e.nextFullMode = e.nextFullMode + 1 > 1 ? 0 : e.nextFullMode + 1;
+    e.nextFullMode = e.nextFullMode == kPrepFullFrame ? kPrepMidScale : kPrepFullFrame;
     if (++e.overrideFrames > 2) {
       e.overrideOn = e.overrideFrames = 0;
-      e.nextFullMode = 2;
+      e.nextFullMode = kPrepFineCrop;
     }
   } else {
     e.overrideOn = 0;
@@ -307,7 +310,7 @@ int32_t frame_step(MemHandle memory, FaceTracker& tracker, TrackerResult* result
       searched = fpqf_LocalSparseFaceDetect(memory, &t, &e, tracker.frontalCascade, result, storage,
                                             nullptr, nullptr, nullptr, nullptr);
     }
-    if (e.fullSearch && e.nextFullMode == 0) {
+    if (e.fullSearch && e.nextFullMode == kPrepFullFrame) {
       e.phase = e.phase + 1 > 2 ? 0 : e.phase + 1;
       if (e.phase == 0) e.halfToggle = e.halfToggle == 0 ? 1 : 0;
     }

@@ -55,7 +55,7 @@ void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t 
 void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
   drop_all_tracks(t, e.maxFaceNum);
   e.orientPriority = s.orient_priority;
-  e.nextFullMode = 3;
+  e.nextFullMode = kPrepQuadrant;
   e.logLevel = e.logCycle = e.stillMode = e.frameCounter = e.halfToggle = e.cancelled = 0;
   e.detectQuadrant = e.trackQuadrant = -1;
   e.format = s.format;
