@@ -11,6 +11,7 @@
 #include "base/image/tracker_formats.h"
 #include "detect/integral.h"
 #include "track/colour/colour_model.h"
+#include "track/prep/format_traits.h"
 #include "track/steps.h"
 
 namespace quarnel {
@@ -35,24 +36,7 @@ using CropZoomer = void (*)(uint8_t*, int32_t, const void*, int32_t, int32_t, in
 CropZoomer crop_zoomer(uint32_t format) {
   const TrackerLayout tracker = layout_of_tracker(format);
   if (describe(tracker.layout).plane_count > 1) return ZoomYUV420Y_NN_rect;
-  switch (tracker.layout) {
-    case Layout::kRgb565:
-      return ZoomR5G6B5Y_NN_rect;
-    case Layout::kBgr565:
-      return ZoomB5G6R5Y_NN_rect;
-    case Layout::kBgr:
-      return ZoomB8G8R8Y_NN_rect;
-    case Layout::kRgb:
-      return ZoomR8G8B8Y_NN_rect;
-    case Layout::kBgra:
-      return ZoomB8G8R8A8Y_NN_rect;
-    case Layout::kYuyv:
-      return ZoomYUV422Y_NN_rect;
-    case Layout::kUyvy:
-      return tracker.tone == TrackerTone::kNegative ? ZoomNEGUYV422Y_NN_rect : ZoomUYV422Y_NN_rect;
-    default:
-      return nullptr;
-  }
+  return packed_zoomers(tracker).crop;
 }
 
 // The pose whose cascade this is.

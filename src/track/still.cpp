@@ -169,15 +169,8 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   }
   Collected found{rects.data(), confidence.data(), 0, 1};
   TrackerImage& internal = *descriptor;
-  internal.width = width;
-  internal.height = height;
-  internal.format = kFormatI420;
-  internal.pitch0 = width;
-  internal.pitch1OrData.pitch1 = s;
-  internal.pitch2 = s;
-  internal.plane0 = luma.data();
-  internal.plane1 = chroma_u.data();
-  internal.plane2 = chroma_v.data();
+  internal = {width, height, kFormatI420, width,           {s},
+              s,     0,      luma.data(), chroma_u.data(), chroma_v.data()};
 
   const SavedGeometry saved = save(e);
   e.stillMode = 1;

@@ -3,54 +3,35 @@
 #include "base/image/tracker_formats.h"
 #include "base/resize/zoom.h"
 #include "track/prep/builders.h"
+#include "track/prep/format_traits.h"
 #include "track/search_image.h"
 
 namespace quarnel {
-namespace {
 
-// Luma and half-size chroma in one pass; false for a layout without a zoomer.
-bool zoom_packed_colour(const ColourTarget& to, const ImageView& frame, TrackerTone tone,
-                        int32_t step, int32_t width, int32_t height) {
-  uint8_t* const y = to.y;
-  uint8_t* const u = to.u;
-  uint8_t* const v = to.v;
-  const int32_t pitch = to.luma_pitch;
-  const int32_t cp = to.chroma_pitch;
-  const uint8_t* data = frame.plane[0];
-  const int32_t p0 = frame.pitch[0];
-  switch (frame.layout) {
+PackedZoomers packed_zoomers(TrackerLayout tracker) {
+  switch (tracker.layout) {
     case Layout::kRgb565:
-      ZoomR5G6B5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
+      return {Rgb565Format::zoom, ZoomR5G6B5Y_NN_rect};
     case Layout::kBgr565:
-      ZoomB5G6R5_YUV(y, p0, step, pitch, cp, data, width, height, u, v);
-      return true;
+      return {Bgr565Format::zoom, ZoomB5G6R5Y_NN_rect};
     case Layout::kBgr:
-      ZoomYUV_B8G8R8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
+      return {BgrFormat::zoom, ZoomB8G8R8Y_NN_rect};
     case Layout::kRgb:
-      ZoomYUV_R8G8B8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
+      return {RgbFormat::zoom, ZoomR8G8B8Y_NN_rect};
     case Layout::kBgra:
-      ZoomYUV_B8G8R8A8_still(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
+      return {BgraFormat::zoom, ZoomB8G8R8A8Y_NN_rect};
     case Layout::kYuyv:
-      ZoomYUV_YUV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      return true;
+      return {YuyvFormat::zoom, ZoomYUV422Y_NN_rect};
     case Layout::kUyvy:
-      // Monochrome frames zoom as plain ones; only their skin test differs.
-      if (tone == TrackerTone::kNegative) {
-        ZoomYUV_NEGUYV422(y, u, v, cp, p0, step, pitch, data, width, height);
-      } else {
-        ZoomYUV_UYV422(y, u, v, cp, p0, step, pitch, data, width, height);
+      // Monochrome frames zoom as plain ones; only their skin mask differs.
+      if (tracker.tone == TrackerTone::kNegative) {
+        return {NegUyvyFormat::zoom, ZoomNEGUYV422Y_NN_rect};
       }
-      return true;
+      return {UyvyFormat::zoom, ZoomUYV422Y_NN_rect};
     default:
-      return false;
+      return {};
   }
 }
-
-}  // namespace
 
 bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& image, uint32_t format,
                         int32_t step, int32_t width, int32_t height) {
@@ -58,7 +39,11 @@ bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& image, uint3
   const ImageView frame = view_of_tracker(image, format);
   const LayoutInfo info = describe(tracker.layout);
   if (info.plane_count <= 1) {
-    return zoom_packed_colour(to, frame, tracker.tone, step, width, height);
+    const auto zoom = packed_zoomers(tracker).colour;
+    if (zoom == nullptr) return false;
+    zoom({to.y, to.luma_pitch, width, height, to.u, to.v, to.chroma_pitch}, frame.plane[0],
+         frame.pitch[0], step);
+    return true;
   }
   zoom_plane(to.y, to.luma_pitch, frame.plane[0], frame.pitch[0], step, width, height);
   // Both chroma planes are read at the plane 1 pitch.

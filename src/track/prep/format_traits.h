@@ -93,6 +93,16 @@ using UyvyFormat = PackedFormat<ZoomYUV_UYV422, Layout::kUyvy>;
 using NegUyvyFormat = PackedFormat<ZoomYUV_NEGUYV422, Layout::kUyvy, TrackerTone::kNegative>;
 using MonoUyvyFormat = PackedFormat<ZoomYUV_MONOUYV422, Layout::kUyvy, TrackerTone::kMono>;
 
+// The zoomers of a packed or RGB layout: its colour planes in one pass, and the luma crops of the
+// local search. Both null for a layout without them, and for the planar and semi-planar layouts.
+struct PackedZoomers {
+  void (*colour)(const ZoomTarget& to, const uint8_t* src, int32_t src_pitch, int32_t step);
+  void (*crop)(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,
+               int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height,
+               float factor, int32_t centre_x, int32_t centre_y);
+};
+[[nodiscard]] PackedZoomers packed_zoomers(TrackerLayout tracker);
+
 // A planar (two chroma planes) or semi-planar (one interleaved plane) layout.
 template <Layout L, SkinMask kMask = SkinMask::kGatedZoom>
 struct PlanarFormat {
