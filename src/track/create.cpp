@@ -6,6 +6,7 @@
 
 #include "base/image/tracker_formats.h"
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 #include "models/detector.h"
 #include "track/steps.h"
 
@@ -77,8 +78,8 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
     g.steps.fine_x = (width + 1) >> 2;
     g.steps.fine_y = (height + 1) >> 2;
   }
-  g.steps.mid_x = (width + 1 - ((g.steps.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
-  g.steps.mid_y = (height + 1 - ((g.steps.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
+  g.steps.mid_x = (width + 1 - zoom_q10(g.search_width, g.steps.mid_zoom_q10)) >> 1;
+  g.steps.mid_y = (height + 1 - zoom_q10(g.search_height, g.steps.mid_zoom_q10)) >> 1;
   return g;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "track/colour/colour_model.h"
 #include "track/prep/builders.h"
 #include "track/prep/search_set.h"
@@ -120,10 +121,10 @@ int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
   const int32_t q = (longer * 1024) / 320;
   const int32_t s = e.graySearch->width;
   const int32_t h = e.graySearch->height;
-  const Rect mid{e.midOriginX, e.midOriginY, e.midOriginX + ((s * e.midZoomQ10 + 512) >> 10),
-                 e.midOriginY + ((h * e.midZoomQ10 + 512) >> 10)};
-  const Rect fine{e.fineOriginX, e.fineOriginY, e.fineOriginX + ((s * e.fineZoomQ10 + 512) >> 10),
-                  e.fineOriginY + ((h * e.fineZoomQ10 + 512) >> 10)};
+  const Rect mid{e.midOriginX, e.midOriginY, e.midOriginX + zoom_q10(s, e.midZoomQ10),
+                 e.midOriginY + zoom_q10(h, e.midZoomQ10)};
+  const Rect fine{e.fineOriginX, e.fineOriginY, e.fineOriginX + zoom_q10(s, e.fineZoomQ10),
+                  e.fineOriginY + zoom_q10(h, e.fineZoomQ10)};
   auto within = [](const Rect& r, int32_t x, int32_t y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
   };
