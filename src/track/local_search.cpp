@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/image/tracker_formats.h"
+#include "base/resize/zoom.h"
 #include "detect/integral.h"
 #include "track/colour/colour_model.h"
 #include "track/prep/format_traits.h"
@@ -131,10 +132,10 @@ int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, Tr
       if (!push_element(hits, hit, memory)) return kHitNotKept;
       CandidateElement merged{};
       if (GroupSeqElement(memory, hits, &e, &merged) != kTrackPaired) continue;
-      const int32_t x0 = cx + ((crop_step * (merged.x - kCropCentre) + 512) >> 10);
-      const int32_t y0 = cy + ((crop_step * (merged.y - kCropCentre) + 512) >> 10);
-      const int32_t side = (crop_step * merged.width + 512) >> 10;
-      int32_t half = (crop_step * merged.width + 512) >> 11;
+      const int32_t x0 = cx + zoom_q10(merged.x - kCropCentre, crop_step);
+      const int32_t y0 = cy + zoom_q10(merged.y - kCropCentre, crop_step);
+      const int32_t side = zoom_q10(merged.width, crop_step);
+      int32_t half = zoom_q11(merged.width, crop_step);
       int32_t centre_x = x0 + half;
       int32_t centre_y = y0 + half;
       if (search_image) {

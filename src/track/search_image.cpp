@@ -144,25 +144,18 @@ CropGeometry crop_geometry(int src_width, int src_height, int width, int height,
                            int cx, int cy, bool bilinear) {
   const int m = static_cast<int>(factor * 1024.0);
   const int inv = static_cast<int>(1024.0 / factor);
-  const int half = (m * width + 512) >> 11;
-  CropGeometry g{m,
-                 cx - (((width >> 1) * m + 512) >> 10),
-                 cy - (((height >> 1) * m + 512) >> 10),
-                 0,
-                 0,
-                 width,
+  const int half = zoom_q11(width, m);
+  CropGeometry g{m,     cx - zoom_q10(width >> 1, m), cy - zoom_q10(height >> 1, m), 0, 0, width,
                  height};
   // The nearest members start at the multiple of 4 above qL, the bilinear one at qL rounded up.
   const int extra = bilinear ? 0 : 1;
   if (cx < half) {
-    const int q = ((half - cx + 1) * inv + 512) >> 10;
+    const int q = zoom_q10(half - cx + 1, inv);
     g.x0 = (q + 3 + extra) & ~3;
   }
-  if (cy < half) g.y0 = (((half - cy + 1) * inv + 512) >> 10) + extra;
-  if (cx + half >= src_width)
-    g.x1 = width - extra - (((cx + half - src_width + 1) * inv + 512) >> 10);
-  if (cy + half >= src_height)
-    g.y1 = height - extra - (((cy + half - src_height + 1) * inv + 512) >> 10);
+  if (cy < half) g.y0 = zoom_q10(half - cy + 1, inv) + extra;
+  if (cx + half >= src_width) g.x1 = width - extra - zoom_q10(cx + half - src_width + 1, inv);
+  if (cy + half >= src_height) g.y1 = height - extra - zoom_q10(cy + half - src_height + 1, inv);
   return g;
 }
 
