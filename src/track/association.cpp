@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/containers/qf_block.h"
 #include "track/colour/colour_model.h"
 #include "track/steps.h"
 
@@ -48,11 +49,11 @@ Rect suppression_rect(const CandidateElement& c, int32_t orientation, int32_t di
   const int32_t w = c.width;
   const int32_t h = c.height_or_label;
   switch (orientation) {
-    case 1:
+    case kOrientUpright:
       return {x, y, x + w, y + h + t};
-    case 2:
+    case kOrient90:
       return {x, y, x + w + t, y + h};
-    case 3:
+    case kOrient270:
       return {x - t, y, x + w + t, y + h};
     default:
       return {x, y, x + w, y + h};
@@ -246,13 +247,6 @@ void move_flagged(QfSeq* from, QfSeq* to, const int32_t* flags, MemHandle memory
   }
 }
 
-int32_t* alloc_flags(int32_t count, MemHandle memory) {
-  if (count <= 0) return nullptr;
-  auto* flags = static_cast<int32_t*>(fpqf_qfAlloc_FT(4u * static_cast<uint32_t>(count), memory));
-  if (flags) std::memset(flags, 0, 4u * static_cast<uint32_t>(count));
-  return flags;
-}
-
 // Pairs the newest candidate with the latest earlier one of the same face: true with `merged`
 // filled when they complete a pair. The full search's pairs may take the frontal pose.
 bool pair_newest(QfSeq* raw, TrackerEngine& e, CandidateElement& merged, bool prefer_frontal) {
@@ -360,17 +354,17 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
   clear_labels_around(merged, e);
   push_element(grouped, merged, memory);
   qf_clear_seq(scratch);
-  int32_t* flags = alloc_flags(grouped->total, memory);
+  auto flags = QfBlock<int32_t>::zeroed(memory, grouped->total);
   if (!flags) return kTracksOpen;
 
   bool unmatched = false;
   bool changed = false;
   for (int32_t i = 0; i < t.trackCount; ++i) {
     if (t.trackState[i] != kTrackFree) {
-      claim_in(grouped, flags, extended_rect(t.measuredRect[i], e.orientIndex, false), false);
+      claim_in(grouped, flags.get(), extended_rect(t.measuredRect[i], e.orientIndex, false), false);
       continue;
     }
-    const int32_t best = choose_in(grouped, flags, t.measuredRect[i], false);
+    const int32_t best = choose_in(grouped, flags.get(), t.measuredRect[i], false);
     if (best < 0) {
       unmatched = true;
       continue;
@@ -378,7 +372,7 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
     const CandidateElement chosen = *element_at(grouped, best);
     continue_track(t, i, chosen, e.orientIndex);
     changed = true;
-    claim_in(grouped, flags, suppression_rect(chosen, e.orientIndex, 3), false);
+    claim_in(grouped, flags.get(), suppression_rect(chosen, e.orientIndex, 3), false);
   }
   for (int32_t k = 0; k < grouped->total; ++k) {
     if (!flags[k]) push_element(scratch, *element_at(grouped, k), memory);
@@ -389,7 +383,7 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
       push_element(grouped, *element_at(scratch, k), memory);
     qf_clear_seq(scratch);
   } else if (scratch->total > 0) {
-    cluster(scratch, grouped, flags, e.orientIndex, memory);
+    cluster(scratch, grouped, flags.get(), e.orientIndex, memory);
     qf_clear_seq(scratch);
     drop_contained(grouped, scratch, memory);
     for (int32_t k = 0; k < scratch->total; ++k) {
@@ -397,15 +391,16 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
       flags[k] =
           c.neighbours < 2 && (e.orientIndex != 1 || c.width > kSmallUpright) ? kWeak : kStrong;
     }
-    for (int32_t best; t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags, e)) >= 0;) {
+    for (int32_t best;
+         t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags.get(), e)) >= 0;) {
       create_track(t, *element_at(scratch, best), 0);
       flags[best] = 0;
       changed = true;
     }
-    move_flagged(scratch, grouped, flags, memory);
+    move_flagged(scratch, grouped, flags.get(), memory);
   }
   const int32_t full = !unmatched && t.trackCount >= e.maxFaceNum ? kTracksComplete : kTracksOpen;
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
+  flags = {};  // Given back before the early result is reported, as always.
   if (changed && early_result && e.assocFlag == 0) {
     fpqf_qfExpSmooth(result, tracks, engine);
     e.assocFlag = 1;
@@ -420,15 +415,15 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
   TrackBlock& t = *tracks;
   const int32_t frame_w = e.inputHeader->width;
   const int32_t frame_h = e.inputHeader->height;
-  int32_t* flags = alloc_flags(raw->total, memory);
+  const auto flags = QfBlock<int32_t>::zeroed(memory, raw->total);
   if (raw->total > 0 && !flags) return kOk;
   for (int32_t i = 0; i < t.trackCount; ++i) {
     const Rect r = t.measuredRect[i];
     if (t.trackState[i] != kTrackFree) {
-      if (flags) claim_in(raw, flags, extended_rect(r, e.orientIndex, true), true);
+      if (flags) claim_in(raw, flags.get(), extended_rect(r, e.orientIndex, true), true);
       continue;
     }
-    const int32_t best = t.outputOn[i] && flags ? choose_in(raw, flags, r, true) : -1;
+    const int32_t best = t.outputOn[i] && flags ? choose_in(raw, flags.get(), r, true) : -1;
     if (best >= 0) {
       CandidateElement c = *element_at(raw, best);
       const int64_t w = r.right + 1 - r.left;
@@ -441,14 +436,14 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
         c.y = std::max(0, std::min(c.y, frame_h - c.width));
       }
       continue_track(t, i, c, e.orientIndex);
-      claim_in(raw, flags, suppression_rect(c, e.orientIndex, 2), true);
+      claim_in(raw, flags.get(), suppression_rect(c, e.orientIndex, 2), true);
       continue;
     }
-    if (keep_by_colour(t, e, i, false) && flags) claim_in(raw, flags, t.measuredRect[i], true);
+    if (keep_by_colour(t, e, i, false) && flags)
+      claim_in(raw, flags.get(), t.measuredRect[i], true);
   }
   CompactTracks(tracks, engine);
   if (!(t.trackCount < e.maxFaceNum && (t.trackCount == 0 || e.frameCounter == 0)) || !flags) {
-    fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
     return kOk;
   }
   qf_clear_seq(scratch);
@@ -457,13 +452,14 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
   }
   qf_clear_seq(raw);
   if (scratch->total > 0) {
-    cluster(scratch, raw, flags, e.orientIndex, memory);
+    cluster(scratch, raw, flags.get(), e.orientIndex, memory);
     drop_contained(raw, scratch, memory);
     for (int32_t k = 0; k < scratch->total; ++k) {
       const CandidateElement& c = *element_at(scratch, k);
       flags[k] = c.neighbours > 1 || c.score > kStrongScore ? kStrong : kWeak;
     }
-    for (int32_t best; t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags, e)) >= 0;) {
+    for (int32_t best;
+         t.trackCount < e.maxFaceNum && (best = preferred(scratch, flags.get(), e)) >= 0;) {
       flags[best] = 0;
       const CandidateElement& c = *element_at(scratch, best);
       const int64_t area = int64_t{c.width} * c.height_or_label;
@@ -483,9 +479,8 @@ int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, T
         t.measuredRect[covering] = {c.x, c.y, c.x + c.width - 1, c.y + c.height_or_label - 1};
       }
     }
-    move_flagged(scratch, raw, flags, memory);
+    move_flagged(scratch, raw, flags.get(), memory);
   }
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&flags), memory);
   return kOk;
 }
 
@@ -493,7 +488,10 @@ void KeepTracksByColour(TrackBlock* tracks, TrackerEngine* engine) {
   TrackBlock& t = *tracks;
   TrackerEngine& e = *engine;
   for (int32_t i = 0; i < e.maxFaceNum; ++i) t.trackState[i] = kTrackFree;
-  for (int32_t i = 0; i < t.trackCount; ++i) keep_by_colour(t, e, i, true);
+  for (int32_t i = 0; i < t.trackCount; ++i) {
+    // Whether the track lived on shows in its state, which the overlap pass below reads.
+    static_cast<void>(keep_by_colour(t, e, i, true));
+  }
   for (int32_t i = 0; i < t.trackCount; ++i) {
     if (t.trackState[i] == kTrackFree) continue;
     const Rect& a = t.measuredRect[i];

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/image/tracker_formats.h"
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 #include "models/detector.h"
 #include "track/steps.h"
 
@@ -76,8 +78,8 @@ Geometry geometry_of(int32_t width, int32_t height, int32_t scale) {
     g.steps.fine_x = (width + 1) >> 2;
     g.steps.fine_y = (height + 1) >> 2;
   }
-  g.steps.mid_x = (width + 1 - ((g.steps.mid_zoom_q10 * g.search_width + 512) >> 10)) >> 1;
-  g.steps.mid_y = (height + 1 - ((g.steps.mid_zoom_q10 * g.search_height + 512) >> 10)) >> 1;
+  g.steps.mid_x = (width + 1 - zoom_q10(g.search_width, g.steps.mid_zoom_q10)) >> 1;
+  g.steps.mid_y = (height + 1 - zoom_q10(g.search_height, g.steps.mid_zoom_q10)) >> 1;
   return g;
 }
 
@@ -106,15 +108,15 @@ int64_t image_bytes(int32_t width, int32_t height, uint32_t depth) {
   return kImageHeaderSize + kAllocationSlack + int64_t{height} * image_width_step(width, depth, 1);
 }
 
-struct Layout {
+struct ArenaPlan {
   Geometry g;
   Room room;
   int32_t position_cap;
   int64_t arena_bytes;
 };
 
-Layout layout_of(const Geometry& g, int32_t max_faces) {
-  Layout l{g, scale_room(g.search_width, g.search_height), 0, 0};
+ArenaPlan arena_plan_of(const Geometry& g, int32_t max_faces) {
+  ArenaPlan l{g, scale_room(g.search_width, g.search_height), 0, 0};
   const int32_t s = g.search_width;
   const int32_t t = g.search_height;
   l.position_cap = std::max((s - 21) >> 1, 0) * std::max((t - 21) >> 1, 0);
@@ -136,7 +138,8 @@ Layout layout_of(const Geometry& g, int32_t max_faces) {
 }
 
 // One header over `count` images of one shared buffer.
-bool carve_shared(QfImage* images[4], int32_t width, int32_t height, QfMemManager* arena) {
+[[nodiscard]] bool carve_shared(QfImage* images[4], int32_t width, int32_t height,
+                                QfMemManager* arena) {
   const int32_t step = image_width_step(width, kDepth8u, 1);
   auto* pixels = static_cast<uint8_t*>(qf_alloc_mem(4 * step * height, arena));
   if (!pixels) return false;
@@ -149,7 +152,8 @@ bool carve_shared(QfImage* images[4], int32_t width, int32_t height, QfMemManage
   return true;
 }
 
-bool carve_images(TrackerEngine& e, const Layout& l, int32_t pitch, int32_t bytes) {
+[[nodiscard]] bool carve_images(TrackerEngine& e, const ArenaPlan& l, int32_t pitch,
+                                int32_t bytes) {
   QfMemManager* arena = e.memMgr;
   const int32_t s = l.g.search_width;
   const int32_t t = l.g.search_height;
@@ -253,7 +257,7 @@ void release_engine(MemHandle memory, TrackerEngine*& engine, TrackBlock*& track
 }
 
 // Loads the five cascades; false when one does not load.
-bool load_cascades(MemHandle memory, TrackerEngine& e) {
+[[nodiscard]] bool load_cascades(MemHandle memory, TrackerEngine& e) {
   SparseCascade** c = e.cascades;
   c[4] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseFrontal), kCascadeScales);
   c[0] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseYaw), kCascadeScales);
@@ -292,7 +296,7 @@ void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
   e.fullSearch = 1;
   e.bufferUpdated = 1;
   e.meanLuma = 255;
-  e.nextFullMode = 3;
+  e.nextFullMode = kPrepQuadrant;
   e.detectQuadrant = e.trackQuadrant = -1;
   e.quadCycle = 1;
   e.processRect1 = e.processRect2 = {0, 0, e.width - 1, e.height - 1};
@@ -311,37 +315,17 @@ void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
 }  // namespace
 
 int32_t bytes_per_pixel(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-    case kFormatUyvyNegative:
-    case kFormatUyvyMono:
-      return 2;
-    case kFormatBgr:
-    case kFormatRgb:
-      return 3;
-    case kFormatBgra:
-      return 4;
-    default:
-      return 0;
-  }
+  const LayoutInfo info = describe(layout_of_tracker(format).layout);
+  // The frame header of a planar or semi-planar frame has always counted two bytes a pixel.
+  return info.plane_count > 1 ? 2 : info.pixel_bytes;
 }
 
 bool planar_format(uint32_t format) {
-  return two_chroma_planes(format) || format == kFormatNv12 || format == kFormatNv21 ||
-         format == kFormatNv16;
+  return describe(layout_of_tracker(format).layout).plane_count > 1;
 }
 
 bool two_chroma_planes(uint32_t format) {
-  return format == kFormatI420 || format == kFormatYv12 || format == kFormatI422;
+  return describe(layout_of_tracker(format).layout).plane_count == 3;
 }
 
 SearchGeometry search_geometry(const TrackerEngine& e) {
@@ -408,7 +392,7 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
   e.orientPriority = orient_priority >= 1 && orient_priority <= 9 ? orient_priority : 1;
   e.faceRes = result;
   const Geometry g = geometry_of(info->width, info->height, scale);
-  const Layout l = layout_of(g, max_faces);
+  const ArenaPlan l = arena_plan_of(g, max_faces);
   if (!load_cascades(memory, e)) return fail(kResultFailed);
   if (l.arena_bytes > (int64_t{1} << 30)) return fail(kResultOutOfMemory);
   e.memMgr = qf_create_manager(static_cast<int32_t>(l.arena_bytes), memory);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "track/colour/colour_model.h"
 #include "track/prep/builders.h"
 #include "track/prep/search_set.h"
@@ -105,7 +106,8 @@ void zoom_search_colour(TrackerEngine& e) {
       planar_format(e.format) ? *reinterpret_cast<const TrackerImage*>(frame.imageData) : pixels;
   const ColourTarget to{y.imageData, e.colourU->imageData, e.colourV->imageData, y.widthStep,
                         e.colourU->widthStep};
-  zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height);
+  // The tracker was made only for formats with zoomers.
+  static_cast<void>(zoom_colour_planes(to, source, e.format, e.zoomQ10, width, height));
 }
 
 constexpr int32_t kQuadrantBits = 8 | 16 | 32 | 64;
@@ -119,10 +121,10 @@ int32_t frame_word(const TrackerEngine& e, const TrackBlock& t) {
   const int32_t q = (longer * 1024) / 320;
   const int32_t s = e.graySearch->width;
   const int32_t h = e.graySearch->height;
-  const Rect mid{e.midOriginX, e.midOriginY, e.midOriginX + ((s * e.midZoomQ10 + 512) >> 10),
-                 e.midOriginY + ((h * e.midZoomQ10 + 512) >> 10)};
-  const Rect fine{e.fineOriginX, e.fineOriginY, e.fineOriginX + ((s * e.fineZoomQ10 + 512) >> 10),
-                  e.fineOriginY + ((h * e.fineZoomQ10 + 512) >> 10)};
+  const Rect mid{e.midOriginX, e.midOriginY, e.midOriginX + zoom_q10(s, e.midZoomQ10),
+                 e.midOriginY + zoom_q10(h, e.midZoomQ10)};
+  const Rect fine{e.fineOriginX, e.fineOriginY, e.fineOriginX + zoom_q10(s, e.fineZoomQ10),
+                  e.fineOriginY + zoom_q10(h, e.fineZoomQ10)};
   auto within = [](const Rect& r, int32_t x, int32_t y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
   };
@@ -159,29 +161,29 @@ void advance_detect_quadrant(TrackerEngine& e) {
 
 void schedule_full_search(TrackerEngine& e) {
   if (e.scale < kFineScaleFirst || e.scale > kLargestScale) {
-    e.nextFullMode = 0;
+    e.nextFullMode = kPrepFullFrame;
     return;
   }
+  // Up to scale 10: the whole frame and the fine crop in turn.
   if (e.scale <= 10) {
-    const int32_t next = e.nextFullMode + 1;
-    e.nextFullMode = next == 1 ? 2 : (next > 2 ? 0 : next);
+    e.nextFullMode = e.nextFullMode < kPrepFineCrop ? kPrepFineCrop : kPrepFullFrame;
     return;
   }
   if (!e.overrideOn) {
     switch (e.nextFullMode) {
-      case 0:
-        e.nextFullMode = 1;
+      case kPrepFullFrame:
+        e.nextFullMode = kPrepMidScale;
         break;
-      case 1:
-        e.nextFullMode = 2;
+      case kPrepMidScale:
+        e.nextFullMode = kPrepFineCrop;
         break;
-      case 2:
-        e.nextFullMode = e.scale < kLargestScale ? 0 : 3;
+      case kPrepFineCrop:
+        e.nextFullMode = e.scale < kLargestScale ? kPrepFullFrame : kPrepQuadrant;
         break;
       default:
-        e.nextFullMode = 0;
+        e.nextFullMode = kPrepFullFrame;
     }
-    if (e.nextFullMode == 3) {
+    if (e.nextFullMode == kPrepQuadrant) {
       advance_detect_quadrant(e);
       e.quadRun += 1;
       if (e.quadRun > 4) {
@@ -195,13 +197,16 @@ void schedule_full_search(TrackerEngine& e) {
   }
   if (e.overrideMode == 2 || e.overrideMode == 3) {
     advance_detect_quadrant(e);
-    e.nextFullMode = 3;
-    if (++e.overrideFrames > 4) e.nextFullMode = e.overrideFrames = e.overrideOn = 0;
+    e.nextFullMode = kPrepQuadrant;
+    if (++e.overrideFrames > 4) {
+      e.overrideFrames = e.overrideOn = 0;
+      e.nextFullMode = kPrepFullFrame;
+    }
   } else if (e.overrideMode == 0 || e.overrideMode == 1) {
-    e.nextFullMode = e.nextFullMode + 1 > 1 ? 0 : e.nextFullMode + 1;
+    e.nextFullMode = e.nextFullMode == kPrepFullFrame ? kPrepMidScale : kPrepFullFrame;
     if (++e.overrideFrames > 2) {
       e.overrideOn = e.overrideFrames = 0;
-      e.nextFullMode = 2;
+      e.nextFullMode = kPrepFineCrop;
     }
   } else {
     e.overrideOn = 0;
@@ -306,7 +311,7 @@ int32_t frame_step(MemHandle memory, FaceTracker& tracker, TrackerResult* result
       searched = fpqf_LocalSparseFaceDetect(memory, &t, &e, tracker.frontalCascade, result, storage,
                                             nullptr, nullptr, nullptr, nullptr);
     }
-    if (e.fullSearch && e.nextFullMode == 0) {
+    if (e.fullSearch && e.nextFullMode == kPrepFullFrame) {
       e.phase = e.phase + 1 > 2 ? 0 : e.phase + 1;
       if (e.phase == 0) e.halfToggle = e.halfToggle == 0 ? 1 : 0;
     }

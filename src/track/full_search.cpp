@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "detect/integral.h"
 #include "detect/square_root.h"
 #include "track/steps.h"
@@ -228,9 +229,9 @@ bool append_hit(TrackerEngine& e, int32_t code, int32_t score, int32_t pose, Mem
     }
   }
   const int32_t s = e.scanStepQ10;
-  const int32_t left = (x * s + 512) >> 10;
-  const int32_t top = (y * s + 512) >> 10;
-  side = (side * s + 512) >> 10;
+  const int32_t left = zoom_q10(x, s);
+  const int32_t top = zoom_q10(y, s);
+  side = zoom_q10(side, s);
   int32_t cx = 0, cy = 0, image_side = 0;
   TransformDetectionCoordinatestoImageCoordinates(left + side / 2, top + side / 2, side, &e, &cx,
                                                   &cy, &image_side);

@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/image/tracker_formats.h"
+#include "base/resize/zoom.h"
 #include "detect/integral.h"
 #include "track/colour/colour_model.h"
+#include "track/prep/format_traits.h"
 #include "track/steps.h"
 
 namespace quarnel {
@@ -30,35 +33,11 @@ constexpr int32_t kHitNotKept = -1;
 using CropZoomer = void (*)(uint8_t*, int32_t, const void*, int32_t, int32_t, int32_t, int32_t,
                             int32_t, float, int32_t, int32_t);
 
+// Planar and semi-planar frames hand the zoomer their descriptor, whose plane 0 it reads.
 CropZoomer crop_zoomer(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-      return ZoomR5G6B5Y_NN_rect;
-    case kFormatBgr565:
-      return ZoomB5G6R5Y_NN_rect;
-    case kFormatBgr:
-      return ZoomB8G8R8Y_NN_rect;
-    case kFormatRgb:
-      return ZoomR8G8B8Y_NN_rect;
-    case kFormatBgra:
-      return ZoomB8G8R8A8Y_NN_rect;
-    case kFormatYuyv:
-      return ZoomYUV422Y_NN_rect;
-    case kFormatUyvy:
-    case kFormatUyvyMono:
-      return ZoomUYV422Y_NN_rect;
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return ZoomYUV420Y_NN_rect;
-    case kFormatUyvyNegative:
-      return ZoomNEGUYV422Y_NN_rect;
-    default:
-      return nullptr;
-  }
+  const TrackerLayout tracker = layout_of_tracker(format);
+  if (describe(tracker.layout).plane_count > 1) return ZoomYUV420Y_NN_rect;
+  return packed_zoomers(tracker).crop;
 }
 
 // The pose whose cascade this is.
@@ -153,10 +132,10 @@ int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, Tr
       if (!push_element(hits, hit, memory)) return kHitNotKept;
       CandidateElement merged{};
       if (GroupSeqElement(memory, hits, &e, &merged) != kTrackPaired) continue;
-      const int32_t x0 = cx + ((crop_step * (merged.x - kCropCentre) + 512) >> 10);
-      const int32_t y0 = cy + ((crop_step * (merged.y - kCropCentre) + 512) >> 10);
-      const int32_t side = (crop_step * merged.width + 512) >> 10;
-      int32_t half = (crop_step * merged.width + 512) >> 11;
+      const int32_t x0 = cx + zoom_q10(merged.x - kCropCentre, crop_step);
+      const int32_t y0 = cy + zoom_q10(merged.y - kCropCentre, crop_step);
+      const int32_t side = zoom_q10(merged.width, crop_step);
+      int32_t half = zoom_q11(merged.width, crop_step);
       int32_t centre_x = x0 + half;
       int32_t centre_y = y0 + half;
       if (search_image) {
@@ -258,7 +237,8 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     if (last >= 0) e.rotationStart = last + 1;
   }
   for (int32_t i = 0; i < t.trackCount; ++i) {
-    if (t.trackState[i] == kTrackFree) keep_by_colour(t, e, i, true);
+    // A track that did not live on is dropped, which CompactTracks sees in its state.
+    if (t.trackState[i] == kTrackFree) static_cast<void>(keep_by_colour(t, e, i, true));
   }
   CompactTracks(tracks, engine);
   return finish(kOk);

@@ -86,27 +86,6 @@ uint8_t* row_of(uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
 }
 
-// Chroma planes with the skin labels of their cells cleared where the chroma is not skin.
-void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
-                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
-                       int src_pitch, uint8_t* label, int label_pitch) {
-  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
-              [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
-                if (label == nullptr) return;
-                uint8_t* labels = row_of(label, label_pitch, i);
-                auto clear_if_not_skin = [&](int j) {
-                  if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
-                };
-                int j = 0;
-                for (; j + 3 < width; j += 4) {
-                  // A group is gated on its first byte: inside a track (2 or more) it stays.
-                  if (labels[j] >= 2) continue;
-                  for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
-                }
-                for (; j < width; ++j) clear_if_not_skin(j);
-              });
-}
-
 enum class Packed { kYuyv, kUyvy, kNegUyvy };
 
 template <typename Format, Packed kLayout>
@@ -165,25 +144,18 @@ CropGeometry crop_geometry(int src_width, int src_height, int width, int height,
                            int cx, int cy, bool bilinear) {
   const int m = static_cast<int>(factor * 1024.0);
   const int inv = static_cast<int>(1024.0 / factor);
-  const int half = (m * width + 512) >> 11;
-  CropGeometry g{m,
-                 cx - (((width >> 1) * m + 512) >> 10),
-                 cy - (((height >> 1) * m + 512) >> 10),
-                 0,
-                 0,
-                 width,
+  const int half = zoom_q11(width, m);
+  CropGeometry g{m,     cx - zoom_q10(width >> 1, m), cy - zoom_q10(height >> 1, m), 0, 0, width,
                  height};
   // The nearest members start at the multiple of 4 above qL, the bilinear one at qL rounded up.
   const int extra = bilinear ? 0 : 1;
   if (cx < half) {
-    const int q = ((half - cx + 1) * inv + 512) >> 10;
+    const int q = zoom_q10(half - cx + 1, inv);
     g.x0 = (q + 3 + extra) & ~3;
   }
-  if (cy < half) g.y0 = (((half - cy + 1) * inv + 512) >> 10) + extra;
-  if (cx + half >= src_width)
-    g.x1 = width - extra - (((cx + half - src_width + 1) * inv + 512) >> 10);
-  if (cy + half >= src_height)
-    g.y1 = height - extra - (((cy + half - src_height + 1) * inv + 512) >> 10);
+  if (cy < half) g.y0 = zoom_q10(half - cy + 1, inv) + extra;
+  if (cx + half >= src_width) g.x1 = width - extra - zoom_q10(cx + half - src_width + 1, inv);
+  if (cy + half >= src_height) g.y1 = height - extra - zoom_q10(cy + half - src_height + 1, inv);
   return g;
 }
 
@@ -217,6 +189,26 @@ int bilinear_at(const uint8_t* src, int pitch, int x, int y, int fx, int fy, int
 }
 
 }  // namespace
+
+void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
+                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
+                       int src_pitch, uint8_t* label, int label_pitch) {
+  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
+              [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
+                if (label == nullptr) return;
+                uint8_t* labels = row_of(label, label_pitch, i);
+                auto clear_if_not_skin = [&](int j) {
+                  if (not_skin_gated(out_u[j] - 128, out_v[j] - 128)) labels[j] = 0;
+                };
+                int j = 0;
+                for (; j + 3 < width; j += 4) {
+                  // A group is gated on its first byte: inside a track (2 or more) it stays.
+                  if (labels[j] >= 2) continue;
+                  for (int k = 0; k < 4; ++k) clear_if_not_skin(j + k);
+                }
+                for (; j < width; ++j) clear_if_not_skin(j);
+              });
+}
 
 extern "C" {
 

@@ -25,13 +25,13 @@ inline constexpr int32_t kRollStagesDropped = 1;
 inline constexpr int32_t kLocalPrefixStages = 10;
 
 // The stage count of a cascade's compiled-in table, by pose.
-int32_t table_stage_count(int32_t pose);
+[[nodiscard]] int32_t table_stage_count(int32_t pose);
 // Bytes a pixel of a format the tracker accepts, or 0 for a format it refuses.
-int32_t bytes_per_pixel(uint32_t format);
+[[nodiscard]] int32_t bytes_per_pixel(uint32_t format);
 // The planar and semi-planar formats, whose frames the tracker reads plane by plane, and those of
 // them with two chroma planes.
-bool planar_format(uint32_t format);
-bool two_chroma_planes(uint32_t format);
+[[nodiscard]] bool planar_format(uint32_t format);
+[[nodiscard]] bool two_chroma_planes(uint32_t format);
 // The search geometry: the Q10 steps of the whole frame, the fine crop and the mid-scale region
 // (frame pixels per search pixel) and their inverses, and the frame origins of the fine crop and
 // the mid-scale region.
@@ -44,9 +44,9 @@ SearchGeometry search_geometry(const TrackerEngine& engine);
 // Sets the geometry and the six "R" factors (each Q10 factor times 181).
 void set_search_geometry(TrackerEngine& engine, const SearchGeometry& geometry);
 // The orientation an orientation priority starts with: 2 and 3 for priorities 4 and 5, else 1.
-int32_t orient_index_of(int32_t priority);
+[[nodiscard]] int32_t orient_index_of(int32_t priority);
 // The orientation a priority falls back to when tracks are dropped; 0 leaves it.
-int32_t fallback_orientation(int32_t priority);
+[[nodiscard]] int32_t fallback_orientation(int32_t priority);
 
 // Shifts the centre and side of the track's measured rectangle into its history, as the
 // previous measurement of the two the smoothing keeps.
@@ -56,7 +56,8 @@ void drop_track(TrackBlock& tracks, int32_t track);
 // The colour keep-alive of a track that no hit continued: verified by its colour model and
 // clear of the other tracks, it lives on (moved with its colour, or re-centred on its old square
 // when the colour left it in place and `recentre` is set); otherwise it is dropped.
-bool keep_by_colour(TrackBlock& tracks, TrackerEngine& engine, int32_t track, bool recentre);
+[[nodiscard]] bool keep_by_colour(TrackBlock& tracks, TrackerEngine& engine, int32_t track,
+                                  bool recentre);
 // Track i starts afresh from candidate c (a square in frame pixels); nothing of the slot's last
 // track is kept, and a colour slot it still held is given back.
 void start_track(TrackBlock& tracks, int32_t track, const CandidateElement& c, int32_t dark);

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "quarnel/memory.h"
+#include "base/buffer.h"
+#include "base/resize/zoom.h"
 #include "track/prep/builders.h"
 #include "track/prep/search_set.h"
 #include "track/steps.h"
@@ -45,16 +46,16 @@ void override_geometry(TrackerEngine& e, int32_t width, int32_t height, int32_t 
   // The internal image is twice the search size: the whole frame at 2:1, the fine crop 1:1 and the
   // mid-scale region at 1.5:1, both centred.
   constexpr int32_t kMidZoom = 1536;
-  set_search_geometry(e, {2048, 512, 1024, 1024, kMidZoom, 682, (width - search_width + 1) >> 1,
-                          (height - search_height + 1) >> 1,
-                          (width - ((search_width * kMidZoom + 512) >> 10) + 1) >> 1,
-                          (height - ((search_height * kMidZoom + 512) >> 10) + 1) >> 1});
+  set_search_geometry(
+      e, {2048, 512, 1024, 1024, kMidZoom, 682, (width - search_width + 1) >> 1,
+          (height - search_height + 1) >> 1, (width - zoom_q10(search_width, kMidZoom) + 1) >> 1,
+          (height - zoom_q10(search_height, kMidZoom) + 1) >> 1});
 }
 
 void restore(TrackerEngine& e, TrackBlock& t, const SavedGeometry& s) {
   drop_all_tracks(t, e.maxFaceNum);
   e.orientPriority = s.orient_priority;
-  e.nextFullMode = 3;
+  e.nextFullMode = kPrepQuadrant;
   e.logLevel = e.logCycle = e.stillMode = e.frameCounter = e.halfToggle = e.cancelled = 0;
   e.detectQuadrant = e.trackQuadrant = -1;
   e.format = s.format;
@@ -114,15 +115,14 @@ int32_t ZoomInput2Yuv420(TrackerImage* internal, int32_t width, int32_t height, 
   int32_t factor = 0;
   if (height < width) {
     factor = (info->width << 10) / width;
-    *used_height = ((factor * (height - 1) + 512) >> 10) >= info->height
+    *used_height = zoom_q10(height - 1, factor) >= info->height
                        ? (width * info->height) / info->width
                        : height;
     *used_width = width;
   } else {
     factor = (info->height << 10) / height;
-    *used_width = info->width < ((factor * (width - 1) + 512) >> 10)
-                      ? (height * info->width) / info->height
-                      : width;
+    *used_width =
+        info->width < zoom_q10(width - 1, factor) ? (height * info->width) / info->height : width;
     *used_height = height;
   }
   // Only pixels whose samples lie inside the image are written; the planes start cleared.
@@ -130,7 +130,9 @@ int32_t ZoomInput2Yuv420(TrackerImage* internal, int32_t width, int32_t height, 
   const int32_t zoom_height = fitting_extent(0, factor, *used_height, info->height);
   if (zoom_width > 0 && zoom_height > 0) {
     const ColourTarget to{internal->plane0, internal->plane1, internal->plane2, pitch, pitch / 2};
-    zoom_colour_planes(to, *image, info->format, factor, zoom_width, zoom_height);
+    // The caller has checked that the format has zoomers.
+    static_cast<void>(
+        zoom_colour_planes(to, *image, info->format, factor, zoom_width, zoom_height));
   }
   return factor;
 }
@@ -153,38 +155,22 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   }
   drop_all_tracks(t, e.maxFaceNum);
   const int32_t capacity = e.maxFaceNum;
-  Collected found{
-      static_cast<Rect*>(MMemAlloc(memory, capacity * static_cast<int32_t>(sizeof(Rect)))),
-      static_cast<int32_t*>(MMemAlloc(memory, capacity * 4)), 0, 1};
   const int32_t width = 2 * s;
   const int32_t height = 2 * h;
-  auto* internal = static_cast<TrackerImage*>(MMemAlloc(memory, sizeof(TrackerImage)));
-  uint8_t* planes[3] = {static_cast<uint8_t*>(MMemAlloc(memory, width * height)),
-                        static_cast<uint8_t*>(MMemAlloc(memory, s * h)),
-                        static_cast<uint8_t*>(MMemAlloc(memory, s * h))};
-  auto release = [&] {
-    for (uint8_t* plane : planes) MMemFree(memory, plane);
-    MMemFree(memory, internal);
-    MMemFree(memory, found.rects);
-    MMemFree(memory, found.confidence);
-  };
-  if (!found.rects || !found.confidence || !internal || !planes[0] || !planes[1] || !planes[2]) {
-    release();
+  // Freed in the reverse order: the planes, the descriptor, then the face list.
+  const auto rects = Buffer<Rect>::allocate(memory, capacity);
+  const auto confidence = Buffer<int32_t>::allocate(memory, capacity);
+  const auto descriptor = Owned<TrackerImage>::create(memory);
+  const auto luma = Buffer<uint8_t>::zeroed(memory, int64_t{width} * height);
+  const auto chroma_u = Buffer<uint8_t>::zeroed(memory, int64_t{s} * h);
+  const auto chroma_v = Buffer<uint8_t>::zeroed(memory, int64_t{s} * h);
+  if (!rects || !confidence || !descriptor || !luma || !chroma_u || !chroma_v) {
     return kResultOutOfMemory;
   }
-  std::memset(planes[0], 0, static_cast<size_t>(width) * height);
-  std::memset(planes[1], 0, static_cast<size_t>(s) * h);
-  std::memset(planes[2], 0, static_cast<size_t>(s) * h);
-  *internal = {};
-  internal->width = width;
-  internal->height = height;
-  internal->format = kFormatI420;
-  internal->pitch0 = width;
-  internal->pitch1OrData.pitch1 = s;
-  internal->pitch2 = s;
-  internal->plane0 = planes[0];
-  internal->plane1 = planes[1];
-  internal->plane2 = planes[2];
+  Collected found{rects.data(), confidence.data(), 0, 1};
+  TrackerImage& internal = *descriptor;
+  internal = {width, height, kFormatI420, width,           {s},
+              s,     0,      luma.data(), chroma_u.data(), chroma_v.data()};
 
   const SavedGeometry saved = save(e);
   e.stillMode = 1;
@@ -194,7 +180,7 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
   int32_t used_width = 0;
   int32_t used_height = 0;
   const int32_t factor =
-      ZoomInput2Yuv420(internal, width, height, width, image, info, &used_width, &used_height);
+      ZoomInput2Yuv420(&internal, width, height, width, image, info, &used_width, &used_height);
   e.processRect1 = e.processRect2 = {0, 0, used_width - 1, used_height - 1};
 
   const int32_t orientations = saved.orient_priority > 5 ? 4 : 3;
@@ -210,7 +196,7 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
       // A pass that ran out of memory searched only part of the image: its faces, and the
       // verdict that there are none, cannot be trusted.
       starved =
-          QMFPQF_FaceFeatureDetect(memory, tracker, internal, result, orientation, early_result,
+          QMFPQF_FaceFeatureDetect(memory, tracker, &internal, result, orientation, early_result,
                                    early_result_user, abort, abort_user) == kResultOutOfMemory;
       full = collect(found, *result, capacity);
       drop_all_tracks(t, e.maxFaceNum);
@@ -235,7 +221,6 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
     }
   }
   restore(e, t, saved);
-  release();
   return starved ? kResultOutOfMemory : kOk;
 }
 

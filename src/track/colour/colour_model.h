@@ -86,7 +86,7 @@ ColourPlanes frame_colour_planes(const TrackerEngine& engine);
 // Monochrome bins in the monochrome format, dark bins on a log-transformed image or for a track
 // that was dark, else normal bins; and how many there are.
 BinKind bin_kind(const TrackerEngine& engine, bool dark_track);
-int32_t bin_count(BinKind kind);
+[[nodiscard]] int32_t bin_count(BinKind kind);
 // Adds the inclusive rectangle's pixels to the histogram; an empty rectangle adds nothing.
 void accumulate_histogram(BinKind kind, const Rect& rect, int32_t* hist,
                           const ColourPlanes& planes);
@@ -101,8 +101,8 @@ inline Rect clamp_to_plane(const Rect& r, int32_t width, int32_t height) {
 
 // Whether the colour model of `slot` still sees the face of track `track` near `rect` (search
 // pixels); on success the rectangle may have moved with the colour.
-bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEngine* engine,
-                         int32_t track, int32_t pose);
+[[nodiscard]] bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot,
+                                       TrackerEngine* engine, int32_t track, int32_t pose);
 
 // The face box of a face (search pixels) for its pose and orientation: inset by an eighth of its
 // side and widened towards the chin, clamped to a plane of width x height.

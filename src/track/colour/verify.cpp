@@ -14,8 +14,9 @@ namespace {
 constexpr int32_t kFlatVariance = 649;
 constexpr int32_t kMeanShiftSteps = 5;
 
+// The orientation whose chin side the window widens towards; an unknown one as kOrient270.
 int32_t chin_orientation(int32_t orientation) {
-  return orientation >= 1 && orientation <= 4 ? orientation : 3;
+  return orientation >= kOrientUpright && orientation <= kOrient180 ? orientation : kOrient270;
 }
 
 // Moves [low, high] by `by`, stopping against 0 and limit - 1; the distance moved.
@@ -82,15 +83,15 @@ bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEn
   int32_t moved = 0;
   if (!e.logApplied) {
     switch (chin) {
-      case 1:
+      case kOrientUpright:
         extension = std::max(0, std::min(window.bottom + quarter, plane_h - 1) - window.bottom);
         window.bottom += extension;
         break;
-      case 2:
+      case kOrient90:
         extension = std::max(0, std::min(window.right + quarter, plane_w - 1) - window.right);
         window.right += extension;
         break;
-      case 4:
+      case kOrient180:
         extension = std::max(0, window.top - std::max(window.top - quarter, 0));
         window.top -= extension;
         break;
@@ -148,13 +149,13 @@ bool verify_track_colour(TrackBlock* tracks, Rect* rect, int32_t slot, TrackerEn
   }
 
   switch (chin) {
-    case 1:
+    case kOrientUpright:
       window.bottom -= extension;
       break;
-    case 2:
+    case kOrient90:
       window.right -= extension;
       break;
-    case 4:
+    case kOrient180:
       window.top += extension;
       break;
     default:

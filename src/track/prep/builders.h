@@ -10,12 +10,14 @@
 
 #include <cstdint>
 
+#include "base/layout.h"
+#include "base/resize/zoom.h"
 #include "track/engine.h"
 
 namespace quarnel {
 
 // The value the label image is filled with before tracks and skin.
-int32_t label_fill_value(const TrackerEngine& engine, const TrackBlock& tracks);
+[[nodiscard]] int32_t label_fill_value(const TrackerEngine& engine, const TrackBlock& tracks);
 // Stamps each live track's square, in slot order, into the label image.
 void stamp_track_labels(const TrackerEngine& engine, const TrackBlock& tracks);
 
@@ -28,11 +30,20 @@ struct ColourTarget {
   int32_t luma_pitch;
   int32_t chroma_pitch;
 };
+// How the chroma planes of a planar or semi-planar layout are zoomed.
+[[nodiscard]] constexpr ZoomChroma chroma_zoom_of(const LayoutInfo& info) {
+  if (info.plane_count == 3) {
+    return info.chroma_shift_y == 1 ? ZoomChroma::kPlanar420 : ZoomChroma::kPlanar422;
+  }
+  if (info.chroma_shift_y == 0) return ZoomChroma::kNv16;
+  return info.u.offset == 0 ? ZoomChroma::kNv12 : ZoomChroma::kNv21;
+}
+
 // `width` x `height` luma at the Q10 `step` and half-size chroma at twice it, from the frame's
 // pixels or, for the planar and semi-planar formats, from its planes (YV12 as I420 with its planes
-// already exchanged); false for a format without zoomers.
-bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& frame, uint32_t format,
-                        int32_t step, int32_t width, int32_t height);
+// already exchanged); false, writing nothing, for a format without zoomers.
+[[nodiscard]] bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& frame,
+                                      uint32_t format, int32_t step, int32_t width, int32_t height);
 
 extern "C" {
 

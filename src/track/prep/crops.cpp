@@ -19,7 +19,7 @@ SearchRegion fine_region(const TrackerEngine& engine) {
       region_at<Format>(engine.fineOriginX, engine.fineOriginY, engine.fineZoomQ10);
   if constexpr (Format::kPlanar) {
     // The semi-planar 4:2:0 crops start at the chroma row below an odd origin.
-    if (Format::kChromaPlanes == ChromaPlanes::kSemi420) {
+    if (Format::kSemiPlanar420) {
       region.chroma_row = (engine.fineOriginY + 1) >> 1;
     }
   }

@@ -10,7 +10,7 @@ void zoom_bgr565_mid(uint8_t* luma, uint8_t* u, uint8_t* v, int32_t chroma_pitch
                      int32_t step, int32_t luma_pitch, const uint8_t* src, int32_t width,
                      int32_t height) {
   for (int32_t j = 0; j < height; ++j) {
-    const uint8_t* row = src + static_cast<ptrdiff_t>((512 + j * step) >> 10) * src_pitch;
+    const uint8_t* row = src + static_cast<ptrdiff_t>(zoom_q10(j, step)) * src_pitch;
     uint8_t* out = luma + static_cast<ptrdiff_t>(j) * luma_pitch;
     uint8_t* out_u = u + static_cast<ptrdiff_t>(j >> 1) * chroma_pitch;
     uint8_t* out_v = v + static_cast<ptrdiff_t>(j >> 1) * chroma_pitch;
