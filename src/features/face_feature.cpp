@@ -10,6 +10,7 @@
 #include "base/image/feature_view.h"
 #include "base/numeric.h"
 #include "base/resize/zoom.h"
+#include "features/base/owners.h"
 #include "features/chin_cheeks.h"
 #include "features/corners.h"
 #include "features/gray_crop.h"
@@ -108,10 +109,12 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   const int32_t mask_width = std::max(1, search_width >> 1);
   const int32_t mask_height = std::max(1, search_height >> 1);
   const int32_t headers = 3 * static_cast<int32_t>(sizeof(QfImage));
-  QfMemManager* manager = STOLVO_qfCreateMemManager(
-      image_width_step(search_width, kDepth8u, 1) * search_height +
-          image_width_step(mask_width, kDepth8u, 1) * mask_height + headers,
-      memory);
+  QfArena arena(STOLVO_qfCreateMemManager(
+                    image_width_step(search_width, kDepth8u, 1) * search_height +
+                        image_width_step(mask_width, kDepth8u, 1) * mask_height + headers,
+                    memory),
+                memory);
+  QfMemManager* manager = arena.get();
   // The header is only read.
   QfImage* host = manager ? qfCreateImageHeader(width, height, kDepth8u, bits / 8,
                                                 const_cast<uint8_t*>(data), manager)
@@ -119,33 +122,25 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
   QfImage* search =
       host ? qfCreateImage(search_width, search_height, kDepth8u, 1, manager) : nullptr;
   QfImage* mask = search ? qfCreateImage(mask_width, mask_height, kDepth8u, 1, manager) : nullptr;
-  if (!mask) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return kResultOutOfMemory;
-  }
+  if (!mask) return kResultOutOfMemory;
   host->widthStep = pitch;
   std::memset(mask->imageData, 1, size_t(mask->widthStep) * size_t(mask_height));
   const ImageView view = view_of_feature(*host, format);
   if (!with_face_layout(view.layout, [&]<Layout L>() {
         fill_search_images(HostPixels<L>{view}, step, search, mask);
-      })) {
-    STOLVO_qfDestroyMemManager(&manager);
+      }))
     return kResultInvalidParam;
-  }
 
   // A face cascade that does not load for want of memory is a failure, not a photo without a face.
   HidCascade* cascade = cascades->face ? qmfb_LoadHidCascade(memory, cascades->face) : nullptr;
-  if (cascades->face && !cascade) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return kResultOutOfMemory;
-  }
+  if (cascades->face && !cascade) return kResultOutOfMemory;
   Rect box{};
   const int32_t found = cascade ? RunFeatureCascade(memory, search, mask, cascade, &box,
                                                     kHidModeFace, progress, user, total)
                                 : 0;
   qmfb_qfReleaseHidHaarClassifierCascade(&cascade, memory);
   if (found == 0) {
-    STOLVO_qfDestroyMemManager(&manager);
+    arena.reset();
     if (progress && progress(total, 0, user) != 0) return kResultCancelled;
     default_points(width, height, points);
     return kOk;
@@ -157,27 +152,23 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
            std::min(static_cast<int32_t>(box.bottom * zoom), height - 1)};
   int32_t extra = 0;
   float scale = 1;
-  QfImage* crop = face->right > face->left && face->bottom > face->top
-                      ? CropToGray_0(memory, host, face, kOrientUpright, format, &extra, &scale)
-                      : nullptr;
-  STOLVO_qfDestroyMemManager(&manager);
+  const QfImageOwner crop(
+      face->right > face->left && face->bottom > face->top
+          ? CropToGray_0(memory, host, face, kOrientUpright, format, &extra, &scale)
+          : nullptr,
+      memory);
+  // The search images go before the feature steps allocate.
+  arena.reset();
   if (!crop) return kResultOutOfMemory;
-  if (progress && progress(total / 2, 0, user) != 0) {
-    qfReleaseImage(&crop, memory);
-    return kResultCancelled;
-  }
+  if (progress && progress(total / 2, 0, user) != 0) return kResultCancelled;
   // The nose, mouth and corner steps start from the eye centres.
-  int32_t result = locate_eye_centres(memory, crop, points);
-  if (result != kOk) {
-    qfReleaseImage(&crop, memory);
-    return result;
-  }
-  result =
-      LocateNoseAndMouth(memory, cascades, crop, nullptr, points, extra, progress, user, total);
-  RefineFeatureCorners(memory, points, crop);
+  int32_t result = locate_eye_centres(memory, crop.get(), points);
+  if (result != kOk) return result;
+  result = LocateNoseAndMouth(memory, cascades, crop.get(), nullptr, points, extra, progress, user,
+                              total);
+  RefineFeatureCorners(memory, points, crop.get());
   crop_points_to_image(points, scale, *face, kOrientUpright, width, height);
   if (progress && progress(total, 0, user) != 0) result = kResultCancelled;
-  qfReleaseImage(&crop, memory);
   return result;
 }
 
@@ -188,7 +179,7 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
 namespace {
 
 struct RegionCopy {
-  uint8_t* data = nullptr;
+  QfBytes data;
   int32_t bits = 0;
   uint32_t format = 0;
 };
@@ -205,10 +196,11 @@ RegionCopy copy_region(MemHandle memory, const HostPixels<L>& host, const Rect& 
                                                         : kFormatRgb565;
   copy.bits = copy.format == kFormatBgr ? 24 : 16;
   const int32_t bytes = copy.bits / 8, row_bytes = (w * bytes + 3) & ~3;
-  copy.data = static_cast<uint8_t*>(qfAlloc(static_cast<uint32_t>(row_bytes * h), memory));
+  copy.data =
+      QfBytes(static_cast<uint8_t*>(qfAlloc(static_cast<uint32_t>(row_bytes * h), memory)), memory);
   if (!copy.data) return copy;
   for (int32_t y = 0; y < h; ++y) {
-    uint8_t* out = copy.data + ptrdiff_t{y} * row_bytes;
+    uint8_t* out = copy.data.get() + ptrdiff_t{y} * row_bytes;
     const int32_t sy = region.top + y;
     for (int32_t x = 0; x < w; ++x) {
       const int32_t sx = region.left + x;
@@ -283,12 +275,11 @@ int32_t QMFB_FaceFeatureDetect(MemHandle memory, const FeatureImage* image, Feat
       points[2 * i] -= region.left, points[2 * i + 1] -= region.top;
     const Rect inside = {face.left - region.left, face.top - region.top, face.right - region.left,
                          face.bottom - region.top};
-    result = LocateChinAndCheeks(memory, copy.data, region.right - region.left + 1,
+    result = LocateChinAndCheeks(memory, copy.data.get(), region.right - region.left + 1,
                                  region.bottom - region.top + 1, copy.bits, copy.format, &inside,
                                  points, progress, user, total);
     for (int32_t i = 0; i < kFeaturePointSlots; ++i)
       points[2 * i] += region.left, points[2 * i + 1] += region.top;
-    qfFree(reinterpret_cast<void**>(&copy.data), memory);
   }
   write_points(*request, points);
   return result;
