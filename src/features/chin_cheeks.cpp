@@ -7,6 +7,7 @@
 
 #include "base/numeric.h"
 #include "features/point_set.h"
+#include "features/upright_copy.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
@@ -47,22 +48,31 @@ void bgr_of(const uint8_t* row, int32_t x, int32_t bits, int32_t* b, int32_t* g,
   }
 }
 
+// How the stage reads its input, which is a colour stage copy: the pipeline's, in the copy layout
+// of the host format, or the face path's (Y U Y V, B G R or 5-6-5). Any other code reads as colour.
+enum class StageInput { kGray, kLumaFirstPairs, kChromaFirstPairs, kColour };
+
+StageInput stage_input(uint32_t format) {
+  const Layout layout = upright_copy_layout(format);
+  if (layout == Layout::kGray) return StageInput::kGray;
+  const LayoutInfo info = describe(layout);
+  if (info.plane_count != 1 || info.chroma_shift_x != 1) return StageInput::kColour;
+  return info.y.offset == 0 ? StageInput::kLumaFirstPairs : StageInput::kChromaFirstPairs;
+}
+
 QfImage* triplets_of(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
                      uint32_t format, const Rect& rect) {
-  switch (format) {
-    case kFormatGray:
+  switch (stage_input(format)) {
+    case StageInput::kGray:
       return GrayToYuvTriplet(manager, data, pitch, bits, &rect);
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatNv12:
-    case kFormatNv21:
+    case StageInput::kLumaFirstPairs:
       return YuyvToYuvTriplet(manager, data, pitch, bits, &rect);
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
+    case StageInput::kChromaFirstPairs:
       return UyvyToYuvTriplet(manager, data, pitch, bits, &rect);
-    default:
-      return RgbToYuvTriplet(manager, data, pitch, bits, &rect);
+    case StageInput::kColour:
+      break;
   }
+  return RgbToYuvTriplet(manager, data, pitch, bits, &rect);
 }
 
 // The colour curve between the chin and a cheek candidate: x^p a for p = 2 and 3, through the chin
@@ -161,20 +171,7 @@ bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, i
 }
 
 // The RGB layouts choose among cheek candidates by their colour curves.
-bool colour_curve(uint32_t format) {
-  switch (format) {
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-      return false;
-    default:
-      return true;
-  }
-}
+bool colour_curve(uint32_t format) { return stage_input(format) == StageInput::kColour; }
 
 // The stage's input image: rows of `pitch` bytes in the layout of `format`.
 struct Source {

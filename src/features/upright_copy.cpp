@@ -150,9 +150,13 @@ extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& reg
       layout, [&]<Layout L>() { copy_rows<L>(view, region, walk, sw, sh, copy, pitch); });
 }
 
-int32_t upright_copy_bytes(uint32_t format) {
+Layout upright_copy_layout(uint32_t format) {
   const Layout layout = source_layout(format);
-  return layout == Layout::kUnknown ? 0 : describe(copy_layout(layout)).pixel_bytes;
+  return layout == Layout::kUnknown ? Layout::kUnknown : copy_layout(layout);
+}
+
+int32_t upright_copy_bytes(uint32_t format) {
+  return describe(upright_copy_layout(format)).pixel_bytes;
 }
 
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "features/eye/lut_cascade.h"
 #include "quarnel/features.h"
@@ -26,23 +27,14 @@ constexpr int32_t kEyeStages = 8;
 constexpr int32_t kProbeBytes = 0x4AC00;
 constexpr int32_t kClusterPasses = 64;
 
+// The formats whose images the engine takes; its crops read the luma of three of them.
+constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,  kFormatRgb,
+                                       kFormatBgra,   kFormatYuyv,   kFormatUyvy, kFormatUyvyAlt,
+                                       kFormatI420,   kFormatGray,   kFormatNv12};
+
 bool accepted_format(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatBgr:
-    case kFormatRgb:
-    case kFormatBgra:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-    case kFormatI420:
-    case kFormatGray:
-    case kFormatNv12:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kEngineFormats), std::end(kEngineFormats), format) !=
+         std::end(kEngineFormats);
 }
 
 // Box {bx, by, bw, bh} of a crop of `region` back to image coordinates, upright.
