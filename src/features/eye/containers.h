@@ -41,9 +41,9 @@ int32_t STOLVO_ecl_qfPartitionSeq(MemHandle memory, QfSeq* seq, QfMemStorage* st
 
 void STOLVO_ecl_qfIntegral(const void* src, void* sum, void* square_sum);
 uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value);
-int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination, int32_t x,
-                                  int32_t y, int32_t w, int32_t h, int32_t mirror,
-                                  int32_t orientation);
+[[nodiscard]] int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination,
+                                                int32_t x, int32_t y, int32_t w, int32_t h,
+                                                int32_t mirror, int32_t orientation);
 
 }  // extern "C"
 }  // namespace quarnel

@@ -66,7 +66,10 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
 bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemStorage* storage,
                int32_t x0, int32_t y0, int32_t w, int32_t h, bool mirrored, int32_t orientation,
                EyeBox* box) {
-  STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation);
+  // The engine takes colour and packed images whose luma the crop cannot read; their crops keep
+  // what they held, and the search runs over that.
+  static_cast<void>(
+      STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation));
   QfSeq* found = STOLVO_ecl_HaarDetectObjects(crop, engine.cascade, storage, engine.memory, 2);
   bool hit = false;
   if (found && found->total > 0) {
@@ -96,7 +99,9 @@ bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32
       static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kBandWidth * kBandHeight * sizeof(int32_t), memory));
   const bool ready = band && normalised && sums && responses;
   if (ready) {
-    STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation);
+    // As in detect_in: a band the crop cannot read keeps what it held.
+    static_cast<void>(
+        STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation));
     STOLVO_ecl_qfIntegral(band, sums, nullptr);
     const int32_t stride = sums->widthStep / 4;
     const auto* s = reinterpret_cast<const int32_t*>(sums->imageData);
