@@ -192,16 +192,19 @@ struct FaceMeasures {
 };
 
 FaceMeasures face_measures(const int32_t* points) {
-  const Point* p = &feature_point(points, 0);
+  const Point* p = &feature_point(points, kFirstEyeOuter);
   const auto middle = [](int32_t a, int32_t b) { return (a + b + 1) >> 1; };
   FaceMeasures face{};
-  face.e1 = middle(p[0].x, p[3].x);
-  face.e2 = middle(p[4].x, p[7].x);
-  const int32_t eye_sum = middle(p[0].y, p[3].y) + middle(p[4].y, p[7].y);
-  face.mx = middle(p[8].x, p[10].x);
-  face.my = middle(p[8].y, p[10].y);
-  const int32_t ddx = middle(p[4].x, p[6].x) - middle(p[0].x, p[2].x);
-  const int32_t ddy = middle(p[4].y, p[6].y) - middle(p[0].y, p[2].y);
+  face.e1 = middle(p[kFirstEyeOuter].x, p[kFirstEyeInner].x);
+  face.e2 = middle(p[kSecondEyeInner].x, p[kSecondEyeOuter].x);
+  const int32_t eye_sum = middle(p[kFirstEyeOuter].y, p[kFirstEyeInner].y) +
+                          middle(p[kSecondEyeInner].y, p[kSecondEyeOuter].y);
+  face.mx = middle(p[kFirstMouthCorner].x, p[kSecondMouthCorner].x);
+  face.my = middle(p[kFirstMouthCorner].y, p[kSecondMouthCorner].y);
+  const int32_t ddx = middle(p[kSecondEyeInner].x, p[kSecondBrowOuter].x) -
+                      middle(p[kFirstEyeOuter].x, p[kFirstBrowInner].x);
+  const int32_t ddy = middle(p[kSecondEyeInner].y, p[kSecondBrowOuter].y) -
+                      middle(p[kFirstEyeOuter].y, p[kFirstBrowInner].y);
   face.d = static_cast<int32_t>(std::sqrt(double(ddx) * ddx + double(ddy) * ddy));
   face.dd = 17 * face.d / 20;
   face.cheek_level = (6 * face.my + 2 * eye_sum + 5) / 10;
@@ -475,7 +478,7 @@ void MergeRadialVotes(MemHandle, const int16_t* chroma_gx, const int16_t* chroma
 int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, int32_t h,
                             int32_t bits, uint32_t format, const Rect* rect, int32_t* points,
                             ProgressCallback progress, void* user, int32_t total) {
-  Point* p = &feature_point(points, 0);
+  Point* p = &feature_point(points, kFirstEyeOuter);
   const Source source = {data, (w * (bits / 8) + 3) & ~3, bits, format, w, h};
   const FaceMeasures face = face_measures(points);
   int32_t t = to_int(face.my + 0.45 * face.d + 0.5), v = to_int(face.my + 0.85 * face.d + 0.5);
@@ -484,40 +487,41 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
     if (t >= h - 1) t = h - 3;
   }
   t = std::max(t, 0);
-  const int32_t band_w = p[10].x - p[8].x + 1, band_h = v - t + 1;
-  if (band_h <= 2 || band_w <= 2 || p[8].x < 0 || p[10].x >= w) {
-    p[14] = {face.mx, std::clamp((v + t) / 2, 0, h - 1)};
+  const int32_t band_w = p[kSecondMouthCorner].x - p[kFirstMouthCorner].x + 1, band_h = v - t + 1;
+  if (band_h <= 2 || band_w <= 2 || p[kFirstMouthCorner].x < 0 || p[kSecondMouthCorner].x >= w) {
+    p[kChinPoint] = {face.mx, std::clamp((v + t) / 2, 0, h - 1)};
     return kOk;
   }
-  int32_t l0 = std::max(0, p[8].x - 6 - face.dd), r0 = p[8].x + 6 - face.dd / 3;
-  if (r0 < rect->left) r0 = std::min(face.e1, p[8].x);
-  int32_t l1 = p[10].x - 6 + face.dd / 3;
-  if (l1 > rect->right) l1 = std::max(face.e2, p[10].x);
-  const int32_t r1 = std::min(w - 1, p[10].x + 6 + face.dd);
+  int32_t l0 = std::max(0, p[kFirstMouthCorner].x - 6 - face.dd),
+          r0 = p[kFirstMouthCorner].x + 6 - face.dd / 3;
+  if (r0 < rect->left) r0 = std::min(face.e1, p[kFirstMouthCorner].x);
+  int32_t l1 = p[kSecondMouthCorner].x - 6 + face.dd / 3;
+  if (l1 > rect->right) l1 = std::max(face.e2, p[kSecondMouthCorner].x);
+  const int32_t r1 = std::min(w - 1, p[kSecondMouthCorner].x + 6 + face.dd);
   const bool sides = r0 - l0 + 1 > 4 && r1 - l1 + 1 > 4;
   const int64_t largest =
       int64_t{std::max({band_w, r0 - l0 + 1, r1 - l1 + 1, 1})} * std::max(band_h, kSideRows);
   QfMemManager* manager = STOLVO_qfCreateMemManager(
       static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack), memory);
   if (!manager) return kResultOutOfMemory;
-  p[14].x = face.mx;
+  p[kChinPoint].x = face.mx;
   Planes planes{};
-  const Rect chin_band = {p[8].x, t, p[10].x, v};
+  const Rect chin_band = {p[kFirstMouthCorner].x, t, p[kSecondMouthCorner].x, v};
   if (!band_planes(source, chin_band, 1, false, memory, manager, &planes)) {
     STOLVO_qfDestroyMemManager(&manager);
     return kResultOutOfMemory;
   }
   MergeRadialVotes(memory, planes.chroma_gx, planes.chroma_gy, planes.luma_gx, planes.luma_gy,
-                   planes.votes, std::max(0, face.mx - p[8].x - 1), std::max(0, face.my - t - 1),
-                   planes.width, planes.height, manager);
-  p[14].y = t + 1 + chin_row(planes);
+                   planes.votes, std::max(0, face.mx - p[kFirstMouthCorner].x - 1),
+                   std::max(0, face.my - t - 1), planes.width, planes.height, manager);
+  p[kChinPoint].y = t + 1 + chin_row(planes);
   STOLVO_qfRewindMemManager(manager);
   int32_t result = kOk;
   if (progress && progress(total + 4 * (100 - total) / 10, 0, user) != 0) result = kResultCancelled;
   for (int32_t side = 0; side < 2 && sides && result == kOk; ++side) {
     const int32_t left = side == 0 ? l0 : l1, right = side == 0 ? r0 : r1;
     int32_t x = (left + right) / 2;
-    if (!cheek_column(source, face, side, left, right, p[14], memory, manager, &x)) {
+    if (!cheek_column(source, face, side, left, right, p[kChinPoint], memory, manager, &x)) {
       STOLVO_qfDestroyMemManager(&manager);
       return kResultOutOfMemory;
     }

@@ -14,7 +14,6 @@ namespace {
 
 // The colour stage works on a copy of at most this many pixels, reached by steps of 4 / 5.
 constexpr int64_t kMostCopyPixels = 40000;
-constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
 
@@ -108,7 +107,7 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
   const Rect whole = {0, 0, grid.sw - 1, grid.sh - 1};
   const int32_t result = LocateChinAndCheeks(memory, copy.get(), grid.sw, grid.sh, bytes * 8,
                                              image.format, &whole, in_copy, progress, user, total);
-  for (const int32_t i : {kFirstCheek, kSecondCheek, kChin})
+  for (const int32_t i : {kFirstCheek, kSecondCheek, kChinPoint})
     feature_point(points, i) = grid.to_image(feature_point(in_copy, i), image.width, image.height);
   return result;
 }

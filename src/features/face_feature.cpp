@@ -85,10 +85,12 @@ void fill_search_images(const HostPixels<L>& host, int32_t step, QfImage* search
 
 // The points of a face that was not found, in image coordinates.
 void default_points(int32_t width, int32_t height, int32_t* points) {
-  feature_point(points, 0) = {width >> 2, height >> 2};
-  feature_point(points, 7) = {width - (width >> 2), height >> 2};
-  feature_point(points, 8) = {(width >> 3) + (width >> 2), (height >> 1) + (height >> 3)};
-  feature_point(points, 10) = {(width >> 3) + (width >> 1), (height >> 1) + (height >> 3)};
+  feature_point(points, kFirstEyeOuter) = {width >> 2, height >> 2};
+  feature_point(points, kSecondEyeOuter) = {width - (width >> 2), height >> 2};
+  feature_point(points, kFirstMouthCorner) = {(width >> 3) + (width >> 2),
+                                              (height >> 1) + (height >> 3)};
+  feature_point(points, kSecondMouthCorner) = {(width >> 3) + (width >> 1),
+                                               (height >> 1) + (height >> 3)};
 }
 
 }  // namespace
@@ -296,7 +298,8 @@ int32_t DetectFaceAndFeature(MemHandle memory, const FeatureCascades* cascades, 
   const int32_t result = DetectFaceAndLocateFeatures(
       memory, cascades, data, width, height, bits_per_pixel, pitch,
       bits_per_pixel == 16 ? kFormatRgb565 : kFormatBgr, face, all, nullptr, nullptr, 100);
-  static constexpr int32_t kKeyPoints[4] = {0, 7, 8, 10};
+  static constexpr int32_t kKeyPoints[4] = {kFirstEyeOuter, kSecondEyeOuter, kFirstMouthCorner,
+                                            kSecondMouthCorner};
   for (int32_t i = 0; i < 4; ++i) {
     points[2 * i] = all[2 * kKeyPoints[i]];
     points[2 * i + 1] = all[2 * kKeyPoints[i] + 1];

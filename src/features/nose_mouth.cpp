@@ -50,7 +50,8 @@ struct EyeLine {
 };
 
 EyeLine eye_line(const int32_t* points) {
-  const Point first = feature_point(points, 0), second = feature_point(points, 7);
+  const Point first = feature_point(points, kFirstEyeOuter),
+              second = feature_point(points, kSecondEyeOuter);
   const int32_t dx = second.x - first.x, dy = second.y - first.y;
   return {first,
           second,
@@ -114,9 +115,9 @@ int32_t locate_nose(MemHandle memory, const QfImage* crop, HidCascade* cascade, 
   double step = 1;
   const int32_t count =
       search_region(memory, crop, region, kNoseColumns, cascade, kHidModeNose, &found, &step);
-  Point& centre = feature_point(points, 15);
-  Point& first_wing = feature_point(points, 16);
-  Point& second_wing = feature_point(points, 17);
+  Point& centre = feature_point(points, kNoseCentre);
+  Point& first_wing = feature_point(points, kFirstNoseWing);
+  Point& second_wing = feature_point(points, kSecondNoseWing);
   if (count != 0) {
     const Rect box = box_in_crop(found, step, region);
     centre = box_centre(found, step, region);
@@ -149,8 +150,9 @@ Rect mouth_region(const EyeLine& eyes, int32_t width, int32_t height, int32_t ex
 // The mouth cascade's box widened, and moved below the nose when it reaches above it.
 Rect widened_mouth_box(const Rect& found, int32_t nose_count, const int32_t* points,
                        const QfImage* crop) {
-  const Point nose = feature_point(points, 15);
-  const int32_t wings = feature_point(points, 17).x + 1 - feature_point(points, 16).x;
+  const Point nose = feature_point(points, kNoseCentre);
+  const int32_t wings =
+      feature_point(points, kSecondNoseWing).x + 1 - feature_point(points, kFirstNoseWing).x;
   const auto w = static_cast<int16_t>(found.right + 1 - found.left);
   const auto h = static_cast<int16_t>(found.bottom + 1 - found.top);
   Rect box = {found.left - w / 4, found.top - 3 * h / 20, found.right + w / 4,
@@ -170,9 +172,9 @@ Rect widened_mouth_box(const Rect& found, int32_t nose_count, const int32_t* poi
 // The mouth box at fixed proportions of the nose width below the nose centre.
 Rect mouth_box_from_nose(const int32_t* points, const QfImage* crop) {
   const int32_t width = crop->width, height = crop->height;
-  const Point nose = feature_point(points, 15);
-  const auto fw =
-      static_cast<int16_t>(feature_point(points, 17).x + 1 - feature_point(points, 16).x);
+  const Point nose = feature_point(points, kNoseCentre);
+  const auto fw = static_cast<int16_t>(feature_point(points, kSecondNoseWing).x + 1 -
+                                       feature_point(points, kFirstNoseWing).x);
   const auto aw = static_cast<int16_t>(17 * fw / 10), b = static_cast<int16_t>(3 * fw / 10);
   Rect box{};
   if (nose.y + b < height - 1) {
@@ -224,7 +226,7 @@ void locate_mouth_centre(MemHandle memory, const QfImage* crop, const Rect& box,
       if (at(map, x, y)) columns += x, rows += y, ++count;
   const int64_t c1 = std::max<int64_t>(count, 1);
   const int64_t mean_column = columns / c1, mean_row = rows / c1;
-  feature_point(points, 18) = {
+  feature_point(points, kMouthCentre) = {
       static_cast<int32_t>(p * static_cast<double>(mean_column) + box.left),
       static_cast<int32_t>(p * static_cast<double>(mean_row) + box.top)};
 }
@@ -235,7 +237,7 @@ void locate_mouth_centre(MemHandle memory, const QfImage* crop, const Rect& box,
 void locate_mouth_corners(MemHandle memory, const QfImage* crop, const EyeLine& eyes, int32_t scale,
                           QfMemManager* manager, int32_t* points) {
   const int32_t width = crop->width, height = crop->height;
-  const Point centre = feature_point(points, 18);
+  const Point centre = feature_point(points, kMouthCentre);
   Rect band = {std::max(0, centre.x - 6 * scale / 10), std::max(0, centre.y - 3 * scale / 10),
                centre.x + 6 * scale / 10, centre.y + 4 * scale / 10};
   if (band.right >= width) band.right = width - 1;
@@ -279,10 +281,10 @@ void locate_mouth_corners(MemHandle memory, const QfImage* crop, const EyeLine& 
     const int32_t reset = off0 > off1 ? 0 : 1;
     corners[reset] = {priors[reset].x, mean_row};
   }
-  feature_point(points, 8) = {static_cast<int32_t>(r * corners[0].x + band.left),
-                              static_cast<int32_t>(r * corners[0].y + band.top)};
-  feature_point(points, 10) = {static_cast<int32_t>(r * corners[1].x + band.left),
-                               static_cast<int32_t>(r * corners[1].y + band.top)};
+  feature_point(points, kFirstMouthCorner) = {static_cast<int32_t>(r * corners[0].x + band.left),
+                                              static_cast<int32_t>(r * corners[0].y + band.top)};
+  feature_point(points, kSecondMouthCorner) = {static_cast<int32_t>(r * corners[1].x + band.left),
+                                               static_cast<int32_t>(r * corners[1].y + band.top)};
 }
 
 }  // namespace
@@ -372,11 +374,13 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
 int32_t isValidMouth(const Rect* box, int32_t nose_count, const int32_t* points,
                      const QfImage* crop) {
   if (nose_count <= 0) return 1;
-  const Point* p = &feature_point(points, 0);
-  const int32_t width = p[17].x + 1 - p[16].x, a = 17 * width / 10, b = 3 * width / 10;
-  const Rect expected = {std::max(0, p[15].x - 4 * a / 10), std::min(p[15].y + b, crop->height - 1),
-                         std::min(p[15].x + 4 * a / 10, crop->width - 1),
-                         std::min(p[15].y + b + a / 2, crop->height - 1)};
+  const Point* p = &feature_point(points, kFirstEyeOuter);
+  const int32_t width = p[kSecondNoseWing].x + 1 - p[kFirstNoseWing].x, a = 17 * width / 10,
+                b = 3 * width / 10;
+  const Rect expected = {std::max(0, p[kNoseCentre].x - 4 * a / 10),
+                         std::min(p[kNoseCentre].y + b, crop->height - 1),
+                         std::min(p[kNoseCentre].x + 4 * a / 10, crop->width - 1),
+                         std::min(p[kNoseCentre].y + b + a / 2, crop->height - 1)};
   const int64_t across =
       std::min(expected.right, box->right) + 1 - std::max(expected.left, box->left);
   const int64_t down =
@@ -466,7 +470,8 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
   qmfb_qfReleaseHidHaarClassifierCascade(&mouth, memory);
   Rect mouth_box{};
   if (mouth_count != 0) {
-    feature_point(points, 18) = box_centre(found, step, lower);  // Until the dark band's centre.
+    feature_point(points, kMouthCentre) =
+        box_centre(found, step, lower);  // Until the dark band's centre.
     mouth_box = box_in_crop(found, step, lower);
   }
   const Rect box = mouth_count > 0 && isValidMouth(&mouth_box, nose_count, points, crop)
@@ -475,7 +480,7 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
   if (box.right <= box.left || box.bottom <= box.top) return kOk;
   QfMemManager* manager = STOLVO_qfCreateMemManager(kPassMemory, memory);
   if (!manager) return kOk;
-  const Point nose_centre = feature_point(points, 15);
+  const Point nose_centre = feature_point(points, kNoseCentre);
   const int32_t scale =
       nose_count != 0
           ? static_cast<int32_t>(

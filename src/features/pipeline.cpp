@@ -66,8 +66,8 @@ int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* point
     for (int32_t i = 0; i < 2; ++i)
       centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
     const bool swap = centres[1].x < centres[0].x;
-    feature_point(points, 0) = centres[swap ? 1 : 0];
-    feature_point(points, 7) = centres[swap ? 0 : 1];
+    feature_point(points, kFirstEyeOuter) = centres[swap ? 1 : 0];
+    feature_point(points, kSecondEyeOuter) = centres[swap ? 0 : 1];
   }
   const int32_t released = QS_STOLVO_UnInitialEngine(engine);
   return result == kOk ? released : result;
