@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "features/base/owners.h"
 #include "features/point_set.h"
 #include "features/upright_copy.h"
 #include "quarnel/features.h"
@@ -131,16 +132,14 @@ bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, i
   const double f = rh > 50 ? 50.0 / rh : 1.0;
   const int32_t sw = std::max(1, rh > 50 ? static_cast<int32_t>(rw * f) : rw);
   const int32_t sh = rh > 50 ? 50 : rh;
-  QfMemManager* manager = STOLVO_qfCreateMemManager(image_width_step(rw, kDepth8u, 3) * rh +
-                                                        image_width_step(sw, kDepth8u, 3) * sh +
-                                                        2 * static_cast<int32_t>(sizeof(QfImage)),
-                                                    memory);
-  QfImage* copy = manager ? qfCreateImage(rw, rh, kDepth8u, 3, manager) : nullptr;
-  QfImage* region = copy ? qfCreateImage(sw, sh, kDepth8u, 3, manager) : nullptr;
-  if (!region) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return false;
-  }
+  const QfArena arena(STOLVO_qfCreateMemManager(image_width_step(rw, kDepth8u, 3) * rh +
+                                                    image_width_step(sw, kDepth8u, 3) * sh +
+                                                    2 * static_cast<int32_t>(sizeof(QfImage)),
+                                                memory),
+                      memory);
+  QfImage* copy = arena ? qfCreateImage(rw, rh, kDepth8u, 3, arena.get()) : nullptr;
+  QfImage* region = copy ? qfCreateImage(sw, sh, kDepth8u, 3, arena.get()) : nullptr;
+  if (!region) return false;
   // Three bytes a pixel, B, G, R: 5-6-5 words are widened first.
   for (int32_t y = 0; y < rh; ++y) {
     const uint8_t* row = data + ptrdiff_t{y0 + y} * pitch;
@@ -166,7 +165,6 @@ bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, i
     const double score = double(support) / (m - 1) * (i < 3 ? kWeights[i] : 0.0);
     if (score > best) best = score, *chosen = candidates[i];
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return true;
 }
 
@@ -501,16 +499,17 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
   const bool sides = r0 - l0 + 1 > 4 && r1 - l1 + 1 > 4;
   const int64_t largest =
       int64_t{std::max({band_w, r0 - l0 + 1, r1 - l1 + 1, 1})} * std::max(band_h, kSideRows);
-  QfMemManager* manager = STOLVO_qfCreateMemManager(
-      static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack), memory);
-  if (!manager) return kResultOutOfMemory;
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack),
+                                memory),
+      memory);
+  if (!arena) return kResultOutOfMemory;
+  QfMemManager* manager = arena.get();
   p[kChinPoint].x = face.mx;
   Planes planes{};
   const Rect chin_band = {p[kFirstMouthCorner].x, t, p[kSecondMouthCorner].x, v};
-  if (!band_planes(source, chin_band, 1, false, memory, manager, &planes)) {
-    STOLVO_qfDestroyMemManager(&manager);
+  if (!band_planes(source, chin_band, 1, false, memory, manager, &planes))
     return kResultOutOfMemory;
-  }
   MergeRadialVotes(memory, planes.chroma_gx, planes.chroma_gy, planes.luma_gx, planes.luma_gy,
                    planes.votes, std::max(0, face.mx - p[kFirstMouthCorner].x - 1),
                    std::max(0, face.my - t - 1), planes.width, planes.height, manager);
@@ -521,16 +520,13 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
   for (int32_t side = 0; side < 2 && sides && result == kOk; ++side) {
     const int32_t left = side == 0 ? l0 : l1, right = side == 0 ? r0 : r1;
     int32_t x = (left + right) / 2;
-    if (!cheek_column(source, face, side, left, right, p[kChinPoint], memory, manager, &x)) {
-      STOLVO_qfDestroyMemManager(&manager);
+    if (!cheek_column(source, face, side, left, right, p[kChinPoint], memory, manager, &x))
       return kResultOutOfMemory;
-    }
-    p[side == 0 ? 12 : 13] = {x, face.side_row};
+    p[side == 0 ? kFirstCheek : kSecondCheek] = {x, face.side_row};
     STOLVO_qfRewindMemManager(manager);
     const int32_t report = side == 0 ? total + 7 * (100 - total) / 10 : 100;
     if (progress && progress(report, 0, user) != 0) result = kResultCancelled;
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return result;
 }
 
