@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "features/base/owners.h"
 #include "features/point_set.h"
 
 namespace quarnel {
@@ -19,14 +20,13 @@ QfImage* resized_region(MemHandle memory, const QfImage* crop, const Rect& regio
   if (width < 1 || height < 1) return nullptr;
   const int32_t region_width = region.right - region.left + 1;
   const int32_t region_height = region.bottom - region.top + 1;
-  QfMemManager* manager =
-      STOLVO_qfCreateMemManager(((region_width + 3) & ~3) * region_height + 64, memory);
-  if (!manager) return nullptr;
-  QfImage* copy = STOLVO_qfGetImageROI(crop, &region, manager);
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(((region_width + 3) & ~3) * region_height + 64, memory), memory);
+  if (!arena) return nullptr;
+  QfImage* copy = STOLVO_qfGetImageROI(crop, &region, arena.get());
   QfImage* out =
       copy ? qf_create_image_from(qf_alloc, width, height, kDepth8u, 1, memory) : nullptr;
   if (out) qfResize(memory, copy, out, 0);
-  STOLVO_qfDestroyMemManager(&manager);
   return out;
 }
 
@@ -68,14 +68,14 @@ int32_t search_region(MemHandle memory, const QfImage* crop, const Rect& region,
                       HidCascade* cascade, int32_t mode, Rect* box, double* step) {
   if (region.right <= region.left || region.bottom <= region.top) return 0;
   *step = (region.right - region.left + 1) / static_cast<double>(columns);
-  QfImage* image =
+  const QfImageOwner image(
       resized_region(memory, crop, region, nearest((region.right - region.left + 1) / *step),
-                     nearest((region.bottom - region.top + 1) / *step));
+                     nearest((region.bottom - region.top + 1) / *step)),
+      memory);
   Rect boxes[2] = {};
-  const int32_t count =
-      image ? RunFeatureCascade(memory, image, nullptr, cascade, boxes, mode, nullptr, nullptr, 0)
-            : 0;
-  qfReleaseImage(&image, memory);
+  const int32_t count = image ? RunFeatureCascade(memory, image.get(), nullptr, cascade, boxes,
+                                                  mode, nullptr, nullptr, 0)
+                              : 0;
   *box = boxes[0];
   return count;
 }
@@ -196,21 +196,19 @@ QfImage* dark_map(MemHandle memory, const QfImage* crop, const Rect& band, doubl
                   bool erode, QfMemManager* manager) {
   const auto w = static_cast<int32_t>((band.right - band.left + 1) / step);
   const auto h = static_cast<int32_t>((band.bottom - band.top + 1) / step);
-  QfImage* image = resized_region(memory, crop, band, w, h);
+  const QfImageOwner image(resized_region(memory, crop, band, w, h), memory);
   if (!image) return nullptr;
   if (erode) {
-    QfStructuringElement* column =
-        STOLVO_qfCreateStructuringElementEx(memory, 1, 3, 0, 1, kShapeRect, nullptr);
-    STOLVO_qfErode(memory, image, image, column, 1);
-    STOLVO_qfReleaseStructuringElement(&column, memory);
+    const QfElementOwner column(
+        STOLVO_qfCreateStructuringElementEx(memory, 1, 3, 0, 1, kShapeRect, nullptr), memory);
+    STOLVO_qfErode(memory, image.get(), image.get(), column.get(), 1);
   }
   QfImage* response = qfCreateImage(w, h, kDepth8u, 1, manager);
   QfImage* map = qfCreateImage(w, h, kDepth8u, 1, manager);
   if (response && map) {
-    DarkBandResponse(image, response, manager, a);
+    DarkBandResponse(image.get(), response, manager, a);
     PercentileThreshold(response, map, manager);
   }
-  qfReleaseImage(&image, memory);
   return response && map ? map : nullptr;
 }
 
@@ -339,8 +337,9 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
                           HidCascade* cascade, Rect* boxes, int32_t mode, ProgressCallback callback,
                           void* callback_param, int32_t progress) {
   if (!cascade || !image) return 0;
-  QfMemStorage* storage = qfCreateMemStorage(0, memory);
-  if (!storage) return 0;
+  const QfStorageOwner storage_owner(qfCreateMemStorage(0, memory), memory);
+  if (!storage_owner) return 0;
+  QfMemStorage* storage = storage_owner.get();
   qfClearMemStorage(storage, memory);
   const double factor = mode == 1 ? 1.5 : (mode >= 2 && mode <= 4) ? 1.3 : 1.2;
   int32_t found = 0;
@@ -367,7 +366,6 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
       boxes[held++] = {d->x, d->y, d->x + d->width, d->y + d->height};
     }
   }
-  qfReleaseMemStorage(&storage, memory);
   return found ? held : -held;
 }
 
@@ -478,8 +476,10 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
                        ? widened_mouth_box(mouth_box, nose_count, points, crop)
                        : mouth_box_from_nose(points, crop);
   if (box.right <= box.left || box.bottom <= box.top) return kOk;
-  QfMemManager* manager = STOLVO_qfCreateMemManager(kPassMemory, memory);
-  if (!manager) return kOk;
+  const QfArena arena(STOLVO_qfCreateMemManager(kPassMemory, memory), memory);
+  // Without the passes' memory the mouth corners stay as they are, and the step still succeeds.
+  if (!arena) return kOk;
+  QfMemManager* manager = arena.get();
   const Point nose_centre = feature_point(points, kNoseCentre);
   const int32_t scale =
       nose_count != 0
@@ -489,7 +489,6 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
           : 9 * eyes.distance / 10;
   locate_mouth_centre(memory, crop, box, manager, points);
   locate_mouth_corners(memory, crop, eyes, scale, manager, points);
-  STOLVO_qfDestroyMemManager(&manager);
   return kOk;
 }
 

@@ -57,6 +57,10 @@ inline void destroy_arena(QfMemManager** manager, MemHandle /*memory*/) {
 using QfBytes = QfOwner<uint8_t, owners_detail::free_bytes>;
 // An image from qfCreateImage's heap twins (the crops), freed with qfReleaseImage.
 using QfImageOwner = QfOwner<QfImage, qfReleaseImage>;
+// A block storage, with every sequence made in it.
+using QfStorageOwner = QfOwner<QfMemStorage, qfReleaseMemStorage>;
+// A structuring element.
+using QfElementOwner = QfOwner<QfStructuringElement, STOLVO_qfReleaseStructuringElement>;
 // A bump arena, with every header and image made in it.
 using QfArena = QfOwner<QfMemManager, owners_detail::destroy_arena>;
 
