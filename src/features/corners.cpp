@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "features/base/owners.h"
 #include "features/base/table.h"
 #include "features/eye/containers.h"
 #include "features/point_set.h"
@@ -169,9 +170,10 @@ void blob_extent(QfImage* dark, int32_t h32, uint8_t* expanded, int32_t* first, 
 // One eye's corners in crop coordinates, or false when no memory was left.
 bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first, int32_t band_w,
                  int32_t band_h, int32_t h32, double step, EyeCorners* out) {
-  QfMemManager* manager =
-      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
-  if (!manager) return false;
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory), memory);
+  if (!arena) return false;
+  QfMemManager* manager = arena.get();
   const int32_t cells = kColumns * h32;
   const int32_t left = std::clamp(centre.x - (first ? 5 : 4) * band_w / 9, 0, crop->width - 1);
   const int32_t top = std::clamp(centre.y - 4 * band_h / 9, 0, crop->height - 1);
@@ -215,7 +217,6 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
       out->right = corner_in(last_column - outer, last_column + outer);
     }
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return ok;
 }
 
