@@ -4,6 +4,7 @@
 // base library's layouts.
 #pragma once
 
+#include "features/base/owners.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
@@ -46,4 +47,16 @@ uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value);
                                                 int32_t mirror, int32_t orientation);
 
 }  // extern "C"
+
+namespace eye_owners_detail {
+inline void free_responses(int32_t** block, MemHandle memory) {
+  STOLVO_ecl_qfFree(reinterpret_cast<void**>(block), memory);
+}
+}  // namespace eye_owners_detail
+
+// Owners of the eye engine's own images, storages and blocks (features/base/owners.h).
+using EclImageOwner = QfOwner<QfImage, STOLVO_ecl_qfReleaseImage>;
+using EclStorageOwner = QfOwner<QfMemStorage, STOLVO_ecl_qfReleaseMemStorage>;
+using EclWordsOwner = QfOwner<int32_t, eye_owners_detail::free_responses>;
+
 }  // namespace quarnel
