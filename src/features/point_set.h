@@ -14,25 +14,27 @@ inline constexpr int32_t kFeaturePointSlots = 19;
 // hold the eye centres until the corner refinement makes them the outer corners. Slots up to the
 // nose centre are the 16-point key set in its order; the wings and the mouth centre are never
 // written out.
-inline constexpr int32_t kFirstEyeOuter = 0;
-inline constexpr int32_t kFirstBrowOuter = 1;
-inline constexpr int32_t kFirstBrowInner = 2;
-inline constexpr int32_t kFirstEyeInner = 3;
-inline constexpr int32_t kSecondEyeInner = 4;
-inline constexpr int32_t kSecondBrowInner = 5;
-inline constexpr int32_t kSecondBrowOuter = 6;
-inline constexpr int32_t kSecondEyeOuter = 7;
-inline constexpr int32_t kFirstMouthCorner = 8;
-inline constexpr int32_t kUpperLipMiddle = 9;
-inline constexpr int32_t kSecondMouthCorner = 10;
-inline constexpr int32_t kLowerLipMiddle = 11;
-inline constexpr int32_t kFirstCheek = 12;
-inline constexpr int32_t kSecondCheek = 13;
-inline constexpr int32_t kChinPoint = 14;
-inline constexpr int32_t kNoseCentre = 15;
-inline constexpr int32_t kFirstNoseWing = 16;
-inline constexpr int32_t kSecondNoseWing = 17;
-inline constexpr int32_t kMouthCentre = 18;
+enum FeatureSlot : int32_t {
+  kFirstEyeOuter,
+  kFirstBrowOuter,
+  kFirstBrowInner,
+  kFirstEyeInner,
+  kSecondEyeInner,
+  kSecondBrowInner,
+  kSecondBrowOuter,
+  kSecondEyeOuter,
+  kFirstMouthCorner,
+  kUpperLipMiddle,
+  kSecondMouthCorner,
+  kLowerLipMiddle,
+  kFirstCheek,
+  kSecondCheek,
+  kChinPoint,
+  kNoseCentre,
+  kFirstNoseWing,
+  kSecondNoseWing,
+  kMouthCentre
+};
 
 inline Point& feature_point(int32_t* points, int32_t i) {
   return reinterpret_cast<Point*>(points)[i];
