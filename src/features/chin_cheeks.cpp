@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "features/base/owners.h"
 #include "features/point_set.h"
+#include "features/upright_copy.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
@@ -47,22 +49,31 @@ void bgr_of(const uint8_t* row, int32_t x, int32_t bits, int32_t* b, int32_t* g,
   }
 }
 
+// How the stage reads its input, which is a colour stage copy: the pipeline's, in the copy layout
+// of the host format, or the face path's (Y U Y V, B G R or 5-6-5). Any other code reads as colour.
+enum class StageInput { kGray, kLumaFirstPairs, kChromaFirstPairs, kColour };
+
+StageInput stage_input(uint32_t format) {
+  const Layout layout = upright_copy_layout(format);
+  if (layout == Layout::kGray) return StageInput::kGray;
+  const LayoutInfo info = describe(layout);
+  if (info.plane_count != 1 || info.chroma_shift_x != 1) return StageInput::kColour;
+  return info.y.offset == 0 ? StageInput::kLumaFirstPairs : StageInput::kChromaFirstPairs;
+}
+
 QfImage* triplets_of(QfMemManager* manager, const uint8_t* data, int32_t pitch, int32_t bits,
                      uint32_t format, const Rect& rect) {
-  switch (format) {
-    case kFormatGray:
+  switch (stage_input(format)) {
+    case StageInput::kGray:
       return GrayToYuvTriplet(manager, data, pitch, bits, &rect);
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatNv12:
-    case kFormatNv21:
+    case StageInput::kLumaFirstPairs:
       return YuyvToYuvTriplet(manager, data, pitch, bits, &rect);
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
+    case StageInput::kChromaFirstPairs:
       return UyvyToYuvTriplet(manager, data, pitch, bits, &rect);
-    default:
-      return RgbToYuvTriplet(manager, data, pitch, bits, &rect);
+    case StageInput::kColour:
+      break;
   }
+  return RgbToYuvTriplet(manager, data, pitch, bits, &rect);
 }
 
 // The colour curve between the chin and a cheek candidate: x^p a for p = 2 and 3, through the chin
@@ -121,16 +132,14 @@ bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, i
   const double f = rh > 50 ? 50.0 / rh : 1.0;
   const int32_t sw = std::max(1, rh > 50 ? static_cast<int32_t>(rw * f) : rw);
   const int32_t sh = rh > 50 ? 50 : rh;
-  QfMemManager* manager = STOLVO_qfCreateMemManager(image_width_step(rw, kDepth8u, 3) * rh +
-                                                        image_width_step(sw, kDepth8u, 3) * sh +
-                                                        2 * static_cast<int32_t>(sizeof(QfImage)),
-                                                    memory);
-  QfImage* copy = manager ? qfCreateImage(rw, rh, kDepth8u, 3, manager) : nullptr;
-  QfImage* region = copy ? qfCreateImage(sw, sh, kDepth8u, 3, manager) : nullptr;
-  if (!region) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return false;
-  }
+  const QfArena arena(STOLVO_qfCreateMemManager(image_width_step(rw, kDepth8u, 3) * rh +
+                                                    image_width_step(sw, kDepth8u, 3) * sh +
+                                                    2 * static_cast<int32_t>(sizeof(QfImage)),
+                                                memory),
+                      memory);
+  QfImage* copy = arena ? qfCreateImage(rw, rh, kDepth8u, 3, arena.get()) : nullptr;
+  QfImage* region = copy ? qfCreateImage(sw, sh, kDepth8u, 3, arena.get()) : nullptr;
+  if (!region) return false;
   // Three bytes a pixel, B, G, R: 5-6-5 words are widened first.
   for (int32_t y = 0; y < rh; ++y) {
     const uint8_t* row = data + ptrdiff_t{y0 + y} * pitch;
@@ -156,25 +165,11 @@ bool colour_curve_choice(MemHandle memory, const uint8_t* data, int32_t pitch, i
     const double score = double(support) / (m - 1) * (i < 3 ? kWeights[i] : 0.0);
     if (score > best) best = score, *chosen = candidates[i];
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return true;
 }
 
 // The RGB layouts choose among cheek candidates by their colour curves.
-bool colour_curve(uint32_t format) {
-  switch (format) {
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-      return false;
-    default:
-      return true;
-  }
-}
+bool colour_curve(uint32_t format) { return stage_input(format) == StageInput::kColour; }
 
 // The stage's input image: rows of `pitch` bytes in the layout of `format`.
 struct Source {
@@ -195,16 +190,19 @@ struct FaceMeasures {
 };
 
 FaceMeasures face_measures(const int32_t* points) {
-  const Point* p = &feature_point(points, 0);
+  const Point* p = &feature_point(points, kFirstEyeOuter);
   const auto middle = [](int32_t a, int32_t b) { return (a + b + 1) >> 1; };
   FaceMeasures face{};
-  face.e1 = middle(p[0].x, p[3].x);
-  face.e2 = middle(p[4].x, p[7].x);
-  const int32_t eye_sum = middle(p[0].y, p[3].y) + middle(p[4].y, p[7].y);
-  face.mx = middle(p[8].x, p[10].x);
-  face.my = middle(p[8].y, p[10].y);
-  const int32_t ddx = middle(p[4].x, p[6].x) - middle(p[0].x, p[2].x);
-  const int32_t ddy = middle(p[4].y, p[6].y) - middle(p[0].y, p[2].y);
+  face.e1 = middle(p[kFirstEyeOuter].x, p[kFirstEyeInner].x);
+  face.e2 = middle(p[kSecondEyeInner].x, p[kSecondEyeOuter].x);
+  const int32_t eye_sum = middle(p[kFirstEyeOuter].y, p[kFirstEyeInner].y) +
+                          middle(p[kSecondEyeInner].y, p[kSecondEyeOuter].y);
+  face.mx = middle(p[kFirstMouthCorner].x, p[kSecondMouthCorner].x);
+  face.my = middle(p[kFirstMouthCorner].y, p[kSecondMouthCorner].y);
+  const int32_t ddx = middle(p[kSecondEyeInner].x, p[kSecondBrowOuter].x) -
+                      middle(p[kFirstEyeOuter].x, p[kFirstBrowInner].x);
+  const int32_t ddy = middle(p[kSecondEyeInner].y, p[kSecondBrowOuter].y) -
+                      middle(p[kFirstEyeOuter].y, p[kFirstBrowInner].y);
   face.d = static_cast<int32_t>(std::sqrt(double(ddx) * ddx + double(ddy) * ddy));
   face.dd = 17 * face.d / 20;
   face.cheek_level = (6 * face.my + 2 * eye_sum + 5) / 10;
@@ -478,7 +476,7 @@ void MergeRadialVotes(MemHandle, const int16_t* chroma_gx, const int16_t* chroma
 int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, int32_t h,
                             int32_t bits, uint32_t format, const Rect* rect, int32_t* points,
                             ProgressCallback progress, void* user, int32_t total) {
-  Point* p = &feature_point(points, 0);
+  Point* p = &feature_point(points, kFirstEyeOuter);
   const Source source = {data, (w * (bits / 8) + 3) & ~3, bits, format, w, h};
   const FaceMeasures face = face_measures(points);
   int32_t t = to_int(face.my + 0.45 * face.d + 0.5), v = to_int(face.my + 0.85 * face.d + 0.5);
@@ -487,49 +485,48 @@ int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t w, in
     if (t >= h - 1) t = h - 3;
   }
   t = std::max(t, 0);
-  const int32_t band_w = p[10].x - p[8].x + 1, band_h = v - t + 1;
-  if (band_h <= 2 || band_w <= 2 || p[8].x < 0 || p[10].x >= w) {
-    p[14] = {face.mx, std::clamp((v + t) / 2, 0, h - 1)};
+  const int32_t band_w = p[kSecondMouthCorner].x - p[kFirstMouthCorner].x + 1, band_h = v - t + 1;
+  if (band_h <= 2 || band_w <= 2 || p[kFirstMouthCorner].x < 0 || p[kSecondMouthCorner].x >= w) {
+    p[kChinPoint] = {face.mx, std::clamp((v + t) / 2, 0, h - 1)};
     return kOk;
   }
-  int32_t l0 = std::max(0, p[8].x - 6 - face.dd), r0 = p[8].x + 6 - face.dd / 3;
-  if (r0 < rect->left) r0 = std::min(face.e1, p[8].x);
-  int32_t l1 = p[10].x - 6 + face.dd / 3;
-  if (l1 > rect->right) l1 = std::max(face.e2, p[10].x);
-  const int32_t r1 = std::min(w - 1, p[10].x + 6 + face.dd);
+  int32_t l0 = std::max(0, p[kFirstMouthCorner].x - 6 - face.dd),
+          r0 = p[kFirstMouthCorner].x + 6 - face.dd / 3;
+  if (r0 < rect->left) r0 = std::min(face.e1, p[kFirstMouthCorner].x);
+  int32_t l1 = p[kSecondMouthCorner].x - 6 + face.dd / 3;
+  if (l1 > rect->right) l1 = std::max(face.e2, p[kSecondMouthCorner].x);
+  const int32_t r1 = std::min(w - 1, p[kSecondMouthCorner].x + 6 + face.dd);
   const bool sides = r0 - l0 + 1 > 4 && r1 - l1 + 1 > 4;
   const int64_t largest =
       int64_t{std::max({band_w, r0 - l0 + 1, r1 - l1 + 1, 1})} * std::max(band_h, kSideRows);
-  QfMemManager* manager = STOLVO_qfCreateMemManager(
-      static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack), memory);
-  if (!manager) return kResultOutOfMemory;
-  p[14].x = face.mx;
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(static_cast<int32_t>(largest * kPlaneBytesPerPixel + kManagerSlack),
+                                memory),
+      memory);
+  if (!arena) return kResultOutOfMemory;
+  QfMemManager* manager = arena.get();
+  p[kChinPoint].x = face.mx;
   Planes planes{};
-  const Rect chin_band = {p[8].x, t, p[10].x, v};
-  if (!band_planes(source, chin_band, 1, false, memory, manager, &planes)) {
-    STOLVO_qfDestroyMemManager(&manager);
+  const Rect chin_band = {p[kFirstMouthCorner].x, t, p[kSecondMouthCorner].x, v};
+  if (!band_planes(source, chin_band, 1, false, memory, manager, &planes))
     return kResultOutOfMemory;
-  }
   MergeRadialVotes(memory, planes.chroma_gx, planes.chroma_gy, planes.luma_gx, planes.luma_gy,
-                   planes.votes, std::max(0, face.mx - p[8].x - 1), std::max(0, face.my - t - 1),
-                   planes.width, planes.height, manager);
-  p[14].y = t + 1 + chin_row(planes);
+                   planes.votes, std::max(0, face.mx - p[kFirstMouthCorner].x - 1),
+                   std::max(0, face.my - t - 1), planes.width, planes.height, manager);
+  p[kChinPoint].y = t + 1 + chin_row(planes);
   STOLVO_qfRewindMemManager(manager);
   int32_t result = kOk;
   if (progress && progress(total + 4 * (100 - total) / 10, 0, user) != 0) result = kResultCancelled;
   for (int32_t side = 0; side < 2 && sides && result == kOk; ++side) {
     const int32_t left = side == 0 ? l0 : l1, right = side == 0 ? r0 : r1;
     int32_t x = (left + right) / 2;
-    if (!cheek_column(source, face, side, left, right, p[14], memory, manager, &x)) {
-      STOLVO_qfDestroyMemManager(&manager);
+    if (!cheek_column(source, face, side, left, right, p[kChinPoint], memory, manager, &x))
       return kResultOutOfMemory;
-    }
-    p[side == 0 ? 12 : 13] = {x, face.side_row};
+    p[side == 0 ? kFirstCheek : kSecondCheek] = {x, face.side_row};
     STOLVO_qfRewindMemManager(manager);
     const int32_t report = side == 0 ? total + 7 * (100 - total) / 10 : 100;
     if (progress && progress(report, 0, user) != 0) result = kResultCancelled;
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return result;
 }
 

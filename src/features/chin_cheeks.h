@@ -9,9 +9,10 @@
 namespace quarnel {
 extern "C" {
 // Writes points 12, 13 and 14 of the 19-point set, in the image's coordinates. 0, 4 or 6.
-int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t width, int32_t height,
-                            int32_t bits, uint32_t format, const Rect* rect, int32_t* points,
-                            ProgressCallback progress, void* user, int32_t total);
+[[nodiscard]] int32_t LocateChinAndCheeks(MemHandle memory, const uint8_t* data, int32_t width,
+                                          int32_t height, int32_t bits, uint32_t format,
+                                          const Rect* rect, int32_t* points,
+                                          ProgressCallback progress, void* user, int32_t total);
 int32_t RadialGradientVote(int32_t width, int32_t height, int32_t cx, int32_t cy, const int16_t* gx,
                            const int16_t* gy, int16_t* votes);
 // The (Y, U, V) triplets of a rectangle of the input, in a 3-channel image from the manager; null

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "features/base/owners.h"
 #include "features/base/table.h"
 #include "features/eye/containers.h"
 #include "features/point_set.h"
@@ -169,9 +170,10 @@ void blob_extent(QfImage* dark, int32_t h32, uint8_t* expanded, int32_t* first, 
 // One eye's corners in crop coordinates, or false when no memory was left.
 bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first, int32_t band_w,
                  int32_t band_h, int32_t h32, double step, EyeCorners* out) {
-  QfMemManager* manager =
-      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory);
-  if (!manager) return false;
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(kColumns * 4 * h32 * 8 + 4096 + band_w * band_h, memory), memory);
+  if (!arena) return false;
+  QfMemManager* manager = arena.get();
   const int32_t cells = kColumns * h32;
   const int32_t left = std::clamp(centre.x - (first ? 5 : 4) * band_w / 9, 0, crop->width - 1);
   const int32_t top = std::clamp(centre.y - 4 * band_h / 9, 0, crop->height - 1);
@@ -215,7 +217,6 @@ bool eye_corners(MemHandle memory, const QfImage* crop, Point centre, bool first
       out->right = corner_in(last_column - outer, last_column + outer);
     }
   }
-  STOLVO_qfDestroyMemManager(&manager);
   return ok;
 }
 
@@ -262,26 +263,32 @@ void WeightedPeakInRect(const QfImage* image, const Rect* rect, Point* at) {
 }
 
 int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* crop) {
-  Point* p = &feature_point(points, 0);
-  const int32_t dx = p[7].x - p[0].x, dy = p[7].y - p[0].y;
-  const int32_t av = 3 * (p[8].y + p[10].y - p[0].y - p[7].y) / 20;
+  Point* p = &feature_point(points, kFirstEyeOuter);
+  const int32_t dx = p[kSecondEyeOuter].x - p[kFirstEyeOuter].x,
+                dy = p[kSecondEyeOuter].y - p[kFirstEyeOuter].y;
+  const int32_t av = 3 *
+                     (p[kFirstMouthCorner].y + p[kSecondMouthCorner].y - p[kFirstEyeOuter].y -
+                      p[kSecondEyeOuter].y) /
+                     20;
   const auto distance = static_cast<int32_t>(
       STOLVO_ecl_qfSqrt_32(static_cast<uint32_t>(int64_t{dx} * dx + int64_t{dy} * dy)));
   if (distance / 2 > 0 && distance / 4 > 0 && crop && crop->width > 1 && crop->height > 1) {
     const int32_t c = (dx + 2) / 4, q = (dy + 2) / 4;
-    const int32_t span = (p[7].x + c) - (p[0].x - c), middle = (p[0].y + p[7].y) / 2;
+    const int32_t span = (p[kSecondEyeOuter].x + c) - (p[kFirstEyeOuter].x - c),
+                  middle = (p[kFirstEyeOuter].y + p[kSecondEyeOuter].y) / 2;
     const int32_t inner_offset = 3 * span / 10;
-    const Point defaults[4] = {{p[0].x - c, p[0].y - q},
-                               {p[0].x - c + inner_offset, middle},
-                               {p[0].x - c + 7 * span / 10, middle},
-                               {p[7].x + c, p[7].y + q}};
-    const double level = std::atan(static_cast<double>(middle - (p[0].y - q)) / inner_offset);
+    const Point defaults[4] = {{p[kFirstEyeOuter].x - c, p[kFirstEyeOuter].y - q},
+                               {p[kFirstEyeOuter].x - c + inner_offset, middle},
+                               {p[kFirstEyeOuter].x - c + 7 * span / 10, middle},
+                               {p[kSecondEyeOuter].x + c, p[kSecondEyeOuter].y + q}};
+    const double level =
+        std::atan(static_cast<double>(middle - (p[kFirstEyeOuter].y - q)) / inner_offset);
     const int32_t half = distance / 2, quarter = distance / 4;
     const auto band_w = static_cast<int32_t>(half * 1.2);
     const auto band_h = static_cast<int32_t>(quarter * 1.2);
     const double step = static_cast<double>(band_w) / kColumns;
     const auto h32 = static_cast<int32_t>(band_h / step);
-    const Point centres[2] = {p[0], p[7]};
+    const Point centres[2] = {p[kFirstEyeOuter], p[kSecondEyeOuter]};
     for (int32_t eye = 0; eye < 2; ++eye) {
       EyeCorners found{defaults[2 * eye], defaults[2 * eye + 1]};
       if (h32 >= 1 &&
@@ -289,16 +296,22 @@ int32_t RefineFeatureCorners(MemHandle memory, int32_t* points, const QfImage* c
         if (slant_disagrees(found.left, found.right, level))
           found = {defaults[2 * eye], defaults[2 * eye + 1]};
       }
-      p[eye == 0 ? 0 : 4] = found.left;
-      p[eye == 0 ? 3 : 7] = found.right;
+      p[eye == 0 ? kFirstEyeOuter : kSecondEyeInner] = found.left;
+      p[eye == 0 ? kFirstEyeInner : kSecondEyeOuter] = found.right;
     }
   }
-  p[1] = {p[0].x - p[0].y / 10, p[3].y - 10 * av / 9};
-  p[2] = {p[3].x + p[0].y / 10, p[3].y - 9 * av / 10};
-  p[5] = {p[4].x - p[4].y / 10, p[4].y - 9 * av / 10};
-  p[6] = {p[7].x + p[7].y / 10, p[4].y - 10 * av / 9};
-  p[9] = {(p[8].x + p[10].x) / 2, (p[8].y + p[10].y) / 2 - av / 3};
-  p[11] = {(p[8].x + p[10].x) / 2, (p[8].y + p[10].y) / 2 + 2 * (av / 3)};
+  p[kFirstBrowOuter] = {p[kFirstEyeOuter].x - p[kFirstEyeOuter].y / 10,
+                        p[kFirstEyeInner].y - 10 * av / 9};
+  p[kFirstBrowInner] = {p[kFirstEyeInner].x + p[kFirstEyeOuter].y / 10,
+                        p[kFirstEyeInner].y - 9 * av / 10};
+  p[kSecondBrowInner] = {p[kSecondEyeInner].x - p[kSecondEyeInner].y / 10,
+                         p[kSecondEyeInner].y - 9 * av / 10};
+  p[kSecondBrowOuter] = {p[kSecondEyeOuter].x + p[kSecondEyeOuter].y / 10,
+                         p[kSecondEyeInner].y - 10 * av / 9};
+  p[kUpperLipMiddle] = {(p[kFirstMouthCorner].x + p[kSecondMouthCorner].x) / 2,
+                        (p[kFirstMouthCorner].y + p[kSecondMouthCorner].y) / 2 - av / 3};
+  p[kLowerLipMiddle] = {(p[kFirstMouthCorner].x + p[kSecondMouthCorner].x) / 2,
+                        (p[kFirstMouthCorner].y + p[kSecondMouthCorner].y) / 2 + 2 * (av / 3)};
   if (crop) {
     for (int32_t i = 0; i < 12; ++i) {
       p[i].x = std::clamp(p[i].x, 0, crop->width - 1);

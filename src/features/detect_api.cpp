@@ -1,6 +1,9 @@
 // The detector's entry: checks the request, runs the pipeline and writes the points of the mode.
 #include <algorithm>
+#include <iterator>
 
+#include "base/image/feature_view.h"
+#include "features/base/owners.h"
 #include "features/chin_cheeks.h"
 #include "features/pipeline.h"
 #include "features/point_set.h"
@@ -11,34 +14,23 @@ namespace {
 
 // The colour stage works on a copy of at most this many pixels, reached by steps of 4 / 5.
 constexpr int64_t kMostCopyPixels = 40000;
-constexpr int32_t kFirstCheek = 12, kSecondCheek = 13, kChin = 14;
 // The second stage's copy could not be made: 4, and no point is written.
 constexpr int32_t kCopyFailed = -4;
 
+// The formats of the pipeline.
+constexpr uint32_t kPipelineFormats[] = {
+    kFormatRgb565, kFormatBgr565, kFormatYuyv, kFormatYvyu,       kFormatUyvy, kFormatUyvyAlt,
+    kFormatBgr,    kFormatRgb,    kFormatI420, kFormatI422Alt,    kFormatI422, kFormatGray,
+    kFormatNv12,   kFormatNv21,   kFormatNv16, kFormatLumaTiled16};
+
+// Bits per pixel of the first plane; 0 for a format the pipeline does not take.
 int32_t bits_per_pixel(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-      return 16;
-    case kFormatBgr:
-    case kFormatRgb:
-      return 24;
-    case kFormatI420:
-    case kFormatI422Alt:
-    case kFormatI422:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-    case kFormatLumaTiled16:
-      return 8;
-    default:
-      return 0;
-  }
+  if (std::find(std::begin(kPipelineFormats), std::end(kPipelineFormats), format) ==
+      std::end(kPipelineFormats))
+    return 0;
+  // The tiles hold one luma byte a pixel.
+  if (format == kFormatLumaTiled16) return 8;
+  return 8 * describe(layout_of_feature(format)).pixel_bytes;
 }
 
 // The colour stage's copy: the face widened below its chin, scaled by 4 / 5 steps to at most
@@ -103,19 +95,20 @@ int32_t second_stage(MemHandle memory, const FeatureImage& image, const Rect& fa
   if (grid.sw == 0) return kOk;
   const int32_t bytes = upright_copy_bytes(image.format);
   const int32_t pitch = (bytes * grid.sw + 3) & ~3;
-  auto* copy = static_cast<uint8_t*>(
-      qfAlloc(static_cast<uint32_t>(grid.sh) * static_cast<uint32_t>(pitch), memory));
+  const QfBytes copy(static_cast<uint8_t*>(qfAlloc(
+                         static_cast<uint32_t>(grid.sh) * static_cast<uint32_t>(pitch), memory)),
+                     memory);
   if (!copy) return kCopyFailed;
-  MakeUprightScaledCopy(image, grid.region, orientation, grid.sw, grid.sh, grid.step, copy, pitch);
+  MakeUprightScaledCopy(image, grid.region, orientation, grid.sw, grid.sh, grid.step, copy.get(),
+                        pitch);
   int32_t in_copy[2 * kFeaturePointSlots];
   for (int32_t i = 0; i < kFeaturePointSlots; ++i)
     feature_point(in_copy, i) = grid.to_copy(feature_point(points, i));
   const Rect whole = {0, 0, grid.sw - 1, grid.sh - 1};
-  const int32_t result = LocateChinAndCheeks(memory, copy, grid.sw, grid.sh, bytes * 8,
+  const int32_t result = LocateChinAndCheeks(memory, copy.get(), grid.sw, grid.sh, bytes * 8,
                                              image.format, &whole, in_copy, progress, user, total);
-  for (const int32_t i : {kFirstCheek, kSecondCheek, kChin})
+  for (const int32_t i : {kFirstCheek, kSecondCheek, kChinPoint})
     feature_point(points, i) = grid.to_image(feature_point(in_copy, i), image.width, image.height);
-  qfFree(reinterpret_cast<void**>(&copy), memory);
   return result;
 }
 

@@ -3,58 +3,68 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "base/image/feature_view.h"
+#include "base/resize/zoom.h"
+#include "features/host_pixels.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
 
-// Q10 luma weights 0.2126, 0.7152, 0.0722 of a host pixel; 0 for formats without a rule.
-struct GrayReader {
+// Luma tiles of 16 x 16: the first 256 of each tile's 512 bytes hold its rows, tiles in rows of
+// width / 16.
+struct TiledLuma {
   const uint8_t* data;
-  int32_t pitch;
   int32_t width;
-  uint32_t format;
-  int32_t at(int32_t x, int32_t y) const {
-    const uint8_t* row = data + ptrdiff_t{y} * pitch;
-    switch (format) {
-      case kFormatRgb565:
-      case kFormatBgr565: {
-        const int32_t p = row[2 * x] | row[2 * x + 1] << 8;
-        const int32_t low = (p << 3) & 0xFF, middle = (p >> 3) & 0xFC, high = (p >> 8) & 0xF8;
-        return format == kFormatRgb565 ? (218 * low + 732 * middle + 74 * high + 512) >> 10
-                                       : (74 * low + 732 * middle + 218 * high + 512) >> 10;
-      }
-      case kFormatBgr:
-        return (74 * row[3 * x] + 732 * row[3 * x + 1] + 218 * row[3 * x + 2] + 512) >> 10;
-      case kFormatRgb:
-        return (218 * row[3 * x] + 732 * row[3 * x + 1] + 74 * row[3 * x + 2] + 512) >> 10;
-      case kFormatYuyv:
-      case kFormatYvyu:
-        return row[2 * x];
-      case kFormatUyvy:
-      case kFormatUyvyAlt:
-        return row[2 * x + 1];
-      case kFormatYuv:  // Two bytes a pixel, luma first; only the face search reads these two.
-        return row[2 * x];
-      case kFormatYuvAlt:  // A pair's luma bytes exchanged: Y1 . Y0 . (a lone last pixel: Y0 .).
-        return (x & 1) ? row[2 * x - 2] : row[x + 1 < width ? 2 * x + 2 : 2 * x];
-      case kFormatI420:
-      case kFormatI422Alt:
-      case kFormatI422:
-      case kFormatGray:
-      case kFormatNv12:
-      case kFormatNv21:
-      case kFormatNv16:
-        return row[x];
-      case kFormatLumaTiled16:
-        return data[(x & 15) + 16 * (y & 15) + 512 * ((x >> 4) + (width >> 4) * (y >> 4))];
-      default:
-        return 0;
-    }
+  int32_t luma(int32_t x, int32_t y) const {
+    return data[(x & 15) + 16 * (y & 15) + 512 * ((x >> 4) + (width >> 4) * (y >> 4))];
   }
 };
 
+// The crop weighs the low field of a kFormatRgb565 word as red and the high one of kFormatBgr565:
+// the layouts' own rule exchanged.
+Layout crop_layout(uint32_t format) {
+  const Layout layout = layout_of_feature(format);
+  if (layout == Layout::kRgb565) return Layout::kBgr565;
+  if (layout == Layout::kBgr565) return Layout::kRgb565;
+  return layout;
+}
+
 enum class Turn { kUpright, kQuarter, kHalf, kThreeQuarters };
+
+// Q10 step of an unscaled crop.
+constexpr int32_t kUnitStep = 1024;
+
+// Samples the crop from the host's `width` x `height` pixels by nearest Q10 steps, turned.
+template <typename Reader>
+void fill_crop(const Reader& reader, int32_t width, int32_t height, const Rect& face, Turn turn,
+               int32_t step, QfImage* crop) {
+  const auto s = [step](int32_t i) { return step == kUnitStep ? i : zoom_q10(i, step); };
+  for (int32_t cy = 0; cy < crop->height; ++cy) {
+    uint8_t* out = crop->imageData + ptrdiff_t{cy} * crop->widthStep;
+    for (int32_t cx = 0; cx < crop->width; ++cx) {
+      int32_t x = 0, y = 0;
+      switch (turn) {
+        case Turn::kUpright:
+          x = face.left + s(cx), y = face.top + s(cy);
+          break;
+        case Turn::kQuarter:
+          x = face.left + s(cy), y = face.bottom - s(cx);
+          break;
+        case Turn::kHalf:
+          x = face.right - s(cx), y = face.bottom - s(cy);
+          break;
+        case Turn::kThreeQuarters:
+          x = face.right - s(cy), y = face.top + s(cx);
+          break;
+      }
+      // The shrunk walk can overshoot by a pixel; it stays inside the image.
+      x = std::clamp(x, 0, width - 1);
+      y = std::clamp(y, 0, height - 1);
+      out[cx] = static_cast<uint8_t>(reader.luma(x, y));
+    }
+  }
+}
 
 QfImage* crop_to_gray(MemHandle memory, const QfImage* source, const Rect& face, Turn turn,
                       uint32_t format, int32_t* extra, float* scale) {
@@ -74,7 +84,7 @@ QfImage* crop_to_gray(MemHandle memory, const QfImage* source, const Rect& face,
       crop_height = width - 1 - face.left;
     if (turn == Turn::kThreeQuarters && face.right - crop_height < 0) crop_height = face.right;
   }
-  int32_t step = 1024;
+  int32_t step = kUnitStep;
   *scale = 1.0f;
   if (int64_t{crop_width} * crop_height >= 160000) {
     *scale = static_cast<float>(std::max(crop_width, crop_height)) / 400.0f;
@@ -88,31 +98,18 @@ QfImage* crop_to_gray(MemHandle memory, const QfImage* source, const Rect& face,
       qf_create_image_from(qf_alloc_zeroed, crop_width, crop_height, kDepth8u, 1, memory);
   if (!crop) return nullptr;
   *extra = crop_height - crop_width;
-  const GrayReader reader = {source->imageData, source->widthStep, width, format};
-  const auto s = [step](int32_t i) { return step == 1024 ? i : (512 + i * step) >> 10; };
-  for (int32_t cy = 0; cy < crop_height; ++cy) {
-    uint8_t* out = crop->imageData + ptrdiff_t{cy} * crop->widthStep;
-    for (int32_t cx = 0; cx < crop_width; ++cx) {
-      int32_t x = 0, y = 0;
-      switch (turn) {
-        case Turn::kUpright:
-          x = face.left + s(cx), y = face.top + s(cy);
-          break;
-        case Turn::kQuarter:
-          x = face.left + s(cy), y = face.bottom - s(cx);
-          break;
-        case Turn::kHalf:
-          x = face.right - s(cx), y = face.bottom - s(cy);
-          break;
-        case Turn::kThreeQuarters:
-          x = face.right - s(cy), y = face.top + s(cx);
-          break;
-      }
-      // The shrunk walk can overshoot by a pixel; it stays inside the image.
-      x = std::clamp(x, 0, width - 1);
-      y = std::clamp(y, 0, height - 1);
-      out[cx] = static_cast<uint8_t>(reader.at(x, y));
-    }
+  const ImageView view = view_of_feature(*source, format);
+  // A format without a rule leaves the crop zero.
+  const auto fill = [&](const auto& reader) {
+    fill_crop(reader, width, height, face, turn, step, crop);
+  };
+  if (format == kFormatLumaTiled16) {
+    fill(TiledLuma{source->imageData, width});
+  } else {
+    with_layout<Layout::kRgb565, Layout::kBgr565, Layout::kBgr, Layout::kRgb, Layout::kYuyv,
+                Layout::kYvyu, Layout::kUyvy, Layout::kY1vy0u, Layout::kI420, Layout::kI422,
+                Layout::kGray, Layout::kNv12, Layout::kNv21, Layout::kNv16>(
+        crop_layout(format), [&]<Layout L>() { fill(HostPixels<L>{view}); });
   }
   return crop;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "features/base/owners.h"
 #include "features/point_set.h"
 
 namespace quarnel {
@@ -19,14 +20,13 @@ QfImage* resized_region(MemHandle memory, const QfImage* crop, const Rect& regio
   if (width < 1 || height < 1) return nullptr;
   const int32_t region_width = region.right - region.left + 1;
   const int32_t region_height = region.bottom - region.top + 1;
-  QfMemManager* manager =
-      STOLVO_qfCreateMemManager(((region_width + 3) & ~3) * region_height + 64, memory);
-  if (!manager) return nullptr;
-  QfImage* copy = STOLVO_qfGetImageROI(crop, &region, manager);
+  const QfArena arena(
+      STOLVO_qfCreateMemManager(((region_width + 3) & ~3) * region_height + 64, memory), memory);
+  if (!arena) return nullptr;
+  QfImage* copy = STOLVO_qfGetImageROI(crop, &region, arena.get());
   QfImage* out =
       copy ? qf_create_image_from(qf_alloc, width, height, kDepth8u, 1, memory) : nullptr;
   if (out) qfResize(memory, copy, out, 0);
-  STOLVO_qfDestroyMemManager(&manager);
   return out;
 }
 
@@ -50,7 +50,8 @@ struct EyeLine {
 };
 
 EyeLine eye_line(const int32_t* points) {
-  const Point first = feature_point(points, 0), second = feature_point(points, 7);
+  const Point first = feature_point(points, kFirstEyeOuter),
+              second = feature_point(points, kSecondEyeOuter);
   const int32_t dx = second.x - first.x, dy = second.y - first.y;
   return {first,
           second,
@@ -67,14 +68,14 @@ int32_t search_region(MemHandle memory, const QfImage* crop, const Rect& region,
                       HidCascade* cascade, int32_t mode, Rect* box, double* step) {
   if (region.right <= region.left || region.bottom <= region.top) return 0;
   *step = (region.right - region.left + 1) / static_cast<double>(columns);
-  QfImage* image =
+  const QfImageOwner image(
       resized_region(memory, crop, region, nearest((region.right - region.left + 1) / *step),
-                     nearest((region.bottom - region.top + 1) / *step));
+                     nearest((region.bottom - region.top + 1) / *step)),
+      memory);
   Rect boxes[2] = {};
-  const int32_t count =
-      image ? RunFeatureCascade(memory, image, nullptr, cascade, boxes, mode, nullptr, nullptr, 0)
-            : 0;
-  qfReleaseImage(&image, memory);
+  const int32_t count = image ? RunFeatureCascade(memory, image.get(), nullptr, cascade, boxes,
+                                                  mode, nullptr, nullptr, 0)
+                              : 0;
   *box = boxes[0];
   return count;
 }
@@ -114,9 +115,9 @@ int32_t locate_nose(MemHandle memory, const QfImage* crop, HidCascade* cascade, 
   double step = 1;
   const int32_t count =
       search_region(memory, crop, region, kNoseColumns, cascade, kHidModeNose, &found, &step);
-  Point& centre = feature_point(points, 15);
-  Point& first_wing = feature_point(points, 16);
-  Point& second_wing = feature_point(points, 17);
+  Point& centre = feature_point(points, kNoseCentre);
+  Point& first_wing = feature_point(points, kFirstNoseWing);
+  Point& second_wing = feature_point(points, kSecondNoseWing);
   if (count != 0) {
     const Rect box = box_in_crop(found, step, region);
     centre = box_centre(found, step, region);
@@ -149,8 +150,9 @@ Rect mouth_region(const EyeLine& eyes, int32_t width, int32_t height, int32_t ex
 // The mouth cascade's box widened, and moved below the nose when it reaches above it.
 Rect widened_mouth_box(const Rect& found, int32_t nose_count, const int32_t* points,
                        const QfImage* crop) {
-  const Point nose = feature_point(points, 15);
-  const int32_t wings = feature_point(points, 17).x + 1 - feature_point(points, 16).x;
+  const Point nose = feature_point(points, kNoseCentre);
+  const int32_t wings =
+      feature_point(points, kSecondNoseWing).x + 1 - feature_point(points, kFirstNoseWing).x;
   const auto w = static_cast<int16_t>(found.right + 1 - found.left);
   const auto h = static_cast<int16_t>(found.bottom + 1 - found.top);
   Rect box = {found.left - w / 4, found.top - 3 * h / 20, found.right + w / 4,
@@ -170,9 +172,9 @@ Rect widened_mouth_box(const Rect& found, int32_t nose_count, const int32_t* poi
 // The mouth box at fixed proportions of the nose width below the nose centre.
 Rect mouth_box_from_nose(const int32_t* points, const QfImage* crop) {
   const int32_t width = crop->width, height = crop->height;
-  const Point nose = feature_point(points, 15);
-  const auto fw =
-      static_cast<int16_t>(feature_point(points, 17).x + 1 - feature_point(points, 16).x);
+  const Point nose = feature_point(points, kNoseCentre);
+  const auto fw = static_cast<int16_t>(feature_point(points, kSecondNoseWing).x + 1 -
+                                       feature_point(points, kFirstNoseWing).x);
   const auto aw = static_cast<int16_t>(17 * fw / 10), b = static_cast<int16_t>(3 * fw / 10);
   Rect box{};
   if (nose.y + b < height - 1) {
@@ -194,21 +196,19 @@ QfImage* dark_map(MemHandle memory, const QfImage* crop, const Rect& band, doubl
                   bool erode, QfMemManager* manager) {
   const auto w = static_cast<int32_t>((band.right - band.left + 1) / step);
   const auto h = static_cast<int32_t>((band.bottom - band.top + 1) / step);
-  QfImage* image = resized_region(memory, crop, band, w, h);
+  const QfImageOwner image(resized_region(memory, crop, band, w, h), memory);
   if (!image) return nullptr;
   if (erode) {
-    QfStructuringElement* column =
-        STOLVO_qfCreateStructuringElementEx(memory, 1, 3, 0, 1, kShapeRect, nullptr);
-    STOLVO_qfErode(memory, image, image, column, 1);
-    STOLVO_qfReleaseStructuringElement(&column, memory);
+    const QfElementOwner column(
+        STOLVO_qfCreateStructuringElementEx(memory, 1, 3, 0, 1, kShapeRect, nullptr), memory);
+    STOLVO_qfErode(memory, image.get(), image.get(), column.get(), 1);
   }
   QfImage* response = qfCreateImage(w, h, kDepth8u, 1, manager);
   QfImage* map = qfCreateImage(w, h, kDepth8u, 1, manager);
   if (response && map) {
-    DarkBandResponse(image, response, manager, a);
+    DarkBandResponse(image.get(), response, manager, a);
     PercentileThreshold(response, map, manager);
   }
-  qfReleaseImage(&image, memory);
   return response && map ? map : nullptr;
 }
 
@@ -224,7 +224,7 @@ void locate_mouth_centre(MemHandle memory, const QfImage* crop, const Rect& box,
       if (at(map, x, y)) columns += x, rows += y, ++count;
   const int64_t c1 = std::max<int64_t>(count, 1);
   const int64_t mean_column = columns / c1, mean_row = rows / c1;
-  feature_point(points, 18) = {
+  feature_point(points, kMouthCentre) = {
       static_cast<int32_t>(p * static_cast<double>(mean_column) + box.left),
       static_cast<int32_t>(p * static_cast<double>(mean_row) + box.top)};
 }
@@ -235,7 +235,7 @@ void locate_mouth_centre(MemHandle memory, const QfImage* crop, const Rect& box,
 void locate_mouth_corners(MemHandle memory, const QfImage* crop, const EyeLine& eyes, int32_t scale,
                           QfMemManager* manager, int32_t* points) {
   const int32_t width = crop->width, height = crop->height;
-  const Point centre = feature_point(points, 18);
+  const Point centre = feature_point(points, kMouthCentre);
   Rect band = {std::max(0, centre.x - 6 * scale / 10), std::max(0, centre.y - 3 * scale / 10),
                centre.x + 6 * scale / 10, centre.y + 4 * scale / 10};
   if (band.right >= width) band.right = width - 1;
@@ -279,10 +279,10 @@ void locate_mouth_corners(MemHandle memory, const QfImage* crop, const EyeLine& 
     const int32_t reset = off0 > off1 ? 0 : 1;
     corners[reset] = {priors[reset].x, mean_row};
   }
-  feature_point(points, 8) = {static_cast<int32_t>(r * corners[0].x + band.left),
-                              static_cast<int32_t>(r * corners[0].y + band.top)};
-  feature_point(points, 10) = {static_cast<int32_t>(r * corners[1].x + band.left),
-                               static_cast<int32_t>(r * corners[1].y + band.top)};
+  feature_point(points, kFirstMouthCorner) = {static_cast<int32_t>(r * corners[0].x + band.left),
+                                              static_cast<int32_t>(r * corners[0].y + band.top)};
+  feature_point(points, kSecondMouthCorner) = {static_cast<int32_t>(r * corners[1].x + band.left),
+                                               static_cast<int32_t>(r * corners[1].y + band.top)};
 }
 
 }  // namespace
@@ -337,8 +337,9 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
                           HidCascade* cascade, Rect* boxes, int32_t mode, ProgressCallback callback,
                           void* callback_param, int32_t progress) {
   if (!cascade || !image) return 0;
-  QfMemStorage* storage = qfCreateMemStorage(0, memory);
-  if (!storage) return 0;
+  const QfStorageOwner storage_owner(qfCreateMemStorage(0, memory), memory);
+  if (!storage_owner) return 0;
+  QfMemStorage* storage = storage_owner.get();
   qfClearMemStorage(storage, memory);
   const double factor = mode == 1 ? 1.5 : (mode >= 2 && mode <= 4) ? 1.3 : 1.2;
   int32_t found = 0;
@@ -365,18 +366,19 @@ int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage*
       boxes[held++] = {d->x, d->y, d->x + d->width, d->y + d->height};
     }
   }
-  qfReleaseMemStorage(&storage, memory);
   return found ? held : -held;
 }
 
 int32_t isValidMouth(const Rect* box, int32_t nose_count, const int32_t* points,
                      const QfImage* crop) {
   if (nose_count <= 0) return 1;
-  const Point* p = &feature_point(points, 0);
-  const int32_t width = p[17].x + 1 - p[16].x, a = 17 * width / 10, b = 3 * width / 10;
-  const Rect expected = {std::max(0, p[15].x - 4 * a / 10), std::min(p[15].y + b, crop->height - 1),
-                         std::min(p[15].x + 4 * a / 10, crop->width - 1),
-                         std::min(p[15].y + b + a / 2, crop->height - 1)};
+  const Point* p = &feature_point(points, kFirstEyeOuter);
+  const int32_t width = p[kSecondNoseWing].x + 1 - p[kFirstNoseWing].x, a = 17 * width / 10,
+                b = 3 * width / 10;
+  const Rect expected = {std::max(0, p[kNoseCentre].x - 4 * a / 10),
+                         std::min(p[kNoseCentre].y + b, crop->height - 1),
+                         std::min(p[kNoseCentre].x + 4 * a / 10, crop->width - 1),
+                         std::min(p[kNoseCentre].y + b + a / 2, crop->height - 1)};
   const int64_t across =
       std::min(expected.right, box->right) + 1 - std::max(expected.left, box->left);
   const int64_t down =
@@ -466,16 +468,19 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
   qmfb_qfReleaseHidHaarClassifierCascade(&mouth, memory);
   Rect mouth_box{};
   if (mouth_count != 0) {
-    feature_point(points, 18) = box_centre(found, step, lower);  // Until the dark band's centre.
+    feature_point(points, kMouthCentre) =
+        box_centre(found, step, lower);  // Until the dark band's centre.
     mouth_box = box_in_crop(found, step, lower);
   }
   const Rect box = mouth_count > 0 && isValidMouth(&mouth_box, nose_count, points, crop)
                        ? widened_mouth_box(mouth_box, nose_count, points, crop)
                        : mouth_box_from_nose(points, crop);
   if (box.right <= box.left || box.bottom <= box.top) return kOk;
-  QfMemManager* manager = STOLVO_qfCreateMemManager(kPassMemory, memory);
-  if (!manager) return kOk;
-  const Point nose_centre = feature_point(points, 15);
+  const QfArena arena(STOLVO_qfCreateMemManager(kPassMemory, memory), memory);
+  // Without the passes' memory the mouth corners stay as they are, and the step still succeeds.
+  if (!arena) return kOk;
+  QfMemManager* manager = arena.get();
+  const Point nose_centre = feature_point(points, kNoseCentre);
   const int32_t scale =
       nose_count != 0
           ? static_cast<int32_t>(
@@ -484,7 +489,6 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
           : 9 * eyes.distance / 10;
   locate_mouth_centre(memory, crop, box, manager, points);
   locate_mouth_corners(memory, crop, eyes, scale, manager, points);
-  STOLVO_qfDestroyMemManager(&manager);
   return kOk;
 }
 

@@ -18,12 +18,14 @@ namespace quarnel {
 Point mouth_line_end(const QfImage* map, Point prior, int32_t direction);
 
 extern "C" {
-int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, const QfImage* crop,
-                           const QfImage* host, int32_t* points, int32_t extra,
-                           ProgressCallback progress, void* param, int32_t total);
-int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage* mask,
-                          HidCascade* cascade, Rect* boxes, int32_t mode, ProgressCallback callback,
-                          void* callback_param, int32_t progress);
+[[nodiscard]] int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades,
+                                         const QfImage* crop, const QfImage* host, int32_t* points,
+                                         int32_t extra, ProgressCallback progress, void* param,
+                                         int32_t total);
+[[nodiscard]] int32_t RunFeatureCascade(MemHandle memory, const QfImage* image, const QfImage* mask,
+                                        HidCascade* cascade, Rect* boxes, int32_t mode,
+                                        ProgressCallback callback, void* callback_param,
+                                        int32_t progress);
 int32_t isValidMouth(const Rect* box, int32_t nose_count, const int32_t* points,
                      const QfImage* crop);
 void DarkBandResponse(const QfImage* source, QfImage* destination, QfMemManager* manager,

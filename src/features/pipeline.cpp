@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "features/base/owners.h"
 #include "features/corners.h"
 #include "features/gray_crop.h"
 #include "features/nose_mouth.h"
@@ -66,8 +67,8 @@ int32_t locate_eye_centres(MemHandle memory, const QfImage* crop, int32_t* point
     for (int32_t i = 0; i < 2; ++i)
       centres[i] = {boxes[i].x + (boxes[i].width >> 1), boxes[i].y + (boxes[i].height >> 1)};
     const bool swap = centres[1].x < centres[0].x;
-    feature_point(points, 0) = centres[swap ? 1 : 0];
-    feature_point(points, 7) = centres[swap ? 0 : 1];
+    feature_point(points, kFirstEyeOuter) = centres[swap ? 1 : 0];
+    feature_point(points, kSecondEyeOuter) = centres[swap ? 0 : 1];
   }
   const int32_t released = QS_STOLVO_UnInitialEngine(engine);
   return result == kOk ? released : result;
@@ -79,13 +80,11 @@ int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, 
                              int32_t width, int32_t height, int32_t bits, int32_t pitch,
                              uint32_t format, Rect face, int32_t orientation, int32_t* points,
                              ProgressCallback progress, void* user, int32_t total) {
-  QfMemManager* manager = STOLVO_qfCreateMemManager(static_cast<int32_t>(sizeof(QfImage)), memory);
+  const QfArena arena(STOLVO_qfCreateMemManager(static_cast<int32_t>(sizeof(QfImage)), memory),
+                      memory);
   QfImage* host =
-      manager ? qfCreateImageHeader(width, height, kDepth8u, bits / 8, data, manager) : nullptr;
-  if (!host) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return kResultOutOfMemory;
-  }
+      arena ? qfCreateImageHeader(width, height, kDepth8u, bits / 8, data, arena.get()) : nullptr;
+  if (!host) return kResultOutOfMemory;
   host->widthStep = pitch;
   int32_t extra = 0;
   float scale = 1;
@@ -93,23 +92,19 @@ int32_t LocateFacialFeatures(MemHandle memory, const FeatureCascades* cascades, 
                   : orientation == kOrient180 ? CropToGray_180
                   : orientation == kOrient90  ? CropToGray_90
                                               : CropToGray_0;
-  QfImage* crop = crop_of(memory, host, &face, orientation, format, &extra, &scale);
-  if (!crop) {
-    STOLVO_qfDestroyMemManager(&manager);
-    return kResultOutOfMemory;
-  }
+  const QfImageOwner crop(crop_of(memory, host, &face, orientation, format, &extra, &scale),
+                          memory);
+  if (!crop) return kResultOutOfMemory;
   int32_t result = kOk;
   if (progress && progress(total / 2, 0, user) != 0) result = kResultCancelled;
-  if (result == kOk) result = locate_eye_centres(memory, crop, points);
+  if (result == kOk) result = locate_eye_centres(memory, crop.get(), points);
   if (result == kOk) {
-    result = LocateNoseAndMouth(memory, cascades, crop, host, points, extra, progress, user, total);
-    RefineFeatureCorners(memory, points, crop);
+    result = LocateNoseAndMouth(memory, cascades, crop.get(), host, points, extra, progress, user,
+                                total);
+    RefineFeatureCorners(memory, points, crop.get());
     crop_points_to_image(points, scale, face, orientation, width, height);
   }
-  result = final_report(progress, user, total, result);
-  qfReleaseImage(&crop, memory);
-  STOLVO_qfDestroyMemManager(&manager);
-  return result;
+  return final_report(progress, user, total, result);
 }
 
 }  // extern "C"

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
+#include "base/image/feature_view.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
@@ -61,20 +63,30 @@ uint8_t bilinear(const Taps& x, const Taps& y, Read read) {
   return static_cast<uint8_t>(lerp(top, bottom, y.fraction));
 }
 
-}  // namespace
+// The host formats that have a copy layout.
+constexpr uint32_t kCopyFormats[] = {kFormatYuyv,    kFormatYvyu, kFormatUyvy,
+                                     kFormatUyvyAlt, kFormatNv12, kFormatNv21,
+                                     kFormatRgb565,  kFormatBgr,  kFormatGray};
 
-extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region,
-                                      int32_t orientation, int32_t sw, int32_t sh, int32_t step,
-                                      uint8_t* copy, int32_t pitch) {
-  const uint32_t format = image.format;
-  const bool turned_layout =
-      format != kFormatRgb565 && format != kFormatBgr && format != kFormatGray;
-  const Walk walk{region, turned_layout ? orientation : kOrientUpright, step};
-  const uint8_t* data = image.data;
-  const ptrdiff_t row_bytes = image.pitch;
-  const auto byte_at = [&](int32_t x, int32_t y, int32_t offset, int32_t bytes) {
-    return int32_t{data[y * row_bytes + ptrdiff_t{x} * bytes + offset]};
-  };
+Layout source_layout(uint32_t format) {
+  const bool served =
+      std::find(std::begin(kCopyFormats), std::end(kCopyFormats), format) != std::end(kCopyFormats);
+  return served ? layout_of_feature(format) : Layout::kUnknown;
+}
+
+// Semi-planar sources are copied as Y U Y V pairs; the others keep their layout.
+constexpr Layout copy_layout(Layout source) {
+  return source == Layout::kNv12 || source == Layout::kNv21 ? Layout::kYuyv : source;
+}
+
+// Packed 4:2:2 copies keep the source's luma position and put the pair's U in the other byte of
+// the first pixel, V in that of the second, whatever order the source holds them in. A
+// semi-planar source's chroma is interpolated along the rows only, between the pairs of the near
+// and the far tap.
+template <Layout L>
+void copy_rows(const ImageView& image, const Rect& region, const Walk& walk, int32_t sw, int32_t sh,
+               uint8_t* copy, int32_t pitch) {
+  constexpr LayoutInfo kInfo = describe(L);
   for (int32_t by = 0; by < sh; ++by) {
     uint8_t* out = copy + ptrdiff_t{by} * pitch;
     for (int32_t bx = 0; bx < sw; ++bx) {
@@ -82,88 +94,69 @@ extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& reg
       walk.at(bx, by, &column, &row);
       const Taps x = taps(column, region.left, region.right);
       const Taps y = taps(row, region.top, region.bottom);
-      switch (format) {
-        case kFormatGray:
-          out[bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0, 1); });
-          break;
-        case kFormatBgr:
-          for (int32_t c = 0; c < 3; ++c)
-            out[3 * bx + c] =
-                bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c, 3); });
-          break;
-        case kFormatRgb565: {
-          const auto field = [&](int32_t shift, int32_t bits) {
-            return bilinear(x, y, [&](int32_t px, int32_t py) {
-              const int32_t word = byte_at(px, py, 0, 2) | byte_at(px, py, 1, 2) << 8;
-              return ((word >> shift) & ((1 << bits) - 1)) << (8 - bits);
-            });
-          };
-          const int32_t word =
-              (field(11, 5) >> 3) << 11 | (field(5, 6) >> 2) << 5 | field(0, 5) >> 3;
-          out[2 * bx] = static_cast<uint8_t>(word);
-          out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
-          break;
-        }
-        case kFormatYuyv:
-        case kFormatYvyu:
-        case kFormatUyvy:
-        case kFormatUyvyAlt: {
-          // Luma in bytes 0 and 2 (Y first) or 1 and 3; the pair's chroma from the pair of the
-          // pixel, exchanged for Y V Y U.
-          const bool luma_first = format == kFormatYuyv || format == kFormatYvyu;
-          const int32_t luma = luma_first ? 0 : 1;
-          const auto y_at = [&](int32_t px, int32_t py) {
-            return byte_at(px & ~1, py, (px & 1) * 2 + luma, 2);
-          };
-          const int32_t chroma_byte = (bx & 1) ? (luma_first ? 3 : 2) : (luma_first ? 1 : 0);
-          int32_t source_chroma = chroma_byte;
-          if (format == kFormatYvyu) source_chroma = chroma_byte == 1 ? 3 : 1;
-          out[2 * bx + luma] = bilinear(x, y, y_at);
-          out[2 * bx + 1 - luma] = bilinear(
-              x, y, [&](int32_t px, int32_t py) { return byte_at(px & ~1, py, source_chroma, 2); });
-          break;
-        }
-        case kFormatNv12:
-        case kFormatNv21: {
-          out[2 * bx] =
-              bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0, 1); });
-          // U in byte 1, V in byte 3, from the chroma plane's pair covering the position.
-          const bool u_wanted = (bx & 1) == 0;
-          const int32_t offset = (format == kFormatNv12) == u_wanted ? 0 : 1;
-          const uint8_t* chroma = data + row_bytes * image.height;
-          const auto c_at = [&](int32_t px, int32_t py) {
-            return int32_t{chroma[(py >> 1) * row_bytes + (px & ~1) + offset]};
-          };
-          const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
-          out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
-          break;
-        }
-        default:
-          return;
+      const auto byte_at = [&](int32_t px, int32_t py, int32_t offset) {
+        return int32_t{image.plane_row(0, py)[ptrdiff_t{px} * kInfo.pixel_bytes + offset]};
+      };
+      if constexpr (L == Layout::kRgb565) {
+        const auto field = [&](int32_t shift, int32_t bits) {
+          return bilinear(x, y, [&](int32_t px, int32_t py) {
+            const int32_t word = byte_at(px, py, 0) | byte_at(px, py, 1) << 8;
+            return ((word >> shift) & ((1 << bits) - 1)) << (8 - bits);
+          });
+        };
+        const int32_t word = (field(11, 5) >> 3) << 11 | (field(5, 6) >> 2) << 5 | field(0, 5) >> 3;
+        out[2 * bx] = static_cast<uint8_t>(word);
+        out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
+      } else if constexpr (kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1) {
+        const Channel& chroma = (bx & 1) ? kInfo.v : kInfo.u;
+        const int32_t luma = kInfo.y.offset;
+        out[2 * bx + luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+          return int32_t{image.plane_row(0, py)[kInfo.y_at(px)]};
+        });
+        out[2 * bx + 1 - luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+          return int32_t{image.plane_row(0, py)[chroma.at(px >> 1)]};
+        });
+      } else if constexpr (kInfo.plane_count == 2) {
+        out[2 * bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0); });
+        const bool u_wanted = (bx & 1) == 0;
+        const auto c_at = [&](int32_t px, int32_t py) {
+          const PixelRow pixels = image.row(kInfo, py);
+          return int32_t{u_wanted ? pixels.u[kInfo.u_at(px)] : pixels.v[kInfo.v_at(px)]};
+        };
+        const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
+        out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
+      } else {
+        for (int32_t c = 0; c < kInfo.pixel_bytes; ++c)
+          out[kInfo.pixel_bytes * bx + c] =
+              bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c); });
       }
     }
   }
 }
 
-}  // namespace quarnel
+}  // namespace
 
-namespace quarnel {
-int32_t upright_copy_bytes(uint32_t format) {
-  switch (format) {
-    case kFormatYuyv:
-    case kFormatYvyu:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatRgb565:
-      return 2;
-    case kFormatBgr:
-      return 3;
-    case kFormatGray:
-      return 1;
-    default:
-      return 0;
-  }
+extern "C" void MakeUprightScaledCopy(const FeatureImage& image, const Rect& region,
+                                      int32_t orientation, int32_t sw, int32_t sh, int32_t step,
+                                      uint8_t* copy, int32_t pitch) {
+  const Layout layout = source_layout(image.format);
+  // The 5-6-5, B G R and gray copies are made unturned; the 4:2:2 ones follow the orientation.
+  const bool turned_layout =
+      layout != Layout::kRgb565 && layout != Layout::kBgr && layout != Layout::kGray;
+  const Walk walk{region, turned_layout ? orientation : kOrientUpright, step};
+  const ImageView view = view_of_feature(image);
+  with_layout<Layout::kGray, Layout::kBgr, Layout::kRgb565, Layout::kYuyv, Layout::kYvyu,
+              Layout::kUyvy, Layout::kNv12, Layout::kNv21>(
+      layout, [&]<Layout L>() { copy_rows<L>(view, region, walk, sw, sh, copy, pitch); });
 }
+
+Layout upright_copy_layout(uint32_t format) {
+  const Layout layout = source_layout(format);
+  return layout == Layout::kUnknown ? Layout::kUnknown : copy_layout(layout);
+}
+
+int32_t upright_copy_bytes(uint32_t format) {
+  return describe(upright_copy_layout(format)).pixel_bytes;
+}
+
 }  // namespace quarnel

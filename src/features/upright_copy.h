@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "base/layout.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 
+// The layout of a host format's copy: Y U Y V pairs for the semi-planar formats, the source's own
+// for the others; kUnknown when the format has none.
+Layout upright_copy_layout(uint32_t format);
 // Bytes per copy pixel of a format's layout (0 when it has none) and the bits reported for it.
 int32_t upright_copy_bytes(uint32_t format);
 

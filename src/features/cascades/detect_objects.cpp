@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 #include "features/cascades/hid_cascade.h"
 
 namespace quarnel {
@@ -267,14 +268,14 @@ void scan_scale(Scan& scan, double scale, int32_t hit_step) {
     if (qfSeqPush(scan.candidates, &detection, scan.memory)) scan.hit = true;
   };
   for (int32_t k = 0; k < rows; ++k) {
-    const int32_t y = (512 + k * step) >> 10;
-    for (int32_t t = 0, q = 0; t < cols;) {
-      const int32_t x = (q + 512) >> 10;
+    const int32_t y = zoom_q10(k, step);
+    for (int32_t t = 0; t < cols;) {
+      const int32_t x = zoom_q10(t, step);
       int32_t advance = 1;
       if (face) {
         const QfImage* mask = scan.mask;
-        const int32_t mx = std::min(window_width / 4 + ((q + 512) >> 11), mask->width - 1);
-        const int32_t my = std::min(window_height / 4 + ((512 + k * step) >> 11), mask->height - 1);
+        const int32_t mx = std::min(window_width / 4 + zoom_q11(t, step), mask->width - 1);
+        const int32_t my = std::min(window_height / 4 + zoom_q11(k, step), mask->height - 1);
         if (mask->imageData[my * mask->widthStep + mx] &&
             band_tests(*scan.face.sums, x, y, cascade.scaledHeight) &&
             edge_test(scan.face, x, y, cascade.scaledHeight)) {
@@ -297,15 +298,14 @@ void scan_scale(Scan& scan, double scale, int32_t hit_step) {
         }
       }
       t += advance;
-      q += advance * step;
     }
   }
   if (!two_passes && !face) return;
   for (int32_t k = 0; k < rows; ++k) {
-    const int32_t y = (512 + k * step) >> 10;
-    for (int32_t t = 0, q = 0; t < cols; ++t, q += step) {
+    const int32_t y = zoom_q10(k, step);
+    for (int32_t t = 0; t < cols; ++t) {
       if (scan.flags[k * cols + t] != kFlagged) continue;
-      const int32_t x = (q + 512) >> 10;
+      const int32_t x = zoom_q10(t, step);
       int64_t score = 0;
       const int32_t result = face ? run_scored(cascade, x, y, &score)
                                   : qmfb_qfRunHidHaarClassifierCascade(&cascade, x, y, 2);

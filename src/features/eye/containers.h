@@ -4,6 +4,7 @@
 // base library's layouts.
 #pragma once
 
+#include "features/base/owners.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
@@ -41,9 +42,21 @@ int32_t STOLVO_ecl_qfPartitionSeq(MemHandle memory, QfSeq* seq, QfMemStorage* st
 
 void STOLVO_ecl_qfIntegral(const void* src, void* sum, void* square_sum);
 uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value);
-int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination, int32_t x,
-                                  int32_t y, int32_t w, int32_t h, int32_t mirror,
-                                  int32_t orientation);
+[[nodiscard]] int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination,
+                                                int32_t x, int32_t y, int32_t w, int32_t h,
+                                                int32_t mirror, int32_t orientation);
 
 }  // extern "C"
+
+namespace eye_owners_detail {
+inline void free_responses(int32_t** block, MemHandle memory) {
+  STOLVO_ecl_qfFree(reinterpret_cast<void**>(block), memory);
+}
+}  // namespace eye_owners_detail
+
+// Owners of the eye engine's own images, storages and blocks (features/base/owners.h).
+using EclImageOwner = QfOwner<QfImage, STOLVO_ecl_qfReleaseImage>;
+using EclStorageOwner = QfOwner<QfMemStorage, STOLVO_ecl_qfReleaseMemStorage>;
+using EclWordsOwner = QfOwner<int32_t, eye_owners_detail::free_responses>;
+
 }  // namespace quarnel

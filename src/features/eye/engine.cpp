@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "features/eye/lut_cascade.h"
 #include "quarnel/features.h"
@@ -26,23 +27,14 @@ constexpr int32_t kEyeStages = 8;
 constexpr int32_t kProbeBytes = 0x4AC00;
 constexpr int32_t kClusterPasses = 64;
 
+// The formats whose images the engine takes; its crops read the luma of three of them.
+constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,  kFormatRgb,
+                                       kFormatBgra,   kFormatYuyv,   kFormatUyvy, kFormatUyvyAlt,
+                                       kFormatI420,   kFormatGray,   kFormatNv12};
+
 bool accepted_format(uint32_t format) {
-  switch (format) {
-    case kFormatRgb565:
-    case kFormatBgr565:
-    case kFormatBgr:
-    case kFormatRgb:
-    case kFormatBgra:
-    case kFormatYuyv:
-    case kFormatUyvy:
-    case kFormatUyvyAlt:
-    case kFormatI420:
-    case kFormatGray:
-    case kFormatNv12:
-      return true;
-    default:
-      return false;
-  }
+  return std::find(std::begin(kEngineFormats), std::end(kEngineFormats), format) !=
+         std::end(kEngineFormats);
 }
 
 // Box {bx, by, bw, bh} of a crop of `region` back to image coordinates, upright.
@@ -74,7 +66,10 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
 bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemStorage* storage,
                int32_t x0, int32_t y0, int32_t w, int32_t h, bool mirrored, int32_t orientation,
                EyeBox* box) {
-  STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation);
+  // The engine takes colour and packed images whose luma the crop cannot read; their crops keep
+  // what they held, and the search runs over that.
+  static_cast<void>(
+      STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation));
   QfSeq* found = STOLVO_ecl_HaarDetectObjects(crop, engine.cascade, storage, engine.memory, 2);
   bool hit = false;
   if (found && found->total > 0) {
@@ -97,14 +92,24 @@ bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32
   const int32_t x0 = face.left + width / 10, y0 = face.top + 4 * height / 25;
   const int32_t band_width = 4 * width / 5, band_height = 9 * height / 25;
   MemHandle memory = engine.memory;
-  QfImage* band = STOLVO_ecl_qfCreateImage(kBandWidth, kBandHeight, kDepth8u, 1, memory);
-  QfImage* normalised = STOLVO_ecl_qfCreateImage(kBandWidth, kBandHeight, kDepth8u, 1, memory);
-  QfImage* sums = STOLVO_ecl_qfCreateImage(kBandWidth + 1, kBandHeight + 1, kDepth32s, 1, memory);
-  auto* responses =
-      static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kBandWidth * kBandHeight * sizeof(int32_t), memory));
+  const EclImageOwner band_owner(
+      STOLVO_ecl_qfCreateImage(kBandWidth, kBandHeight, kDepth8u, 1, memory), memory);
+  const EclImageOwner normalised_owner(
+      STOLVO_ecl_qfCreateImage(kBandWidth, kBandHeight, kDepth8u, 1, memory), memory);
+  const EclImageOwner sums_owner(
+      STOLVO_ecl_qfCreateImage(kBandWidth + 1, kBandHeight + 1, kDepth32s, 1, memory), memory);
+  const EclWordsOwner responses_owner(
+      static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kBandWidth * kBandHeight * sizeof(int32_t), memory)),
+      memory);
+  QfImage* band = band_owner.get();
+  QfImage* normalised = normalised_owner.get();
+  QfImage* sums = sums_owner.get();
+  int32_t* responses = responses_owner.get();
   const bool ready = band && normalised && sums && responses;
   if (ready) {
-    STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation);
+    // As in detect_in: a band the crop cannot read keeps what it held.
+    static_cast<void>(
+        STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation));
     STOLVO_ecl_qfIntegral(band, sums, nullptr);
     const int32_t stride = sums->widthStep / 4;
     const auto* s = reinterpret_cast<const int32_t*>(sums->imageData);
@@ -152,10 +157,6 @@ bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32
     eyes->eyes[1] = {x0 + band_width * qx / kBandWidth, y0 + band_width * qy / kBandWidth, 1, 1};
     eyes->eye_count = 2;
   }
-  STOLVO_ecl_qfReleaseImage(&band, memory);
-  STOLVO_ecl_qfReleaseImage(&normalised, memory);
-  STOLVO_ecl_qfReleaseImage(&sums, memory);
-  STOLVO_ecl_qfFree(reinterpret_cast<void**>(&responses), memory);
   return ready;
 }
 
@@ -176,8 +177,9 @@ bool valid_faces(const Offscreen& image, const EyeFaceList& faces) {
 int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
                     int32_t orientation, FaceEyes* eyes) {
   MemHandle memory = engine.memory;
-  QfMemStorage* storage = STOLVO_ecl_qfCreateMemStorage(0, memory);
-  if (!storage) return kResultOutOfMemory;
+  const EclStorageOwner storage_owner(STOLVO_ecl_qfCreateMemStorage(0, memory), memory);
+  if (!storage_owner) return kResultOutOfMemory;
+  QfMemStorage* storage = storage_owner.get();
   engine.cascade->stageCount = std::min(kEyeStages, engine.cascade->stageCount);
   eyes->eye_count = 0;
   const int32_t width = face.right - face.left, height = face.bottom - face.top;
@@ -203,11 +205,10 @@ int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
     default:
       region_width = region_height = 0;
   }
-  QfImage* crop = STOLVO_ecl_qfCreateImage(kCrop, kCrop, kDepth8u, 1, memory);
-  if (!crop) {
-    STOLVO_ecl_qfReleaseMemStorage(&storage, memory);
-    return kResultOutOfMemory;
-  }
+  const EclImageOwner crop_owner(STOLVO_ecl_qfCreateImage(kCrop, kCrop, kDepth8u, 1, memory),
+                                 memory);
+  if (!crop_owner) return kResultOutOfMemory;
+  QfImage* crop = crop_owner.get();
   bool both = region_width >= 1 && region_height >= 1;
   for (int32_t side = 0; side < 2 && both; ++side) {
     const int32_t* origin = side == 0 ? first : second;
@@ -219,11 +220,8 @@ int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
       both = false;
     }
   }
-  int32_t result = kOk;
-  if (!both && !fallback(engine, image, face, orientation, eyes)) result = kResultOutOfMemory;
-  STOLVO_ecl_qfReleaseMemStorage(&storage, memory);
-  STOLVO_ecl_qfReleaseImage(&crop, memory);
-  return result;
+  if (!both && !fallback(engine, image, face, orientation, eyes)) return kResultOutOfMemory;
+  return kOk;
 }
 
 }  // namespace

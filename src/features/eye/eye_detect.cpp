@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "features/eye/lut_cascade.h"
 
 namespace quarnel {
@@ -40,9 +41,9 @@ void scan(const QfImage* image, LutCascade* cascade, const QfImage* sum, const Q
       cascade->squareSumCorners[c] = squares + corners[c][1] * stride + corners[c][0];
     }
     for (int32_t k = 0; k < rows; ++k) {
-      const int32_t y = (512 + k * step) >> 10;
-      for (int32_t t = 0, q = 0; t < cols;) {
-        const int32_t x = (q + 512) >> 10;
+      const int32_t y = zoom_q10(k, step);
+      for (int32_t t = 0; t < cols;) {
+        const int32_t x = zoom_q10(t, step);
         int32_t score = 0;
         const int32_t result = STOLVO_ecl_RunLUTHidCascade(cascade, x, y, index, &score);
         if (result == 1) {
@@ -56,7 +57,6 @@ void scan(const QfImage* image, LutCascade* cascade, const QfImage* sum, const Q
         }
         const int32_t advance = result >= 0 ? 2 : 1;
         t += advance;
-        q += advance * step;
       }
     }
   }

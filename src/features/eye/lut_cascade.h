@@ -81,7 +81,7 @@ int32_t STOLVO_ecl_IsEqualRect(const void* a, const void* b, void* user);
 void lut_cascade_free(LutCascade** cascade);
 // An eye-centre engine over an open-eye table of this format; QS_STOLVO_InitialEngine passes the
 // compiled-in one. Its codes.
-int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);
+[[nodiscard]] int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);
 // The feature's integer value at sum-image offset `offset`.
 int32_t lut_feature_value(int32_t type, const LutLayout& layout, int32_t offset);
 // One feature's reads at Q10 scale `factor` over a sum image of `stride` elements a row.
