@@ -13,7 +13,8 @@
 // given at creation. Templates, their key points and the blob they come from are referenced, not
 // copied, and must outlive the context's use of them. One thread at a time per context; the
 // engine takes no lock, starts no thread and writes no log. Images reach it as offscreen records
-// in the makeup format codes below; the effects refuse what they cannot read.
+// in the makeup format codes below; the effects refuse what they cannot read, and a record that
+// lacks a plane its format needs or has a pitch narrower than a row with kErrInvalidParam.
 #pragma once
 
 #include "quarnel/types.h"

@@ -10,8 +10,9 @@
 //
 // A context serves one caller thread at a time. The engine does nothing to an image whose format
 // it cannot read (kErrUnsupportedFormat) and never resizes: source and destination must agree
-// (kErrSizeMismatch). Landmark-driven retouching takes faces of 95 or 16 points, and also 4 for the
-// teeth and 24 for de-pouch; it refuses other counts.
+// (kErrSizeMismatch). A record that lacks a plane its format needs, or has a pitch narrower than a
+// row, is refused with kErrInvalidParam before a pixel is read. Landmark-driven retouching takes
+// faces of 95 or 16 points, and also 4 for the teeth and 24 for de-pouch; it refuses other counts.
 //
 // Images here carry the skin format enum below; the engine turns it into its own code on entry.
 #pragma once

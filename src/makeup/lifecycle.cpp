@@ -4,6 +4,7 @@
 
 #include "base/buffer.h"
 #include "base/draw/draw.h"
+#include "base/image/formats.h"
 #include "base/version.h"
 #include "makeup/internal.h"
 
@@ -182,12 +183,14 @@ void QFM_UnInitialEngine(MakeupEngine* engine) {
 
 int32_t QFM_SetInputImage(MakeupEngine* engine, const Offscreen* image) {
   if (!engine || !image) return kErrInvalidParam;
+  Offscreen interior;
+  if (!interior_record_fits(*QFM_TransToInteriorImgFmt(&interior, image))) return kErrInvalidParam;
   if (!engine->pImage) {
     engine->pImage = static_cast<Offscreen*>(MMemAlloc(engine->hMem, sizeof(Offscreen)));
     if (!engine->pImage) return kErrOutOfMemory;
     *engine->pImage = {};
   }
-  QFM_TransToInteriorImgFmt(engine->pImage, image);
+  *engine->pImage = interior;
   release_eye_data(*engine);
   release_eye_cache(*engine);
   release_iris_masks(*engine);
@@ -232,6 +235,7 @@ int32_t QFM_DrawRect(const Offscreen* image, const Rect* rect, int32_t thickness
   if (!image || !rect) return kErrInvalidParam;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   qfmDrawRectInImage(&interior, rect, colour, thickness);
   return kOk;
 }

@@ -209,6 +209,7 @@ int32_t QPL_Cpy(const SkinImage* source, SkinImage* destination) {
   if (source == nullptr || destination == nullptr) return kErrInvalidParam;
   const SkinImage from = translated(*source);
   const SkinImage to = translated(*destination);
+  if (!skin_record_fits(from) || !skin_record_fits(to)) return kErrInvalidParam;
   return PL31ImgCpy(&from, &to);
 }
 
@@ -216,6 +217,7 @@ int32_t QPL_ImgFmtTrans(const SkinImage* source, SkinImage* destination) {
   if (source == nullptr || destination == nullptr) return kErrInvalidParam;
   const SkinImage from = translated(*source);
   const SkinImage to = translated(*destination);
+  if (!skin_record_fits(from) || !skin_record_fits(to)) return kErrInvalidParam;
   return PL31ImgFmtTrans(&from, &to);
 }
 
