@@ -233,7 +233,7 @@ void reshape(const Header& header, Frame& frame, Faces& faces, int32_t landmark_
 
 void run(const uint8_t* data, size_t size) {
   const Header header(data, size);
-  const int width = header.side(0, 400), height = header.side(2, 400);
+  const int width = header.side(0, fuzz::kLongestSide), height = header.side(2, fuzz::kLongestSide);
   const Layout layout = header.pick(4, kLayouts);
   Frame frame(fuzz::photo_from(fuzz::pixels_of(data, size), width, height), layout,
               header.byte(5) % 16);
