@@ -101,8 +101,8 @@ void QFM_UnInitialEngine(MakeupEngine* engine);
 // Takes the image (its pixels stay the caller's) and drops the face mask. 0, kErrInvalidParam,
 // kErrOutOfMemory.
 int32_t QFM_SetInputImage(MakeupEngine* engine, const Offscreen* image);
-// Copies a kMakeupGray skin mask as the face mask. 0, kErrInvalidParam, kErrUnsupportedFormat
-// (the old mask stays), kErrOutOfMemory.
+// Copies a kMakeupGray skin mask as the face mask. 0, kErrInvalidParam (also for a pitch narrower
+// than the width), kErrUnsupportedFormat (the old mask stays), kErrOutOfMemory.
 int32_t QFM_SetFaceMask(MakeupEngine* engine, const Offscreen* mask);
 // Copies the record with its format turned into the engine's own code; returns the destination.
 Offscreen* QFM_TransToInteriorImgFmt(Offscreen* destination, const Offscreen* source);

@@ -202,7 +202,7 @@ int32_t QFM_SetFaceMask(MakeupEngine* engine, const Offscreen* mask) {
   if (!engine || !mask) return kErrInvalidParam;
   if (mask->format != kMakeupGray) return kErrUnsupportedFormat;
   const bool empty = mask->width <= 0 || mask->height <= 0;
-  if (!empty && !mask->ppu8Plane[0]) return kErrInvalidParam;
+  if (!empty && (!mask->ppu8Plane[0] || mask->pi32Pitch[0] < mask->width)) return kErrInvalidParam;
   qfmMaskRelease(engine->hMem, &engine->faceMask);
   engine->faceMask = {};
   // An empty mask leaves the context without one, which the effects skip.

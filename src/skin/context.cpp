@@ -138,7 +138,7 @@ int32_t QPL_ResetFacesInImage(SkinEngine* engine, const SkinImage* image, const 
 int32_t QPL_SkinMaskSet(SkinEngine* engine, const SkinMask* mask) {
   if (engine == nullptr) return kErrInvalidParam;
   if (mask == nullptr) return kOk;
-  if (mask->width <= 0 || mask->height <= 0 || mask->data == nullptr ||
+  if (mask->width <= 0 || mask->height <= 0 || mask->data == nullptr || mask->pitch < mask->width ||
       engine->image.width / mask->width == 0) {
     return kErrInvalidParam;
   }
