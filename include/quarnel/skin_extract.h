@@ -93,6 +93,11 @@ const Version* QSE_GetVersion();
 
 // Classifies every pixel of the image into the mask (whose size sets the reduction); the video
 // form then blends with the previous frame's mask. 0 or a failure above.
+//
+// A mask without data is made by the call, here at most 262,144 pixels. The extractor records the
+// buffer that it made last, which QSE_Release frees; one that a later call replaces is the
+// caller's, to free with MMemFree on the extractor's memory handle (QSE_Video_SkinExtract frees
+// the buffers it replaces itself).
 int32_t QSE_Image_AllSkinExtract(SkinExtractor* extractor, const Offscreen* image,
                                  MattingMask* mask);
 int32_t QSE_Video_AllSkinExtract(SkinExtractor* extractor, const Offscreen* image,

@@ -8,17 +8,14 @@ namespace {
 constexpr int32_t kBrightenShare = 60;  // Percent of the levels that the frame-soften engine gets.
 constexpr int32_t kSoftenShare = 80;
 
-// The softening models that the mode bits pick, in the skin engine's coding: the filter-variant
-// code 0, 1 or 2 in the low bits, and bit 8 to soften the chroma too.
-constexpr int32_t kSoftenVariant0 = 0;
-constexpr int32_t kSoftenVariant1 = 1;
-constexpr int32_t kSoftenVariant2WithChroma = 0x102;
+// Either softening-model bit (both host modes set one) softens the luma alone with the default
+// filter variant; without them the skin engine's default model, which softens the chroma too.
+// The chroma pass runs under a mask whose cells are many pixels wide on a large photo, so it would
+// give eyes and lips the colour of the skin around them.
+constexpr int32_t kSoftenLumaOnly = 0;
 
 int32_t soften_model(uint32_t mode) {
-  const bool model_a = mode & kModeSoftenModelA, model_b = mode & kModeSoftenModelB;
-  if (model_a && model_b) return kSoftenVariant0;
-  if (model_b) return kSoftenVariant1;
-  if (model_a) return kSoftenVariant2WithChroma;
+  if (mode & (kModeSoftenModelA | kModeSoftenModelB)) return kSoftenLumaOnly;
   return kSkinSoftenModelDefault;
 }
 

@@ -38,10 +38,7 @@ int32_t prepare_mask(SkinExtractor& extractor, const Offscreen& image, MattingMa
   const int32_t result =
       qfvideomskd_MskCreate(extractor.memory, &mask, image.width / factor, image.height / factor);
   if (result != kOk) return result;
-  if (!record_owned(extractor, mask.data)) {
-    qfvideomskd_MskRelease(extractor.memory, &mask);
-    return kErrOutOfMemory;
-  }
+  record_owned(extractor, mask.data);
   return kOk;
 }
 
@@ -89,29 +86,11 @@ void blend_with_previous(const MattingMask& mask, MattingMask& previous) {
   }
 }
 
-// Frees every buffer that the extractor made for callers.
-void free_owned(SkinExtractor& extractor) {
-  while (OwnedBuffer* earlier = extractor.earlier_owned) {
-    extractor.earlier_owned = earlier->next;
-    MMemFree(extractor.memory, earlier->data);
-    free_records(extractor.memory, earlier);
-  }
-}
-
 const Version kVersion{2, 0, 0, 4, "Quarnel skin extract 2.0.0.4", kBuildDate, kCopyright};
 
 }  // namespace
 
-bool record_owned(SkinExtractor& extractor, uint8_t* data) {
-  if (extractor.owned_mask->data) {
-    auto* earlier = allocate_records<OwnedBuffer>(extractor.memory, 1);
-    if (!earlier) return false;
-    *earlier = {extractor.owned_mask->data, extractor.earlier_owned};
-    extractor.earlier_owned = earlier;
-  }
-  extractor.owned_mask->data = data;
-  return true;
-}
+void record_owned(SkinExtractor& extractor, uint8_t* data) { extractor.owned_mask->data = data; }
 
 extern "C" {
 
@@ -136,7 +115,6 @@ void QSE_Release(SkinExtractor* extractor) {
   extractor->first_call_done = 0;
   QSE_Reset(extractor);
   const MemHandle memory = extractor->memory;
-  free_owned(*extractor);
   free_matting_mask(memory, extractor->owned_mask);
   free_records(memory, extractor);
 }

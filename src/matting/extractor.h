@@ -5,12 +5,6 @@
 
 namespace quarnel {
 
-// A mask buffer that the extractor made for a caller, kept until the handle is released.
-struct OwnedBuffer {
-  uint8_t* data;
-  OwnedBuffer* next;
-};
-
 struct SkinExtractor {
   MemHandle memory;
   int32_t first_call_done;
@@ -27,8 +21,6 @@ struct SkinExtractor {
   MattingMask* previous_whole_mask;
   UtilityMask* previous_merged_mask;
   UtilityMask* previous_merged_matte;
-  // Mask buffers made for callers before the last one; freed with the handle.
-  OwnedBuffer* earlier_owned;
 };
 
 inline void free_utility_mask(MemHandle memory, UtilityMask*& mask) {
@@ -52,9 +44,9 @@ inline void empty_slot(SkinExtractor& extractor, int slot) {
   extractor.slot_has_matte[slot] = 0;
 }
 
-// Records a buffer made for a caller; the one it replaces is kept for release.
-// False when there is no memory for the record, and nothing changes.
-bool record_owned(SkinExtractor& extractor, uint8_t* data);
+// Records a buffer made for a caller, which the handle's release frees. The buffer it replaces
+// stays with the caller that holds it.
+void record_owned(SkinExtractor& extractor, uint8_t* data);
 
 }  // namespace quarnel
 

@@ -277,7 +277,7 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
   }
   qfvideomskd_FaceinfoRelease(memory, &copy);
   if (result != kOk) return fail(result);
-  if (made && !record_owned(*extractor, mask->data)) return fail(kErrOutOfMemory);
+  if (made) record_owned(*extractor, mask->data);
   return kOk;
 }
 

@@ -213,6 +213,31 @@ TEST_F(ProcessTest, ChoosesTheSofteningModelAndPath) {
   EXPECT_FALSE(CaughtLog::has("QSS_SkinSoften"));
 }
 
+// Either softening-model bit, as in both host modes, softens the luma alone: the chroma keeps the
+// eyes' and lips' colours. Without the bits the chroma is softened too.
+TEST_F(ProcessTest, HostModesSoftenTheLumaAlone) {
+  for (const auto& [mode, chroma_kept] :
+       {std::pair{kModeHostStill, true},
+        std::pair{(kModeHostStill & ~kModeSoftenModelA) | kModeSoftenModelB, true},
+        std::pair{kModeHostStill & ~kModeSoftenModelA, false}}) {
+    prepare(astronaut(), mode);
+    param_.skin_soften.level = 100;
+    QNV_Set_Status(param_.skin_soften.status, kStatusEnable, -1);
+    const Frame before = frame_;
+    ASSERT_EQ(process(frame_, frame_), kOk);
+    const ByteView luma = frame_.view().bytes(0), luma_before = before.view().bytes(0);
+    const ByteView chroma = frame_.view().bytes(1), chroma_before = before.view().bytes(1);
+    const auto differs = [](const ByteView& a, const ByteView& b) {
+      for (int y = 0; y < a.height; ++y) {
+        if (!std::equal(a.row(y), a.row(y) + a.width, b.row(y))) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(differs(luma, luma_before)) << std::hex << mode;
+    EXPECT_EQ(differs(chroma, chroma_before), !chroma_kept) << std::hex << mode;
+  }
+}
+
 // Slender face and eye enlargement run on the labelled landmarks: the face changes, the corners
 // of the photo do not, and the same photo gives the same bytes every time.
 TEST_F(ProcessTest, ReshapesTheFaceAlikeOnEveryRun) {

@@ -113,7 +113,6 @@ TEST(FeatureStorage, BaseNamesShareTheContainers) {
   QfMemStorage* storage = qfCreateMemStorage(0, nullptr);
   ASSERT_NE(storage, nullptr);
   EXPECT_EQ(storage->block_size, 8064);
-  EXPECT_EQ(qfCreateSeq(0, sizeof(QfSeq) - 1, 4, storage, nullptr), nullptr);
   QfSeq* seq = qfCreateSeq(0, sizeof(QfSeq), 32, storage, nullptr);
   ASSERT_NE(seq, nullptr);
   EXPECT_EQ(seq->delta_elems, 32);
@@ -204,6 +203,55 @@ TEST(EyeContainers, MatrixHeadersAndStoragePositions) {
   STOLVO_ecl_qfRestoreMemStoragePos(storage, &too_far);
   EXPECT_EQ(storage->free_space, position.free_space);
   STOLVO_ecl_qfReleaseMemStorage(&storage, nullptr);
+}
+
+// Every family of names, the tracker's included: callers ask for the 56-byte header of 32-bit
+// targets on every target, and the record is carved whole behind it.
+TEST(FeatureStorage, EveryFamilyTakesTheSmallestHeader) {
+  struct Family {
+    const char* name;
+    QfMemStorage* (*create_storage)(int32_t, MemHandle);
+    QfSeq* (*create_seq)(int32_t, int32_t, int32_t, QfMemStorage*, MemHandle);
+    void* (*push)(QfSeq*, const void*, MemHandle);
+    void* (*element)(const QfSeq*, int32_t, QfSeqBlock**);
+    void (*release)(QfMemStorage**, MemHandle);
+  };
+  for (const Family& f :
+       {Family{"detector", fpqf_qfCreateMemStorage, fpqf_qfCreateSeq, fpqf_qfSeqPush,
+               fpqf_qfGetSeqElem, fpqf_qfReleaseMemStorage},
+        Family{"tracker", fpqf_qfCreateMemStorage_FT, fpqf_qfCreateSeq_FT, fpqf_qfSeqPush_FT,
+               fpqf_qfGetSeqElem_FT, fpqf_qfReleaseMemStorage_FT},
+        Family{"base", qfCreateMemStorage, qfCreateSeq, qfSeqPush, qfGetSeqElem,
+               qfReleaseMemStorage},
+        Family{"eye", STOLVO_ecl_qfCreateMemStorage, STOLVO_ecl_qfCreateSeq, STOLVO_ecl_qfSeqPush,
+               STOLVO_ecl_qfGetSeqElem, STOLVO_ecl_qfReleaseMemStorage}}) {
+    TestPool pool(1 << 16);
+    QfMemStorage* storage = f.create_storage(0, pool.handle());
+    ASSERT_NE(storage, nullptr) << f.name;
+    EXPECT_EQ(f.create_seq(0, kSeqHeaderSize - 1, 4, storage, pool.handle()), nullptr) << f.name;
+    QfSeq* seq = f.create_seq(0x12, kSeqHeaderSize, 4, storage, pool.handle());
+    ASSERT_NE(seq, nullptr) << f.name;
+    EXPECT_EQ(seq->header_size, kSeqHeaderSize) << f.name;
+    EXPECT_EQ(seq->flags, kSeqSignature | 0x12) << f.name;
+    // A second header and the elements lie past the whole record.
+    QfSeq* next = f.create_seq(0, kSeqHeaderSize, 4, storage, pool.handle());
+    ASSERT_NE(next, nullptr) << f.name;
+    EXPECT_GE(reinterpret_cast<uint8_t*>(next), reinterpret_cast<uint8_t*>(seq + 1)) << f.name;
+    for (int32_t value = 0; value < 300; ++value) f.push(seq, &value, pool.handle());
+    EXPECT_EQ(seq->total, 300) << f.name;
+    EXPECT_GE(static_cast<uint8_t*>(f.element(seq, 0, nullptr)),
+              reinterpret_cast<uint8_t*>(next + 1))
+        << f.name;
+    EXPECT_EQ(*static_cast<int32_t*>(f.element(seq, -1, nullptr)), 299) << f.name;
+    EXPECT_EQ(next->total, 0) << f.name;
+    // A larger header is the caller's to use past the record.
+    auto* roomy = reinterpret_cast<uint8_t*>(
+        f.create_seq(0, int32_t{sizeof(QfSeq)} + 40, 4, storage, pool.handle()));
+    ASSERT_NE(roomy, nullptr) << f.name;
+    for (size_t i = sizeof(QfSeq); i < sizeof(QfSeq) + 40; ++i) EXPECT_EQ(roomy[i], 0) << f.name;
+    f.release(&storage, pool.handle());
+    EXPECT_TRUE(pool.is_all_free()) << f.name;
+  }
 }
 
 TEST(FeatureVersion, FieldsAndTerminatedTexts) {

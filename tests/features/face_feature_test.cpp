@@ -155,6 +155,14 @@ TEST(FaceFeature, WithoutAFaceGivesFixedPointsAndLeavesTheBox) {
   EXPECT_EQ(request.bottom, 4);
   const int32_t expected[8] = {80, 60, 240, 60, 120, 150, 200, 150};
   for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(points[k], expected[k]) << k;
+  // The face search reports once, though it tried its finer schedule too; then the end.
+  std::vector<int32_t> seen;
+  const auto record = [](int32_t percent, int32_t, void* user) -> int32_t {
+    static_cast<std::vector<int32_t>*>(user)->push_back(percent);
+    return 0;
+  };
+  ASSERT_EQ(QMFB_FaceFeatureDetect(nullptr, &image, &request, record, &seen), kOk);
+  EXPECT_EQ(seen, (std::vector<int32_t>{25, 100}));
   // The report at the end of an empty search cancels.
   const auto cancel = [](int32_t, int32_t, void*) -> int32_t { return 1; };
   EXPECT_EQ(QMFB_FaceFeatureDetect(nullptr, &image, &request, cancel, nullptr), kResultCancelled);
@@ -205,9 +213,13 @@ TEST(FaceFeature, RefusesBadArgumentsAndGivesEveryByteBack) {
     ASSERT_EQ(QMFB_FaceFeatureDetect(pool.handle(), &image, &r, nullptr, nullptr), kOk) << mode;
     EXPECT_TRUE(pool.is_all_free()) << mode;
   }
+  // The search images fit this pool but the face cascade does not: out of memory, not a photo
+  // without a face and its fixed points.
   TestPool small(64 << 10);
+  request.points[0] = -7;
   EXPECT_EQ(QMFB_FaceFeatureDetect(small.handle(), &image, &request, nullptr, nullptr),
             kResultOutOfMemory);
+  EXPECT_EQ(request.points[0], -7);
   EXPECT_TRUE(small.is_all_free());
 }
 

@@ -148,6 +148,29 @@ TEST(SkinExtract, VideoLeansTowardsTheSmallerOfTwoFrames) {
   EXPECT_EQ(small[0], 255);
 }
 
+// A mask that the extractor makes for a caller is the caller's once a later call makes another:
+// the handle keeps only the one made last, and its release frees that one alone.
+TEST(SkinExtract, MasksMadeForACallerAreTheirsOnceReplaced) {
+  TestPool pool(4 << 20);
+  YuyvImage photo(640, 480, 150, 110, 150);
+  SkinExtractor* handle = nullptr;
+  ASSERT_EQ(QSE_Create(pool.handle(), &handle), kOk);
+  MattingMask first{}, last{};
+  ASSERT_EQ(QSE_Image_AllSkinExtract(handle, &photo.image, &first), kOk);
+  for (int frame = 0; frame < 3; ++frame) {
+    MattingMask mask{};
+    ASSERT_EQ(QSE_Image_AllSkinExtract(handle, &photo.image, &mask), kOk);
+    ASSERT_NE(mask.data, first.data);
+    qfvideomskd_MskRelease(pool.handle(), &last);
+    last = mask;
+  }
+  QSE_Release(handle);
+  ASSERT_FALSE(pool.is_all_free());
+  EXPECT_EQ(first.data[0], 255);
+  qfvideomskd_MskRelease(pool.handle(), &first);
+  EXPECT_TRUE(pool.is_all_free());
+}
+
 TEST(SkinExtract, GivesBackEveryBlockAndRefusesStrangeSlots) {
   TestPool pool(4 << 20);
   {

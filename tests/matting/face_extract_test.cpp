@@ -86,9 +86,11 @@ TEST(FaceExtract, MattesAPortraitIntoAMaskItMakesAndGivesItBack) {
     const Cover c = cover(mask, faces.rects[0], 640);
     EXPECT_GT(c.face, 0.9) << with_points;
     EXPECT_EQ(c.corners, 0.0) << with_points;
-    // A second call makes a new mask; both are the extractor's until it is released.
+    // A second call makes a new mask, which the extractor keeps until it is released; the first
+    // is now the caller's.
     MattingMask again{};
     ASSERT_EQ(QSE_Image_SkinExtract(extractor, &image, faces.get(with_points), &again), kOk);
+    qfvideomskd_MskRelease(pool.handle(), &mask);
     QSE_Release(extractor);
     EXPECT_TRUE(pool.is_all_free());
   }

@@ -1,6 +1,6 @@
 // Creates the integrated engine with its compiled-in models, loads the installed style, looks for
-// faces in a plain grey photo and releases the engine; then takes the photo through the host's
-// colour converters. What any program linked to the installed library can do.
+// faces in a plain grey photo and releases the engine; draws a box into the photo and takes it
+// through the host's colour converters. What any program linked to the installed library can do.
 #include <cstdio>
 #include <vector>
 
@@ -46,6 +46,17 @@ int main(int argc, char** argv) {
   }
   if (result != kOk || faces.lFaceNum != 0) {
     std::fprintf(stderr, "QNV_FaceDetect gave %d with %d faces\n", result, faces.lFaceNum);
+    return 1;
+  }
+
+  // The debug overlay's box, white in the luma of the grey photo: its top band and not inside.
+  Offscreen interior{};
+  _ConvertImgForUtil(&interior, &image);
+  const Rect box = {10, 10, 30, 30};
+  _DrawRectInImage(&interior, &box, 0xFF8080, 1);
+  if (pixels[11 * kWidth + 20] != 0xFF || pixels[20 * kWidth + 20] != 128) {
+    std::fprintf(stderr, "the box drew luma %d on its band and %d inside\n",
+                 pixels[11 * kWidth + 20], pixels[20 * kWidth + 20]);
     return 1;
   }
 

@@ -73,5 +73,85 @@ TEST(Deblemish, FacesAcrossTheEdgeKeepTheirWidthForMarginAndWorkSize) {
   EXPECT_EQ(area.right, size);
 }
 
+// The neighbour patch is chosen in work pixels, then rounded to 4 image pixels, which can put its
+// source a few pixels past the view's edge although the neighbour lies inside the work map: the
+// source is then held inside the view and the blemish is still filled. Labels 24 x 24 at
+// 1.42 (and 1.46) image pixels per work pixel; the patches before the chosen one are protected.
+TEST(DeblemishFill, TakesANeighbourWhoseRoundedSourceReachesPastTheView) {
+  struct Case {
+    const char* name;
+    int view_width;
+    Point blemish;                  // In work pixels.
+    std::vector<Point> protected_;  // Make the earlier neighbours dirty.
+    Point dot;                      // Bottom-right of a 2 x 2 dark dot, in image pixels.
+    Rect patch;                     // Where the clone may write.
+  };
+  const Case cases[] = {
+      {"left, source from column 0", 34, {10, 10}, {{9, 3}}, {14, 14}, {8, 8, 20, 20}},
+      {"right, source short of the last column",
+       35,
+       {12, 10},
+       {{13, 3}, {3, 10}},
+       {18, 14},
+       {12, 8, 24, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int width = c.view_width, height = 34;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3 / 2, 128);
+    std::fill_n(pixels.begin(), width * height, 150);
+    for (int y = c.dot.y - 1; y <= c.dot.y; ++y) {
+      for (int x = c.dot.x - 1; x <= c.dot.x; ++x) pixels[y * width + x] = 60;
+    }
+    const std::vector<uint8_t> before = pixels;
+    const SkinImage view{width,
+                         height,
+                         0x52800013u,
+                         {width, width},
+                         {pixels.data(), pixels.data() + width * height}};
+    std::vector<uint8_t> labels(24 * 24, kSkinLabel);
+    labels[c.blemish.y * 24 + c.blemish.x] = kBlemish;
+    for (const Point& p : c.protected_) labels[p.y * 24 + p.x] = 0;
+    const Mask label_mask{labels.data(), 24, 24, 24, {}};
+    ASSERT_EQ(PL31InterPolateByMask(nullptr, &view, &label_mask, nullptr, 0), 0);
+    EXPECT_EQ(labels[c.blemish.y * 24 + c.blemish.x], kBlemishTaken);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const bool dot = x >= c.dot.x - 1 && x <= c.dot.x && y >= c.dot.y - 1 && y <= c.dot.y;
+        const bool inside =
+            x >= c.patch.left && x < c.patch.right && y >= c.patch.top && y < c.patch.bottom;
+        if (dot) {
+          EXPECT_GT(pixels[y * width + x], 135) << x << ", " << y;
+        } else if (!inside) {
+          EXPECT_EQ(pixels[y * width + x], before[y * width + x]) << x << ", " << y;
+        }
+      }
+    }
+  }
+}
+
+// At 1.3 image pixels per work pixel the patch of a blemish at work columns 26 to 28 starts at
+// image column 28, 3.2 pixels before its work rectangle's corner (24 x 1.3 = 31.2): the patch mask
+// must still cover the dot's last image column, 37 (work 28).
+TEST(DeblemishFill, LaysThePatchMaskWhereThePatchIsWritten) {
+  const int width = 52, height = 40, work = 40;
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3 / 2, 128);
+  std::fill_n(pixels.begin(), width * height, 150);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 34; x <= 37; ++x) pixels[y * width + x] = 60;
+  }
+  const SkinImage view{
+      width, height, 0x52800013u, {width, width}, {pixels.data(), pixels.data() + width * height}};
+  std::vector<uint8_t> labels(work * work, kSkinLabel);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 26; x <= 28; ++x) labels[y * work + x] = kBlemish;
+  }
+  const Mask label_mask{labels.data(), work, work, work, {}};
+  ASSERT_EQ(PL31InterPolateByMask(nullptr, &view, &label_mask, nullptr, 0), 0);
+  for (int y = 18; y <= 20; ++y) {
+    for (int x = 34; x <= 37; ++x) EXPECT_GT(pixels[y * width + x], 135) << x << ", " << y;
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

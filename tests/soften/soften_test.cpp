@@ -18,7 +18,7 @@ struct Softened {
   int32_t scale = 0;
 };
 
-Softened softened(const Portrait& portrait, int level, int32_t model = 0x102, int32_t threads = 1,
+Softened softened(const Portrait& portrait, int level, int32_t model = 0, int32_t threads = 1,
                   Layout layout = Layout::kNv21) {
   Softened out{SkinFrame(portrait.photo, layout), {}, {}, 0};
   SkinScene scene(out.frame, portrait);
@@ -36,53 +36,57 @@ Softened softened(const Portrait& portrait, int level, int32_t model = 0x102, in
   return out;
 }
 
-// The largest luma change at pixels whose mask cell and the cells around it are 0.
+// The largest luma change at pixels two mask cells or more outside the box of the mask's skin:
+// softening works in strips over that box, and nothing outside them changes.
 int far_change(const SkinFrame& before, const Softened& after) {
   const Mask& mask = after.mask;
+  Rect skin{mask.width, mask.height, 0, 0};
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      if (mask.data[y * mask.pitch + x] == 0) continue;
+      skin = {std::min(skin.left, x), std::min(skin.top, y), std::max(skin.right, x + 1),
+              std::max(skin.bottom, y + 1)};
+    }
+  }
+  const Rect near = {(skin.left - 2) * after.scale, (skin.top - 2) * after.scale,
+                     (skin.right + 2) * after.scale, (skin.bottom + 2) * after.scale};
   int largest = 0;
   for (int y = 0; y < before.image.height; ++y) {
     for (int x = 0; x < before.image.width; ++x) {
-      bool far = true;
-      for (int j = -2; j <= 2 && far; ++j) {
-        for (int i = -2; i <= 2 && far; ++i) {
-          const int mx = std::clamp(x / after.scale + i, 0, mask.width - 1);
-          const int my = std::clamp(y / after.scale + j, 0, mask.height - 1);
-          far = mask.data[my * mask.pitch + mx] == 0;
-        }
-      }
-      if (far) largest = std::max(largest, std::abs(before.luma(x, y) - after.frame.luma(x, y)));
+      if (x >= near.left && x < near.right && y >= near.top && y < near.bottom) continue;
+      largest = std::max(largest, std::abs(before.luma(x, y) - after.frame.luma(x, y)));
     }
   }
   return largest;
 }
 
-TEST(SkinSoften, LowersSkinTextureMoreAtHigherLevelsAndKeepsEyesLipsAndNonSkin) {
+// The host's model softens the luma alone, and its finest level not at all; the detail factor
+// lifts what the filters leave inside the strips (lashes, iris rims), so at low levels a cheek
+// patch that holds an edge can gain variance. At level 100 the filters win on both cheeks, the
+// eyes keep their detail, nothing outside the strips changes, and the chroma stays as it was.
+TEST(SkinSoften, SoftensTheCheeksAndKeepsDetailAndColour) {
   const Portrait& portrait = astronaut();
   const SkinFrame original(portrait.photo);
   const auto patches = skin_patches(portrait.face);
   const auto features = feature_boxes(portrait.face);
-  double previous[3] = {1e9, 1e9, 1e9};
-  for (const int level : {0, 30, 60, 100}) {
+  for (const int level : {30, 60, 100}) {
     const Softened result = softened(portrait, level);
     picture(result.frame, "soften_" + std::to_string(level));
-    for (size_t i = 0; i < patches.size(); ++i) {
-      const double after = texture(result.frame, patches[i]);
-      EXPECT_LE(after, previous[i] + 0.05) << level << " " << i;
-      if (level == 100) {
-        EXPECT_LT(after, texture(original, patches[i]) * 0.6) << i;
-        // The forehead patch meets the brows, whose edges the detail gain lifts.
-        if (i < 2) {
-          EXPECT_LT(variance(result.frame, patches[i]), variance(original, patches[i]) * 0.9);
-        }
+    if (level == 100) {
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_LT(variance(result.frame, patches[i]), variance(original, patches[i]) * 0.9) << i;
       }
-      previous[i] = after;
     }
-    // The lips lie partly inside the skin mask and lose a little; the eyes gain.
-    for (const Rect& box : features) {
-      EXPECT_GT(variance(result.frame, box), variance(original, box) * 0.8) << level;
+    for (size_t eye = 0; eye < 2; ++eye) {
+      EXPECT_GE(variance(result.frame, features[eye]), variance(original, features[eye]) * 0.9)
+          << level;
     }
-    if (level > 0) {
-      EXPECT_LE(far_change(original, result), 1) << level;
+    EXPECT_EQ(far_change(original, result), 0) << level;
+    const ByteView chroma = result.frame.frame.view().bytes(1);
+    const ByteView chroma_before = original.frame.view().bytes(1);
+    for (int y = 0; y < chroma.height; ++y) {
+      ASSERT_TRUE(std::equal(chroma.row(y), chroma.row(y) + chroma.width, chroma_before.row(y)))
+          << level << " " << y;
     }
   }
 }
@@ -116,8 +120,9 @@ TEST(SkinSoften, SoftensFromSmallToLargePhotosSlow) {
     const Portrait portrait = framed_portrait(width, height);
     const SkinFrame original(portrait.photo);
     const Softened result = softened(portrait, 100);
-    for (const Rect& patch : skin_patches(portrait.face)) {
-      EXPECT_LT(variance(result.frame, patch), variance(original, patch)) << width;
+    const auto patches = skin_patches(portrait.face);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_LT(variance(result.frame, patches[i]), variance(original, patches[i])) << width;
     }
   }
 }

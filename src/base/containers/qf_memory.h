@@ -132,9 +132,16 @@ QfImage* fpqf_qfCreateImage(int32_t width, int32_t height, uint32_t depth, int32
                             QfMemManager* manager);
 QfMat* fpqf_qfGetMat(const void* source, QfMat* matrix, int32_t* coi);
 
-// The tracker's own allocator, so that its containers call only their own family.
+// The tracker's family of the same calls, so that its containers call only their own members.
 void* fpqf_qfAlloc_FT(uint32_t size, MemHandle memory);
 void fpqf_qfFree_FT(void** block, MemHandle memory);
+QfMemManager* fpqf_qfCreateMemManager_FT(int32_t size, MemHandle memory);
+void* fpqf_qfAllocMem_FT(int32_t size, QfMemManager* manager);
+void fpqf_qfDestroyMemManager_FT(QfMemManager** manager);
+QfImage* fpqf_qfCreateImageHeader_FT(int32_t width, int32_t height, uint32_t depth,
+                                     int32_t channels, void* data, QfMemManager* manager);
+QfImage* fpqf_qfCreateImage_FT(int32_t width, int32_t height, uint32_t depth, int32_t channels,
+                               QfMemManager* manager);
 }
 
 }  // namespace quarnel

@@ -236,13 +236,11 @@ void qf_set_seq_block_size(QfSeq* seq, int32_t elements) {
 
 QfSeq* qf_create_seq(const QfAllocator& family, int32_t flags, int32_t header_size,
                      int32_t elem_size, QfMemStorage* storage, MemHandle memory) {
-  if (!storage || header_size < static_cast<int32_t>(sizeof(QfSeq)) || elem_size < 1 ||
-      elem_size > 1024)
-    return nullptr;
-  auto* seq =
-      static_cast<QfSeq*>(carve(family, storage, static_cast<uint32_t>(header_size), memory));
+  if (!storage || header_size < kSeqHeaderSize || elem_size < 1 || elem_size > 1024) return nullptr;
+  const auto carved = static_cast<uint32_t>(std::max(header_size, int32_t{sizeof(QfSeq)}));
+  auto* seq = static_cast<QfSeq*>(carve(family, storage, carved, memory));
   if (!seq) return nullptr;
-  std::memset(seq, 0, static_cast<size_t>(header_size));
+  std::memset(seq, 0, carved);
   seq->flags = kSeqSignature | (static_cast<uint32_t>(flags) & 0xFFFF);
   seq->header_size = header_size;
   seq->elem_size = elem_size;

@@ -60,6 +60,9 @@ QUARNEL_ASSERT_SIZE_32(QfSeq, 56);
 inline constexpr uint32_t kStorageSignature = 0x42890000;
 inline constexpr uint32_t kSeqSignature = 0x42990000;
 inline constexpr int32_t kDefaultBlockSize = 8064;
+// The smallest header a caller may ask a sequence for: the record's size on 32-bit targets, which
+// callers pass on every target. The record itself is carved whatever the size asked.
+inline constexpr int32_t kSeqHeaderSize = 56;
 
 // Where a family's blocks come from.
 struct QfAllocator {
@@ -109,6 +112,18 @@ void* fpqf_qfGetSeqElem(const QfSeq* seq, int32_t index, QfSeqBlock** block);
 QfSeq* fpqf_qfClearSeq(QfSeq* seq);
 int32_t fpqf_qfPartitionSeq(MemHandle memory, QfSeq* seq, QfMemStorage* storage, QfSeq** labels,
                             QfEqual equal, void* user, int32_t is_set);
+
+// The tracker's family.
+QfMemStorage* fpqf_qfCreateMemStorage_FT(int32_t block_size, MemHandle memory);
+QfMemStorage* fpqf_qfCreateChildMemStorage_FT(QfMemStorage* parent, MemHandle memory);
+void fpqf_qfReleaseMemStorage_FT(QfMemStorage** storage, MemHandle memory);
+QfSeq* fpqf_qfCreateSeq_FT(int32_t flags, int32_t header_size, int32_t elem_size,
+                           QfMemStorage* storage, MemHandle memory);
+void* fpqf_qfSeqPush_FT(QfSeq* seq, const void* element, MemHandle memory);
+void* fpqf_qfGetSeqElem_FT(const QfSeq* seq, int32_t index, QfSeqBlock** block);
+QfSeq* fpqf_qfClearSeq_FT(QfSeq* seq);
+int32_t fpqf_qfPartitionSeq_FT(MemHandle memory, QfSeq* seq, QfMemStorage* storage, QfSeq** labels,
+                               QfEqual equal, void* user, int32_t is_set);
 }
 
 }  // namespace quarnel

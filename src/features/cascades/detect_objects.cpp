@@ -389,6 +389,8 @@ QfMemManager* prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
 bool run_schedule(Scan& scan, ModePlan plan, double max_scale, ProgressCallback callback,
                   void* callback_param, int32_t progress) {
   const bool face = scan.mode == kHidModeFace;
+  // The face search reports its progress once, in the retry only when the first schedule did not.
+  bool called = false;
   for (int32_t attempt = 0; attempt < 2 && !scan.hit; ++attempt) {
     if (attempt == 1) {
       if (scan.mode == kHidModeNoseWide) {
@@ -402,7 +404,6 @@ bool run_schedule(Scan& scan, ModePlan plan, double max_scale, ProgressCallback 
       }
     }
     int32_t number = 0;
-    bool called = false;
     for (double scale = plan.start; face ? scale >= kSmallestStep : scale <= max_scale;
          scale *= plan.factor) {
       ++number;

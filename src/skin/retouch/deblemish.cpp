@@ -18,26 +18,6 @@ constexpr int kKeyPoints = 16;
 constexpr int kFrom95[kKeyPoints] = {39, 45, 51, 57, 19, 24, 29, 34, 75, 78, 81, 84, -1, 3, 15, 9};
 constexpr int kFrom16[kKeyPoints] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 12, 13, 14};
 
-int32_t face_orientation(const OutlineEntry& entry) {
-  if (entry.points == nullptr || entry.count <= 15) return kOrientUpright;
-  const Point* p = entry.points;
-  auto middle = [](int64_t a, int64_t b) { return (a + b) / 2; };
-  const int64_t lx = middle(p[0].x, p[1].x), ly = middle(p[0].y, p[1].y);
-  const int64_t rx = middle(p[2].x, p[3].x), ry = middle(p[2].y, p[3].y);
-  const int64_t dx = rx - lx;
-  const int64_t dy = ry - ly;
-  if (std::abs(dy) > std::abs(dx)) return ly < ry ? kOrient90 : kOrient270;
-  return lx >= rx ? kOrient180 : kOrientUpright;
-}
-
-int32_t work_factor(const Rect& face) {
-  const int64_t fw = int64_t{face.right} - face.left;
-  const int64_t fh = int64_t{face.bottom} - face.top;
-  if (fw > 300 || fh > 300) return saturate<int32_t>(int64_t{fw} * 65536 / 300);
-  if (fw <= 150 && fh <= 150) return 0;
-  return 65536;
-}
-
 // A key point in work coordinates. One that lies farther than 2^24 work pixels out, which no face
 // has, is held there, so that the shapes' arithmetic stays within 64 bits.
 int32_t work_coordinate(int32_t value, int32_t origin, int32_t work_size, int32_t area_size) {
@@ -50,9 +30,35 @@ bool inside(const Point& p, int32_t width, int32_t height) {
   return p.x >= 0 && p.y >= 0 && p.x < width && p.y < height;
 }
 
-// Cuts eyes, brows, mouth, nose and everything below the chin line out of the work skin mask.
-int32_t draw_exclusions(const Point* p, uint8_t* mask, int32_t pitch, int32_t width,
-                        int32_t height) {
+}  // namespace
+
+int32_t blemish_orientation(const OutlineEntry& entry) {
+  if (entry.points == nullptr || entry.count <= 15) return kOrientUpright;
+  const Point* p = entry.points;
+  auto middle = [](int64_t a, int64_t b) { return (a + b) / 2; };
+  const int64_t lx = middle(p[0].x, p[1].x), ly = middle(p[0].y, p[1].y);
+  const int64_t rx = middle(p[2].x, p[3].x), ry = middle(p[2].y, p[3].y);
+  const int64_t dx = rx - lx;
+  const int64_t dy = ry - ly;
+  if (std::abs(dy) > std::abs(dx)) return ly < ry ? kOrient90 : kOrient270;
+  return lx >= rx ? kOrient180 : kOrientUpright;
+}
+
+int32_t blemish_work_factor(const Rect& face) {
+  const int64_t fw = int64_t{face.right} - face.left;
+  const int64_t fh = int64_t{face.bottom} - face.top;
+  if (fw > 300 || fh > 300) return saturate<int32_t>(int64_t{fw} * 65536 / 300);
+  if (fw <= 150 && fh <= 150) return 0;
+  return 65536;
+}
+
+Point to_work_point(Point p, const Rect& area, int32_t work_width) {
+  return {work_coordinate(p.x, area.left, work_width, area.width()),
+          work_coordinate(p.y, area.top, work_width, area.width())};
+}
+
+int32_t draw_blemish_exclusions(const Point* p, uint8_t* mask, int32_t pitch, int32_t width,
+                                int32_t height) {
   for (int eye = 0; eye < 2; ++eye) {
     const Point a = p[2 * eye];
     const Point b = p[2 * eye + 1];
@@ -105,7 +111,6 @@ int32_t draw_exclusions(const Point* p, uint8_t* mask, int32_t pitch, int32_t wi
   return kOk;
 }
 
-// The part of the disc around the nose centre that lies towards the eye line: not a blemish.
 void mark_nose_ridge(const Point* p, uint8_t* labels, int32_t pitch, int32_t width,
                      int32_t height) {
   const int64_t x1 = p[1].x, y1 = p[1].y, x2 = p[2].x, y2 = p[2].y;
@@ -127,6 +132,8 @@ void mark_nose_ridge(const Point* p, uint8_t* labels, int32_t pitch, int32_t wid
     }
   }
 }
+
+namespace {
 
 int32_t deblemish_face(MemHandle memory, const SkinImage* source, const Rect* face,
                        const Mask* skin, SkinImage* destination, OutlineEntry* points,
@@ -193,7 +200,7 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
                               BlemishMask* record) {
   *record = {};
   if (count < 1 || skin->width <= 0) return kErrInvalidParam;
-  const int32_t orientation = face_orientation(points[0]);
+  const int32_t orientation = blemish_orientation(points[0]);
   const int32_t step = std::max(source->width / skin->width, 1);
   Rect area{};
   // The work area is clamped to the image; the margin and the work factor come from the face
@@ -206,7 +213,7 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
                : Rect{std::min(area.left, extended.left), std::min(area.top, extended.top),
                       std::max(area.right, extended.right), std::max(area.bottom, extended.bottom)};
   }
-  const int32_t factor = work_factor(faces[0]);
+  const int32_t factor = blemish_work_factor(faces[0]);
   if (factor == 0 || area.empty()) return kOk;
   record->area = area;
   const int32_t w = static_cast<int32_t>((int64_t{area.width()} << 16) / factor);
@@ -243,11 +250,10 @@ int32_t PL31CreateBlemishMask(MemHandle memory, const SkinImage* source, const M
     if (points[i].points == nullptr || points[i].count < kKeyPoints) continue;
     for (int k = 0; k < kKeyPoints; ++k) {
       Point& p = points[i].points[k];
-      p = {work_coordinate(p.x, area.left, w, area.width()),
-           work_coordinate(p.y, area.top, w, area.width())};
+      p = to_work_point(p, area, w);
     }
     if (const int32_t code =
-            draw_exclusions(points[i].points, work_skin.data(), work_skin.pitch(), w, h);
+            draw_blemish_exclusions(points[i].points, work_skin.data(), work_skin.pitch(), w, h);
         code != kOk) {
       return code;
     }

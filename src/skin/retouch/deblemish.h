@@ -41,6 +41,22 @@ inline constexpr uint8_t kBlemish = 100;
 inline constexpr uint8_t kBlemishTaken = 80;
 inline constexpr uint8_t kSkinLabel = 255;
 
+// The steps of detection that are the driver's own, for the inspection that retraces it.
+// The orientation code of a face from its 16 key points (upright without them).
+int32_t blemish_orientation(const OutlineEntry& entry);
+// Q16 image pixels per work pixel from the face rectangle; 0 for a face too small to retouch.
+int32_t blemish_work_factor(const Rect& face);
+// An image point in the work coordinates of the area sampled to work_width columns; both axes
+// use the horizontal ratio.
+Point to_work_point(Point p, const Rect& area, int32_t work_width);
+// Cuts eyes, brows, mouth, nose and everything below the chin line out of the work skin mask;
+// kSkinShapeOutside when an eye or the nose reaches outside it.
+int32_t draw_blemish_exclusions(const Point* points, uint8_t* mask, int32_t pitch, int32_t width,
+                                int32_t height);
+// Labels 128 the part of the disc around the nose centre that lies towards the eye line.
+void mark_nose_ridge(const Point* points, uint8_t* labels, int32_t pitch, int32_t width,
+                     int32_t height);
+
 extern "C" {
 
 // Detection and fill.

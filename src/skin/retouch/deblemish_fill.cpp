@@ -54,6 +54,23 @@ int64_t patch_cost(const Mask& source, const uint16_t* gradient, int32_t gradien
   return cost;
 }
 
+// The patch mask: each image pixel of the patch at (x0, y0) takes the source-map label of the work
+// pixel that it lies in, (x0 + i) / sx by (y0 + j) / sy. The patch starts on a multiple of 4 image
+// pixels, up to 3 before its work rectangle, so the mask is sampled where it is laid rather than
+// from the rectangle's corner; otherwise it lands up to 3 pixels up and left of the blemish and
+// leaves its right and lower edge.
+void sample_source(const Mask& source, uint32_t sx, uint32_t sy, int32_t x0, int32_t y0,
+                   Plane<uint8_t>& patch_mask) {
+  for (int32_t j = 0; j < patch_mask.height(); ++j) {
+    const int64_t wy = std::min<int64_t>(((int64_t{y0} + j) << 16) / sy, source.height - 1);
+    const uint8_t* row = source.data + static_cast<ptrdiff_t>(wy) * source.pitch;
+    for (int32_t i = 0; i < patch_mask.width(); ++i) {
+      const int64_t wx = std::min<int64_t>(((int64_t{x0} + i) << 16) / sx, source.width - 1);
+      patch_mask.at(i, j) = row[wx];
+    }
+  }
+}
+
 void set_rect(const Mask& mask, const Rect& rect, uint8_t value) {
   for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, mask.height); ++y) {
     uint8_t* row = mask.data + static_cast<ptrdiff_t>(y) * mask.pitch;
@@ -167,19 +184,20 @@ int32_t PL31InterPolateByMask(MemHandle memory, const SkinImage* view, const Mas
         set_rect(source, covered, kSkinLabel);
         continue;
       }
-      const int32_t xs = x0 + directions[winner][0] * wi;
-      const int32_t ys = y0 + directions[winner][1] * hi;
-      // A patch that would leave the view, on either side, is not taken.
-      if (xs < 0 || ys < 0 || xs + wi > view->width || ys + hi > view->height ||
-          x0 + wi > view->width || y0 + hi > view->height || blob.left + pw > w ||
-          blob.top + ph > h) {
+      // The source patch is held inside the view, short of its last column and row; the
+      // rounding to 4 can put a neighbour that lies inside the work map a few pixels past it.
+      int32_t xs = std::max(x0 + directions[winner][0] * wi, 0);
+      int32_t ys = std::max(y0 + directions[winner][1] * hi, 0);
+      if (xs >= view->width - 1 - wi) xs = view->width - 1 - wi;
+      if (ys >= view->height - 1 - hi) ys = view->height - 1 - hi;
+      // A patch larger than the view, or a blemish whose own patch would leave it, is not taken.
+      if (xs < 0 || ys < 0 || x0 + wi > view->width || y0 + hi > view->height ||
+          blob.left + pw > w || blob.top + ph > h) {
         continue;
       }
       auto patch_mask = Plane<uint8_t>::allocate(memory, wi, hi);
       if (!patch_mask) return kErrOutOfMemory;
-      fill_plane(patch_mask.view(), 255);
-      PL31Resize(source.data + static_cast<ptrdiff_t>(blob.top) * source.pitch + blob.left,
-                 source.pitch, pw, ph, patch_mask.data(), patch_mask.pitch(), wi, hi, 0);
+      sample_source(source, sx, sy, x0, y0, patch_mask);
       if (const int32_t code = clone_patch(memory, *view, xs, ys, x0, y0, patch_mask);
           code != kOk) {
         return code;

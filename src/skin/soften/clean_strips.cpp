@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/arithmetic/arithmetic.h"
 #include "base/buffer.h"
 #include "base/image/formats.h"
 #include "base/memory/memory_names.h"
@@ -88,34 +89,11 @@ void fill_weight_map(const Mask& mask, const PL31CB& coarse, int32_t step, int32
   weights.gain = gain;
 }
 
-int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// Scales a band's detail by `factor` / 256 in proportion to the area mask under each sample, so
-// that samples away from the skin keep their detail. A sample of a step_x x step_y cell reads the
-// mask pixel of its cell, nearest.
-int32_t scale_detail(MemHandle memory, PL31CB& band, const Mask& mask, int32_t step_x,
-                     int32_t step_y, int32_t factor) {
-  if (factor == 256) return kOk;
-  const Rect& strip = mask.valid;
-  Buffer<int32_t> columns = Buffer<int32_t>::allocate(memory, band.width);
-  if (!columns) return kErrOutOfMemory;
-  for (int32_t x = 0; x < band.width; ++x) {
-    const int32_t cell = strip.left + floor_div(x - band.left + step_x / 2, step_x);
-    columns[x] = std::clamp(cell, 0, mask.width - 1);
-  }
-  const int64_t extra = int64_t{factor} - 256;
-  for (int32_t y = 0; y < band.height; ++y) {
-    const int32_t cell = strip.top + floor_div(y - band.top + step_y / 2, step_y);
-    const uint8_t* weights =
-        mask.data + ptrdiff_t{std::clamp(cell, 0, mask.height - 1)} * mask.pitch;
-    auto* row = reinterpret_cast<int8_t*>(band.data + ptrdiff_t{y} * band.pitch);
-    for (int32_t x = 0; x < band.width; ++x) {
-      const int64_t gain = 256 + extra * weights[columns[x]] / 255;
-      const int64_t value = (row[x] * gain + 128) >> 8;
-      row[x] = static_cast<int8_t>(std::clamp<int64_t>(value, -128, 127));
-    }
-  }
-  return kOk;
+// Scales a band's detail by `factor` / 256 over the whole strip, rounded and saturated: within the
+// strip what the filters leave unsmoothed (lashes, brows, lip lines) comes out crisper.
+int32_t scale_detail(PL31CB& band, int32_t factor) {
+  return PL31ImgMulti(band.data, band.pitch, band.format, band.data, band.pitch, band.format,
+                      band.width, band.height, factor);
 }
 
 struct PlaneItems {
@@ -154,8 +132,7 @@ int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t 
     int32_t result = kOk;
     if (k < top) {
       PL31CB& band = levels.band[k];
-      result =
-          scale_detail(memory, band, mask, weights.map.step_x, weights.map.step_y, items.detail[k]);
+      result = scale_detail(band, items.detail[k]);
       if (result == kOk && plane != 0 && filters) {
         result = PL31Flt_Block(memory, &band, &weights.map, &filter, &band);
       }
