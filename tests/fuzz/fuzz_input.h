@@ -109,7 +109,7 @@ inline std::array<Point, kLandmarkCount> landmarks_in(const Rect& box, int jitte
   return points;
 }
 
-// A face from its slot: {kind, dx, dy, grow, width low, width high, roll, jitter}. Kinds below
+// A face from its slot: {kind, dx, dy, grow, width / 8, width % 8, roll, jitter}. Kinds below
 // 160 move and scale the seed's face a little, others give any rectangle.
 struct FaceSlot {
   Rect rect;
@@ -129,7 +129,9 @@ inline FaceSlot face_slot(const Header& header, int face) {
             seed.bottom + dy + grow};
   } else {
     const int32_t left = signed_at(1) * 8, top = signed_at(2) * 8;
-    const int32_t width = static_cast<int16_t>(slot[4] | slot[5] << 8);
+    // Within about a thousand pixels, as the other sides: a face's work grows with its size, and
+    // faces tens of thousands of pixels wide took minutes an input without reaching anything new.
+    const int32_t width = signed_at(4) * 8 + (slot[5] & 7);
     rect = {left, top, left + width, top + signed_at(3) * 8};
   }
   // Rolls in steps of 30 degrees, and now and then one that is not.
