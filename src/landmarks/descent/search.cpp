@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "base/numeric.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
@@ -68,6 +69,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
                       const Point* out, SdmPass* pass) {
   if (instance == nullptr) return kSdmNullInstance;
   if (image == nullptr || !readable(image->format) || image->data == nullptr) return kSdmBadImage;
+  // Only the first plane is read; its pitch must hold a row.
+  const Offscreen first{image->format, image->width, image->height, {image->data}, {image->pitch}};
+  if (!host_luma_fits(first)) return kSdmBadImage;
   if (out == nullptr) return kSdmNullOutput;
   SdmPass& p = *pass;
   p = {};
