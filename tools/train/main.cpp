@@ -1,7 +1,8 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
 //                          [--large-window L] [--false-rate F] [--copies C] [--dark-copies C]
-//                          [--occluders N] [--low-light N] [--upright-from U] [--upright-roll R]
+//                          [--occluders N] [--low-light N] [--dim-backgrounds N]
+//                          [--upright-from U] [--upright-roll R]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -72,9 +73,11 @@ struct Options {
   int dark_copies = 0;  // More copies of the darkest third of the faces, by cheek luma.
   // One positive window and one cut turned face in `occluders` wear glasses or headwear; 0: none.
   int occluders = 0;
-  // One positive window in `low_light` is cut from a low-light version of its crop, and as many
-  // backgrounds again as one in `low_light` join the negatives' photos in low light; 0: none.
+  // One positive window in `low_light` is cut from a low-light version of its crop; 0: none.
   int low_light = 0;
+  // As many backgrounds again as one in `dim_backgrounds` join the negatives' photos in low light;
+  // 0: none.
+  int dim_backgrounds = 0;
   int pool = 80000;  // For the LUT Haar kind: windows mined through the sparse table.
   double minutes = 18;
   uint64_t seed = 1;
@@ -91,8 +94,8 @@ struct NegativeSource {
   FaceLabel face;  // In `gray`'s pixels.
 };
 
-// The backgrounds, then the face crops, then with `low_light` above 0 every such background again
-// in low light.
+// The backgrounds, then the face crops, then with `dim_backgrounds` above 0 every such background
+// again in low light.
 std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) {
   const auto backgrounds = read_backgrounds(options.corpus, Split::kTrain);
   auto crops = read_face_crops(options.corpus, Split::kTrain);
@@ -100,17 +103,15 @@ std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) 
   std::shuffle(crops.begin(), crops.end(), random);
   crops.resize(std::min<size_t>(crops.size(), 2500));
   const int plain = static_cast<int>(backgrounds.size() + crops.size());
-  const int dim =
-      options.low_light > 0
-          ? (static_cast<int>(backgrounds.size()) + options.low_light - 1) / options.low_light
-          : 0;
+  const int every = options.dim_backgrounds;
+  const int dim = every > 0 ? (static_cast<int>(backgrounds.size()) + every - 1) / every : 0;
   std::vector<NegativeSource> sources(static_cast<size_t>(plain + dim));
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
     const bool is_crop = i >= static_cast<int>(backgrounds.size()) && i < plain;
     const std::string& path = is_crop     ? crops[i - backgrounds.size()].path
                               : i < plain ? backgrounds[i].path
-                                          : backgrounds[(i - plain) * options.low_light].path;
+                                          : backgrounds[(i - plain) * every].path;
     double zoom = 1;
     Photo photo = read_photo(path);
     if (i >= plain) {
@@ -628,7 +629,7 @@ int usage() {
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
       "                    [--false-rate F] [--copies C] [--dark-copies C] [--occluders N]\n"
-      "                    [--low-light N]\n"
+      "                    [--low-light N] [--dim-backgrounds N]\n"
       "                    [--upright-from U] [--upright-roll R]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
@@ -688,6 +689,8 @@ int main(int argc, char** argv) {
       options.occluders = std::atoi(value.c_str());
     else if (flag == "--low-light")
       options.low_light = std::atoi(value.c_str());
+    else if (flag == "--dim-backgrounds")
+      options.dim_backgrounds = std::atoi(value.c_str());
     else if (flag == "--pool")
       options.pool = std::atoi(value.c_str());
     else if (flag == "--upright-from")
