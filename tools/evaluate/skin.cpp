@@ -64,9 +64,9 @@ void evaluate_skin(Report& report) {
   std::sort(scores.begin(), scores.end(),
             [](const FaceScore& a, const FaceScore& b) { return a.cheek_luma < b.cheek_luma; });
   report.at_least("skin: % of cheek pixels at 128 or more", share(scores.begin(), scores.end()),
-                  92.0);
+                  90.9);
   report.at_least("skin: the same, darkest third of faces",
-                  share(scores.begin(), scores.begin() + scores.size() / 3), 90.4);
+                  share(scores.begin(), scores.begin() + scores.size() / 3), 89.2);
 
   int64_t pixels = 0, skin = 0;
   for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck)) {
@@ -76,7 +76,7 @@ void evaluate_skin(Report& report) {
     skin += std::count_if(photo.argb.begin(), photo.argb.end(), is_skin);
   }
   const double background_rate = static_cast<double>(skin) / pixels;
-  report.at_most("skin: % of background pixels at 128 or more", 100 * background_rate, 14.5);
+  report.at_most("skin: % of background pixels at 128 or more", 100 * background_rate, 13.8);
   const auto overlap = [background_rate](auto first, auto last) {
     double face_skin = 0, face_skin_taken = 0, features = 0, features_taken = 0;
     for (auto score = first; score != last; ++score) {

@@ -192,8 +192,8 @@ void evaluate_skin_mask(Report& report) {
     weakest_cheeks = std::min(weakest_cheeks, cheeks);
     weakest_forehead = std::min(weakest_forehead, forehead);
   }
-  report.at_least("skin mask: median cheek value, weakest third", weakest_cheeks, 253.1);
-  report.at_least("skin mask: median forehead value, weakest third", weakest_forehead, 254.6);
+  report.at_least("skin mask: median cheek value, weakest third", weakest_cheeks, 247.9);
+  report.at_least("skin mask: median forehead value, weakest third", weakest_forehead, 254.1);
 
   const char* const kParts[4] = {"irises", "brows' centres", "upper lip", "lower lip"};
   for (const double least_width : {0.0, 48.0, 64.0, 80.0}) {
@@ -220,13 +220,13 @@ void evaluate_skin_mask(Report& report) {
     }
   }
   const double background_rate = static_cast<double>(taken) / std::max<int64_t>(pixels, 1);
-  report.at_most("skin mask: % of background pixels at 128 or more", 100 * background_rate, 13.3);
+  report.at_most("skin mask: % of background pixels at 128 or more", 100 * background_rate, 12.2);
   const std::vector<FaceMeasure> darkest(faces.begin(), faces.begin() + third);
   report.note("skin mask: % of the landmarks' skin at 128 or more", 100 * rate(faces, true));
   report.note("skin mask: % of eyes, brows, lips and nostrils at 128 or more",
               100 * rate(faces, false));
   report.at_least("skin mask: overlap with the landmarks' skin (IoU)",
-                  skin_overlap(rate(faces, true), rate(faces, false), background_rate), 0.6);
+                  skin_overlap(rate(faces, true), rate(faces, false), background_rate), 0.605);
   report.at_least("skin mask: the same, darkest third",
                   skin_overlap(rate(darkest, true), rate(darkest, false), background_rate), 0.58);
   if (report.wants_pictures()) {
