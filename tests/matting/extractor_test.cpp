@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "matting/matting.h"
+#include "models/skin_likelihood.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -93,6 +96,30 @@ TEST(SkinExtract, LooksUpEachPairAndLeavesAnOddLastColumn) {
       EXPECT_EQ(mask.data[y * mask.pitch + 6], 0);
     }
   }
+}
+
+// The colours of skin from dark to light read as skin, a saturated blue does not, and no cell whose
+// colour lies in the RGB cube with blue 16 or more above both other channels reads 128 or more.
+TEST(SkinExtract, TheTableTakesSkinOfEveryToneAndNoBlue) {
+  struct Case {
+    int y, u, v;
+  };
+  for (const Case& c :
+       {Case{54, 120, 138}, Case{76, 116, 144}, Case{110, 113, 148}, Case{170, 115, 142}}) {
+    EXPECT_GE(int{quarnel_skin_likelihood[skin_likelihood_cell(c.y, c.u, c.v)]}, 200)
+        << c.y << " " << c.u << " " << c.v;
+  }
+  EXPECT_LT(int{quarnel_skin_likelihood[skin_likelihood_cell(72, 183, 109)]}, 16);
+  int blue_taken = 0;
+  for (int cell = 0; cell < kSkinLikelihoodCells; ++cell) {
+    const double y = 1.164 * ((cell >> 14) * 16 + 8 - 16);
+    const double u = ((cell >> 7) & 127) * 2 + 1 - 128.0;
+    const double v = (cell & 127) * 2 + 1 - 128.0;
+    const double r = y + 1.596 * v, g = y - 0.391 * u - 0.813 * v, b = y + 2.018 * u;
+    const bool in_cube = std::min({r, g, b}) >= 0 && std::max({r, g, b}) <= 255;
+    blue_taken += in_cube && b > r + 16 && b > g + 16 && quarnel_skin_likelihood[cell] >= 128;
+  }
+  EXPECT_EQ(blue_taken, 0);
 }
 
 TEST(SkinExtract, RefusesWhatItCannotRead) {

@@ -81,7 +81,66 @@ Polygon forehead(const FaceLabel& face) {
           {left.x + up.x, left.y + up.y}};
 }
 
+Polygon ring(const FaceLabel& face, SlotRange slots) {
+  Polygon polygon;
+  for (int slot = slots.first; slot < slots.end(); ++slot) polygon.push_back(face.landmarks[slot]);
+  return polygon;
+}
+
+// The nostrils lie between the wings and the base of the nose.
+Polygon nostrils(const FaceLabel& face) {
+  return corners(face, {kNoseLeftWing - 1, kNoseLeftWing, kNoseLeftWing + 1, kNoseRightWing - 1,
+                        kNoseRightWing, kNoseRightWing + 1});
+}
+
+std::vector<Polygon> features(const FaceLabel& face) {
+  return {ring(face, kLeftEyeSlots),   ring(face, kRightEyeSlots), ring(face, kLeftBrowSlots),
+          ring(face, kRightBrowSlots), ring(face, kOuterLipSlots), nostrils(face)};
+}
+
+// The contour runs from temple to temple under the chin; above the temples the face goes on up
+// to the hair line, taken as far above the brows as the brows lie above the nose's wings.
+Polygon face_outline(const FaceLabel& face) {
+  Polygon polygon = ring(face, kContourSlots);
+  const Position brows{(face.landmarks[kLeftBrowInner].x + face.landmarks[kRightBrowInner].x) / 2,
+                       (face.landmarks[kLeftBrowInner].y + face.landmarks[kRightBrowInner].y) / 2};
+  const Position wings{(face.landmarks[kNoseLeftWing].x + face.landmarks[kNoseRightWing].x) / 2,
+                       (face.landmarks[kNoseLeftWing].y + face.landmarks[kNoseRightWing].y) / 2};
+  const Position up{(brows.x - wings.x) * 0.8f, (brows.y - wings.y) * 0.8f};
+  const Position right_brow = face.landmarks[kRightBrowOuter];
+  const Position left_brow = face.landmarks[kLeftBrowOuter];
+  polygon.push_back({right_brow.x + up.x, right_brow.y + up.y});
+  polygon.push_back({left_brow.x + up.x, left_brow.y + up.y});
+  return polygon;
+}
+
+bool inside_any(const std::vector<Polygon>& polygons, Position at) {
+  for (const Polygon& polygon : polygons) {
+    if (inside(polygon, at)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<Point> feature_pixels(const Photo& photo, const FaceLabel& face) {
+  std::vector<Point> pixels;
+  for (const Polygon& polygon : features(face)) collect(photo, polygon, pixels);
+  return pixels;
+}
+
+std::vector<Point> face_skin_pixels(const Photo& photo, const FaceLabel& face) {
+  std::vector<Point> outline;
+  collect(photo, face_outline(face), outline);
+  const std::vector<Polygon> parts = features(face);
+  std::vector<Point> pixels;
+  for (const Point& pixel : outline) {
+    if (!inside_any(parts, {static_cast<float>(pixel.x), static_cast<float>(pixel.y)})) {
+      pixels.push_back(pixel);
+    }
+  }
+  return pixels;
+}
 
 std::vector<Point> cheek_pixels(const Photo& photo, const FaceLabel& face) {
   std::vector<Point> pixels;

@@ -44,4 +44,9 @@ struct Evaluation {
 // The middle value, the upper one of an even count; 0 for none.
 double median(std::vector<double> values);
 
+// The overlap (IoU) of a skin mask with true skin on a photo made of the landmarks' skin of faces,
+// their eyes, brows, lips and nostrils, and backgrounds in fixed shares of 30 %, 5 % and 65 %,
+// about as an everyday portrait or group photo holds them; from the share of each taken for skin.
+double skin_overlap(double skin_rate, double feature_rate, double background_rate);
+
 }  // namespace quarnel

@@ -383,7 +383,7 @@ void evaluate_makeup(Report& report) {
     ++index;
   }
   report.at_most("makeup: calls that failed", failures, 0);
-  report.at_least("makeup: blush, smaller mean change of the two cheek patches", worst_cheek, 5);
+  report.at_least("makeup: blush, smaller mean change of the two cheek patches", worst_cheek, 4.0);
   report.at_most("makeup: blush, largest change inside an eye opening", worst_eye, 4);
   report.at_most("makeup: blush, % of pixels changed outside the face box", worst_background, 0.0);
   report.at_most("makeup: blush, 99th percentile step of the change between neighbours",

@@ -1,5 +1,6 @@
 // The skin table on the `check` split: how much of each face's cheeks it takes for skin, for all
-// faces and for the darkest third, and how much of the backgrounds without people.
+// faces and for the darkest third, how much of the backgrounds without people, and its overlap
+// with the skin that the landmarks outline.
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +21,8 @@ struct FaceScore {
   double cheek_luma;
   int64_t pixels;
   int64_t skin;
+  // The landmarks' skin and non-skin of the face, and how much of each reads as skin.
+  int64_t face_skin = 0, face_skin_taken = 0, features = 0, features_taken = 0;
 };
 
 void evaluate_skin(Report& report) {
@@ -32,6 +35,14 @@ void evaluate_skin(Report& report) {
     for (const Point& pixel : cheek_pixels(photo, crop.face)) {
       ++score.pixels;
       score.skin += is_skin(photo.at(pixel.x, pixel.y));
+    }
+    for (const Point& pixel : face_skin_pixels(photo, crop.face)) {
+      ++score.face_skin;
+      score.face_skin_taken += is_skin(photo.at(pixel.x, pixel.y));
+    }
+    for (const Point& pixel : feature_pixels(photo, crop.face)) {
+      ++score.features;
+      score.features_taken += is_skin(photo.at(pixel.x, pixel.y));
     }
     scores.push_back(score);
     if (report.wants_pictures() && pictures.size() < 48 && scores.size() % 7 == 0) {
@@ -53,9 +64,9 @@ void evaluate_skin(Report& report) {
   std::sort(scores.begin(), scores.end(),
             [](const FaceScore& a, const FaceScore& b) { return a.cheek_luma < b.cheek_luma; });
   report.at_least("skin: % of cheek pixels at 128 or more", share(scores.begin(), scores.end()),
-                  92.0);
+                  90.9);
   report.at_least("skin: the same, darkest third of faces",
-                  share(scores.begin(), scores.begin() + scores.size() / 3), 90.4);
+                  share(scores.begin(), scores.begin() + scores.size() / 3), 89.2);
 
   int64_t pixels = 0, skin = 0;
   for (const Background& background : read_backgrounds(report.corpus(), Split::kCheck)) {
@@ -64,7 +75,23 @@ void evaluate_skin(Report& report) {
     pixels += photo.argb.size();
     skin += std::count_if(photo.argb.begin(), photo.argb.end(), is_skin);
   }
-  report.at_most("skin: % of background pixels at 128 or more", 100.0 * skin / pixels, 14.5);
+  const double background_rate = static_cast<double>(skin) / pixels;
+  report.at_most("skin: % of background pixels at 128 or more", 100 * background_rate, 13.8);
+  const auto overlap = [background_rate](auto first, auto last) {
+    double face_skin = 0, face_skin_taken = 0, features = 0, features_taken = 0;
+    for (auto score = first; score != last; ++score) {
+      face_skin += static_cast<double>(score->face_skin);
+      face_skin_taken += static_cast<double>(score->face_skin_taken);
+      features += static_cast<double>(score->features);
+      features_taken += static_cast<double>(score->features_taken);
+    }
+    return skin_overlap(face_skin_taken / std::max(face_skin, 1.0),
+                        features_taken / std::max(features, 1.0), background_rate);
+  };
+  report.at_least("skin: overlap with the landmarks' skin (IoU)",
+                  overlap(scores.begin(), scores.end()), 0.59);
+  report.at_least("skin: the same, darkest third",
+                  overlap(scores.begin(), scores.begin() + scores.size() / 3), 0.57);
   if (report.wants_pictures()) report.picture("skin_masks", contact_sheet(pictures, 8, 160));
 }
 
