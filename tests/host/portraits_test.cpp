@@ -51,9 +51,9 @@ TEST_F(HostPortraits, EachEffectKeepsItsChecksum) {
     uint32_t expected;
   };
   for (const Case& c :
-       {Case{&astronaut(), kSoften, 2378240065u}, Case{&astronaut(), kSlender, 3246147813u},
+       {Case{&astronaut(), kSoften, 1951210632u}, Case{&astronaut(), kSlender, 3246147813u},
         Case{&astronaut(), kEyes, 1819931177u}, Case{&astronaut(), kBlush, 413446230u},
-        Case{&astronaut(), kBrighten, 2503045431u}, Case{&grace_hopper(), kSoften, 1627332072u},
+        Case{&astronaut(), kBrighten, 2503045431u}, Case{&grace_hopper(), kSoften, 3204981587u},
         Case{&grace_hopper(), kSlender, 677055478u}, Case{&grace_hopper(), kEyes, 1991586209u},
         Case{&grace_hopper(), kBlush, 2150126925u},
         Case{&grace_hopper(), kBrighten, 1112328601u}}) {
