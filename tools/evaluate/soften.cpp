@@ -27,12 +27,13 @@ struct Size {
   const char* name;
   int width;
   int height;
-  int faces;  // How many faces to take, spread over the split.
+  int faces;               // How many faces to take, spread over the split.
+  double variance_at_100;  // Recorded: cheek and forehead variance after / before, median.
 };
-constexpr Size kSizes[] = {{"0.3 MP", 640, 480, 96},
-                           {"1 MP", 1152, 864, 96},
-                           {"12 MP", 4000, 3000, 32},
-                           {"48 MP", 8000, 6000, 6}};
+constexpr Size kSizes[] = {{"0.3 MP", 640, 480, 96, 0.78},
+                           {"1 MP", 1152, 864, 96, 0.81},
+                           {"12 MP", 4000, 3000, 32, 0.87},
+                           {"48 MP", 8000, 6000, 6, 0.91}};
 
 // The check face enlarged into the middle of a photo of that size; edges repeat.
 struct Posed {
@@ -242,18 +243,24 @@ void evaluate_soften(Report& report) {
     report.note(at + "faces left untouched (not found)", figures.unchanged);
     for (int l = 0; l < 2; ++l) {
       const std::string level = at + "level " + std::to_string(kLevels[l]) + ": ";
-      report.note(level + "irises, median % of the way to the cheeks' chroma",
-                  median(figures.iris_pull[l]));
+      report.at_most(level + "irises, median % of the way to the cheeks' chroma",
+                     median(figures.iris_pull[l]), 1);
       report.note(level + "irises, 90th percentile %", percentile(figures.iris_pull[l], 0.9));
-      report.note(level + "lip centres, median chroma shift", median(figures.lip_shift[l]));
+      report.at_most(level + "lip centres, median chroma shift", median(figures.lip_shift[l]), 1);
       report.note(level + "lip centres, 90th percentile shift",
                   percentile(figures.lip_shift[l], 0.9));
-      report.note(level + "cheek and forehead variance after / before, median",
-                  median(figures.skin_variance[l]));
-      report.note(level + "eye, brow and lip sharpness after / before, median",
-                  median(figures.detail[l]));
+      if (l == 0) {
+        report.note(level + "cheek and forehead variance after / before, median",
+                    median(figures.skin_variance[l]));
+      }
+      report.at_least(level + "eye, brow and lip sharpness after / before, median",
+                      median(figures.detail[l]), 1);
       report.note(level + "the same, 10th percentile", percentile(figures.detail[l], 0.1));
     }
+    report.at_most(at + "level 100: cheek and forehead variance after / before, median",
+                   median(figures.skin_variance[1]), size.variance_at_100);
+    report.at_least(at + "variance ratio at level 50 less at level 100",
+                    median(figures.skin_variance[0]) - median(figures.skin_variance[1]), 0.02);
   }
   engine.Uninit();
 }
