@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/detector_formats.h"
 #include "base/numeric.h"
 #include "base/version.h"
 #include "detect/blocks.h"
@@ -246,7 +247,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   image->height &= ~1;
   const int32_t width = image->width, height = image->height;
   if (width > 7 * height || height > 7 * width) return kOk;
-  if (width < 2 || height < 2 || !format_supported(image->format)) {
+  if (width < 2 || height < 2 || layout_of_detector(image->format) == Layout::kUnknown) {
     faces->count = 0;
     return kOk;
   }
@@ -291,7 +292,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
     list.rects[i] = {0, 0, 0, 0};
   }
   list.count = 0;
-  engine.format = image->format;
+  engine.layout = layout_of_detector(image->format);
   engine.source = image;
   engine.source_width = width;
   engine.source_height = height;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/containers/qf_storage.h"
+#include "base/layout.h"
 #include "detect/haar_cascade.h"
 #include "detect/sparse_cascade.h"
 #include "quarnel/detect.h"
@@ -79,7 +80,7 @@ struct DetectorEngine {
   int32_t scale;
   QFD_FaceResult result;
   float zoom;
-  uint32_t format;
+  Layout layout;  // Of the source.
   int32_t orientation_priority;
   int32_t source_width;
   int32_t source_height;
@@ -162,7 +163,6 @@ int32_t qfResize_area(const uint8_t* source, int32_t source_pitch, int32_t sourc
                       int32_t source_height, const uint32_t* integral, int32_t integral_step,
                       uint8_t* output, int32_t output_pitch, int32_t width, int32_t height);
 }
-bool format_supported(uint32_t format);
 
 // The scan (pyramid, window scans, grouping, merge and verification).
 extern "C" {

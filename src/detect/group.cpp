@@ -373,7 +373,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
     fpqf_qfFDExpSmooth(result, list, engine);
     for (int32_t i = 0; i < result->count; ++i) {
       float fx = engine->zoom, fy = engine->zoom;
-      if (engine->format == kFormatNv21) {
+      if (engine->layout == Layout::kNv21) {
         const float w = static_cast<float>(engine->source->width);
         const float h = static_cast<float>(engine->source->height);
         if (h < w) {
