@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_block.h"
 #include "base/containers/qf_storage.h"
 #include "base/layout.h"
 #include "detect/haar_cascade.h"
@@ -220,7 +221,7 @@ Rect grown(const Rect& rect, int32_t orientation, int32_t amount);
 // Whether (x, y) lies in `region`, edges included.
 bool within(const Rect& region, int32_t x, int32_t y);
 // A zeroed array of `count` flags (at least one) from the memory layer; null without memory.
-int32_t* zeroed_flags(MemHandle memory, int32_t count);
+QfBlock<int32_t> zeroed_flags(MemHandle memory, int32_t count);
 // Clustering and the leftover choice, shared by the merge and the end of the scan.
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator);
