@@ -284,8 +284,9 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       for (int32_t i = 0; i < engine.spare->total; ++i)
         choice[i] =
             candidate_at(engine.spare, i)->score > kLeftoverScore ? kEligible : kNotEligible;
-      add_by_priority(list, engine.spare, choice.get(), engine, engine.working_side >> 1,
-                      engine.working_side >> 1, true);
+      // The leftovers are the last to join the list: how many did changes nothing after them.
+      static_cast<void>(add_by_priority(list, engine.spare, choice.get(), engine,
+                                        engine.working_side >> 1, engine.working_side >> 1, true));
     }
   }
 }
