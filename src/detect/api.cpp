@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/detector_formats.h"
 #include "base/image/formats.h"
 #include "base/numeric.h"
 #include "base/version.h"
@@ -59,12 +60,12 @@ void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void
 // its pyramid at 1.2 times its size: within the 7 : 1 aspect limit its long side is 140 pixels at
 // most, 168 in the level and 180 padded.
 constexpr int32_t kWidestUpsampledLevel = 180;
-int32_t level_side_of(int32_t side) {
+[[nodiscard]] int32_t level_side_of(int32_t side) {
   return std::max(side + 2 * kLevelBorder, kWidestUpsampledLevel);
 }
 
 // The work images, from one arena sized from what goes into it.
-bool make_images(MemHandle memory, DetectorEngine& engine) {
+[[nodiscard]] bool make_images(MemHandle memory, DetectorEngine& engine) {
   const int32_t side = engine.working_side;
   const int32_t side4 = round_up(side, 4);
   const int32_t level_side = level_side_of(side);
@@ -124,7 +125,7 @@ bool make_images(MemHandle memory, DetectorEngine& engine) {
   return true;
 }
 
-bool make_cascades(MemHandle memory, DetectorEngine& engine) {
+[[nodiscard]] bool make_cascades(MemHandle memory, DetectorEngine& engine) {
   for (int32_t k = 0; k < kPoses; ++k) {
     const HaarCascade* parent = kParent[k] >= 0 ? engine.haar[kParent[k]] : nullptr;
     engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], kCascadeScales);
@@ -247,7 +248,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   image->height &= ~1;
   const int32_t width = image->width, height = image->height;
   if (width > 7 * height || height > 7 * width) return kOk;
-  if (width < 2 || height < 2 || !format_supported(image->format)) {
+  if (width < 2 || height < 2 || layout_of_detector(image->format) == Layout::kUnknown) {
     faces->count = 0;
     return kOk;
   }
@@ -297,7 +298,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
     list.rects[i] = {0, 0, 0, 0};
   }
   list.count = 0;
-  engine.format = image->format;
+  engine.layout = layout_of_detector(image->format);
   engine.source = image;
   engine.source_width = width;
   engine.source_height = height;

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_block.h"
 #include "base/containers/qf_storage.h"
+#include "base/layout.h"
 #include "detect/haar_cascade.h"
 #include "detect/sparse_cascade.h"
 #include "quarnel/detect.h"
@@ -79,7 +81,7 @@ struct DetectorEngine {
   int32_t scale;
   QFD_FaceResult result;
   float zoom;
-  uint32_t format;
+  Layout layout;  // Of the source.
   int32_t orientation_priority;
   int32_t source_width;
   int32_t source_height;
@@ -154,20 +156,23 @@ void ZoomFDYUV_YUV422(uint8_t* y_plane, uint8_t* u_plane, uint8_t* v_plane, int3
 // in bytes): each output pixel is the mean of the source area it covers, edges weighted in 1/128
 // of a pixel. Where the source is not larger than the output (zoom below 1.00001) the rows are
 // copied instead. Return 0, or 2 for a null pointer, an empty size or a region outside the source.
-int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch, int32_t source_width,
-                           int32_t source_height, const uint32_t* integral, int32_t integral_step,
-                           Rect region, uint8_t* output, int32_t output_pitch, int32_t width,
-                           int32_t height);
-int32_t qfResize_area(const uint8_t* source, int32_t source_pitch, int32_t source_width,
-                      int32_t source_height, const uint32_t* integral, int32_t integral_step,
-                      uint8_t* output, int32_t output_pitch, int32_t width, int32_t height);
+[[nodiscard]] int32_t qfResize_area_rect(const uint8_t* source, int32_t source_pitch,
+                                         int32_t source_width, int32_t source_height,
+                                         const uint32_t* integral, int32_t integral_step,
+                                         Rect region, uint8_t* output, int32_t output_pitch,
+                                         int32_t width, int32_t height);
+[[nodiscard]] int32_t qfResize_area(const uint8_t* source, int32_t source_pitch,
+                                    int32_t source_width, int32_t source_height,
+                                    const uint32_t* integral, int32_t integral_step,
+                                    uint8_t* output, int32_t output_pitch, int32_t width,
+                                    int32_t height);
 }
-bool format_supported(uint32_t format);
 
 // The scan (pyramid, window scans, grouping, merge and verification).
 extern "C" {
-int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle, QfMemStorage* storage,
-                                 QFD_FaceCallback callback, void* user);
+[[nodiscard]] int32_t fpqf_qfHaarDetectObjects(MemHandle memory, DetectorHandle* handle,
+                                               QfMemStorage* storage, QFD_FaceCallback callback,
+                                               void* user);
 void UpdateMaxFaceFactor(DetectorEngine* engine, CandidateList* list);
 void CollectRemainRect(MemHandle memory, DetectorEngine* engine);
 int32_t FDIsSameFace(const void* a, const void* b, void* user);
@@ -177,13 +182,15 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
                            QfSeq* spare, MemHandle memory, QFD_FaceResult* result,
                            QFD_FaceCallback callback, void* user);
 // kPaired, with the pair in `pair`, when the newest element of `seq` pairs with an earlier one.
-int32_t FDGroupSeqElement(MemHandle memory, QfSeq* seq, DetectorEngine* engine, Candidate* pair);
+[[nodiscard]] int32_t FDGroupSeqElement(MemHandle memory, QfSeq* seq, DetectorEngine* engine,
+                                        Candidate* pair);
 void FDVerifyFaces(MemHandle memory, CandidateList* list, DetectorEngine* engine);
 void FDCollectScanPositions(DetectorEngine* engine, SparsePosition* list, int32_t* count,
                             int32_t y_limit, int32_t step, int32_t x_limit);
 void FDCollectFoundFaces(MemHandle memory, CandidateList* list, QfSeq* found,
                          DetectorEngine* engine);
 int32_t FDIsInsideFoundFace(const QfSeq* found, int32_t position);
+// The level scans answer kOk whatever they find.
 int32_t FDScanCoarseLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
                           SparsePosition* positions, int32_t orientation, int32_t count,
                           QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose);
@@ -198,10 +205,11 @@ Rect* ResizeRectangle(Rect* out, int32_t left, int32_t top, int32_t right, int32
 // Pairs the newest element of `seq` with an earlier window of the same face; a pair (its frontal
 // code 16o made 16o - 1) joins the orientation sequence and is merged into the list at once.
 // Returns kPaired for a pair, else kNotPaired.
-int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq, QfSeq* orientation,
-                                        QfSeq* spare, DetectorEngine* engine, CandidateList* list,
-                                        QFD_FaceResult* result, QFD_FaceCallback callback,
-                                        void* user);
+[[nodiscard]] int32_t FDGroupSeqEleandDataAssociation(MemHandle memory, QfSeq* seq,
+                                                      QfSeq* orientation, QfSeq* spare,
+                                                      DetectorEngine* engine, CandidateList* list,
+                                                      QFD_FaceResult* result,
+                                                      QFD_FaceCallback callback, void* user);
 // Drops the paired elements (height -1) of `seq`, resetting the others' height to their size;
 // `temporary` is left holding the same elements.
 void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary);
@@ -209,7 +217,7 @@ void FDPurifyFaceSeqEle(MemHandle memory, QfSeq* seq, QfSeq* temporary);
 void TransformImageCoordinatestoDetectionCoordinatesFD(int32_t x, int32_t y, int32_t size,
                                                        const DetectorEngine* engine, int32_t* out_x,
                                                        int32_t* out_y, int32_t* out_size);
-int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode);
+[[nodiscard]] int32_t fpqf_GetHaarEdgeSumMap(QfEdgeSumMaps* maps, int32_t mode);
 }
 
 // The detection orientation code of a level code.
@@ -220,7 +228,7 @@ Rect grown(const Rect& rect, int32_t orientation, int32_t amount);
 // Whether (x, y) lies in `region`, edges included.
 bool within(const Rect& region, int32_t x, int32_t y);
 // A zeroed array of `count` flags (at least one) from the memory layer; null without memory.
-int32_t* zeroed_flags(MemHandle memory, int32_t count);
+QfBlock<int32_t> zeroed_flags(MemHandle memory, int32_t count);
 // Clustering and the leftover choice, shared by the merge and the end of the scan.
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator);
@@ -237,9 +245,9 @@ inline constexpr int32_t kNotPaired = 0;
 // output priority prefers (kept, its rectangle, level, score and neighbours; verified when it
 // groups more than two windows, or always with `verified`) and marks it taken. (centre_x,
 // centre_y) is the centre of the nearest-first priority. Returns the number appended.
-int32_t add_by_priority(CandidateList& list, const QfSeq* seq, int32_t* choice,
-                        const DetectorEngine& engine, int32_t centre_x, int32_t centre_y,
-                        bool verified);
+[[nodiscard]] int32_t add_by_priority(CandidateList& list, const QfSeq* seq, int32_t* choice,
+                                      const DetectorEngine& engine, int32_t centre_x,
+                                      int32_t centre_y, bool verified);
 
 inline Candidate* candidate_at(const QfSeq* seq, int32_t index) {
   return static_cast<Candidate*>(qf_get_seq_elem(seq, index, nullptr));

@@ -66,11 +66,8 @@ bool within(const Rect& region, int32_t x, int32_t y) {
   return x >= region.left && x <= region.right && y >= region.top && y <= region.bottom;
 }
 
-int32_t* zeroed_flags(MemHandle memory, int32_t count) {
-  auto* flags = static_cast<int32_t*>(
-      qf_alloc(static_cast<uint32_t>(std::max(1, count)) * sizeof(int32_t), memory));
-  if (flags) std::memset(flags, 0, std::max(1, count) * sizeof(int32_t));
-  return flags;
+QfBlock<int32_t> zeroed_flags(MemHandle memory, int32_t count) {
+  return QfBlock<int32_t>::zeroed(memory, std::max(1, count));
 }
 
 int32_t orientation_code(int32_t level) {
@@ -105,7 +102,7 @@ int32_t orientation_code(int32_t level) {
 void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representatives, QfSeq* kept,
                              DetectorEngine* engine, int32_t overlap_numerator) {
   const int32_t count = from->total;
-  int32_t* numbers = zeroed_flags(memory, count);
+  QfBlock<int32_t> numbers = zeroed_flags(memory, count);
   if (!numbers) return;
   int32_t next_number = 1;
   for (int32_t i = 0; i < count; ++i) {
@@ -147,7 +144,7 @@ void cluster_and_drop_inside(MemHandle memory, QfSeq* from, QfSeq* representativ
     }
     if (chosen) push_candidate(representatives, *chosen, memory);
   }
-  free_block(memory, numbers);
+  numbers = {};
   qf_clear_seq(kept);
   for (int32_t i = 0; i < representatives->total; ++i) {
     const Candidate& a = *candidate_at(representatives, i);
@@ -229,10 +226,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
   const int32_t classes = qf_partition_seq(kDetectorAllocator, memory, pose, nullptr, &labels,
                                            FDIsSameFace, nullptr, 0);
   if (!labels) return;
-  auto* slots = static_cast<ClassSlot*>(
-      qf_alloc(static_cast<uint32_t>(classes + 1) * sizeof(ClassSlot), memory));
+  QfBlock<ClassSlot> slots = QfBlock<ClassSlot>::zeroed(memory, classes + 1);
   if (!slots) return;
-  std::memset(slots, 0, (classes + 1) * sizeof(ClassSlot));
   for (int32_t i = 0; i < pose->total; ++i) {
     const Candidate* c = candidate_at(pose, i);
     if (!in_orientation(c->level, o)) continue;
@@ -249,12 +244,8 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
     slot.sum_size_again += c->size;
   }
   // A class of one gives its member back with its own values.
-  auto* singles = static_cast<Candidate*>(
-      qf_alloc(static_cast<uint32_t>(classes + 1) * sizeof(Candidate), memory));
-  if (!singles) {
-    free_block(memory, slots);
-    return;
-  }
+  QfBlock<Candidate> singles = QfBlock<Candidate>::zeroed(memory, classes + 1);
+  if (!singles) return;
   for (int32_t i = 0; i < pose->total; ++i) {
     const Candidate* c = candidate_at(pose, i);
     const int32_t label = *static_cast<int32_t*>(qf_get_seq_elem(labels, i, nullptr));
@@ -278,8 +269,9 @@ void FDGroupOrientationCandidates(MemHandle memory, QfSeq* pose, QfSeq* orientat
       push_candidate(pose, single, memory);
     }
   }
-  free_block(memory, singles);
-  free_block(memory, slots);
+  // Given back before the set-aside candidates take storage, so that they can use the room.
+  singles = {};
+  slots = {};
   for (int32_t i = 0; i < aside->total; ++i) push_candidate(pose, *candidate_at(aside, i), memory);
 }
 
@@ -289,7 +281,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
   if (orientation_seq->total == 0) return;
   const int32_t o = engine->orientation;
   qf_clear_seq(spare);
-  int32_t* flags = zeroed_flags(memory, orientation_seq->total);
+  QfBlock<int32_t> flags = zeroed_flags(memory, orientation_seq->total);
   if (!flags) return;
   bool changed = false;
   for (int32_t e = 0; e < list->count; ++e) {
@@ -342,7 +334,7 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
   for (int32_t i = 0; i < orientation_seq->total; ++i)
     if (!flags[i]) push_candidate(spare, *candidate_at(orientation_seq, i), memory);
   qf_clear_seq(orientation_seq);
-  free_block(memory, flags);
+  flags = {};
   if (list->count >= engine->face_maximum) {
     for (int32_t i = 0; i < spare->total; ++i)
       push_candidate(orientation_seq, *candidate_at(spare, i), memory);
@@ -356,24 +348,23 @@ void FDMergePoseCandidates(CandidateList* list, DetectorEngine* engine, QfSeq* o
       qf_clear_seq(engine->found);
       qf_clear_seq(orientation_seq);
     }
-    int32_t* choice = zeroed_flags(memory, spare->total);
+    const QfBlock<int32_t> choice = zeroed_flags(memory, spare->total);
     if (choice) {
       // In other orientations than upright only groups are eligible.
       for (int32_t i = 0; i < spare->total; ++i)
         choice[i] = o == 1 || candidate_at(spare, i)->neighbours >= 2 ? kEligible : kNotEligible;
-      if (add_by_priority(*list, spare, choice, *engine, engine->working_width >> 1,
+      if (add_by_priority(*list, spare, choice.get(), *engine, engine->working_width >> 1,
                           engine->working_height >> 1, false) > 0)
         changed = true;
       for (int32_t i = 0; i < spare->total; ++i)
         if (choice[i] != kTaken) push_candidate(orientation_seq, *candidate_at(spare, i), memory);
-      free_block(memory, choice);
     }
   }
   if (changed && callback) {
     fpqf_qfFDExpSmooth(result, list, engine);
     for (int32_t i = 0; i < result->count; ++i) {
       float fx = engine->zoom, fy = engine->zoom;
-      if (engine->format == kFormatNv21) {
+      if (engine->layout == Layout::kNv21) {
         const float w = static_cast<float>(engine->source->width);
         const float h = static_cast<float>(engine->source->height);
         if (h < w) {

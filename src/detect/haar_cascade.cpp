@@ -78,31 +78,31 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
   const HaarBox a = decode_box(words[0]), b = decode_box(words[1]);
   int32_t n = 2;
   switch (kind) {
-    case 0: {
+    case kHaarHalvesX: {
       const int32_t c = half(R(a.width)), x = R(a.x + b.width) - c, y = R(a.y), h = R(a.height);
       terms[0] = {{x, y, c, h}, 1};
       terms[1] = {{x + c, y, c, h}, -1};
       break;
     }
-    case 1: {
+    case kHaarHalvesY: {
       const int32_t hh = half(R(a.height)), x = R(a.x), y = R(a.y + b.height) - hh, w = R(b.width);
       terms[0] = {{x, y, w, hh}, 1};
       terms[1] = {{x, y + hh, w, hh}, -1};
       break;
     }
-    case 2: {
+    case kHaarThirdsX: {
       const int32_t t = R(b.width), x = R(b.x) - t, y = R(a.y), h = R(a.height);
       terms[0] = {{x, y, 3 * t, h}, -1};
       terms[1] = {{x + t, y, t, h}, 3};
       break;
     }
-    case 3: {
+    case kHaarThirdsY: {
       const int32_t t = R(b.height), x = R(a.x), y = R(b.y) - t, w = R(a.width);
       terms[0] = {{x, y, w, 3 * t}, -1};
       terms[1] = {{x, y + t, w, t}, 3};
       break;
     }
-    case 4: {
+    case kHaarQuarters: {
       const HaarBox c = decode_box(words[2]);
       const int32_t cw = half(R(a.width)), ch = half(R(a.height));
       const int32_t x = R(c.x) - cw, y = R(c.y) - ch;
@@ -113,7 +113,7 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
       n = 4;
       break;
     }
-    case 5: {
+    case kHaarDiagonal: {
       const int32_t w = half(R(2 * a.width)), h = half(R(2 * a.height));
       HaarBox first{}, second{};
       if (a.x == b.x || a.y == b.y || b.y - a.y == a.height >> 1) {
@@ -130,7 +130,7 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
       terms[1] = {second, 1};
       break;
     }
-    case 6: {
+    case kHaarDiagonalSized: {
       const int32_t w1 = R(a.width), h1 = R(a.height), w2 = R(b.width), h2 = R(b.height);
       if (b.x >= a.x + a.width) {
         terms[0] = {{R(b.x) - w1, R(b.y) - h1, w1, h1}, -1};
@@ -141,19 +141,19 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
       }
       break;
     }
-    case 7: {
+    case kHaarPlacedThirdsX: {
       const int32_t t = R(b.width);
       terms[0] = {{R(a.x), R(a.y), 3 * t, R(a.height)}, -1};
       terms[1] = {{R(b.x), R(a.y), t, R(a.height)}, 3};
       break;
     }
-    case 8: {
+    case kHaarPlacedThirdsY: {
       const int32_t t = R(b.height);
       terms[0] = {{R(a.x), R(a.y), R(a.width), 3 * t}, -1};
       terms[1] = {{R(a.x), R(b.y), R(a.width), t}, 3};
       break;
     }
-    case 9: {
+    case kHaarFourthsX: {
       const int32_t t = R(a.width) >> 2, h = R(a.height);
       terms[0] = {{R(b.x), R(a.y), t, h}, 3};
       terms[1] = {
@@ -161,7 +161,7 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
           -1};
       break;
     }
-    default: {
+    default: {  // kHaarFourthsY.
       const int32_t t = R(a.height) >> 2;
       terms[0] = {{R(a.x), R(a.y), R(a.width), 4 * t}, -1};
       terms[1] = {{R(a.x), R(b.y), R(a.width), t}, 4};
@@ -170,7 +170,7 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
   }
   for (int32_t t = 0; t < n; ++t) terms[t].box = turned(terms[t].box, rotation, side);
   if (rotation == 1 || rotation == 2) {
-    if (kind <= 4) {
+    if (kind <= kHaarQuarters) {
       int32_t low_x = 0, low_y = 0;
       for (int32_t t = 0; t < n; ++t) {
         low_x = std::min(low_x, terms[t].box.x);

@@ -26,9 +26,26 @@ inline constexpr int32_t kHaarRotations = 4;
 inline constexpr int32_t kHaarMaxRects = 4;
 inline constexpr int32_t kHaarLookupBias = 8192;
 
-constexpr int32_t haar_rect_words(int32_t kind) { return kind == 4 ? 3 : 2; }
-constexpr int32_t haar_term_count(int32_t kind) { return kind == 4 ? 4 : 2; }
-constexpr bool haar_uses_block_a(int32_t kind) { return kind == 0 || kind == 4; }
+// The feature kinds, by the shape of their rectangles and their weights.
+enum HaarKind : int32_t {
+  kHaarHalvesX,        // Two halves side by side, +1 and -1.
+  kHaarHalvesY,        // Two halves one above the other.
+  kHaarThirdsX,        // Three columns: the whole -1, the middle 3.
+  kHaarThirdsY,        // Three rows.
+  kHaarQuarters,       // Four quadrants, +1 on one diagonal and -1 on the other (three words).
+  kHaarDiagonal,       // Two boxes of one size, -1 and +1, most often corner to corner.
+  kHaarDiagonalSized,  // Two boxes of their own sizes, -1 and +1, corner to corner.
+  kHaarPlacedThirdsX,  // Three columns, the middle one placed by the table.
+  kHaarPlacedThirdsY,  // Three rows, the middle one placed by the table.
+  kHaarFourthsX,       // One column of four against the other three, 3 and -1.
+  kHaarFourthsY,       // One row of four against the whole, 4 and -1.
+};
+
+constexpr int32_t haar_rect_words(int32_t kind) { return kind == kHaarQuarters ? 3 : 2; }
+constexpr int32_t haar_term_count(int32_t kind) { return kind == kHaarQuarters ? 4 : 2; }
+constexpr bool haar_uses_block_a(int32_t kind) {
+  return kind == kHaarHalvesX || kind == kHaarQuarters;
+}
 
 struct HaarBox {
   int32_t x;

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 #include "detect/engine.h"
 #include "detect/resample.h"
 
 namespace quarnel {
 namespace {
 
-// Packed Y0 U Y1 V: a luma sample every 2 bytes, the chroma of each pair in a 4-byte group.
-constexpr int32_t kYuyvLumaStride = 2;
-constexpr int32_t kYuyvGroupBytes = 4;
-constexpr int32_t kYuyvU = 1;
-constexpr int32_t kYuyvV = 3;
-constexpr int32_t kBgrBytes = 3;  // B, G, R.
+constexpr int32_t kBgrBytes = describe(Layout::kBgr).pixel_bytes;  // B, G, R.
 
 // Chroma that may be skin: both limits are strict at mid-grey.
 constexpr bool may_be_skin(int32_t u, int32_t v) {
@@ -43,45 +41,53 @@ void label_from_chroma(QfImage* labels, const uint8_t* u_plane, const uint8_t* v
   }
 }
 
-// YUYV: luma at byte 2x; on even rows and columns the chroma of the group of the left luma sample
-// and of the next group.
-void packed_yuyv(DetectorEngine& engine, const Offscreen& source, int32_t step) {
-  const int32_t groups = source.width / kYuyvLumaStride;
+// Packed 4:2:2: luma every y.run_step bytes; on even rows and columns the chroma of the group of
+// the left luma sample and of the next group.
+template <Layout L>
+void packed_frame(DetectorEngine& engine, const ImageView& source, int32_t step) {
+  constexpr LayoutInfo info = describe(L);
+  static_assert(info.plane_count == 1 && info.chroma_shift_x == 1 && info.chroma_shift_y == 0);
+  constexpr int32_t luma_stride = info.y.run_step;
+  constexpr int32_t group_bytes = info.u.run_step;
+  const int32_t groups = source.width / luma_stride;
   const QfImage& gray = *engine.gray;
   const QfImage& labels = *engine.skin_labels;
-  for_each_sample(
-      source.ppu8Plane[0], source.pi32Pitch[0], source.width, source.height, engine.working_width,
-      engine.working_height, step,
-      [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower, const Q16Tap& column,
-          const Q16Tap& row) {
-        gray.imageData[i * gray.widthStep + j] =
-            static_cast<uint8_t>(q16_bilinear(upper, lower, column, row, kYuyvLumaStride));
-        if ((i & 1) || (j & 1)) return;
-        const int32_t group = std::min(column.first / kYuyvLumaStride, groups - 1);
-        const int32_t next = std::min(group + 1, groups - 1);
-        const Q16Tap pair{group, next, column.weight};
-        const int32_t u = q16_bilinear(upper + kYuyvU, lower + kYuyvU, pair, row, kYuyvGroupBytes);
-        const int32_t v = q16_bilinear(upper + kYuyvV, lower + kYuyvV, pair, row, kYuyvGroupBytes);
-        if (!may_be_skin(u, v)) labels.imageData[(i / 2) * labels.widthStep + j / 2] = 0;
-      });
+  for_each_sample(source.plane[0], source.pitch[0], source.width, source.height,
+                  engine.working_width, engine.working_height, step,
+                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
+                      const Q16Tap& column, const Q16Tap& row) {
+                    gray.imageData[i * gray.widthStep + j] = static_cast<uint8_t>(q16_bilinear(
+                        upper + info.y.offset, lower + info.y.offset, column, row, luma_stride));
+                    if ((i & 1) || (j & 1)) return;
+                    const int32_t group = std::min(column.first / luma_stride, groups - 1);
+                    const int32_t next = std::min(group + 1, groups - 1);
+                    const Q16Tap pair{group, next, column.weight};
+                    const int32_t u = q16_bilinear(upper + info.u.offset, lower + info.u.offset,
+                                                   pair, row, group_bytes);
+                    const int32_t v = q16_bilinear(upper + info.v.offset, lower + info.v.offset,
+                                                   pair, row, group_bytes);
+                    if (!may_be_skin(u, v))
+                      labels.imageData[(i / 2) * labels.widthStep + j / 2] = 0;
+                  });
+}
+
+// Planar and semi-planar: the luma plane resampled, and the labels from the chroma samples. The
+// chroma rows lie the first chroma plane's pitch apart in both chroma planes.
+template <Layout L>
+void planar_frame(DetectorEngine& engine, const ImageView& source, int32_t step) {
+  constexpr LayoutInfo info = describe(L);
+  static_assert(info.plane_count > 1 && info.u.run_step == info.v.run_step);
+  QfImage* gray = engine.gray;
+  resample_plane(source.plane[0], source.pitch[0], source.width, source.height, gray->imageData,
+                 gray->widthStep, engine.working_width, engine.working_height, step);
+  constexpr bool full_height = info.chroma_shift_y == 0;
+  label_from_chroma(engine.skin_labels, source.plane[info.u.plane] + info.u.offset,
+                    source.plane[info.v.plane] + info.v.offset, source.pitch[1], info.u.run_step,
+                    source.width >> info.chroma_shift_x, source.height >> info.chroma_shift_y, step,
+                    full_height);
 }
 
 }  // namespace
-
-bool format_supported(uint32_t format) {
-  switch (format) {
-    case kFormatBgr:
-    case kFormatYuyv:
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return true;
-    default:
-      return false;
-  }
-}
 
 extern "C" {
 
@@ -119,40 +125,22 @@ void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode) {
   const int32_t step = q16_step(engine->input_zoom);
   QfImage* labels = engine->skin_labels;
   std::memset(labels->imageData, 1, static_cast<size_t>(labels->height) * labels->widthStep);
-  QfImage* gray = engine->gray;
-  switch (engine->format) {
-    case kFormatBgr:
-      B8G8R8ToYUV420_Bistretch(gray->imageData, gray->widthStep, engine->working_width,
-                               engine->working_height, source.ppu8Plane[0], source.pi32Pitch[0],
-                               source.width, source.height, labels, step);
-      return;
-    case kFormatYuyv:
-      packed_yuyv(*engine, source, step);
-      return;
-    case kFormatI420:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatI422:
-    case kFormatNv16:
-      break;
-    default:
-      return;
-  }
-  resample_plane(source.ppu8Plane[0], source.pi32Pitch[0], source.width, source.height,
-                 gray->imageData, gray->widthStep, engine->working_width, engine->working_height,
-                 step);
-  const bool full_height = engine->format == kFormatI422 || engine->format == kFormatNv16;
-  const int32_t chroma_width = source.width / 2;
-  const int32_t chroma_height = full_height ? source.height : source.height / 2;
-  if (engine->format == kFormatI420 || engine->format == kFormatI422) {
-    label_from_chroma(labels, source.ppu8Plane[1], source.ppu8Plane[2], source.pi32Pitch[1], 1,
-                      chroma_width, chroma_height, step, full_height);
-  } else {
-    const uint8_t* pairs = source.ppu8Plane[1];
-    const bool u_first = engine->format != kFormatNv21;
-    label_from_chroma(labels, u_first ? pairs : pairs + 1, u_first ? pairs + 1 : pairs,
-                      source.pi32Pitch[1], 2, chroma_width, chroma_height, step, full_height);
-  }
+  const ImageView view = view_of_host(source);
+  // The entry point takes only the layouts listed: nothing else reaches here.
+  static_cast<void>(
+      with_layout<Layout::kBgr, Layout::kYuyv, Layout::kI420, Layout::kI422, Layout::kNv12,
+                  Layout::kNv21, Layout::kNv16>(engine->layout, [&]<Layout L>() {
+        if constexpr (L == Layout::kBgr) {
+          QfImage* gray = engine->gray;
+          B8G8R8ToYUV420_Bistretch(gray->imageData, gray->widthStep, engine->working_width,
+                                   engine->working_height, view.plane[0], view.pitch[0], view.width,
+                                   view.height, labels, step);
+        } else if constexpr (describe(L).plane_count == 1) {
+          packed_frame<L>(*engine, view, step);
+        } else {
+          planar_frame<L>(*engine, view, step);
+        }
+      }));
 }
 
 void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uint8_t* source,
@@ -197,9 +185,9 @@ void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, 
                            const uint8_t* source, int32_t source_pitch, int32_t step) {
   const int32_t padded = round_up(width, 4);
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = source + ((512 + i * step) >> 10) * source_pitch;
+    const uint8_t* row = source + zoom_q10(i, step) * source_pitch;
     uint8_t* out = output + i * output_step;
-    for (int32_t j = 0; j < padded; ++j) out[j] = row[(512 + j * step) >> 10];
+    for (int32_t j = 0; j < padded; ++j) out[j] = row[zoom_q10(j, step)];
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/filters/filters.h"
+#include "base/resize/zoom.h"
 #include "detect/engine.h"
 
 namespace quarnel {
@@ -54,15 +55,15 @@ void ZoomFDYUV_YUV422(uint8_t* y_plane, uint8_t* u_plane, uint8_t* v_plane, int3
   if (!y_plane || !u_plane || !v_plane || !source || width <= 0 || height <= 0) return;
   const int32_t chroma_step = output_step >> 1;
   for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = source + int64_t{(512 + i * step) >> 10} * source_pitch;
+    const uint8_t* row = source + int64_t{zoom_q10(i, step)} * source_pitch;
     uint8_t* luma = y_plane + int64_t{i} * output_step;
-    for (int32_t j = 0; j < width; ++j) luma[j] = row[2 * ((512 + j * step) >> 10)];
+    for (int32_t j = 0; j < width; ++j) luma[j] = row[2 * zoom_q10(j, step)];
     if (i & 1) continue;
     uint8_t* u = u_plane + int64_t{i >> 1} * chroma_step;
     uint8_t* v = v_plane + int64_t{i >> 1} * chroma_step;
     for (int32_t j = 0; j < width; j += 2) {
       // The 4-byte group Y0 U Y1 V that holds the sampled luma.
-      const uint8_t* group = row + 4 * (((512 + j * step) >> 10) >> 1);
+      const uint8_t* group = row + 4 * (zoom_q10(j, step) >> 1);
       u[j >> 1] = group[1];
       v[j >> 1] = group[3];
     }

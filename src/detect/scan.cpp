@@ -243,7 +243,7 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   // Leftover windows that no face covers.
   const int32_t o = engine.orientation;
   const int32_t count = pose0->total;
-  int32_t* covered = zeroed_flags(memory, count);
+  const QfBlock<int32_t> covered = zeroed_flags(memory, count);
   if (!covered) return;
   for (int32_t e = 0; e < list.count; ++e) {
     const Rect& rect = list.rects[e];
@@ -279,17 +279,16 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
       qf_clear_seq(pose0);
       qf_clear_seq(engine.spare);
     }
-    int32_t* choice = zeroed_flags(memory, engine.spare->total);
+    const QfBlock<int32_t> choice = zeroed_flags(memory, engine.spare->total);
     if (choice) {
       for (int32_t i = 0; i < engine.spare->total; ++i)
         choice[i] =
             candidate_at(engine.spare, i)->score > kLeftoverScore ? kEligible : kNotEligible;
-      add_by_priority(list, engine.spare, choice, engine, engine.working_side >> 1,
-                      engine.working_side >> 1, true);
-      free_block(memory, choice);
+      // The leftovers are the last to join the list: how many did changes nothing after them.
+      static_cast<void>(add_by_priority(list, engine.spare, choice.get(), engine,
+                                        engine.working_side >> 1, engine.working_side >> 1, true));
     }
   }
-  free_block(memory, covered);
 }
 
 }  // namespace
