@@ -191,7 +191,7 @@ struct Sampler {
     if (is_planar_yuv(format)) return write_row<Family::kPlanar>(y, positions, first, last);
     if (is_semi_planar(format)) return write_row<Family::kSemiPlanar>(y, positions, first, last);
     if (format == kFormatYuyv) return write_row<Family::kYuyv>(y, positions, first, last);
-    if (format == kFormatY1vy0u) return write_row<Family::kYvyu>(y, positions, first, last);
+    if (format == kFormatY1vy0u) return write_row<Family::kY1vy0u>(y, positions, first, last);
   }
 };
 

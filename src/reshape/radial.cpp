@@ -323,7 +323,7 @@ int32_t ozmCallForModel(MemHandle memory, WarpModel* model, const Rect* region,
   if (is_packed_yuv(format)) {
     if (eye && format == kFormatYuyv)
       return bubble<Family::kYuyv>(*model, *source, *d, format), kOk;
-    if (eye) return bubble<Family::kYvyu>(*model, *source, *d, format), kOk;
+    if (eye) return bubble<Family::kY1vy0u>(*model, *source, *d, format), kOk;
     return ozmDistortSlimface_YUVChunky(memory, model, source->ppu8Plane[0], w, h,
                                         source->pi32Pitch[0], d ? d->ppu8Plane[0] : nullptr,
                                         d ? d->pi32Pitch[0] : 0, model->orientation,

@@ -12,11 +12,11 @@ enum class Family {
   kPlanar,      // 0x601, 0x603, 0x605: Y, U and V planes.
   kSemiPlanar,  // 0x801, 0x802, 0x803: Y plane and interleaved chroma pairs.
   kYuyv,        // 0x501: Y0 U Y1 V.
-  kYvyu,        // 0x506: Y1 V Y0 U, the second pixel's luma first.
+  kY1vy0u,      // 0x506: Y1 V Y0 U, the second pixel's luma first.
 };
 
 constexpr bool is_packed(Family family) {
-  return family == Family::kYuyv || family == Family::kYvyu;
+  return family == Family::kYuyv || family == Family::kY1vy0u;
 }
 
 // The luma samples of a plane or of a packed row.
@@ -27,7 +27,7 @@ struct Luma {
 
   static constexpr int offset(int x) {
     if constexpr (F == Family::kYuyv) return 2 * x;
-    if constexpr (F == Family::kYvyu) return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
+    if constexpr (F == Family::kY1vy0u) return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
     return x;
   }
   uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * pitch; }

@@ -56,7 +56,7 @@ void ozmSharpenEdge_YUYV(const uint8_t* source, int32_t width, int32_t height, i
 
 void ozmSharpenEdge_YVYU(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,
                          uint8_t* destination, int32_t destination_pitch, float strength) {
-  sharpen<Family::kYvyu>(source, width, height, pitch, destination, destination_pitch, strength);
+  sharpen<Family::kY1vy0u>(source, width, height, pitch, destination, destination_pitch, strength);
 }
 
 void ozmSharpenEdge_YUVPlanar(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,

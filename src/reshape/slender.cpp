@@ -317,8 +317,8 @@ constexpr Kernel kPlanarUpright{Family::kPlanar, false, true, true, true, true};
 constexpr Kernel kPlanarTurned{Family::kPlanar, true, true, true, false, false};
 constexpr Kernel kYuyvUpright{Family::kYuyv, false, true, true, true, false};
 constexpr Kernel kYuyvTurned{Family::kYuyv, true, true, true, false, false};
-constexpr Kernel kYvyuUpright{Family::kYvyu, false, true, true, true, true};
-constexpr Kernel kYvyuTurned{Family::kYvyu, true, true, true, false, false};
+constexpr Kernel kY1vy0uUpright{Family::kY1vy0u, false, true, true, true, true};
+constexpr Kernel kY1vy0uTurned{Family::kY1vy0u, true, true, true, false, false};
 
 Context context_of(const WarpModel& model, const Planes& source, const Planes* destination,
                    int width, int height, uint32_t format, int32_t orientation) {
@@ -401,22 +401,22 @@ void ozmProcessOneRow_YUYV_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t 
   row_pair<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuUpright>(rows, row);
+  row_pair<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuUpright>(rows, row);
+  row_pair<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuTurned>(rows, row);
+  row_pair<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuTurned>(rows, row);
+  row_pair<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuTurned>(rows, row);
+  row_pair<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYvyuTurned>(rows, row);
+  row_pair<kY1vy0uTurned>(rows, row);
 }
 
 }  // extern "C"
