@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/image/descent_view.h"
 #include "base/numeric.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
@@ -20,21 +21,6 @@ constexpr float kLostScore = 0.2f;
 constexpr int32_t kSmallestFollowedSide = 30;  // Image pixels.
 // The predictor places the cheek points this many frame pixels too far out on a frontal face.
 constexpr float kCheekInset = 4;
-
-bool readable(uint32_t format) {
-  switch (format) {
-    case kFormatBgr:
-    case kFormatYuyv:
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void copy_shape(SdmPointF* dst, const SdmPointF* src) { init_points(dst, src, kSdmPointCount); }
 
@@ -67,7 +53,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
                       int32_t width, int32_t height, int32_t orientation, int32_t mode,
                       const Point* out, SdmPass* pass) {
   if (instance == nullptr) return kSdmNullInstance;
-  if (image == nullptr || !readable(image->format) || image->data == nullptr) return kSdmBadImage;
+  if (image == nullptr || layout_of_descent(image->format) == Layout::kUnknown ||
+      image->data == nullptr)
+    return kSdmBadImage;
   if (out == nullptr) return kSdmNullOutput;
   SdmPass& p = *pass;
   p = {};
