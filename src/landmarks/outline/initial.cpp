@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/landmark_slots.h"
 #include "landmarks/outline/operations.h"
 #include "quarnel/features.h"
@@ -245,8 +246,9 @@ void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet) {
 }
 
 int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect, Point* keys) {
-  auto* buffer = static_cast<int32_t*>(MMemAlloc(memory, 128));
-  if (buffer == nullptr) return kResultOutOfMemory;
+  // The detector writes the 16 key points here, x then y.
+  auto buffer = Buffer<int32_t>::allocate(memory, 2 * kGvsKeyPoints);
+  if (!buffer) return kResultOutOfMemory;
   FeatureImage source{image->width, image->height, kFormatYuyv, image->pitch, image->data};
   FeatureRequest request{};
   request.left = rect.x;
@@ -254,11 +256,10 @@ int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect,
   request.right = rect.x + rect.width;
   request.bottom = rect.y + rect.height;
   request.orientation = kOrientUpright;
-  request.points = buffer;
+  request.points = buffer.data();
   request.mode = kFeaturePoints16;
   const int32_t result = QMFB_FeatureDetect(memory, &source, &request, nullptr, nullptr);
   for (int k = 0; k < kGvsKeyPoints; ++k) keys[k] = Point{buffer[2 * k], buffer[2 * k + 1]};
-  MMemFree(memory, buffer);
   return result;
 }
 
