@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "base/image/descent_view.h"
+#include "base/image/landmark_views.h"
 #include "base/numeric.h"
 #include "landmarks/descent/operations.h"
 #include "quarnel/memory.h"

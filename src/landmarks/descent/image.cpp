@@ -129,7 +129,7 @@ void GaussBlur(SdmWorkImage* dst, const SdmWorkImage* src, const int32_t* kernel
   }
   // The scratch holds 32 bits a pixel but is read as bytes, one row of the source a row. It
   // starts cleared, so the columns the first pass leaves out read 0.
-  const SdmImageOwner scratch(nullptr, CreateImage(nullptr, src->width, src->height, kSdmInts));
+  const SdmImageOwner scratch(CreateImage(nullptr, src->width, src->height, kSdmInts), {nullptr});
   if (!scratch) return;
   Filter1D(scratch.get(), src, kernel, n, 0);
   Filter1D(dst, scratch.get(), kernel, n, 1);

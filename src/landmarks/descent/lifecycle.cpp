@@ -19,7 +19,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   const SdmModel* model = sdm_model();
   if (model == nullptr) return nullptr;
   // Until the handle half is complete its owner gives back every block the record holds.
-  SdmInstanceOwner instance(memory, sdm_allocate<SdmInstance>(memory, 1));
+  SdmInstanceOwner instance(sdm_allocate<SdmInstance>(memory, 1), {memory});
   if (!instance) return nullptr;
   std::memset(instance.get(), 0, sizeof(SdmInstance));
   instance->faceSize = kSdmFrameSide;
@@ -37,8 +37,8 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   instance->descriptorScratch = sdm_allocate<int32_t>(memory, kSdmDescriptorLength);
   instance->offsets = sdm_allocate<float>(memory, 2 * kSdmPointCount);
   instance->wideOffsets = sdm_allocate<int64_t>(memory, 2 * kSdmPointCount);
-  SdmBlock<SdmPointF> shapes(memory,
-                             sdm_allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount));
+  SdmBlock<SdmPointF> shapes(sdm_allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount),
+                             {memory});
   instance->rotation = sdm_allocate<float>(memory, kSdmMatrixValues);
   if (instance->frameA == nullptr || instance->frameB == nullptr ||
       instance->magnitudeImage == nullptr || instance->orientationImage == nullptr ||

@@ -3,7 +3,7 @@
 // when it goes out of scope; a null maker's result gives an empty owner, which converts to false.
 #pragma once
 
-#include <utility>
+#include <memory>
 
 #include "landmarks/descent/operations.h"
 #include "quarnel/descent.h"
@@ -11,37 +11,13 @@
 namespace quarnel {
 
 template <typename T, void (*kRelease)(MemHandle, T*)>
-class SdmOwner {
- public:
-  SdmOwner() = default;
-  SdmOwner(MemHandle memory, T* held) : memory_(memory), held_(held) {}
-  SdmOwner(SdmOwner&& other) noexcept
-      : memory_(other.memory_), held_(std::exchange(other.held_, nullptr)) {}
-  SdmOwner& operator=(SdmOwner&& other) noexcept {
-    SdmOwner(std::move(other)).swap(*this);
-    return *this;
-  }
-  SdmOwner(const SdmOwner&) = delete;
-  SdmOwner& operator=(const SdmOwner&) = delete;
-  ~SdmOwner() {
-    if (held_ != nullptr) kRelease(memory_, held_);
-  }
-
-  explicit operator bool() const { return held_ != nullptr; }
-  T* get() const { return held_; }
-  T* operator->() const { return held_; }
-  // Hands what is held to a record that its own release frees.
-  [[nodiscard]] T* release() { return std::exchange(held_, nullptr); }
-
- private:
-  void swap(SdmOwner& other) {
-    std::swap(memory_, other.memory_);
-    std::swap(held_, other.held_);
-  }
-
-  MemHandle memory_ = nullptr;
-  T* held_ = nullptr;
+struct SdmRelease {
+  MemHandle memory = nullptr;
+  void operator()(T* held) const { kRelease(memory, held); }
 };
+
+template <typename T, void (*kRelease)(MemHandle, T*)>
+using SdmOwner = std::unique_ptr<T, SdmRelease<T, kRelease>>;
 
 namespace sdm_owners_detail {
 template <typename T>

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/image/descent_view.h"
+#include "base/image/landmark_views.h"
 #include "base/numeric.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"

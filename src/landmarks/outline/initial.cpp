@@ -66,6 +66,16 @@ inline int32_t lerp(int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f)
 inline int32_t blend(int32_t v, int32_t e) { return static_cast<int32_t>(0.2 * v + 0.8 * e); }
 inline int32_t trunc(double v) { return static_cast<int32_t>(v); }
 
+// The points a quarter, a half and three quarters of the way from p to q, raised by `lift` into
+// upper[0..2] and, from q back to p, lowered by it into lower[0..2].
+void arcs(Point* upper, Point* lower, Point p, Point q, int32_t lift) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
+    upper[k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - lift};
+    lower[k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + lift};
+  }
+}
+
 // The refinement shared by the key-point start (anchors shifted by a fifth of the left eye's
 // width) and the sheet's fallback (anchors as given, chin and cheeks only when plausible).
 void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
@@ -133,11 +143,7 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
     Point* s = out + kLeftBrowSlots.first + side * kLeftBrowSlots.count;
     const int32_t d = ((q.x - p.x) * 154) >> 10;
     s[0] = p;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
-      s[1 + k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - d};
-      s[7 + k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + d};
-    }
+    arcs(s + 1, s + 7, p, q, d);
     s[4] = mid(s[3], q);
     s[5] = q;
     s[6] = mid(s[7], q);
@@ -149,11 +155,7 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
     Point* s = out + kLeftEyeSlots.first + side * kLeftEyeSlots.count;
     const int32_t e = (q.x - p.x) >> 2;
     s[0] = p;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
-      s[2 + k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - e};
-      s[8 + k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + e};
-    }
+    arcs(s + 2, s + 8, p, q, e);
     s[1] = mid(s[2], p);
     s[5] = mid(s[4], q);
     s[6] = q;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/buffer.h"
-#include "base/image/outline_view.h"
+#include "base/image/landmark_views.h"
 #include "landmarks/outline/operations.h"
 
 namespace quarnel {
