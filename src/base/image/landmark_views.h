@@ -18,12 +18,12 @@
 namespace quarnel {
 
 // kUnknown for a code that the search does not read.
-Layout layout_of_descent(uint32_t code);
-Layout layout_of_outline(uint32_t code);
+[[nodiscard]] Layout layout_of_descent(uint32_t code);
+[[nodiscard]] Layout layout_of_outline(uint32_t code);
 
 // An empty view for a code without a layout.
-ImageView view_of_descent(const SdmImage& image);
+[[nodiscard]] ImageView view_of_descent(const SdmImage& image);
 // The zero pitches made tight.
-ImageView view_of_outline(const Offscreen& image);
+[[nodiscard]] ImageView view_of_outline(const Offscreen& image);
 
 }  // namespace quarnel

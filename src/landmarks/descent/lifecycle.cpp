@@ -118,8 +118,10 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
   };
   const auto search = [&](SdmInstance* instance, int i, int32_t face_mode) {
     const int32_t* rect = faces->rects + 4 * i;
-    sdm_tracking(memory, instance, image, rect[0], rect[1], rect[2], rect[3], orientation_of(i),
-                 face_mode, out + kSdmPointCount * i);
+    // Dropped on purpose: the call always answers kOk, and a face whose search fails keeps what
+    // its slots held.
+    (void)sdm_tracking(memory, instance, image, rect[0], rect[1], rect[2], rect[3],
+                       orientation_of(i), face_mode, out + kSdmPointCount * i);
   };
   if (mode == kSdmModeFresh || mode == kSdmModeRefine) {
     for (int i = 0; i < faces->count; ++i) search(handle->instance[0], i, mode);
