@@ -10,7 +10,7 @@
 //
 // Everything is allocated at creation through the caller's memory handle; a search allocates
 // nothing and writes no log. A handle belongs to one thread at a time. Only the luma plane (or B,
-// G, R) of an image is read.
+// G, R) of an image is read; a pitch narrower than its row gives kSdmBadImage.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,8 @@
 // faces and never allocates once a detection runs, beyond its storage blocks and sequences.
 //
 // It reads the luma (and, for the skin pre-filter, the chroma) of 24-bit BGR, YUYV, I420, NV12,
-// NV21, I422 and NV16 photos. Any other format finds no face.
+// NV21, I422 and NV16 photos. Any other format finds no face; a record that lacks a plane its
+// format needs or has a pitch narrower than a row is refused with kResultInvalidParam.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,10 @@
 //
 // Calls that work on a context log a banner with their name through qnvJPrintf; nothing is
 // formatted until a print hook is installed. Failures are negative codes (kErr* below and in
-// types.h); the codes of the detector and tracker, small positive numbers, pass through.
+// types.h); the codes of the detector and tracker, small positive numbers, pass through. Every
+// call that takes an image refuses, with kErrInvalidParam and before it reads a pixel, a record
+// that cannot hold its format: a plane that the format needs is missing, or a pitch is narrower
+// than a row.
 #pragma once
 
 #include "quarnel/features.h"

@@ -152,7 +152,8 @@ int32_t QS_STOLVO_InitialEngine(MemHandle memory, EyeEngine** engine);
 // Finds two eye boxes per face, reading only the luma of the first plane of kFormatRgb565,
 // kFormatBgr565, kFormatBgr, kFormatRgb, kFormatBgra, kFormatYuyv, kFormatUyvy, kFormatUyvyAlt,
 // kFormatI420, kFormatGray or kFormatNv12. 0; kResultInvalidParam, touching nothing, for a bad
-// argument or a face not inside the image; kResultOutOfMemory.
+// argument (a first-plane pitch narrower than a row too) or a face not inside the image;
+// kResultOutOfMemory.
 int32_t QS_STOLVO_EyeCenterLocation(EyeEngine* engine, const Offscreen* image,
                                     const EyeFaceList* faces, EyeResult* result);
 // Frees the engine. kResultInvalidParam for null, else 0.

@@ -4,8 +4,10 @@
 // A host pixel is a 32-bit int 0xAARRGGBB; alpha is ignored on the way in and comes back 0xFF.
 // The NV21 image has the photo's sides rounded up to even (W x H): W x H luma bytes, then H / 2
 // rows of W bytes with one V, U pair per 2 x 2 block, taken from the block's top-left pixel.
-// Colours are studio-swing BT.601 in integers. All natives share one facade object, `engine`, and
-// take no lock: the host calls them one at a time. The bridge logs under "quarnel_QuarnelHal".
+// Colours are studio-swing BT.601 in integers. All natives share one facade object, `engine`. The
+// host should call them one at a time; calls that overlap all the same, from the natives or from
+// the entry points below, take turns on one process-wide lock, each running whole. The bridge logs
+// under "quarnel_QuarnelHal".
 #pragma once
 
 #include <jni.h>

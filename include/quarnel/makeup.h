@@ -13,7 +13,8 @@
 // given at creation. Templates, their key points and the blob they come from are referenced, not
 // copied, and must outlive the context's use of them. One thread at a time per context; the
 // engine takes no lock, starts no thread and writes no log. Images reach it as offscreen records
-// in the makeup format codes below; the effects refuse what they cannot read.
+// in the makeup format codes below; the effects refuse what they cannot read, and a record that
+// lacks a plane its format needs or has a pitch narrower than a row with kErrInvalidParam.
 #pragma once
 
 #include "quarnel/types.h"
@@ -100,8 +101,8 @@ void QFM_UnInitialEngine(MakeupEngine* engine);
 // Takes the image (its pixels stay the caller's) and drops the face mask. 0, kErrInvalidParam,
 // kErrOutOfMemory.
 int32_t QFM_SetInputImage(MakeupEngine* engine, const Offscreen* image);
-// Copies a kMakeupGray skin mask as the face mask. 0, kErrInvalidParam, kErrUnsupportedFormat
-// (the old mask stays), kErrOutOfMemory.
+// Copies a kMakeupGray skin mask as the face mask. 0, kErrInvalidParam (also for a pitch narrower
+// than the width), kErrUnsupportedFormat (the old mask stays), kErrOutOfMemory.
 int32_t QFM_SetFaceMask(MakeupEngine* engine, const Offscreen* mask);
 // Copies the record with its format turned into the engine's own code; returns the destination.
 Offscreen* QFM_TransToInteriorImgFmt(Offscreen* destination, const Offscreen* source);

@@ -116,9 +116,10 @@ extern "C" {
 // kFormatNv12, kFormatNv21, kFormatNv16; each plane's rows its pitch apart, or tightly packed
 // when the pitch is 0), zooms it into image->data and turns it upright by the orientation code;
 // fills the work image, the face rectangle, the rotation and the crop. kOk; kGvsFailed for a failed
-// allocation, an unreadable format, a window off the image or a work image larger than
-// kGvsWorkImageBytes (the records are then not valid); kGvsBadOrientation for an orientation code
-// outside 1..4 (the image stays unturned and the rotation is not written).
+// allocation, an unreadable format, a plane missing or a pitch narrower than a row, a window off
+// the image or a work image larger than kGvsWorkImageBytes (the records are then not valid);
+// kGvsBadOrientation for an orientation code outside 1..4 (the image stays unturned and the
+// rotation is not written).
 int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image,
                       int32_t orientation, int32_t left, int32_t top, int32_t width, int32_t height,
                       GvsRect* face, GvsRotation* rotation, GvsCrop* crop);

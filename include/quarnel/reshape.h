@@ -10,9 +10,10 @@
 // work in place. All pixel arithmetic is integer, Q15 for geometry.
 //
 // It accepts the host's YUV formats 0x501, 0x506, 0x601, 0x603, 0x605 and 0x801 to 0x803, and
-// refuses every other one for a face with a valid orientation. It keeps no global state, takes no
-// lock and writes no log; a handle belongs to one thread at a time. Results are small positive
-// codes: kOk, kResultInvalidParam, kResultUnsupported and kResultOutOfMemory.
+// refuses every other one for a face with a valid orientation; a record of those formats that
+// lacks a plane or has a pitch narrower than a row gets kResultInvalidParam. It keeps no global
+// state, takes no lock and writes no log; a handle belongs to one thread at a time. Results are
+// small positive codes: kOk, kResultInvalidParam, kResultUnsupported and kResultOutOfMemory.
 #pragma once
 
 #include "quarnel/types.h"

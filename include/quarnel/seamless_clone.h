@@ -56,13 +56,15 @@ int32_t QMRX_Create(MemHandle memory, int32_t mode, CloneEngine** engine);
 // Frees the engine and its buffers. Null does nothing.
 void QMRX_Release(CloneEngine* engine, void* reserved);
 // Keep the template image and the mask template (its first plane or channel is the mask).
-// 0 or kCloneNullHandle.
+// 0, kCloneNullHandle, or kErrInvalidParam for a record that lacks a plane its format needs or
+// has a pitch narrower than a row (as QMRX_Clone refuses its images).
 int32_t QMRX_SetImgTemplate(CloneEngine* engine, const SkinImage* image);
 int32_t QMRX_SetMskTemplate(CloneEngine* engine, const SkinImage* mask);
 // The width of the fading band; below 1 none. 0, kCloneNullHandle or kErrOutOfMemory.
 int32_t QMRX_SetBoundary(CloneEngine* engine, int32_t width);
 // Copies the base into the result, then clones the template into it with the templates' origin
-// at (x, y). 0, the first failing region's code, or a failure above.
+// at (x, y). 0, the first failing region's code, kErrInvalidParam for a base or result that cannot
+// hold its format, or a failure above.
 int32_t QMRX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int32_t y,
                    SkinImage* result, void* reserved, void* reserved2);
 // Copies the record with its clone format turned into the skin engine's own code; returns out.

@@ -10,8 +10,9 @@
 //
 // A context serves one caller thread at a time. The engine does nothing to an image whose format
 // it cannot read (kErrUnsupportedFormat) and never resizes: source and destination must agree
-// (kErrSizeMismatch). Landmark-driven retouching takes faces of 95 or 16 points, and also 4 for the
-// teeth and 24 for de-pouch; it refuses other counts.
+// (kErrSizeMismatch). A record that lacks a plane its format needs, or has a pitch narrower than a
+// row, is refused with kErrInvalidParam before a pixel is read. Landmark-driven retouching takes
+// faces of 95 or 16 points, and also 4 for the teeth and 24 for de-pouch; it refuses other counts.
 //
 // Images here carry the skin format enum below; the engine turns it into its own code on entry.
 #pragma once
@@ -95,8 +96,8 @@ void QPL_UnInit(SkinEngine* engine);
 int32_t QPL_ResetFacesInImage(SkinEngine* engine, const SkinImage* image, const SkinFaces* faces);
 // Adopts the caller's mask, copying it unless it is the context's own buffer, which may only
 // shrink; the mask scale becomes the image width over the mask width. Null does nothing. A mask
-// without data, of width 0 or wider than the image is refused. 0, kErrInvalidParam,
-// kErrOutOfMemory.
+// without data, of width 0, wider than the image or with a pitch narrower than its width is
+// refused. 0, kErrInvalidParam, kErrOutOfMemory.
 int32_t QPL_SkinMaskSet(SkinEngine* engine, const SkinMask* mask);
 // Gives the cached mask, building it first from the image (null: the image of the last reset).
 // The mask stays the context's until the next reset. A non-null extra is stored. 0,

@@ -9,7 +9,9 @@
 //
 // Every allocation goes through the memory handle given at creation. The extractor takes no lock
 // and starts no thread: one caller at a time per handle. Images reach it in the matting format
-// codes below, in the offscreen record's order; it refuses planar 4:2:2.
+// codes below, in the offscreen record's order; it refuses planar 4:2:2, and with
+// kSkinExtractInvalid a record that lacks a plane its format needs or has a pitch narrower than a
+// row.
 #pragma once
 
 #include "quarnel/types.h"

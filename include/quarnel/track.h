@@ -8,8 +8,10 @@
 // smoothed squares with a confidence. The tracker owns all its images, cascades and tracks; the
 // caller owns the frames and the result record.
 //
-// It refuses frames of another size or format than it was made for (re-create it), takes no lock
-// and starts no thread: one caller at a time per tracker. Rectangles here are inclusive.
+// It refuses frames of another size or format than it was made for (re-create it), and records
+// that lack a plane their format needs or have a pitch narrower than a row (kResultInvalidParam).
+// It takes no lock and starts no thread: one caller at a time per tracker. Rectangles here are
+// inclusive.
 //
 // Two layers: QFT_ takes the host's offscreen image and forwards to QMFPQF_, which takes the
 // tracker's own image descriptor. Every call that takes a tracker returns kResultInvalidParam for

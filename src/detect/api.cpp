@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "base/numeric.h"
 #include "base/version.h"
 #include "detect/blocks.h"
@@ -249,6 +250,11 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   if (width < 2 || height < 2 || !format_supported(image->format)) {
     faces->count = 0;
     return kOk;
+  }
+  // The chroma is read too, for the skin labels.
+  if (!host_record_fits(*image)) {
+    faces->count = 0;
+    return kResultInvalidParam;
   }
   const auto target = static_cast<float>(kSparseWindow * engine.scale);
   float zoom = 1.0f;

@@ -3,6 +3,7 @@
 // with their detection codes turned into rolls in degrees.
 #include <algorithm>
 
+#include "base/image/formats.h"
 #include "engine/context.h"
 #include "engine/face_detect.h"
 #include "quarnel/detect.h"
@@ -130,7 +131,7 @@ int32_t QNV_FaceDetect(EngineHandle engine, const Offscreen* image, uint32_t mod
                        FaceList* faces) {
   qnvJPrintf("\n=============QNV_FaceRectsDetect============\n");
   EngineContext* context = context_of(engine);
-  if (!context || !image) return kErrInvalidParam;
+  if (!context || !image || !host_record_fits(*image)) return kErrInvalidParam;
   context->faces_changed = 0;
   if (!same_shape(*image, context->current_image)) context->tracker_restart = 1;
   context->current_image = *image;

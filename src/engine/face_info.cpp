@@ -2,6 +2,7 @@
 // sheet.
 #include <algorithm>
 
+#include "base/image/formats.h"
 #include "engine/context.h"
 #include "engine/sub_engines.h"
 
@@ -65,6 +66,7 @@ int32_t QNV_UpdateFaceInfo(EngineHandle engine, const Offscreen* image, const Fa
   qnvJPrintf("\n=============QNV_UpdateFaceInfo============\n");
   EngineContext* context = context_of(engine);
   if (!context) return kOk;
+  if (image && !host_record_fits(*image)) return kErrInvalidParam;
   if (faces) warn_about_faces(*context, *faces);
   if (key_sheet_faces) {
     if (const int32_t result = take_key_sheet(*context, image, *key_sheet_faces); result != kOk) {

@@ -109,7 +109,7 @@ void _DrawRectInImage(const Offscreen* image, const Rect* rect, uint32_t colour,
 
 void QNV_DrawFeaturePoints(EngineHandle engine, const Offscreen* image, int32_t half_thickness) {
   const EngineContext* context = context_of(engine);
-  if (!context || !image) return;
+  if (!context || !image || !host_record_fits(*image)) return;
   for (int32_t face = 0; face < std::clamp(context->output_face_count, 0, kMaxFaces); ++face) {
     Offscreen interior{};
     _ConvertImgForUtil(&interior, image);

@@ -192,6 +192,7 @@ int32_t QNV_Process(EngineHandle engine, const Offscreen* source, const ParamBlo
       source->format != destination->format) {
     return kErrSizeMismatch;
   }
+  if (!host_record_fits(*source) || !host_record_fits(*destination)) return kErrInvalidParam;
   const int32_t count = faces ? faces->lFaceNum : context->face_count;
   const int32_t first = faces ? faces->first_face : 0;
   if (faces && (context->mode & kModeSharedSkin) && first != 0) return kErrSharedSkin;

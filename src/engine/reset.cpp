@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "engine/key_points.h"
 #include "engine/params.h"
 #include "engine/pipeline.h"
@@ -257,7 +258,7 @@ int32_t QNV_ResetFaceInImage(EngineHandle engine, const Offscreen* image, const 
                              FaceListEx* face_info, uint32_t mode) {
   qnvJPrintf("\n=============QNV_ResetFaceInImage============\n");
   if (image) {
-    if (image->width < 1 || image->height < 1) return kErrInvalidParam;
+    if (image->width < 1 || image->height < 1 || !host_record_fits(*image)) return kErrInvalidParam;
     qnvJPrintf("Input image format=%0x, width=%d, height=%d\n", image->format, image->width,
                image->height);
   }

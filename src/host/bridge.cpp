@@ -1,8 +1,10 @@
 // The bridge's steps: initialisation with the style asset, and one pass of the facade over an
 // NV21 image.
 #include <cstring>
+#include <mutex>
 
 #include "base/buffer.h"
+#include "host/serial.h"
 #include "platform/assets.h"
 #include "platform/log.h"
 #include "quarnel/host.h"
@@ -32,11 +34,18 @@ Buffer<uint8_t> read_style(JNIEnv* env, jobject asset_manager) {
 }
 
 }  // namespace
+
+std::recursive_mutex& bridge_mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 }  // namespace quarnel
 
 using namespace quarnel;
 
 int32_t SetConfigData(CVelistoEx* facade, JNIEnv* env, jobject asset_manager) {
+  const BridgeTurn turn;
   const Buffer<uint8_t> style = read_style(env, asset_manager);
   if (!style) {
     QUARNEL_BRIDGE_LOG("asset %s not found!", kStyleAsset);
@@ -53,6 +62,7 @@ int32_t SetConfigData(CVelistoEx* facade, JNIEnv* env, jobject asset_manager) {
 }
 
 int32_t DInit_Quarnel(JNIEnv* env, jobject asset_manager) {
+  const BridgeTurn turn;
   if (engine.Init(kDataTypeStill) != kOk || SetConfigData(&engine, env, asset_manager) != kOk) {
     QUARNEL_BRIDGE_LOG("Init Quarnel Fail");
     return 0;
@@ -62,6 +72,7 @@ int32_t DInit_Quarnel(JNIEnv* env, jobject asset_manager) {
 }
 
 void DUnInit_Quarnel() {
+  const BridgeTurn turn;
   engine.Uninit();
   QUARNEL_BRIDGE_LOG("UnInit Quarnel Success");
 }
@@ -69,6 +80,7 @@ void DUnInit_Quarnel() {
 int32_t processImage(uint8_t* nv21, int32_t width, int32_t height, int32_t soften_level,
                      int32_t slender_level, int32_t eye_level, int32_t bright_level,
                      int32_t blush_level, uint32_t blush_colour) {
+  const BridgeTurn turn;
   if (!nv21 || width < 1 || height < 1) return kResultInvalidParam;
   const ptrdiff_t luma_bytes = ptrdiff_t{width} * height;
   const Offscreen image{kFormatNv21, width, height, {nv21, nv21 + luma_bytes}, {width, width}};
@@ -112,6 +124,7 @@ int32_t DRunNivaro(uint8_t* nv21, int32_t width, int32_t height, int32_t soften_
                    int32_t slender_level, int32_t eye_level, int32_t blush_level,
                    int32_t bright_level, int32_t colour_high, int32_t colour_middle,
                    int32_t colour_low) {
+  const BridgeTurn turn;
   // Components outside 0..255 carry into their neighbours, as they always have.
   const uint32_t colour = static_cast<uint32_t>(colour_low) +
                           static_cast<uint32_t>(colour_middle) * 256u +

@@ -3,6 +3,7 @@
 
 #include "base/buffer.h"
 #include "host/convert.h"
+#include "host/serial.h"
 #include "quarnel/host.h"
 
 namespace quarnel {
@@ -79,10 +80,12 @@ using namespace quarnel;
 
 jboolean Java_com_ovik_gallery_filtershow_filters_Quarnel_InitQuarnel(JNIEnv* env, jclass,
                                                                       jobject asset_manager) {
+  const BridgeTurn turn;
   return DInit_Quarnel(env, asset_manager) == 1 ? JNI_TRUE : JNI_FALSE;
 }
 
 void Java_com_ovik_gallery_filtershow_filters_Quarnel_UnInitQuarnel(JNIEnv*, jclass) {
+  const BridgeTurn turn;
   DUnInit_Quarnel();
 }
 
@@ -91,6 +94,7 @@ jintArray Java_com_ovik_gallery_filtershow_filters_Quarnel_nivaro(JNIEnv* env, j
                                                                   jint height, jint effect,
                                                                   jint level, jint colour0,
                                                                   jint colour1, jint colour2) {
+  const BridgeTurn turn;
   // A photo that cannot be converted leaves the engine as it was.
   if (!pixels || width < 1 || height < 1) return nullptr;
   const int64_t count = int64_t{width} * height;

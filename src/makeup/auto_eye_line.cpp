@@ -2,6 +2,7 @@
 // luma of the band around it, so that the lash line deepens without a template.
 #include "base/buffer.h"
 #include "base/draw/draw.h"
+#include "base/image/formats.h"
 #include "base/maths/maths.h"
 #include "base/resize/resize.h"
 #include "makeup/internal.h"
@@ -129,6 +130,7 @@ int32_t QFM_AutoEyeLineFix(MakeupEngine* engine, const Offscreen* image) {
   if (!engine->bEyePts) return kMakeupNoPoints;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   MakeupPoints curves[2] = {};
   if (const int32_t result = QFM_GetEyeCurve(engine, &curves[0], &curves[1])) return result;
   const int32_t uppers[2] = {engine->leftEyeUpperCount, engine->rightEyeUpperCount};

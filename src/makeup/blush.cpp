@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "makeup/face_fade.h"
 #include "makeup/job_pools.h"
 
@@ -388,6 +389,7 @@ int32_t QFM_Blush(MakeupEngine* engine, const Offscreen* image) {
   }
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   if (engine->bEyePts) {
     if (const int32_t result = QFM_GetEyeMask(engine, nullptr, nullptr)) return result;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "makeup/internal.h"
 
 namespace quarnel {
@@ -194,6 +195,7 @@ int32_t QFM_EyeLine(MakeupEngine* engine, const Offscreen* image) {
   if (!engine->bEyePts) return kMakeupNoPoints;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   if (const int32_t result = qfmUpperEyeLine(engine->hMem, &interior, engine->leftEyePts,
                                              engine->rightEyePts, &engine->upperEyeLineModel,
                                              engine->eyeLineColor, engine->eyeLineIntensity)) {
@@ -218,6 +220,7 @@ int32_t QFM_EyeLash(MakeupEngine* engine, const Offscreen* image) {
   if (!engine->bEyePts) return kMakeupNoPoints;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   const MakeupModel upper = engine->upperLashModel, lower = engine->lowerLashModel;
   if (const int32_t result =
           qfmUpperEyeLash(engine->hMem, &interior, engine->leftEyePts, engine->rightEyePts, &upper,

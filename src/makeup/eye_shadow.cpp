@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/resize/resize.h"
 #include "makeup/job_pools.h"
 
@@ -444,6 +445,7 @@ int32_t QFM_EyeShadow(MakeupEngine* engine, const Offscreen* image) {
   }
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   if (const int32_t result = QFM_GetEyeMask(engine, nullptr, nullptr)) return result;
   for (const MakeupModel* model : {&shadow, &sparkle, &glitter}) {
     if (const int32_t result = qfmDefaultModelLoad(engine->hMem, model)) return result;

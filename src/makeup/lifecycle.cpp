@@ -4,6 +4,7 @@
 
 #include "base/buffer.h"
 #include "base/draw/draw.h"
+#include "base/image/formats.h"
 #include "base/version.h"
 #include "makeup/internal.h"
 
@@ -182,12 +183,14 @@ void QFM_UnInitialEngine(MakeupEngine* engine) {
 
 int32_t QFM_SetInputImage(MakeupEngine* engine, const Offscreen* image) {
   if (!engine || !image) return kErrInvalidParam;
+  Offscreen interior;
+  if (!interior_record_fits(*QFM_TransToInteriorImgFmt(&interior, image))) return kErrInvalidParam;
   if (!engine->pImage) {
     engine->pImage = static_cast<Offscreen*>(MMemAlloc(engine->hMem, sizeof(Offscreen)));
     if (!engine->pImage) return kErrOutOfMemory;
     *engine->pImage = {};
   }
-  QFM_TransToInteriorImgFmt(engine->pImage, image);
+  *engine->pImage = interior;
   release_eye_data(*engine);
   release_eye_cache(*engine);
   release_iris_masks(*engine);
@@ -199,7 +202,7 @@ int32_t QFM_SetFaceMask(MakeupEngine* engine, const Offscreen* mask) {
   if (!engine || !mask) return kErrInvalidParam;
   if (mask->format != kMakeupGray) return kErrUnsupportedFormat;
   const bool empty = mask->width <= 0 || mask->height <= 0;
-  if (!empty && !mask->ppu8Plane[0]) return kErrInvalidParam;
+  if (!empty && (!mask->ppu8Plane[0] || mask->pi32Pitch[0] < mask->width)) return kErrInvalidParam;
   qfmMaskRelease(engine->hMem, &engine->faceMask);
   engine->faceMask = {};
   // An empty mask leaves the context without one, which the effects skip.
@@ -232,6 +235,7 @@ int32_t QFM_DrawRect(const Offscreen* image, const Rect* rect, int32_t thickness
   if (!image || !rect) return kErrInvalidParam;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   qfmDrawRectInImage(&interior, rect, colour, thickness);
   return kOk;
 }

@@ -11,6 +11,7 @@
 
 #include "base/buffer.h"
 #include "base/colour/colour.h"
+#include "base/image/formats.h"
 #include "base/maths/maths.h"
 #include "makeup/lip.h"
 
@@ -360,6 +361,7 @@ int32_t QFM_LipStick(MakeupEngine* engine, const Offscreen* image) {
   }
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   AreaMask lips{};
   if (const int32_t result = QFM_GetLipMask(engine, &lips)) return result;
   if (!lips.data) return kOk;
@@ -381,6 +383,7 @@ int32_t QFM_LipTattoos(MakeupEngine* engine, const Offscreen* image) {
   if (engine->tattooIntensity < 1) return kOk;
   Offscreen interior;
   QFM_TransToInteriorImgFmt(&interior, image);
+  if (!interior_record_fits(interior)) return kErrInvalidParam;
   const MakeupModel templ = engine->tattooModel;
   AreaMask lips{};
   if (const int32_t result = QFM_GetLipMask(engine, &lips)) return result;

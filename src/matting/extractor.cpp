@@ -152,6 +152,7 @@ int32_t QSE_Image_AllSkinExtract(SkinExtractor* extractor, const Offscreen* imag
                                  MattingMask* mask) {
   if (!extractor || !image || !mask) return kSkinExtractNull;
   if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!matting_image_fits(*image)) return kSkinExtractInvalid;
   int32_t result = prepare_mask(*extractor, *image, *mask);
   if (result != kOk) return result;
   fill_plane(ByteView{mask->data, mask->pitch, mask->height, mask->pitch}, 0);

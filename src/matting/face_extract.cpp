@@ -202,7 +202,7 @@ int32_t QSE_GetZoomScale(const Rect* crop, int32_t face_size, int32_t roll, floa
 int32_t QSE_CropZoomImage(MemHandle memory, const Offscreen* image, float factor, const Rect* crop,
                           Offscreen* out) {
   if (!image || !crop || !out) return kSkinExtractNull;
-  if (factor == 0) return kSkinExtractInvalid;
+  if (factor == 0 || !matting_image_fits(*image)) return kSkinExtractInvalid;
   switch (image->format) {
     case kMattingBgr:
     case kMattingYuv:
@@ -246,6 +246,7 @@ int32_t QSE_Image_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
   if (!extractor || !image || !faces || !mask || !faces->rects) return kSkinExtractNull;
   if (faces->count == 0) return kSkinExtractNoFaces;
   if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!matting_image_fits(*image)) return kSkinExtractInvalid;
   const MemHandle memory = extractor->memory;
   bool made = false;
   if (mask->data) {

@@ -52,6 +52,10 @@ void free_records(MemHandle memory, T*& records) {
 
 extern "C" {
 
+// Whether an image under a matting code can be right: every plane of its format there, and no pitch
+// narrower than a row of its plane. An unknown code, or a side below 1, passes.
+bool matting_image_fits(const Offscreen& image);
+
 int32_t qfvideomskd_ImgCreate(MemHandle memory, Offscreen* image, uint32_t format, int32_t width,
                               int32_t height);
 void qfvideomskd_ImgRelease(MemHandle memory, Offscreen* image);

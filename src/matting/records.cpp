@@ -45,6 +45,21 @@ MattingLayout layout_of(uint32_t format, int32_t width, int32_t height) {
   }
 }
 
+}  // namespace
+
+bool matting_image_fits(const Offscreen& image) {
+  if (image.width < 1 || image.height < 1) return true;
+  const MattingLayout layout = layout_of(image.format, image.width, image.height);
+  for (int plane = 0; plane < layout.plane_count; ++plane) {
+    if (!image.ppu8Plane[plane] || image.pi32Pitch[plane] < layout.planes[plane].row_bytes) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
 // Null for a size of 0 or less, as for one that does not fit 31 bits.
 uint8_t* allocate_bytes(MemHandle memory, int64_t bytes) {
   if (bytes <= 0 || bytes > std::numeric_limits<int32_t>::max()) return nullptr;

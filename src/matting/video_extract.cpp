@@ -484,6 +484,7 @@ int32_t QSE_Video_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
   }
   if (!image || !faces->rects || !mask) return kSkinExtractNull;
   if (!is_extractor_format(image->format)) return kSkinExtractUnsupportedFormat;
+  if (!matting_image_fits(*image)) return kSkinExtractInvalid;
   if (faces->count > kSkinExtractSlots) return kSkinExtractTooManyFaces;
   Offscreen reduced{};
   SkinFaceInfo small{}, in_mask{};
@@ -497,7 +498,8 @@ int32_t QSE_Video_SkinExtract(SkinExtractor* extractor, const Offscreen* image,
 int32_t QSE_Video_SkinExtractFaces(MemHandle memory, SkinExtractor* extractor,
                                    const SkinFaceInfo* faces, const Offscreen* reduced,
                                    int32_t first, int32_t last, UtilityMask** masks) {
-  if (!extractor || !faces || !reduced || !masks || reduced->width == 0 || reduced->height == 0) {
+  if (!extractor || !faces || !reduced || !masks || reduced->width == 0 || reduced->height == 0 ||
+      !matting_image_fits(*reduced)) {
     return kSkinExtractInvalid;
   }
   if (first < 0 || last >= std::min(faces->count, kSkinExtractSlots) || !faces->rects) {

@@ -88,7 +88,9 @@ Asset* asset_open(AssetManager* manager, const char* name) {
   path[directory_length] = '/';
   std::memcpy(path + directory_length + 1, name, name_length + 1);
 
-  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO or a device cannot hold the caller: anything but a
+  // regular file is no asset. A regular file reads the same either way.
+  const int file = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file < 0) return nullptr;
   struct stat status;
   Asset* asset = nullptr;

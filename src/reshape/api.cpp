@@ -4,6 +4,7 @@
 
 #include "base/buffer.h"
 #include "base/geometry.h"
+#include "base/image/formats.h"
 #include "base/version.h"
 #include "quarnel/memory.h"
 #include "reshape/records.h"
@@ -197,6 +198,9 @@ int32_t OZM_DoTransform(void* pointer, const Offscreen* work, const Offscreen* d
     return kResultInvalidParam;
   }
   if (rect->width() != work->width || rect->height() != work->height) return kResultInvalidParam;
+  if (!host_record_fits(*work) || (destination != nullptr && !host_record_fits(*destination))) {
+    return kResultInvalidParam;
+  }
   ReshapingHandle& handle = *handle_of(pointer);
   const int32_t type = handle.type;
   if (type >= kReshapeSmileDefine && type <= kReshapeNoseHighlight) {
@@ -231,6 +235,11 @@ int32_t OZM_Transform(void* pointer, const Offscreen* image, const ReshapingFace
   const bool separate = handle.type == kReshapeSmileDefine || handle.type == kReshapeCheekLift ||
                         !is_reshape_yuv(format);
   if (destination != nullptr && !same_frame(*image, *destination)) return kResultInvalidParam;
+  // Only the layouts that the warps read are read, the whole image first when it is copied.
+  if (is_reshape_yuv(format) &&
+      (!host_record_fits(*image) || (destination != nullptr && !host_record_fits(*destination)))) {
+    return kResultInvalidParam;
+  }
   Offscreen target = destination != nullptr ? *destination : *image;
   if (!separate && destination != nullptr) copy_whole(*image, target);
   const int32_t per_face = faces->face_count > 0 ? faces->total_point_count / faces->face_count : 0;

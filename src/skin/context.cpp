@@ -138,7 +138,7 @@ int32_t QPL_ResetFacesInImage(SkinEngine* engine, const SkinImage* image, const 
 int32_t QPL_SkinMaskSet(SkinEngine* engine, const SkinMask* mask) {
   if (engine == nullptr) return kErrInvalidParam;
   if (mask == nullptr) return kOk;
-  if (mask->width <= 0 || mask->height <= 0 || mask->data == nullptr ||
+  if (mask->width <= 0 || mask->height <= 0 || mask->data == nullptr || mask->pitch < mask->width ||
       engine->image.width / mask->width == 0) {
     return kErrInvalidParam;
   }
@@ -209,6 +209,7 @@ int32_t QPL_Cpy(const SkinImage* source, SkinImage* destination) {
   if (source == nullptr || destination == nullptr) return kErrInvalidParam;
   const SkinImage from = translated(*source);
   const SkinImage to = translated(*destination);
+  if (!skin_record_fits(from) || !skin_record_fits(to)) return kErrInvalidParam;
   return PL31ImgCpy(&from, &to);
 }
 
@@ -216,6 +217,7 @@ int32_t QPL_ImgFmtTrans(const SkinImage* source, SkinImage* destination) {
   if (source == nullptr || destination == nullptr) return kErrInvalidParam;
   const SkinImage from = translated(*source);
   const SkinImage to = translated(*destination);
+  if (!skin_record_fits(from) || !skin_record_fits(to)) return kErrInvalidParam;
   return PL31ImgFmtTrans(&from, &to);
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/landmark_slots.h"
 #include "base/memory/memory_names.h"
 #include "skin/arrays.h"
@@ -260,6 +261,7 @@ int32_t QPL_SkinMaskDetect(SkinEngine* engine, void* extra, const SkinImage* giv
   }
   SkinImage image = engine->image;
   if (given != nullptr) QPL_TransToInteriorImgFmt(&image, given);
+  if (!skin_record_fits(image)) return kErrInvalidParam;
   if (extra != nullptr) engine->extra = extra;
   if (engine->mask.data != nullptr) {
     fill_out(engine->mask, out);

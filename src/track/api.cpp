@@ -1,6 +1,7 @@
 // The tracker's outer layer over the host's offscreen image, its setters and its version.
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "base/version.h"
 #include "track/steps.h"
 
@@ -80,7 +81,7 @@ int32_t QFT_FaceFeatureDetect(MemHandle memory, FaceTracker* tracker, const Offs
                               TrackerResult* result, int32_t orient_hint,
                               TrackerEarlyResultCallback early_result, void* early_result_user,
                               TrackerAbortCallback abort, void* abort_user) {
-  if (!image) return kResultInvalidParam;
+  if (!image || !host_record_fits(*image)) return kResultInvalidParam;
   const TrackerImage descriptor = descriptor_of_offscreen(*image);
   return QMFPQF_FaceFeatureDetect(memory, tracker, &descriptor, result, orient_hint, early_result,
                                   early_result_user, abort, abort_user);
@@ -90,7 +91,7 @@ int32_t QFT_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker, cons
                                     TrackerResult* result, TrackerEarlyResultCallback early_result,
                                     void* early_result_user, TrackerAbortCallback abort,
                                     void* abort_user) {
-  if (!image) {
+  if (!image || !host_record_fits(*image)) {
     if (result) result->count = 0;
     return kResultInvalidParam;
   }

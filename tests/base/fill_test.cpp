@@ -55,6 +55,15 @@ TEST(MaskFill, LimitedFillWritesTheDestination) {
   EXPECT_EQ(qfmMaskFillBySeedEx(nullptr, &from, &to, &box, &in, 0, 0, nullptr, 1, nullptr, 7), 8);
   EXPECT_EQ(out.rows(), (Rows{{7, 7, 7, 7}, {7, 7, 0, 7}, {0, 7, 0, 0}}));
   EXPECT_EQ(box, (Rect{0, 0, 3, 2}));
+  // A seed outside the mask, as landmarks anywhere give, fills nothing and reads nothing.
+  for (const Point seed : {Point{-1, 0}, Point{4, 1}, Point{0, 3}, Point{200, -90}}) {
+    EXPECT_EQ(
+        qfmMaskFillBySeedEx(nullptr, &from, &to, &box, &in, seed.x, seed.y, nullptr, 1, nullptr, 9),
+        0);
+    EXPECT_EQ(box, (Rect{seed.x, seed.y, seed.x, seed.y}));
+  }
+  EXPECT_EQ(out.rows(), (Rows{{7, 7, 7, 7}, {7, 7, 0, 7}, {0, 7, 0, 0}}));
+  EXPECT_TRUE(source.padding_intact() && out.padding_intact());
 }
 
 TEST(MaskFill, ScanLineFillOfAFullRectangle) {

@@ -113,3 +113,59 @@ TEST(Image, ReportsWhatItCannotDo) {
 
 }  // namespace
 }  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// A record fits its layout when every plane the layout reads is there and no pitch is narrower
+// than the whole pixels of a row; Frame's records fit by construction, and each case breaks one.
+TEST(Image, ARecordThatCannotHoldItsLayoutDoesNotFit) {
+  for (const Layout layout : kColourLayouts) {
+    SCOPED_TRACE(static_cast<int>(layout));
+    for (const int width : {15, 16}) {
+      const Frame frame(layout, width, 6);
+      const ImageView whole = frame.view();
+      EXPECT_TRUE(planes_fit(whole));
+      const int planes = describe(layout).plane_count;
+      for (int plane = 0; plane < planes; ++plane) {
+        ImageView missing = whole;
+        missing.plane[plane] = nullptr;
+        EXPECT_FALSE(planes_fit(missing)) << "plane " << plane;
+        ImageView narrow = whole;
+        narrow.pitch[plane] = describe(layout).row_bytes(plane, width - 8);
+        EXPECT_FALSE(planes_fit(narrow)) << "plane " << plane;
+      }
+      // Planes past the layout's are not looked at.
+      ImageView extra = whole;
+      for (int plane = planes; plane < 4; ++plane) extra.plane[plane] = nullptr;
+      EXPECT_TRUE(planes_fit(extra));
+    }
+  }
+  // A packed record under a label of more bytes a pixel, or of more planes, as a relabelled
+  // buffer gives.
+  const Frame nv21(Layout::kNv21, 16, 8);
+  Offscreen host = nv21.host();
+  for (const uint32_t code : {kFormatBgr, kFormatYuyv, kFormatI444, kFormatI420}) {
+    host.format = code;
+    EXPECT_FALSE(host_record_fits(host)) << code;
+  }
+  host.format = kFormatGray;
+  EXPECT_TRUE(host_record_fits(host));
+  host.format = 0x12345;  // Names no layout: left to the entry's other checks.
+  EXPECT_TRUE(host_record_fits(host));
+  SkinImage single = nv21.skin();
+  single.plane[1] = nullptr;  // The single-buffer form spreads its planes from the first.
+  EXPECT_TRUE(skin_record_fits(single));
+  // A luma reader needs the first plane alone.
+  Offscreen luma = nv21.host();
+  luma.ppu8Plane[1] = nullptr;
+  EXPECT_FALSE(host_record_fits(luma));
+  EXPECT_TRUE(host_luma_fits(luma));
+  luma.pi32Pitch[0] = 15;
+  EXPECT_FALSE(host_luma_fits(luma));
+  // Sides below 1 are for the entry's own checks.
+  EXPECT_TRUE(planes_fit(ImageView{Layout::kNv21, 0, 8}));
+}
+
+}  // namespace
+}  // namespace quarnel

@@ -57,6 +57,35 @@ TEST(Detector, AspectBeyondSevenLeavesTheResultAndOddSizesBecomeEven) {
   QFD_UninitialFaceEngine(nullptr, handle);
 }
 
+// A record that cannot be true to its buffer is refused before a pixel is read; the chroma counts
+// too, for the skin labels.
+TEST(Detector, RefusesARecordThatCannotHoldItsFormat) {
+  QFD_HANDLE handle = nullptr;
+  ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 10, 16, 4), 0);
+  const Frame frame(astronaut().photo);
+  const auto detect = [&](Offscreen image) {
+    Faces faces;
+    const int32_t result =
+        QFD_StillImageFaceDetection(nullptr, handle, &image, &faces.result, nullptr, nullptr);
+    return std::pair{result, faces.result.count};
+  };
+  EXPECT_EQ(detect(frame.host()), std::pair(0, 1));
+  Offscreen luma_only = frame.host();
+  luma_only.ppu8Plane[1] = nullptr;
+  EXPECT_EQ(detect(luma_only), std::pair(2, 0));
+  for (const uint32_t code : {kFormatBgr, kFormatYuyv}) {
+    Offscreen relabelled = frame.host();
+    relabelled.format = code;
+    EXPECT_EQ(detect(relabelled), std::pair(2, 0)) << code;
+  }
+  for (const int plane : {0, 1}) {
+    Offscreen narrow = frame.host();
+    narrow.pi32Pitch[plane] = narrow.width - 2;
+    EXPECT_EQ(detect(narrow), std::pair(2, 0)) << plane;
+  }
+  QFD_UninitialFaceEngine(nullptr, handle);
+}
+
 TEST(Detector, RectanglesCodesAndConfidence) {
   Rect out{};
   ResizeRectangle(&out, 10, 20, 29, 59, 1.0f);

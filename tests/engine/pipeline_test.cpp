@@ -8,6 +8,7 @@
 #include "engine/key_points.h"
 #include "engine/pipeline.h"
 #include "quarnel/reshape.h"
+#include "support/lying_records.h"
 
 namespace quarnel {
 namespace {
@@ -87,6 +88,33 @@ TEST_F(ProcessTest, ChecksItsArguments) {
   EXPECT_TRUE(CaughtLog::has("Error: QNV_Process=-101!!!\n"));
   // In place, any format goes.
   EXPECT_EQ(process(yvyu, yvyu), kOk);
+}
+
+// Records that cannot be true to their buffers are refused by every call that takes an image,
+// before a pixel is read: the frame stays as it was, and the true record still goes.
+TEST_F(ProcessTest, RefusesRecordsThatCannotHoldTheirFormat) {
+  prepare(astronaut());
+  enable_all();
+  const Frame original = frame_;
+  const Offscreen image = frame_.host();
+  for (const Offscreen& lying : lying_host_records(image)) {
+    SCOPED_TRACE(testing::Message() << lying.format << ", pitch " << lying.pi32Pitch[0]);
+    EXPECT_EQ(QNV_Process(engine_, &lying, &param_, nullptr, &lying, nullptr, nullptr),
+              kErrInvalidParam);
+    EXPECT_EQ(QNV_Process(engine_, &image, &param_, nullptr, &lying, nullptr, nullptr),
+              lying.format == image.format ? kErrInvalidParam : kErrSizeMismatch);
+    FaceList faces{};
+    EXPECT_EQ(QNV_FaceDetect(engine_, &lying, kModeHostStill, 16, &faces), kErrInvalidParam);
+    EXPECT_EQ(
+        QNV_ResetFaceInImage(engine_, &lying, nullptr, nullptr, nullptr, nullptr, kModeHostStill),
+        kErrInvalidParam);
+    EXPECT_EQ(QNV_UpdateFaceInfo(engine_, &lying, nullptr, nullptr, nullptr, nullptr, nullptr),
+              kErrInvalidParam);
+    QNV_DrawFeaturePoints(engine_, &lying, 1);
+  }
+  EXPECT_EQ(frame_, original);
+  EXPECT_EQ(QNV_Process(engine_, &image, &param_, nullptr, &image, nullptr, nullptr), kOk);
+  EXPECT_NE(frame_, original);
 }
 
 // A separate destination gets the source's pixels whatever the two pitches, and nothing more

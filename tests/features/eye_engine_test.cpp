@@ -123,6 +123,9 @@ TEST_F(EyeEngineTest, RefusesBadArguments) {
   rect.right = 120;
   image_.format = kFormatNv21;
   EXPECT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kResultInvalidParam);
+  // The gray buffer's pitch is narrower than a row of BGR.
+  image_.format = kFormatBgr;
+  EXPECT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kResultInvalidParam);
   EXPECT_EQ(result.faces, nullptr);
   EXPECT_EQ(QS_STOLVO_UnInitialEngine(nullptr), kResultInvalidParam);
   EXPECT_EQ(QS_STOLVO_InitialEngine(nullptr, nullptr), kResultInvalidParam);
@@ -133,8 +136,9 @@ TEST_F(EyeEngineTest, FlatOrUnreadFacesFallBackToTheBandOrigin) {
   int32_t orientations[2] = {1, 7};
   EyeFaceList faces = {rects, orientations, 2};
   EyeResult result{};
+  std::vector<uint8_t> flat_bgr(200 * 3 * 160, 150);
   for (uint32_t format : {kFormatGray, kFormatBgr}) {
-    image_.format = format;
+    if (format == kFormatBgr) image_ = {kFormatBgr, 200, 160, {flat_bgr.data()}, {600}};
     ASSERT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kOk);
     EXPECT_EQ(result.face_count, 2);
     EXPECT_EQ(result.found_count, 2);

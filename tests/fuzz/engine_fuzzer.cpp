@@ -32,7 +32,7 @@ void set_level(ParamBlock& block, LevelFeature ParamBlock::*feature, int32_t lev
 
 void run(const uint8_t* data, size_t size) {
   const Header header(data, size);
-  const int width = header.side(0, 400), height = header.side(2, 400);
+  const int width = header.side(0, fuzz::kLongestSide), height = header.side(2, fuzz::kLongestSide);
   const Layout layout = header.pick(4, kLayouts);
   const int padding = header.byte(5) % 16;
   const uint32_t mode = header.pick(6, kModes);
@@ -111,7 +111,8 @@ void run(const uint8_t* data, size_t size) {
     range = &subset;
   }
   QNV_Process(engine, &image, &block, range, &image, nullptr, nullptr);
-  if (header.byte(30) % 3 == 2) QNV_Process(engine, &image, nullptr, nullptr, &image, nullptr, 0);
+  if (header.byte(30) % 3 == 2)
+    QNV_Process(engine, &image, nullptr, nullptr, &image, nullptr, nullptr);
 
   AreaMask mask{};
   QNV_GetSkinMask(engine, header.byte(31) % 3 - 1, &mask);

@@ -20,7 +20,23 @@ namespace quarnel::fuzz {
 inline constexpr size_t kSettingsBytes = 32;
 inline constexpr size_t kFaceSlotBytes = 8;
 inline constexpr size_t kHeaderBytes = kSettingsBytes + 32 * kFaceSlotBytes;
-inline constexpr int kSeedSide = 128;
+inline constexpr int kSeedSide = 48;
+// The longest side that a header chooses. Small photos keep the fuzzers fast.
+inline constexpr int32_t kLongestSide = 128;
+
+// The sample portrait close up: the centre side x side of the framed portrait whose face is 8/9 of
+// that side wide. Every effect still finds and changes the face on a photo of 48 pixels.
+inline Portrait close_portrait(int width, int height) {
+  const int frame = std::max(width, height) * 8 / 3;
+  const Portrait framed = framed_portrait(frame, frame);
+  const int left = (frame - width) / 2, top = (frame - height) / 2;
+  const Mapping crop{1, 0, -static_cast<double>(left), 0, 1, -static_cast<double>(top)};
+  Portrait close{Photo(width, height), framed.face.mapped(crop)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) close.photo.at(x, y) = framed.photo.at(x + left, y + top);
+  }
+  return close;
+}
 
 class Header {
  public:
@@ -67,7 +83,7 @@ inline Photo photo_from(std::span<const uint8_t> bytes, int width, int height) {
 
 // The seed portrait's face.
 inline const FaceLabel& seed_face() {
-  static const FaceLabel face = framed_portrait(kSeedSide, kSeedSide).face;
+  static const FaceLabel face = close_portrait(kSeedSide, kSeedSide).face;
   return face;
 }
 
@@ -93,7 +109,7 @@ inline std::array<Point, kLandmarkCount> landmarks_in(const Rect& box, int jitte
   return points;
 }
 
-// A face from its slot: {kind, dx, dy, grow, width low, width high, roll, jitter}. Kinds below
+// A face from its slot: {kind, dx, dy, grow, width / 8, width % 8, roll, jitter}. Kinds below
 // 160 move and scale the seed's face a little, others give any rectangle.
 struct FaceSlot {
   Rect rect;
@@ -113,7 +129,9 @@ inline FaceSlot face_slot(const Header& header, int face) {
             seed.bottom + dy + grow};
   } else {
     const int32_t left = signed_at(1) * 8, top = signed_at(2) * 8;
-    const int32_t width = static_cast<int16_t>(slot[4] | slot[5] << 8);
+    // Within about a thousand pixels, as the other sides: a face's work grows with its size, and
+    // faces tens of thousands of pixels wide took minutes an input without reaching anything new.
+    const int32_t width = signed_at(4) * 8 + (slot[5] & 7);
     rect = {left, top, left + width, top + signed_at(3) * 8};
   }
   // Rolls in steps of 30 degrees, and now and then one that is not.

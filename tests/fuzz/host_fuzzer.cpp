@@ -20,7 +20,7 @@ namespace quarnel {
 namespace {
 
 // Large photos take their turn in the ordinary tests; small ones let the fuzzer go fast.
-constexpr int kLongestSide = 320;
+constexpr int kLongestSide = 128;
 
 // Asset directories with the repository's default style and with the style that enables every
 // feature; the first lets the fuzzer go faster, the second reaches every step.

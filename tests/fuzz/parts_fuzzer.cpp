@@ -4,6 +4,7 @@
 // each reshaping type over all faces.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "common/frame.h"
@@ -24,6 +25,24 @@ constexpr Layout kLayouts[] = {Layout::kNv21, Layout::kYuyv,   Layout::kNv12,   
 constexpr uint32_t kSkinFlags[] = {kSkinWholeImage | kSkinMaskFromExtractor, 0, kSkinWholeImage,
                                    kSkinOwnExtractor | kSkinMaskFromExtractor, kSkinOwnExtractor};
 constexpr int32_t kCounts[] = {95, 16, 4, 24, 0, 95, 7};
+
+// The layout that each code of the skin engine's own enum names; 11 is passed on untranslated and
+// names none.
+constexpr Layout kSkinEnumLayouts[] = {
+    Layout::kGray, Layout::kY1vy0u, Layout::kYuyv, Layout::kNv12, Layout::kNv21, Layout::kI420,
+    Layout::kI422, Layout::kYyuv,   Layout::kUyvy, Layout::kNv16, Layout::kI444, Layout::kUnknown,
+    Layout::kYuv,  Layout::kY8u4v4, Layout::kBgr,  Layout::kRgb};
+
+// A record under another code than the frame's own. A record must be true to its buffer, for no
+// call can tell a plane's length: where the code names a layout, the record is of a copy of the
+// photo in that layout, kept in `copy`; a code that names none goes on the frame's own record.
+template <typename Record>
+Record relabelled(const Frame& frame, std::optional<Frame>& copy, Layout layout, int padding,
+                  Record (Frame::*record)() const) {
+  if (layout == Layout::kUnknown) return (frame.*record)();
+  copy.emplace(frame.to_photo(), layout, padding);
+  return ((*copy).*record)();
+}
 
 struct Faces {
   std::vector<Rect> rects;
@@ -53,8 +72,13 @@ void skin_effects(const Header& header, Frame& frame, Faces& faces) {
   SkinEngine* engine = nullptr;
   const int32_t created = QPL_Init(nullptr, header.pick(16, kSkinFlags), &engine);
   if (!engine) return;
+  std::optional<Frame> copy;
   SkinImage image = frame.skin();
-  if (header.byte(17) >= 250) image.format = header.byte(17) - 240;
+  if (header.byte(17) >= 250) {
+    const uint32_t code = header.byte(17) - 240;
+    image = relabelled(frame, copy, kSkinEnumLayouts[code], header.byte(5) % 16, &Frame::skin);
+    image.format = code;
+  }
   const SkinFaces list{faces.rects.data(), faces.rolls.data(),
                        header.byte(18) & 1 ? nullptr : faces.outlines.data(),
                        static_cast<int32_t>(faces.rects.size()), nullptr};
@@ -93,6 +117,9 @@ void skin_effects(const Header& header, Frame& frame, Faces& faces) {
   QPL_UnInit(engine);
 }
 
+// A clone code that names no layout.
+constexpr uint32_t kCloneNoLayout = 3;
+
 // The clone's name for each layout that it reads.
 uint32_t clone_format(Layout layout) {
   switch (layout) {
@@ -121,14 +148,31 @@ uint32_t clone_format(Layout layout) {
     case Layout::kNv21:
       return kCloneNv21;
     default:
-      return 3;
+      return kCloneNoLayout;
   }
 }
 
-// A piece of the photo cloned back into it at another place, through a round mask.
-void clone(const Header& header, Frame& frame) {
+// The layout that a clone code names, or none.
+Layout layout_of_clone(uint32_t code) {
+  for (const Layout layout : kLayouts) {
+    if (code != kCloneNoLayout && clone_format(layout) == code) return layout;
+  }
+  return Layout::kUnknown;
+}
+
+// A piece of the photo cloned back into it at another place, through a round mask. Under another
+// clone code than the frame's, image and piece are copies in that code's layout.
+void clone(const Header& header, Frame& own_frame) {
   CloneEngine* engine = nullptr;
   if (QMRX_Create(nullptr, header.byte(18) % 3, &engine) != kOk) return;
+  const uint32_t format =
+      header.byte(23) >= 250 ? header.byte(23) - 240 : clone_format(own_frame.view().layout);
+  const Layout layout = layout_of_clone(format);
+  std::optional<Frame> copy;
+  if (layout != Layout::kUnknown && layout != own_frame.view().layout) {
+    copy.emplace(own_frame.to_photo(), layout, header.byte(5) % 16);
+  }
+  Frame& frame = copy ? *copy : own_frame;
   const Photo photo = frame.to_photo();
   const int side = std::min({header.byte(20) % 48 + 1, photo.width, photo.height});
   Photo corner(side, side);
@@ -145,8 +189,6 @@ void clone(const Header& header, Frame& frame) {
     }
   }
   SkinImage image = frame.skin(), piece_image = piece.skin(), mask_image = mask.skin();
-  const uint32_t format =
-      header.byte(23) >= 250 ? header.byte(23) - 240 : clone_format(frame.view().layout);
   image.format = piece_image.format = format;
   mask_image.format = kCloneGray;
   QMRX_SetImgTemplate(engine, &piece_image);
@@ -158,8 +200,13 @@ void clone(const Header& header, Frame& frame) {
 }
 
 void reshape(const Header& header, Frame& frame, Faces& faces, int32_t landmark_count) {
+  std::optional<Frame> copy;
   Offscreen image = frame.host();
-  if (header.byte(17) >= 250) image.format = header.word(18);
+  if (header.byte(17) >= 250) {
+    const uint32_t code = header.word(18);
+    image = relabelled(frame, copy, layout_of_host(code), header.byte(5) % 16, &Frame::host);
+    image.format = code;
+  }
   std::vector<Point> points;
   for (const auto& face : faces.points) points.insert(points.end(), face.begin(), face.end());
   if (landmark_count != kLandmarkCount) {
@@ -186,7 +233,7 @@ void reshape(const Header& header, Frame& frame, Faces& faces, int32_t landmark_
 
 void run(const uint8_t* data, size_t size) {
   const Header header(data, size);
-  const int width = header.side(0, 400), height = header.side(2, 400);
+  const int width = header.side(0, fuzz::kLongestSide), height = header.side(2, fuzz::kLongestSide);
   const Layout layout = header.pick(4, kLayouts);
   Frame frame(fuzz::photo_from(fuzz::pixels_of(data, size), width, height), layout,
               header.byte(5) % 16);

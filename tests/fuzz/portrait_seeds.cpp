@@ -48,7 +48,7 @@ std::vector<uint8_t> host_seed(const Photo& photo, int effect, uint8_t flags = 0
 std::vector<uint8_t> engine_seed(std::initializer_list<std::pair<int, uint8_t>> settings) {
   std::vector<uint8_t> bytes(fuzz::kHeaderBytes, 0);
   for (const auto& [offset, value] : settings) bytes[offset] = value;
-  append_pixels(bytes, framed_portrait(fuzz::kSeedSide, fuzz::kSeedSide).photo);
+  append_pixels(bytes, fuzz::close_portrait(fuzz::kSeedSide, fuzz::kSeedSide).photo);
   return bytes;
 }
 
@@ -63,16 +63,12 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path root = argv[1];
   bool written = true;
-  const Photo host_photo = framed_portrait(160, 160).photo;
+  const Photo host_photo = fuzz::close_portrait(fuzz::kSeedSide, fuzz::kSeedSide).photo;
   for (int effect = 1; effect <= 5; ++effect) {
     written &= write(root / "host_fuzzer" / ("portrait-" + std::to_string(effect)),
                      host_seed(host_photo, effect));
   }
-  Photo odd(161, 121);
-  for (int y = 0; y < odd.height; ++y) {
-    for (int x = 0; x < odd.width; ++x) odd.at(x, y) = host_photo.at(x % 160, y + 20);
-  }
-  written &= write(root / "host_fuzzer/odd", host_seed(odd, 4));
+  written &= write(root / "host_fuzzer/odd", host_seed(fuzz::close_portrait(49, 41).photo, 4));
   written &= write(root / "host_fuzzer/full-style", host_seed(host_photo, 1, 8));
   // Settings: 4 layout, 6 mode or parts, 7 face count, 8 landmark kind.
   const std::vector<std::vector<uint8_t>> seeds = {engine_seed({}),

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <vector>
 
 #include "fake_jni.h"
@@ -103,6 +108,9 @@ TEST_F(Natives, InitialisationReadsTheStyleFromTheAssetDirectory) {
   std::filesystem::create_directory(directory / "visage_fx/style.cng");
   EXPECT_TRUE(init(jni_.string(directory.string())));  // Not a file: no style.
   std::filesystem::remove(directory / "visage_fx/style.cng");
+  std::filesystem::create_symlink("/dev/zero", directory / "visage_fx/style.cng");
+  EXPECT_TRUE(init(jni_.string(directory.string())));  // A device: no style.
+  std::filesystem::remove(directory / "visage_fx/style.cng");
 
   std::ofstream(directory / "visage_fx/style.cng", std::ios::binary) << "\x01\x02";
   EXPECT_FALSE(init(jni_.string(directory.string())));
@@ -111,6 +119,30 @@ TEST_F(Natives, InitialisationReadsTheStyleFromTheAssetDirectory) {
   const jintArray result = nivaro(jni_, jni_.int_array(pixels), 8, 6, kSoften);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(as_unsigned(jni_.values(result)), oracle::round_trip(as_unsigned(pixels), 8, 6));
+  std::filesystem::remove_all(directory);
+}
+
+// A FIFO in the style's place is no style either, and must not hold the caller until something
+// writes to it. Should the call wait all the same, a writer opens and closes the FIFO to set it
+// free, and the case fails instead of hanging.
+TEST_F(Natives, AFifoForTheStyleIsAMissingAssetAndDoesNotBlock) {
+  const auto directory = std::filesystem::path(testing::TempDir()) / "quarnel_fifo_assets";
+  const auto style = directory / "visage_fx/style.cng";
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(style.parent_path());
+  ASSERT_EQ(mkfifo(style.c_str(), 0600), 0);
+  std::future<jboolean> started = std::async(std::launch::async, [&] {
+    return Java_com_ovik_gallery_filtershow_filters_Quarnel_InitQuarnel(
+        jni_.env(), nullptr, jni_.string(directory.string()));
+  });
+  const bool finished = started.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!finished) {
+    const int writer = open(style.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+  }
+  const jboolean result = started.get();
+  EXPECT_TRUE(finished) << "InitQuarnel waited on the FIFO";
+  EXPECT_TRUE(result);
   std::filesystem::remove_all(directory);
 }
 

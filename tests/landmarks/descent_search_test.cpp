@@ -78,6 +78,16 @@ TEST(DescentSearch, AnswersAndLeavesTheOutputAsItsResultSays) {
   EXPECT_EQ(sdm_tracking(nullptr, instance, &rgb565, 100, 100, 200, 200, 1, 0, points.data()),
             kSdmBadImage);
   EXPECT_EQ(points[4], (Point{7, 7}));
+  // Nor does a pitch narrower than a row, or three bytes a pixel over a gray buffer.
+  SdmImage narrow = image;
+  narrow.pitch = image.width - 1;
+  SdmImage bgr = image;
+  bgr.format = kFormatBgr;
+  for (const SdmImage* lying : {&narrow, &bgr}) {
+    EXPECT_EQ(sdm_tracking(nullptr, instance, lying, 100, 100, 200, 200, 1, 0, points.data()),
+              kSdmBadImage);
+  }
+  EXPECT_EQ(points[4], (Point{7, 7}));
   // Points are clamped into the image: a box far left of a small photo still answers inside it.
   EXPECT_EQ(sdm_tracking(nullptr, instance, &image, -400, 100, 300, 300, 7, 0, points.data()),
             kSdmFound);

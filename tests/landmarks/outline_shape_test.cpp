@@ -243,6 +243,20 @@ TEST(OutlineWorkImage, WindowsZoomsAndRecords) {
   std::vector<uint8_t> strip(3000 * 100);
   Offscreen narrow{kFormatNv12, 100, 2000, {strip.data(), strip.data() + 200000}, {100, 100}};
   EXPECT_EQ(GVS_RotResize(nullptr, &narrow, &image, 1, 10, 900, 10, 400, &face, &rot, &crop), 0);
+  // Pitches narrower than a row cannot be true to the buffer.
+  for (const int plane : {0, 1}) {
+    Offscreen short_rows = narrow;
+    short_rows.pi32Pitch[plane] = 98;
+    EXPECT_EQ(GVS_RotResize(nullptr, &short_rows, &image, 1, 10, 900, 10, 400, &face, &rot, &crop),
+              kGvsFailed)
+        << plane;
+  }
+  Offscreen packed = source;
+  packed.pi32Pitch[0] = 1000;
+  EXPECT_EQ(GVS_RotResize(nullptr, &packed, &image, 1, 400, 300, 200, 200, &face, &rot, &crop),
+            kGvsFailed);
+  packed.pi32Pitch[0] = 0;  // Tightly packed rows.
+  EXPECT_EQ(GVS_RotResize(nullptr, &packed, &image, 1, 400, 300, 200, 200, &face, &rot, &crop), 0);
 }
 
 TEST(OutlineWorkImage, EveryLayoutGivesTheSameGray) {

@@ -1,6 +1,8 @@
 // The lip and eye effects of the full style on a real portrait, and their helpers' edge cases.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "makeup/lip.h"
 #include "makeup_fixture.h"
 
@@ -316,6 +318,77 @@ TEST(Eyes, ShadowAreaMapsATwoPointTemplateOntoEachEye) {
   EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupBadPointCount);
   model.image.format = 0;
   EXPECT_EQ(qfmEyeShadowArea(left_eye, right_eye, &model, &left, &right), kMakeupNoTemplate);
+}
+
+// Records that cannot be true to their buffers, the NV21 portrait under the code of a layout of
+// more bytes a pixel or more planes and with a pitch narrower than a row: every effect, set up to
+// paint, refuses them before it reads a pixel, as does the input image's setter.
+TEST(MakeupRecords, EveryEffectRefusesARecordThatCannotHoldItsFormat) {
+  const auto& style = full_style();
+  using Effect = std::function<int32_t(MakeupEngine*, const Offscreen*)>;
+  const std::pair<const char*, Effect> effects[] = {
+      {"lipstick",
+       [](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetLipStickIntensity(e, 80);
+         return QFM_LipStick(e, image);
+       }},
+      {"tattoo",
+       [&](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetLipTattoosIntensity(e, 60);
+         QFM_SetLipTattoosModel(e, &style.at(kTagTattoo)->model);
+         return QFM_LipTattoos(e, image);
+       }},
+      {"liner",
+       [&](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetUpperEyeLineModel(e, &style.at(kTagLiner)->model);
+         QFM_SetEyeLineIntensity(e, 80);
+         return QFM_EyeLine(e, image);
+       }},
+      {"lashes",
+       [&](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetUpperEyeLashModel(e, &style.at(kTagLash)->model);
+         QFM_SetLashIntensity(e, 80);
+         return QFM_EyeLash(e, image);
+       }},
+      {"shadow",
+       [&](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetEyeShadowModel(e, &style.at(kTagShadow)->model);
+         QFM_SetEyeShadowIntensity(e, 80);
+         return QFM_EyeShadow(e, image);
+       }},
+      {"blush",
+       [&](MakeupEngine* e, const Offscreen* image) {
+         QFM_SetBlushModel(e, &style.at(kTagBlush)->model);
+         QFM_SetBlushIntensity(e, 80);
+         const uint32_t colours[2] = {0x00FFFFFF, 0x6D80E1};
+         QFM_SetBlushMultiColor(e, colours, 2);
+         return QFM_Blush(e, image);
+       }},
+      {"eye line fix",
+       [](MakeupEngine* e, const Offscreen* image) { return QFM_AutoEyeLineFix(e, image); }},
+      {"rectangle",
+       [](MakeupEngine*, const Offscreen* image) {
+         const Rect rect{10, 10, 40, 40};
+         return QFM_DrawRect(image, &rect, 2, 0xFFFFFF);
+       }},
+      {"input image",
+       [](MakeupEngine* e, const Offscreen* image) { return QFM_SetInputImage(e, image); }},
+  };
+  for (const auto& [name, named_effect] : effects) {
+    const Effect& effect = named_effect;
+    for (const uint32_t code : {kMakeupBgr, kMakeupYuv, kMakeupYuyv, kMakeupI444, kMakeupNv21}) {
+      SCOPED_TRACE(testing::Message() << name << ", code " << code);
+      const Painted painted =
+          paint_portrait(Layout::kNv21, true, [&](MakeupEngine* e, const Offscreen* image) {
+            Offscreen lying = *image;
+            lying.format = code;
+            if (code == kMakeupNv21) lying.pi32Pitch[1] = image->width - 2;
+            return effect(e, &lying);
+          });
+      EXPECT_EQ(painted.result, kErrInvalidParam);
+      EXPECT_EQ(painted.after, painted.before);
+    }
+  }
 }
 
 }  // namespace

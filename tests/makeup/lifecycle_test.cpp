@@ -56,6 +56,8 @@ TEST(Lifecycle, FaceMaskIsCopiedByRowsAndAWrongCodeKeepsTheOldOne) {
   mask.format = kMakeupYuyv;
   EXPECT_EQ(QFM_SetFaceMask(engine.get(), &mask), kErrUnsupportedFormat);
   EXPECT_EQ(engine->faceMask.data, kept);
+  mask = {kMakeupGray, 7, 3, {pixels.data()}, {6}};  // Rows narrower than the mask.
+  EXPECT_EQ(QFM_SetFaceMask(engine.get(), &mask), kErrInvalidParam);
   Offscreen image{kMakeupNv21, 8, 8, {pixels.data(), pixels.data()}, {8, 8}};
   EXPECT_EQ(QFM_SetInputImage(engine.get(), &image), kOk);
   EXPECT_EQ(engine->faceMask.data, nullptr);

@@ -107,6 +107,14 @@ TEST(SkinExtract, RefusesWhatItCannotRead) {
     EXPECT_EQ(QSE_Image_AllSkinExtract(extractor.handle, &other, &mask),
               kSkinExtractUnsupportedFormat);
   }
+  // A pitch narrower than a row, or a plane missing, cannot be true to the buffer.
+  Offscreen narrow = photo.image;
+  narrow.pi32Pitch[0] = 14;
+  EXPECT_EQ(QSE_Image_AllSkinExtract(extractor.handle, &narrow, &mask), kSkinExtractInvalid);
+  EXPECT_EQ(QSE_Video_AllSkinExtract(extractor.handle, &narrow, &mask), kSkinExtractInvalid);
+  Offscreen relabelled = photo.image;
+  relabelled.format = kMattingNv21;
+  EXPECT_EQ(QSE_Image_AllSkinExtract(extractor.handle, &relabelled, &mask), kSkinExtractInvalid);
   EXPECT_EQ(mask.data, nullptr);
 
   // Planar 4:2:0 is accepted, then fails at the reduction with the mask prepared and clear.

@@ -123,6 +123,20 @@ TEST(FaceExtract, RefusesWhatItCannotUseAndLeavesNoMask) {
               kSkinExtractUnsupportedFormat);
   }
   image.format = kMattingNv21;
+  // Records that cannot be true to their buffers.
+  for (const int plane : {0, 1}) {
+    Offscreen narrow = image;
+    narrow.pi32Pitch[plane] = image.width - 2;
+    Offscreen missing = image;
+    missing.ppu8Plane[plane] = nullptr;
+    for (const Offscreen* lying : {&narrow, &missing}) {
+      EXPECT_EQ(QSE_Image_SkinExtract(extractor, lying, faces.get(), &mask), kSkinExtractInvalid);
+      EXPECT_EQ(QSE_Video_SkinExtract(extractor, lying, faces.get(), &mask), kSkinExtractInvalid);
+      const Rect crop{0, 0, 64, 64};
+      Offscreen out{};
+      EXPECT_EQ(QSE_CropZoomImage(pool.handle(), lying, 0.5f, &crop, &out), kSkinExtractInvalid);
+    }
+  }
   std::vector<uint8_t> bytes(64 * 30);
   MattingMask odd = {bytes.data(), 64, 64, 30};  // 320 / 64 is not 240 / 30.
   EXPECT_EQ(QSE_Image_SkinExtract(extractor, &image, faces.get(), &odd), kSkinExtractMaskMismatch);

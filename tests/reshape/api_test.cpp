@@ -5,6 +5,7 @@
 
 #include "reshape/records.h"
 #include "reshape_fixture.h"
+#include "support/lying_records.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -123,7 +124,20 @@ TEST(ReshapeApi, DriverChecksBeforeItWorks) {
   info = {&rect, &orientation, 1, same.data(), kLandmarkCount};
   info.total_point_count = kLandmarkCount;
   EXPECT_EQ(OZM_Transform(handle.pointer, &image, &info, nullptr), kResultInvalidParam);
+  // Records that cannot be true to their buffers, whichever way they are handed in.
+  auto labelled = astronaut().face.points();
+  info = {&rect, &orientation, 1, labelled.data(), kLandmarkCount};
+  const Rect whole = {0, 0, image.width, image.height};
+  for (const Offscreen& lying : lying_host_records(image)) {
+    if (!is_reshape_yuv(lying.format)) continue;  // Not read: unsupported.
+    SCOPED_TRACE(testing::Message() << lying.format << ", pitch " << lying.pi32Pitch[0]);
+    EXPECT_EQ(OZM_Transform(handle.pointer, &lying, &info, nullptr), kResultInvalidParam);
+    EXPECT_EQ(OZM_Transform(handle.pointer, &lying, &info, &lying), kResultInvalidParam);
+    EXPECT_EQ(OZM_DoTransform(handle.pointer, &lying, nullptr, &whole), kResultInvalidParam);
+  }
   EXPECT_EQ(frame, original);
+  EXPECT_EQ(OZM_Transform(handle.pointer, &image, &info, nullptr), kOk);
+  EXPECT_NE(frame, original);
 }
 
 TEST(ReshapeApi, SeparateDestinationLeavesTheImage) {

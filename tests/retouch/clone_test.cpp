@@ -315,6 +315,16 @@ TEST(CloneEngine, RefusesWhatItCannotClone) {
   EXPECT_EQ(QMRX_Clone(engine, &gray, 0, 0, &smaller, nullptr, nullptr), kErrSizeMismatch);
   SkinImage other{16, 16, 3, {16}, {out.data()}};
   EXPECT_EQ(QMRX_Clone(engine, &gray, 0, 0, &other, nullptr, nullptr), kErrUnsupportedFormat);
+  // The gray buffer under the label of more bytes a pixel, or spread without a plane its format
+  // needs, cannot be true to its buffer.
+  for (const uint32_t code : {kCloneBgr, kCloneYuv, kCloneYuyv, kCloneI444}) {
+    SkinImage lying = gray;
+    lying.format = code;
+    if (code == kCloneI444) lying.plane[1] = pixels.data();
+    EXPECT_EQ(QMRX_SetImgTemplate(engine, &lying), kErrInvalidParam) << code;
+    EXPECT_EQ(QMRX_SetMskTemplate(engine, &lying), kErrInvalidParam) << code;
+    EXPECT_EQ(QMRX_Clone(engine, &lying, 0, 0, &lying, nullptr, nullptr), kErrInvalidParam) << code;
+  }
   QMRX_Release(engine, nullptr);
 }
 

@@ -112,6 +112,17 @@ TEST_F(PortraitEffects, TheSkinUnderTheEyesLightens) {
   EXPECT_GT(now.y, was.y + 1) << was.y << " -> " << now.y;
 }
 
+// A work rectangle thinner than one cell of the pouch mask, as landmarks anywhere give, leaves the
+// eye as it is.
+TEST_F(PortraitEffects, AThinPouchRectangleWipesNothing) {
+  const Point pouch[4] = {{600, 400}, {620, 402}, {640, 400}, {620, 404}};
+  for (const Rect& work :
+       {Rect{600, 400, 700, 401}, Rect{600, 400, 601, 500}, Rect{600, 400, 602, 402}}) {
+    EXPECT_EQ(PL31DP_WipeEye(nullptr, &image.image, 100, &work, pouch, 1), kOk);
+  }
+  EXPECT_EQ(image.bytes, before.bytes);
+}
+
 TEST_F(PortraitEffects, EntriesRefuseBadArgumentsAndLevelZeroDoesNothing) {
   SkinScene scene(image, face, landmarks);
   SkinImage half = image.image;

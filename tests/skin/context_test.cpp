@@ -87,7 +87,7 @@ TEST(SkinContext, LifecycleResetAndMaskSetter) {
   EXPECT_EQ(engine->mask.data[99], 9);
   for (const SkinMask bad :
        {SkinMask{0, 80, 0, 100, pixels.data()}, SkinMask{100, 80, 0, 100, nullptr},
-        SkinMask{1000, 80, 0, 1000, pixels.data()}}) {
+        SkinMask{1000, 80, 0, 1000, pixels.data()}, SkinMask{100, 80, 0, 99, pixels.data()}}) {
     EXPECT_EQ(QPL_SkinMaskSet(engine, &bad), kErrInvalidParam);
   }
   SkinMask own = {50, 40, 0, engine->mask.pitch, engine->mask.data};

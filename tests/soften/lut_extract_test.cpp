@@ -137,6 +137,15 @@ TEST(LutExtract, Refusals) {
   short_packed.height = 5;
   EXPECT_EQ(QSE_LUTLookup(&image.view, &mask.view, nullptr), 2);
   EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 2);
+  // Of the mask's size, but without pixels, or with a pitch narrower than a row.
+  short_packed.height = 6;
+  EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 2);
+  std::vector<uint8_t> pairs(8 * 2 * 6);
+  short_packed.ppu8Plane[0] = pairs.data();
+  short_packed.pi32Pitch[0] = 14;
+  EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 2);
+  short_packed.pi32Pitch[0] = 16;
+  EXPECT_EQ(QSE_LUTLookup(&short_packed, &mask.view, nullptr), 0);
   QSE_Release_LoopupTable(nullptr);
 }
 

@@ -227,6 +227,12 @@ TEST_F(PortraitClip, RefusesOtherFramesAndStopsWhenSwitchedOff) {
   Offscreen missing = frame_.host();
   missing.ppu8Plane[1] = nullptr;
   EXPECT_EQ(tracker.track(missing), 2);
+  // Pitches narrower than a row cannot be true to the buffer.
+  for (const int plane : {0, 1}) {
+    Offscreen narrow = frame_.host();
+    narrow.pi32Pitch[plane] = narrow.width - 2;
+    EXPECT_EQ(tracker.track(narrow), 2) << plane;
+  }
   const Offscreen image = frame_.host();
   EXPECT_EQ(QFT_FaceFeatureDetect(nullptr, nullptr, &image, &tracker.result(), 7, nullptr, nullptr,
                                   nullptr, nullptr),
@@ -353,6 +359,15 @@ TEST_F(TrackerStill, FindsAPortraitAndLeavesTheTrackerAsNew) {
   EXPECT_EQ(QFT_StillImageFaceDetection(nullptr, tracker.handle(), &unknown, &result, nullptr,
                                         nullptr, nullptr, nullptr),
             2);
+  for (const int plane : {0, 2}) {
+    Offscreen narrow = still;
+    narrow.pi32Pitch[plane] = plane == 0 ? still.width - 2 : still.width / 2 - 2;
+    EXPECT_EQ(QFT_StillImageFaceDetection(nullptr, tracker.handle(), &narrow, &result, nullptr,
+                                          nullptr, nullptr, nullptr),
+              2)
+        << plane;
+    EXPECT_EQ(result.count, 0);
+  }
   // A search image under 160 on both sides is not enough for the still path.
   const Frame small = nv21_frame(320, 240);
   Tracker low(small.host(), 4, 4);

@@ -1,6 +1,7 @@
 #include "common/photo_file.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include <jpeglib.h>
@@ -46,6 +47,47 @@ Photo read_png(const std::string& path) {
 Photo read_photo(const std::string& path) {
   if (path.ends_with(".png")) return read_png(path);
   return path.ends_with(".ppm") ? read_ppm(path) : read_jpeg(path);
+}
+
+Photo jpeg_round_trip(const Photo& photo, int quality) {
+  jpeg_compress_struct encoder;
+  jpeg_error_mgr errors;
+  encoder.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&encoder);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;  // NOLINT(google-runtime-int): the encoder's own type.
+  jpeg_mem_dest(&encoder, &bytes, &size);
+  encoder.image_width = static_cast<JDIMENSION>(photo.width);
+  encoder.image_height = static_cast<JDIMENSION>(photo.height);
+  encoder.input_components = 4;
+  encoder.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&encoder);
+  jpeg_set_quality(&encoder, quality, TRUE);
+  jpeg_start_compress(&encoder, TRUE);
+  for (int y = 0; y < photo.height; ++y) {
+    auto* row = reinterpret_cast<JSAMPROW>(
+        const_cast<uint32_t*>(photo.argb.data() + static_cast<size_t>(y) * photo.width));
+    jpeg_write_scanlines(&encoder, &row, 1);
+  }
+  jpeg_finish_compress(&encoder);
+  jpeg_destroy_compress(&encoder);
+
+  jpeg_decompress_struct decoder;
+  decoder.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decoder);
+  jpeg_mem_src(&decoder, bytes, size);
+  jpeg_read_header(&decoder, TRUE);
+  decoder.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&decoder);
+  Photo out(photo.width, photo.height);
+  for (int y = 0; y < out.height; ++y) {
+    auto* row = reinterpret_cast<JSAMPROW>(&out.at(0, y));
+    jpeg_read_scanlines(&decoder, &row, 1);
+  }
+  jpeg_finish_decompress(&decoder);
+  jpeg_destroy_decompress(&decoder);
+  std::free(bytes);
+  return out;
 }
 
 void write_png(const std::string& path, const Photo& photo) {

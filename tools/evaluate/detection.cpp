@@ -2,12 +2,15 @@
 // orientations, scale 16, 32 faces) on the scenes, turned and rolled scenes, the `check` crops
 // and backgrounds, and within a bounded pool.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "base/studio_swing.h"
 #include "common/corpus.h"
 #include "common/frame.h"
+#include "common/low_light.h"
 #include "common/photo_file.h"
 #include "common/still_detection.h"
 #include "evaluate/evaluation.h"
@@ -28,9 +31,13 @@ struct Recorded {
   double dark_gap;
   double yawed_found;
   double background_false_faces;
+  double scene_dark_gap;
+  double dim_found;
+  double dim_false_faces;
 };
-constexpr Recorded kRecorded = {81.8, 0.024, 99.5, {79.3, 80.0, 79.3}, {96.4, 93.8, 95.5}, 69.9,
-                                4.9,  87.7,  0.031};
+constexpr Recorded kRecorded = {
+    81.8, 0.024, 99.5, {79.3, 80.0, 79.3}, {96.4, 93.8, 95.5}, 69.9, 4.9, 87.7, 0.031,
+    18.1, 75.8,  0.012};
 
 bool matches(const StillDetection& detection, const FaceLabel& face) {
   return box_matches(detection.box, face);
@@ -79,9 +86,11 @@ void draw(Photo& canvas, const std::vector<StillDetection>& found,
   }
 }
 
-// Scores one photo with its faces (all must be found) and ignored faces (count neither way).
-void score(const Photo& photo, const std::vector<FaceLabel>& faces,
-           const std::vector<FaceLabel>& ignored, double turn, Tally& tally, Photo* picture) {
+// Scores one photo with its faces (all must be found) and ignored faces (count neither way), and
+// tells which faces were found.
+std::vector<bool> score(const Photo& photo, const std::vector<FaceLabel>& faces,
+                        const std::vector<FaceLabel>& ignored, double turn, Tally& tally,
+                        Photo* picture) {
   std::vector<StillDetection> found;
   detect_still(photo, found);
   ++tally.photos;
@@ -111,6 +120,7 @@ void score(const Photo& photo, const std::vector<FaceLabel>& faces,
     *picture = photo;
     draw(*picture, found, faces, hit);
   }
+  return hit;
 }
 
 FaceLabel turned_label(const FaceLabel& face, const Mapping& mapping, double degrees) {
@@ -134,16 +144,59 @@ Photo rolled(const Photo& photo, double degrees, Mapping* mapping) {
   return warped(photo, *mapping, photo.width, photo.height);
 }
 
+// The mean studio-swing luma inside a face's labelled box, turned by its roll.
+double face_luma(const Photo& photo, const FaceLabel& face) {
+  const double half = face.side / 2, radians = face.roll * M_PI / 180;
+  const double cosine = std::cos(radians), sine = std::sin(radians);
+  const int reach = static_cast<int>(std::ceil(half * (std::fabs(cosine) + std::fabs(sine))));
+  const int cx = static_cast<int>(std::lround(face.centre.x)),
+            cy = static_cast<int>(std::lround(face.centre.y));
+  double sum = 0;
+  int count = 0;
+  for (int y = std::max(0, cy - reach); y <= std::min(photo.height - 1, cy + reach); ++y)
+    for (int x = std::max(0, cx - reach); x <= std::min(photo.width - 1, cx + reach); ++x) {
+      const double dx = x - face.centre.x, dy = y - face.centre.y;
+      if (std::fabs(dx * cosine - dy * sine) > half || std::fabs(dx * sine + dy * cosine) > half)
+        continue;
+      sum += studio_y(unpack_rgb(photo.at(x, y)));
+      ++count;
+    }
+  return count ? sum / count : 0;
+}
+
+// Found shares of the darkest, middle and lightest thirds of (luma, found) pairs.
+std::array<double, 3> thirds(std::vector<std::pair<double, bool>> faces) {
+  std::sort(faces.begin(), faces.end());
+  std::array<double, 3> rates{};
+  for (int t = 0; t < 3; ++t) {
+    const size_t from = faces.size() * t / 3, to = faces.size() * (t + 1) / 3;
+    int found = 0;
+    for (size_t i = from; i < to; ++i) found += faces[i].second;
+    rates[t] = to > from ? 100.0 * found / static_cast<double>(to - from) : 0;
+  }
+  return rates;
+}
+
 void run(Report& report) {
   const auto scenes = read_scenes(report.corpus());
-  Tally upright, quarter[3], rolled_tally;
-  std::vector<Photo> sheet, missed;
+  Tally upright, quarter[3], rolled_tally, dim;
+  std::vector<Photo> sheet, missed, dim_sheet;
+  std::vector<std::pair<double, bool>> by_luma_scenes;
+  uint64_t scene_index = 0;
   for (const Scene& scene : scenes) {
     const Photo photo = read_photo(scene.path);
     Photo picture;
     const int before = upright.found, false_before = upright.false_faces;
-    score(photo, scene.faces, scene.ignored, 0, upright,
-          report.wants_pictures() ? &picture : nullptr);
+    const std::vector<bool> hit = score(photo, scene.faces, scene.ignored, 0, upright,
+                                        report.wants_pictures() ? &picture : nullptr);
+    for (size_t i = 0; i < scene.faces.size(); ++i)
+      by_luma_scenes.push_back({face_luma(photo, scene.faces[i]), hit[i]});
+    // The same scene as a phone takes it in low light, each with its own seeded noise.
+    Photo dim_picture;
+    const bool dim_drawn = report.wants_pictures() && dim_sheet.size() < 24;
+    score(in_low_light(photo, scene_low_light(), ++scene_index), scene.faces, scene.ignored, 0, dim,
+          dim_drawn ? &dim_picture : nullptr);
+    if (dim_drawn && !scene.faces.empty()) dim_sheet.push_back(dim_picture);
     if (report.wants_pictures()) {
       const bool flawed = upright.found - before < static_cast<int>(scene.faces.size()) ||
                           upright.false_faces > false_before;
@@ -164,6 +217,7 @@ void run(Report& report) {
   }
   if (!sheet.empty()) report.picture("detection-scenes", contact_sheet(sheet, 8, 240));
   if (!missed.empty()) report.picture("detection-flawed-scenes", contact_sheet(missed, 6, 320));
+  if (!dim_sheet.empty()) report.picture("detection-dim-scenes", contact_sheet(dim_sheet, 6, 320));
   report.at_least("scenes: faces found (%)", upright.recall(), kRecorded.scenes_found);
   report.at_most("scenes: false faces a scene", upright.false_rate(), kRecorded.scene_false_faces);
   report.at_least(
@@ -180,6 +234,15 @@ void run(Report& report) {
   }
   report.at_least("scenes rolled by 30 either way: faces found (%)", rolled_tally.recall(),
                   kRecorded.rolled_found);
+  const std::array<double, 3> scene_thirds = thirds(by_luma_scenes);
+  report.note("scenes: darkest third by face luma found (%)", scene_thirds[0]);
+  report.note("scenes: middle third found (%)", scene_thirds[1]);
+  report.note("scenes: lightest third found (%)", scene_thirds[2]);
+  report.at_most("scenes: darkest third behind the lightest (points)",
+                 scene_thirds[2] - scene_thirds[0], kRecorded.scene_dark_gap);
+  report.at_least("dim scenes: faces found (%)", dim.recall(), kRecorded.dim_found);
+  report.at_most("dim scenes: false faces a scene", dim.false_rate(), kRecorded.dim_false_faces);
+  report.note("dim scenes: behind the scenes (points)", upright.recall() - dim.recall());
 
   // The `check` crops: the darkest third by cheek luma against the rest, and turned faces.
   auto crops = read_face_crops(report.corpus(), Split::kCheck);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/landmark_slots.h"
 #include "base/studio_swing.h"
 #include "common/corpus.h"
 #include "common/frame.h"
@@ -149,18 +150,19 @@ void evaluate_eyes(Report& report) {
   report.note("median error of fixed box positions, %", median(fixed_errors));
 }
 
+Eye midpoint(const Eye& a, const Eye& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
 // The 16 key points of a labelled face, first (smaller x) side first.
 std::array<Eye, 16> key_points(const FaceLabel& face) {
   const auto at = [&](int i) { return Eye{face.landmarks[i].x, face.landmarks[i].y}; };
   const double mouth_y = (at(75).y + at(81).y) / 2;
-  // The nose centre as the nose cascade learns it: between the outermost nose points, at their
-  // mean height.
-  Eye nose{1e9, 0};
+  // The nose centre as the nose cascade learns it: between the outermost nose points, at the
+  // wings' height.
+  Eye nose{1e9, (at(kNoseLeftWing).y + at(kNoseRightWing).y) / 2};
   double nose_right = -1e9;
-  for (int i = 63; i <= 74; ++i) {
+  for (int i = kNoseSlots.first; i < kNoseSlots.end(); ++i) {
     nose.x = std::min(nose.x, at(i).x);
     nose_right = std::max(nose_right, at(i).x);
-    nose.y += at(i).y / 12;
   }
   nose.x = (nose.x + nose_right) / 2;
   const auto contour = [&](int from, int to) {
@@ -262,8 +264,33 @@ void evaluate_points(Report& report) {
     report.note(std::string("median error, ") + kPointNames[i] + ", %", median(errors));
     report.note(std::string("  fixed in the box, ") + kPointNames[i] + ", %", median(fixed));
   }
+  // The mouth corners along the eye line, inward positive: the mouth band's reach.
+  for (int i : {8, 10}) {
+    std::vector<double> inward;
+    for (const Sample& s : samples) {
+      const double along = (s.found[i].x - s.truth[i].x) * (i == 8 ? 1 : -1);
+      inward.push_back(100 * along / s.span);
+    }
+    report.note(std::string("median inward error, ") + kPointNames[i] + ", %", median(inward));
+    report.at_most(std::string("  its size, ") + kPointNames[i] + ", %", std::fabs(median(inward)),
+                   i == 8 ? 2.0 : 3.94);
+  }
+  // The nose centre's depth below the eye line, over the eye-centre distance.
+  std::vector<double> found_depth, true_depth;
+  for (const Sample& s : samples) {
+    const Eye first = midpoint(s.truth[0], s.truth[3]), second = midpoint(s.truth[4], s.truth[7]);
+    const double distance = std::hypot(second.x - first.x, second.y - first.y);
+    const auto depth = [&](const Eye& p) {
+      return ((p.x - first.x) * -(second.y - first.y) + (p.y - first.y) * (second.x - first.x)) /
+             (distance * distance);
+    };
+    found_depth.push_back(depth(s.found[15]));
+    true_depth.push_back(depth(s.truth[15]));
+  }
+  report.note("nose below the eye line, of the eye-centre distance", median(found_depth));
+  report.note("  labelled", median(true_depth));
   report.note("faces judged", static_cast<double>(samples.size()));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 6);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 5.1);
   report.note("  fixed in the box, %", median(fixed_corners));
 }
 
@@ -313,7 +340,7 @@ void evaluate_face_search(Report& report) {
   report.at_least("faces found, %", judged ? 100.0 * found / judged : 0, 50);
   for (int i = 0; i < 16; ++i)
     report.note(std::string("median error, ") + kPointNames[i] + ", %", median(points_by_index[i]));
-  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 14);
+  report.at_most("median error of eye and mouth corners, % of eye span", median(corners), 10.5);
 }
 
 const Evaluation registered("features", evaluate_eyes);

@@ -39,7 +39,7 @@ constexpr struct {
   double turned_inner[3], turned_contour[3];
   double start_inner, start_contour;  // Shares of the starting shape's error.
   double pool_bytes;
-} kRecorded = {3.37, 7.82, {3.48, 3.26, 3.30}, {7.61, 7.81, 7.81}, 0.385, 0.413, 5.6e6};
+} kRecorded = {3.21, 7.29, {3.38, 3.02, 3.29}, {7.22, 7.07, 7.17}, 0.405, 0.412, 5.6e6};
 
 // The stages as the key-sheet outline runs them: the starting shape, then after the global, the
 // two-eye, the left-eye, the right-eye and the mouth model; and the global model stopped after its

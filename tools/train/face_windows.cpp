@@ -96,21 +96,48 @@ std::vector<char> darkest_third(const std::vector<FaceCrop>& crops) {
   return dark;
 }
 
+LowLight random_low_light(std::mt19937_64& random, const Photo& photo, const FaceLabel& face) {
+  LowLight light;
+  light.stops = uniform(random, 0.7, 3.0);
+  light.gamma = uniform(random, 0.9, 1.15);
+  light.luma_noise = uniform(random, 1.5, 8.0);
+  light.chroma_noise = uniform(random, 1.0, 6.0);
+  light.blur = static_cast<int>(random() % 3);
+  light.shake_angle = uniform(random, 0, M_PI);
+  if (random() % 2) {
+    // The shadow's edge runs down the face, give or take 30 degrees, within a quarter of its side
+    // of the middle; which side is lit is drawn too.
+    light.shadow = uniform(random, 0.4, 0.9);
+    const double across = face.side * uniform(random, -0.25, 0.25);
+    light.shadow_x = (face.centre.x + across) / std::max(1, photo.width);
+    light.shadow_y = face.centre.y / std::max(1, photo.height);
+    light.shadow_angle =
+        (random() % 2 ? 0 : M_PI) + uniform(random, -0.5, 0.5) + face.roll * M_PI / 180;
+    light.shadow_softness = uniform(random, 0.02, 0.15);
+  }
+  light.jpeg_quality = static_cast<int>(uniform(random, 20, 70));
+  return light;
+}
+
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
                                   uint64_t seed, std::vector<float>* scales, int dark_copies,
-                                  int occluders) {
+                                  int occluders, int low_light) {
   const std::vector<char> dark = dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
   std::vector<std::vector<uint8_t>> per_crop(crops.size());
   std::vector<std::vector<float>> per_crop_scales(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
   for (int index = 0; index < static_cast<int>(crops.size()); ++index) {
     const FaceCrop& crop = crops[index];
+    Photo colour;
     Gray gray;
     for (int mirror = 0; mirror < 2; ++mirror) {
       const FaceLabel face = mirror ? crop.face.mirrored(0) : crop.face;
       if (face.yaw < pose.min_yaw || face.yaw > pose.max_yaw) continue;
-      if (gray.pixels.empty()) gray = luma_of(read_photo(crop.path));
+      if (gray.pixels.empty()) {
+        colour = read_photo(crop.path);
+        gray = luma_of(colour);
+      }
       const Gray image = mirror ? mirrored(gray) : gray;
       const FaceLabel placed = mirror ? crop.face.mirrored(gray.width) : crop.face;
       const int count = copies + (!dark.empty() && dark[index] ? dark_copies : 0);
@@ -119,7 +146,17 @@ std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose
         const uint64_t key =
             seed ^ (uint64_t{static_cast<uint32_t>(index)} << 20) ^ (mirror << 10) ^ copy;
         std::mt19937_64 random(key);
-        const Gray& source = maybe_occluded(image, placed, occluders, key, fills, scratch);
+        // Low-light copies draw from a generator of their own, so that the others stay as they
+        // were.
+        Gray dim;
+        if (low_light > 0 && (key * 0x9E3779B97F4A7C15ull >> 40) % low_light == 0) {
+          std::mt19937_64 light_random(key * 0x2545F4914F6CDD1Dull + 17);
+          const Photo shown = mirror ? mirrored(colour) : colour;
+          dim = luma_of(
+              in_low_light(shown, random_low_light(light_random, shown, placed), light_random()));
+        }
+        const Gray& source = maybe_occluded(dim.pixels.empty() ? image : dim, placed, occluders,
+                                            key, fills, scratch);
         uint8_t patch[kPatchPixels];
         double scale = 1;
         if (face_window(source, placed, pose.roll, jitter, fills, random, patch, &scale)) {
@@ -140,10 +177,10 @@ std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose
 
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
-                                        std::vector<float>* scales, int dark_copies,
-                                        int occluders) {
-  const std::vector<uint8_t> patches =
-      face_patches(crops, pose, copies, Jitter{}, fills, seed, scales, dark_copies, occluders);
+                                        std::vector<float>* scales, int dark_copies, int occluders,
+                                        int low_light) {
+  const std::vector<uint8_t> patches = face_patches(crops, pose, copies, Jitter{}, fills, seed,
+                                                    scales, dark_copies, occluders, low_light);
   std::vector<StackedWindow> windows(patches.size() / kPatchPixels);
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < static_cast<int>(windows.size()); ++i)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/corpus.h"
+#include "common/low_light.h"
 #include "train/gray.h"
 #include "train/sparse_windows.h"
 
@@ -42,19 +43,26 @@ bool face_window(const Gray& gray, const FaceLabel& face, float roll, const Jitt
 // Whether each crop's cheeks lie in the darkest third of the crops', by cheek luma.
 std::vector<char> darkest_third(const std::vector<FaceCrop>& crops);
 
+// A low-light version of a photo as a phone takes it, drawn from `random`: the exposure lowered by
+// 0.7 to 3 stops along the camera's response, luma and chroma noise, blur or a slight shake, in
+// half of them a hard side light that leaves part of the face around `face` in shadow, and a JPEG
+// of quality 20 to 70.
+LowLight random_low_light(std::mt19937_64& random, const Photo& photo, const FaceLabel& face);
+
 // Every wanted face of the crops, mirrored ones too, `copies` times each, and the darkest third of
 // the crops by cheek luma `dark_copies` times more, as patches of kPatchPixels bytes one after
-// another; one window in `occluders` (none if 0) wears glasses or headwear. `scales`, when given,
-// gets each window's side over its face's.
+// another; one window in `occluders` (none if 0) wears glasses or headwear, and one in `low_light`
+// (none if 0) is cut from a low-light version of its crop. `scales`, when given, gets each window's
+// side over its face's.
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
                                   uint64_t seed, std::vector<float>* scales = nullptr,
-                                  int dark_copies = 0, int occluders = 0);
+                                  int dark_copies = 0, int occluders = 0, int low_light = 0);
 
 // The same patches with the scan's jitter, stacked.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
                                         std::vector<float>* scales = nullptr, int dark_copies = 0,
-                                        int occluders = 0);
+                                        int occluders = 0, int low_light = 0);
 
 }  // namespace quarnel

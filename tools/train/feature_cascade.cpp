@@ -3,10 +3,10 @@
 // Trains a packed feature cascade of the feature detector: boosted stumps on two or three weighted
 // rectangles, with real-valued responses (Q40) and stage thresholds that keep 99.5 % of the
 // positives that reach them. Positives come from upright `train` faces: the 18 x 13 nose window
-// centred on the nose with its side edges at the wings, the 18 x 13 mouth window tight on the outer
-// lip, the 20 x 20 face window on the corpus's face box; jittered by a window pixel and 10 % in
-// size, and mirrored. Negatives are the rest of the face crops and backgrounds, mined before each
-// stage among the windows the stages so far pass.
+// centred between the wings at their height, its side edges at the outermost nose points, the
+// 18 x 13 mouth window tight on the outer lip, the 20 x 20 face window on the corpus's face box;
+// jittered by a window pixel and 10 % in size, and mirrored. Negatives are the rest of the face
+// crops and backgrounds, mined before each stage among the windows the stages so far pass.
 //
 // The face search binds its cascade from the third stage on and screens windows by skin, band and
 // edge tests in place of the first two stages; so the face kind trains those two on raw windows
@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/landmark_slots.h"
 #include "common/corpus.h"
 #include "common/photo_file.h"
 #include "features/cascades/hid_cascade.h"
@@ -292,6 +293,9 @@ int run(int argc, char** argv) {
         high = std::max(high, f.landmarks[k].x);
         mean_y += f.landmarks[k].y / static_cast<float>(last - first + 1);
       }
+      // The nose outline climbs the bridge to the eyes, so its mean lies far above the nose that
+      // the mouth search is placed from; the nose window is centred at the wings' height instead.
+      if (nose) mean_y = (f.landmarks[kNoseLeftWing].y + f.landmarks[kNoseRightWing].y) / 2;
       targets[i] = {(low + high) / 2, mean_y, high - low};
     }
     for (int copy = 0; copy < 2; ++copy) {

@@ -1,7 +1,8 @@
 // train sparse CORPUS TABLE [--pose frontal|yaw60|roll30] [--stages N] [--minutes M] [--seed S]
 //                          [--mirror TABLE] [--keep K] [--tight-from T] [--tight-window W]
 //                          [--large-window L] [--false-rate F] [--copies C] [--dark-copies C]
-//                          [--occluders N] [--upright-from U] [--upright-roll R]
+//                          [--occluders N] [--low-light N] [--dim-backgrounds N]
+//                          [--upright-from U] [--upright-roll R]
 // train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]
 // train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror TABLE]
 // train eye CORPUS TABLE [--seed S]: the open-eye cascade (eye_cascade.cpp).
@@ -72,6 +73,11 @@ struct Options {
   int dark_copies = 0;  // More copies of the darkest third of the faces, by cheek luma.
   // One positive window and one cut turned face in `occluders` wear glasses or headwear; 0: none.
   int occluders = 0;
+  // One positive window in `low_light` is cut from a low-light version of its crop; 0: none.
+  int low_light = 0;
+  // As many backgrounds again as one in `dim_backgrounds` join the negatives' photos in low light;
+  // 0: none.
+  int dim_backgrounds = 0;
   int pool = 80000;  // For the LUT Haar kind: windows mined through the sparse table.
   double minutes = 18;
   uint64_t seed = 1;
@@ -88,19 +94,36 @@ struct NegativeSource {
   FaceLabel face;  // In `gray`'s pixels.
 };
 
+// The backgrounds, then the face crops, then with `dim_backgrounds` above 0 every such background
+// again in low light.
 std::vector<NegativeSource> load_sources(const Options& options, uint64_t seed) {
   const auto backgrounds = read_backgrounds(options.corpus, Split::kTrain);
   auto crops = read_face_crops(options.corpus, Split::kTrain);
   std::mt19937_64 random(seed);
   std::shuffle(crops.begin(), crops.end(), random);
   crops.resize(std::min<size_t>(crops.size(), 2500));
-  std::vector<NegativeSource> sources(backgrounds.size() + crops.size());
+  const int plain = static_cast<int>(backgrounds.size() + crops.size());
+  const int every = options.dim_backgrounds;
+  const int dim = every > 0 ? (static_cast<int>(backgrounds.size()) + every - 1) / every : 0;
+  std::vector<NegativeSource> sources(static_cast<size_t>(plain + dim));
 #pragma omp parallel for schedule(dynamic, 8)
   for (int i = 0; i < static_cast<int>(sources.size()); ++i) {
-    const bool is_crop = i >= static_cast<int>(backgrounds.size());
-    const std::string& path = is_crop ? crops[i - backgrounds.size()].path : backgrounds[i].path;
+    const bool is_crop = i >= static_cast<int>(backgrounds.size()) && i < plain;
+    const std::string& path = is_crop     ? crops[i - backgrounds.size()].path
+                              : i < plain ? backgrounds[i].path
+                                          : backgrounds[(i - plain) * every].path;
     double zoom = 1;
-    sources[i].gray = fitted(luma_of(read_photo(path)), 320, &zoom);
+    Photo photo = read_photo(path);
+    if (i >= plain) {
+      // A dark room or a street at night: the light drawn as for the faces, its shadow's edge
+      // about the middle.
+      std::mt19937_64 light_random(seed ^ (static_cast<uint64_t>(i) << 32) ^ 0x5DEECE66Dull);
+      FaceLabel middle;
+      middle.centre = {photo.width / 2.0f, photo.height / 2.0f};
+      middle.side = static_cast<float>(std::min(photo.width, photo.height)) / 2;
+      photo = in_low_light(photo, random_low_light(light_random, photo, middle), light_random());
+    }
+    sources[i].gray = fitted(luma_of(photo), 320, &zoom);
     if (is_crop) {
       sources[i].has_face = true;
       FaceLabel face = crops[i - backgrounds.size()].face;
@@ -331,7 +354,7 @@ int train_sparse(const Options& options) {
   std::vector<float> scales;
   std::vector<StackedWindow> positives =
       face_windows(crops, *options.pose, copies_of(options), fills, options.seed * 7919, &scales,
-                   options.dark_copies, options.occluders);
+                   options.dark_copies, options.occluders, options.low_light);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
               sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
   double last_stage = 0;
@@ -449,9 +472,9 @@ int train_haar(const Options& options) {
   const std::vector<Gray> fills = fills_of(sources);
   const auto crops = read_face_crops(options.corpus, Split::kTrain);
   // Positives: less jitter than the scan's, since the verification searches five sizes itself.
-  const std::vector<IntegralWindow> positives = integral_windows(
-      face_patches(crops, *options.pose, copies_of(options), Jitter{0.1, 1.0, 10.0}, fills,
-                   options.seed * 104729, nullptr, options.dark_copies, options.occluders));
+  const std::vector<IntegralWindow> positives = integral_windows(face_patches(
+      crops, *options.pose, copies_of(options), Jitter{0.1, 1.0, 10.0}, fills,
+      options.seed * 104729, nullptr, options.dark_copies, options.occluders, options.low_light));
   // The pool of negatives: what the sparse cascade lets through, random windows, and near misses.
   std::vector<IntegralWindow> pool = displaced_faces(crops, *options.pose, fills, options.seed);
   {
@@ -606,6 +629,7 @@ int usage() {
       "                    [--minutes M] [--seed S] [--mirror TABLE] [--keep K]\n"
       "                    [--tight-from T] [--tight-window W] [--large-window L]\n"
       "                    [--false-rate F] [--copies C] [--dark-copies C] [--occluders N]\n"
+      "                    [--low-light N] [--dim-backgrounds N]\n"
       "                    [--upright-from U] [--upright-roll R]\n"
       "       train haar CORPUS TABLE --sparse SPARSE_TABLE [--pool P] [the same options]\n"
       "       train score-sparse|score-haar CORPUS TABLE [--pose P] [--seed S] [--mirror M]\n"
@@ -663,6 +687,10 @@ int main(int argc, char** argv) {
       options.dark_copies = std::atoi(value.c_str());
     else if (flag == "--occluders")
       options.occluders = std::atoi(value.c_str());
+    else if (flag == "--low-light")
+      options.low_light = std::atoi(value.c_str());
+    else if (flag == "--dim-backgrounds")
+      options.dim_backgrounds = std::atoi(value.c_str());
     else if (flag == "--pool")
       options.pool = std::atoi(value.c_str());
     else if (flag == "--upright-from")

@@ -91,6 +91,33 @@ ImageView view_of_skin(const SkinImage& image) {
                    spread.pitch);
 }
 
+bool planes_fit(const ImageView& view) {
+  const LayoutInfo info = describe(view.layout);
+  if (info.plane_count == 0 || view.width < 1 || view.height < 1) return true;
+  for (int plane = 0; plane < info.plane_count; ++plane) {
+    // Whole pixels only: an odd last column's chroma is not counted.
+    int64_t row = view.width;
+    if (plane > 0) {
+      row = (int64_t{view.width} >> info.chroma_shift_x) * info.u.run_step;
+    } else if (info.plane_count == 1) {
+      row *= info.pixel_bytes;
+    }
+    if (view.plane[plane] == nullptr || view.pitch[plane] < row) return false;
+  }
+  return true;
+}
+
+bool host_record_fits(const Offscreen& image) { return planes_fit(view_of_host(image)); }
+
+bool host_luma_fits(const Offscreen& image) {
+  ImageView luma = view_of_host(image);
+  const LayoutInfo info = describe(luma.layout);
+  if (info.plane_count > 1) luma.layout = Layout::kGray;
+  return planes_fit(luma);
+}
+bool interior_record_fits(const Offscreen& image) { return planes_fit(view_of_interior(image)); }
+bool skin_record_fits(const SkinImage& image) { return planes_fit(view_of_skin(image)); }
+
 Offscreen offscreen_of(const ImageView& view, uint32_t code) {
   Offscreen image{code, view.width, view.height, {}, {}};
   std::copy_n(view.plane, 4, image.ppu8Plane);

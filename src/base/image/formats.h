@@ -67,6 +67,20 @@ ImageView view_of_interior(const Offscreen& image);
 // Takes either form of the record; the view always has its planes spread.
 ImageView view_of_skin(const SkinImage& image);
 
+// Whether a record can be right for its layout: every plane that the layout reads is there, and no
+// pitch is narrower than the whole pixels of one row of its plane. No call can know a plane's
+// length, so this is all an entry can refuse. A view of an unknown layout, or of a side below 1,
+// passes: the entry's own checks answer for those.
+bool planes_fit(const ImageView& view);
+// The same for a record: under a host code, under an interior code, or a skin record under its
+// interior code in either form.
+bool host_record_fits(const Offscreen& image);
+// Only the first plane of a record under a host code: the luma of a planar or semi-planar image,
+// for a reader of luma alone.
+bool host_luma_fits(const Offscreen& image);
+bool interior_record_fits(const Offscreen& image);
+bool skin_record_fits(const SkinImage& image);
+
 // The record of a view, under the given code.
 Offscreen offscreen_of(const ImageView& view, uint32_t code);
 SkinImage skin_image_of(const ImageView& view, uint32_t code);

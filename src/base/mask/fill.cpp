@@ -36,17 +36,22 @@ struct FillResult {
 };
 
 // 4-connected from the seed. A written pixel pushes its neighbours, left into the slot it was
-// popped from, then right, up and down, but only while that slot lies below capacity - 4.
+// popped from, then right, up and down, but only while that slot lies below capacity - 4. A seed
+// outside the area fills nothing, as one that does not match.
 template <typename NewValue>
 FillResult stack_fill(MemHandle memory, const StackFill& fill, Point seed,
                       const PixelMatch& matches, const NewValue& value_of) {
   FillResult result{0, {seed.x, seed.y, seed.x, seed.y}, false};
+  const int width = fill.destination.width;
+  const int height = fill.destination.height;
+  if (seed.x < 0 || seed.y < 0 || seed.x >= width || seed.y >= height) {
+    result.allocated = true;
+    return result;
+  }
   // An empty rectangle has no room even for the seed.
   auto stack = Buffer<Point16>::allocate(memory, fill.capacity);
   if (!stack || fill.capacity < 1) return result;
   result.allocated = true;
-  const int width = fill.destination.width;
-  const int height = fill.destination.height;
   int64_t top = 0;
   stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
   while (top > 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/image/formats.h"
 #include "features/eye/lut_cascade.h"
 #include "quarnel/features.h"
 #include "quarnel/memory.h"
@@ -260,7 +261,7 @@ int32_t QS_STOLVO_EyeCenterLocation(EyeEngine* engine, const Offscreen* image,
                                     const EyeFaceList* faces, EyeResult* result) {
   if (!engine || !image || !faces || !result || image->height <= 0 || image->width <= 0 ||
       !image->ppu8Plane[0] || image->pi32Pitch[0] <= 0 || !accepted_format(image->format) ||
-      !valid_faces(*image, *faces))
+      !host_luma_fits(*image) || !valid_faces(*image, *faces))
     return kResultInvalidParam;
   *result = {engine->faces, engine->flags, faces->count, 0};
   std::memset(engine->faces, 0, kEyeMaxFaces * sizeof(FaceEyes));

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "base/image/landmark_views.h"
 #include "base/numeric.h"
 #include "landmarks/descent/model.h"
@@ -56,6 +57,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
   if (image == nullptr || layout_of_descent(image->format) == Layout::kUnknown ||
       image->data == nullptr)
     return kSdmBadImage;
+  // Only the first plane is read; its pitch must hold a row.
+  const Offscreen first{image->format, image->width, image->height, {image->data}, {image->pitch}};
+  if (!host_luma_fits(first)) return kSdmBadImage;
   if (out == nullptr) return kSdmNullOutput;
   SdmPass& p = *pass;
   p = {};

@@ -1,11 +1,13 @@
 // Cutting the face's window out of the photo into the upright packed work image, and the version
 // record.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/image/landmark_views.h"
 #include "landmarks/outline/operations.h"
 
@@ -89,6 +91,15 @@ bool planes_present(const Offscreen* source) {
   return count > 0;
 }
 
+// No pitch narrower than a row. A pitch of 0 stands for tightly packed rows, which always fit.
+bool pitches_fit(const Offscreen& source) {
+  Offscreen stated = source;
+  for (int32_t& pitch : stated.pi32Pitch) {
+    if (pitch == 0) pitch = INT32_MAX;
+  }
+  return host_record_fits(stated);
+}
+
 }  // namespace
 
 extern "C" {
@@ -97,7 +108,7 @@ int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image
                       int32_t orientation, int32_t left, int32_t top, int32_t width, int32_t height,
                       GvsRect* face, GvsRotation* rotation, GvsCrop* crop) {
   if (source == nullptr || image == nullptr || image->data == nullptr || face == nullptr ||
-      rotation == nullptr || crop == nullptr || !planes_present(source))
+      rotation == nullptr || crop == nullptr || !planes_present(source) || !pitches_fit(*source))
     return kGvsFailed;
   const int32_t span = width & ~1;
   const int32_t half = span / 2;

@@ -493,12 +493,14 @@ void QMRX_Release(CloneEngine* engine, void*) { PL31MX_Release(engine); }
 int32_t QMRX_SetImgTemplate(CloneEngine* engine, const SkinImage* image) {
   if (engine == nullptr || image == nullptr) return kCloneNullHandle;
   SkinImage interior;
-  return PL31MX_SetImgTemplate(engine, QMRX_TransToInteriorImgFmt(&interior, image));
+  if (!skin_record_fits(*QMRX_TransToInteriorImgFmt(&interior, image))) return kErrInvalidParam;
+  return PL31MX_SetImgTemplate(engine, &interior);
 }
 int32_t QMRX_SetMskTemplate(CloneEngine* engine, const SkinImage* mask) {
   if (engine == nullptr || mask == nullptr) return kCloneNullHandle;
   SkinImage interior;
-  return PL31MX_SetMskTemplate(engine, QMRX_TransToInteriorImgFmt(&interior, mask));
+  if (!skin_record_fits(*QMRX_TransToInteriorImgFmt(&interior, mask))) return kErrInvalidParam;
+  return PL31MX_SetMskTemplate(engine, &interior);
 }
 int32_t QMRX_SetBoundary(CloneEngine* engine, int32_t width) {
   return PL31MX_SetBoundary(engine, width);
@@ -510,6 +512,8 @@ int32_t QMRX_Clone(CloneEngine* engine, const SkinImage* base, int32_t x, int32_
   SkinImage interior_result;
   QMRX_TransToInteriorImgFmt(&interior_base, base);
   QMRX_TransToInteriorImgFmt(&interior_result, result);
+  if (!skin_record_fits(interior_base) || !skin_record_fits(interior_result))
+    return kErrInvalidParam;
   return PL31MX_Clone(engine, &interior_base, x, y, &interior_result);
 }
 SkinImage* QMRX_TransToInteriorImgFmt(SkinImage* out, const SkinImage* image) {

@@ -376,6 +376,9 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
   });
   const int32_t mw = (w + half) >> shift;
   const int32_t mh = (h + half) >> shift;
+  // A work rectangle thinner than one cell of the pouch mask has no pouch to wipe; the mask would
+  // have no pixel for the weights to read.
+  if (mw < 1 || mh < 1) return kOk;
   if (PL31MaskCreate(memory, &mask, mw, mh) != kOk ||
       PL31MaskCreate(memory, &weight, mw, mh) != kOk) {
     return kErrOutOfMemory;

@@ -25,6 +25,9 @@ inline int32_t translate_pair(const SkinImage* source, SkinImage* destination,
   if (source_out->plane[0] == nullptr || destination_out->plane[0] == nullptr) {
     return kErrInvalidParam;
   }
+  // A plane missing, or a pitch narrower than a row of the layout.
+  if (!skin_record_fits(*source_out) || !skin_record_fits(*destination_out))
+    return kErrInvalidParam;
   return 0;
 }
 

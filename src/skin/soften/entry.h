@@ -1,12 +1,13 @@
 // What every QPL_ effect entry of softening, shine removal and the skin-colour family does first.
 //
 // The entry refuses a null context or image, translates both records into the interior codes,
-// and refuses images of different sizes or codes. The records it hands back are copies: the
-// caller's stay as they were.
+// and refuses images of different sizes or codes, and records that cannot hold their layout. The
+// records it hands back are copies: the caller's stay as they were.
 #pragma once
 
 #include <cstdint>
 
+#include "base/image/formats.h"
 #include "skin/context.h"
 
 namespace quarnel {
@@ -16,7 +17,8 @@ struct EffectImages {
   SkinImage destination;
 };
 
-// 0, kErrInvalidParam, kErrSizeMismatch or kErrUnsupportedFormat.
+// 0, kErrInvalidParam (also for a plane missing or a pitch narrower than a row), kErrSizeMismatch
+// or kErrUnsupportedFormat.
 inline int32_t open_effect(const SkinEngine* engine, const SkinImage* source,
                            const SkinImage* destination, EffectImages& images) {
   if (engine == nullptr || source == nullptr || destination == nullptr) return kErrInvalidParam;
@@ -27,6 +29,8 @@ inline int32_t open_effect(const SkinEngine* engine, const SkinImage* source,
     return kErrSizeMismatch;
   }
   if (images.source.format != images.destination.format) return kErrUnsupportedFormat;
+  if (!skin_record_fits(images.source) || !skin_record_fits(images.destination))
+    return kErrInvalidParam;
   return kOk;
 }
 

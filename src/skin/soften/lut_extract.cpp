@@ -185,7 +185,8 @@ int32_t QSE_Image_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
 
 int32_t QSE_LUTLookup(const Offscreen* image, MattingMask* mask, const Rect* rect) {
   if (image == nullptr || mask == nullptr || image->format != kMattingYuyv ||
-      image->width != mask->width || image->height != mask->height) {
+      image->width != mask->width || image->height != mask->height ||
+      (image->width > 0 && image->height > 0 && !image_usable(*image))) {
     return kResultInvalidParam;
   }
   const Rect whole{0, 0, mask->width, mask->height};

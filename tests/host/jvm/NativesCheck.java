@@ -47,6 +47,21 @@ public final class NativesCheck {
       compare(random.ints(9 * 7).toArray(), 9, 7, Quarnel.SOFTEN);
 
       Files.createDirectories(style.getParent());
+      // A FIFO in the style's place is no style, and InitQuarnel must not wait for a writer. Should
+      // it wait all the same, a writer sets it free and the check fails.
+      if (new ProcessBuilder("mkfifo", style.toString()).inheritIO().start().waitFor() == 0) {
+        final boolean[] started = {false};
+        final Thread init = new Thread(() -> started[0] = Quarnel.InitQuarnel(assets.toString()));
+        init.start();
+        init.join(20000);
+        final boolean waited = init.isAlive();
+        if (waited) new java.io.FileOutputStream(style.toFile()).close();
+        init.join();
+        check(!waited && started[0], "InitQuarnel with a FIFO for the style returns true at once");
+        Files.delete(style);
+      } else {
+        check(false, "mkfifo for the style");
+      }
       Files.write(style, new byte[] {1, 2});
       check(!Quarnel.InitQuarnel(assets.toString()), "InitQuarnel with a style that does not load");
       compare(random.ints(8 * 3).toArray(), 8, 3, Quarnel.BLUSH);

@@ -1,8 +1,8 @@
 package com.ovik.gallery.filtershow.filters;
 
 /**
- * The library's three natives. Calls must not overlap: the library keeps one engine for the whole
- * process.
+ * The library's three natives. The library keeps one engine for the whole process: calls made from
+ * several threads at once run one after another.
  */
 public final class Quarnel {
   public static final int SOFTEN = 1;
