@@ -87,6 +87,55 @@ TEST(DescentFrame, AFreshWindowGrowsAroundTheBox) {
   EXPECT_EQ(frame.at(100, 100), 0);
 }
 
+// Every read format gives the frame of its luma; BGR, whose gray sums its three bytes, is always
+// averaged, so it is compared on a wide window only.
+TEST(DescentFrame, EachFormatSamplesItsLuma) {
+  constexpr int kWidth = 640, kHeight = 480;
+  std::vector<uint8_t> gray(kWidth * kHeight);
+  for (size_t i = 0; i < gray.size(); ++i) gray[i] = static_cast<uint8_t>((i * 7 + i / 640) % 251);
+  const auto frame_of = [&](const SdmImage& image, int side, WorkImage& frame) {
+    SdmCrop crop{};
+    float scale = 0;
+    return norm_face(frame.image, &image, 30, 20, side, side, 200, &crop, &scale, 1, 1, nullptr);
+  };
+  const auto same = [](WorkImage& a, WorkImage& b) {
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (a.at(x, y) != b.at(x, y)) return false;
+      }
+    }
+    return true;
+  };
+  std::vector<uint8_t> pairs(2 * gray.size()), bgr(3 * gray.size());
+  for (size_t i = 0; i < gray.size(); ++i) {
+    pairs[2 * i] = gray[i];
+    pairs[2 * i + 1] = static_cast<uint8_t>(i % 2 == 0 ? 40 : 220);
+    bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = gray[i];
+  }
+  const struct {
+    uint32_t format;
+    uint8_t* data;
+    int32_t pitch;
+    bool averaged_only;
+  } cases[] = {
+      {kFormatYuyv, pairs.data(), 2 * kWidth, false}, {kFormatI420, gray.data(), kWidth, false},
+      {kFormatYv12, gray.data(), kWidth, false},      {kFormatNv12, gray.data(), kWidth, false},
+      {kFormatNv21, gray.data(), kWidth, false},      {kFormatBgr, bgr.data(), 3 * kWidth, true},
+  };
+  const SdmImage plain{kFormatGray, gray.data(), kWidth, kHeight, kWidth};
+  for (const int side : {300, 1000}) {
+    WorkImage expected(200, 200);
+    ASSERT_EQ(frame_of(plain, side, expected), 0);
+    for (const auto& [format, data, pitch, averaged_only] : cases) {
+      if (averaged_only && side < 800) continue;
+      SCOPED_TRACE(testing::Message() << format << " " << side);
+      WorkImage frame(200, 200);
+      ASSERT_EQ(frame_of({format, data, kWidth, kHeight, pitch}, side, frame), 0);
+      EXPECT_TRUE(same(frame, expected));
+    }
+  }
+}
+
 TEST(DescentFrame, TurnsUndoEachOther) {
   WorkImage source(5, 5), once(5, 5), twice(5, 5);
   for (int i = 0; i < 25; ++i) elements<uint8_t>(source.image)[i] = static_cast<uint8_t>(i * 7);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "landmarks/outline/global_model.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -47,6 +48,21 @@ TEST(OutlineGlobal, BuildsItsListsAndShapesAndReleases) {
   EXPECT_EQ(model, nullptr);
   gvs_release_global(&model, nullptr);
   EXPECT_EQ(create_global_model(nullptr, nullptr, t.tables), nullptr);
+}
+
+// Pools too small for the model give nothing and keep nothing; the first that fits gives it back.
+TEST(OutlineGlobal, CreationThatRunsOutOfMemoryLeavesNothing) {
+  FlatTables t;
+  bool built = false;
+  for (int32_t bytes = 1024; !built && bytes <= (1 << 26); bytes += bytes / 2) {
+    SCOPED_TRACE(bytes);
+    TestPool pool(bytes);
+    GvsGlobalModel* model = create_global_model(pool.handle(), t.table.data(), t.tables);
+    built = model != nullptr;
+    gvs_release_global(&model, pool.handle());
+    EXPECT_TRUE(pool.is_all_free());
+  }
+  EXPECT_TRUE(built);
 }
 
 TEST(OutlineGlobal, RefusesNullsAndUnreadableImagesAndPassesTheDetectorsAnswer) {

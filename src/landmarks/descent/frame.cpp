@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/image/landmark_views.h"
 #include "base/numeric.h"
 #include "landmarks/descent/operations.h"
 #include "quarnel/memory.h"
@@ -11,43 +12,23 @@
 namespace quarnel {
 namespace {
 
-// How a format's gray sample is read: its byte step along a row, or B, G, R.
-enum class Source { kLuma, kLumaOfPairs, kBgr, kNone };
-
-Source source_of(uint32_t format) {
-  switch (format) {
-    case kFormatBgr:
-      return Source::kBgr;
-    case kFormatYuyv:
-      return Source::kLumaOfPairs;
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-      return Source::kLuma;
-    default:
-      return Source::kNone;
+// The gray sample of column x in a row of the first plane: the luma, or for BGR the weighted sum
+// of its first, second and third bytes (B, G, R).
+template <Layout L>
+int gray_of(const uint8_t* row, int x) {
+  constexpr LayoutInfo kInfo = describe(L);
+  if constexpr (L == Layout::kBgr) {
+    return (117 * row[kInfo.y_at(x)] + 601 * row[kInfo.u_at(x)] + 306 * row[kInfo.v_at(x)]) >> 10;
+  } else {
+    return row[kInfo.y_at(x)];
   }
 }
 
+template <Layout L>
 struct Reader {
-  const SdmImage& image;
-  Source source;
+  const ImageView& image;
 
-  int gray(int x, int y) const {
-    const uint8_t* row = image.data + static_cast<ptrdiff_t>(image.pitch) * y;
-    switch (source) {
-      case Source::kBgr: {
-        const uint8_t* bgr = row + 3 * x;
-        return (117 * bgr[0] + 601 * bgr[1] + 306 * bgr[2]) >> 10;
-      }
-      case Source::kLumaOfPairs:
-        return row[2 * x];
-      default:
-        return row[x];
-    }
-  }
+  int gray(int x, int y) const { return gray_of<L>(image.plane_row(0, y), x); }
 
   // The 3 x 3 mean, 0 on the image's outer ring and beyond.
   int mean(int x, int y) const {
@@ -59,6 +40,35 @@ struct Reader {
     return std::min(sum / 9, 255);
   }
 };
+
+// Where the frame's pixels fall in the image, in 16.16, and which of them are written.
+struct Sampling {
+  int64_t start_x, start_y, step_x, step_y;
+  int first_x, first_y, end_x, end_y;
+  bool averaged;
+};
+
+template <Layout L>
+void sample_frame(SdmWorkImage* frame, const ImageView& image, const Sampling& s) {
+  const Reader<L> reader{image};
+  int64_t source_y = s.start_y;
+  for (int fy = s.first_y; fy <= s.end_y - 2; ++fy, source_y += s.step_y) {
+    const int64_t row = source_y >> 16;
+    uint8_t* out = row_of<uint8_t>(frame, fy);
+    int64_t source_x = s.start_x;
+    for (int fx = s.first_x; fx <= s.end_x - 2; ++fx, source_x += s.step_x) {
+      const int64_t column = source_x >> 16;
+      if (s.averaged) {
+        out[fx] =
+            static_cast<uint8_t>(reader.mean(static_cast<int>(std::min<int64_t>(column, INT32_MAX)),
+                                             static_cast<int>(std::min<int64_t>(row, INT32_MAX))));
+      } else if (column < image.width && row < image.height) {
+        out[fx] =
+            static_cast<uint8_t>(reader.gray(static_cast<int>(column), static_cast<int>(row)));
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -133,31 +143,19 @@ int32_t norm_face(SdmWorkImage* frame, const SdmImage* image, int32_t x, int32_t
       height);
   if (valid != nullptr) *valid = {first_x, first_y, end_x - 2, end_y - 2};
 
-  const Source source = source_of(image->format);
-  if (source == Source::kNone || image->data == nullptr) return kSdmBadImage;
-  const Reader reader{*image, source};
-  const bool averaged = source == Source::kBgr || frame_scale <= 0.25f;
+  const ImageView view = view_of_descent(*image);
+  if (view.layout == Layout::kUnknown || image->data == nullptr) return kSdmBadImage;
+  const bool averaged = view.layout == Layout::kBgr || frame_scale <= 0.25f;
   if (averaged) {
     start_x += 0x8000;
     start_y += 0x8000;
   }
-  int64_t source_y = start_y;
-  for (int fy = first_y; fy <= end_y - 2; ++fy, source_y += step_y) {
-    const int64_t row = source_y >> 16;
-    uint8_t* out = row_of<uint8_t>(frame, fy);
-    int64_t source_x = start_x;
-    for (int fx = first_x; fx <= end_x - 2; ++fx, source_x += step_x) {
-      const int64_t column = source_x >> 16;
-      if (averaged) {
-        out[fx] =
-            static_cast<uint8_t>(reader.mean(static_cast<int>(std::min<int64_t>(column, INT32_MAX)),
-                                             static_cast<int>(std::min<int64_t>(row, INT32_MAX))));
-      } else if (column < image->width && row < image->height) {
-        out[fx] =
-            static_cast<uint8_t>(reader.gray(static_cast<int>(column), static_cast<int>(row)));
-      }
-    }
-  }
+  const Sampling sampling{start_x, start_y, step_x, step_y,  first_x,
+                          first_y, end_x,   end_y,  averaged};
+  // The view's layout is one of these: view_of_descent gives no other.
+  (void)with_layout<Layout::kBgr, Layout::kYuyv, Layout::kI420, Layout::kYv12, Layout::kGray,
+                    Layout::kNv12, Layout::kNv21>(
+      view.layout, [&]<Layout L>() { sample_frame<L>(frame, view, sampling); });
   return kOk;
 }
 

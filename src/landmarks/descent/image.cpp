@@ -8,6 +8,7 @@
 #include "base/buffer.h"
 #include "base/numeric.h"
 #include "landmarks/descent/operations.h"
+#include "landmarks/descent/owners.h"
 #include "quarnel/memory.h"
 
 namespace quarnel {
@@ -128,11 +129,10 @@ void GaussBlur(SdmWorkImage* dst, const SdmWorkImage* src, const int32_t* kernel
   }
   // The scratch holds 32 bits a pixel but is read as bytes, one row of the source a row. It
   // starts cleared, so the columns the first pass leaves out read 0.
-  SdmWorkImage* scratch = CreateImage(nullptr, src->width, src->height, kSdmInts);
-  if (scratch == nullptr) return;
-  Filter1D(scratch, src, kernel, n, 0);
-  Filter1D(dst, scratch, kernel, n, 1);
-  ReleaseImage(nullptr, scratch);
+  const SdmImageOwner scratch(CreateImage(nullptr, src->width, src->height, kSdmInts), {nullptr});
+  if (!scratch) return;
+  Filter1D(scratch.get(), src, kernel, n, 0);
+  Filter1D(dst, scratch.get(), kernel, n, 1);
 }
 
 int32_t smooth_img(SdmWorkImage* dst, SdmWorkImage* src, int32_t mode) {

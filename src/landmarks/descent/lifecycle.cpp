@@ -3,6 +3,7 @@
 
 #include "base/buffer.h"
 #include "landmarks/descent/model.h"
+#include "landmarks/descent/owners.h"
 #include "landmarks/descent/search.h"
 #include "landmarks/descent/tables.h"
 #include "quarnel/memory.h"
@@ -17,9 +18,10 @@ constexpr int kShapeBuffers = 10;
 SdmInstance* sdm_create_one(MemHandle memory) {
   const SdmModel* model = sdm_model();
   if (model == nullptr) return nullptr;
-  auto* instance = sdm_allocate<SdmInstance>(memory, 1);
-  if (instance == nullptr) return nullptr;
-  std::memset(instance, 0, sizeof(SdmInstance));
+  // Until the handle half is complete its owner gives back every block the record holds.
+  SdmInstanceOwner instance(sdm_allocate<SdmInstance>(memory, 1), {memory});
+  if (!instance) return nullptr;
+  std::memset(instance.get(), 0, sizeof(SdmInstance));
   instance->faceSize = kSdmFrameSide;
   instance->stageCount = kSdmStageCount;
   instance->featureLength = kSdmFeatureLength;
@@ -35,24 +37,25 @@ SdmInstance* sdm_create_one(MemHandle memory) {
   instance->descriptorScratch = sdm_allocate<int32_t>(memory, kSdmDescriptorLength);
   instance->offsets = sdm_allocate<float>(memory, 2 * kSdmPointCount);
   instance->wideOffsets = sdm_allocate<int64_t>(memory, 2 * kSdmPointCount);
-  auto* shapes = sdm_allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount);
+  SdmBlock<SdmPointF> shapes(sdm_allocate<SdmPointF>(memory, kShapeBuffers * kSdmPointCount),
+                             {memory});
   instance->rotation = sdm_allocate<float>(memory, kSdmMatrixValues);
   if (instance->frameA == nullptr || instance->frameB == nullptr ||
       instance->magnitudeImage == nullptr || instance->orientationImage == nullptr ||
       instance->stageModels == nullptr || instance->features == nullptr ||
       instance->descriptorScratch == nullptr || instance->offsets == nullptr ||
-      instance->wideOffsets == nullptr || shapes == nullptr || instance->rotation == nullptr) {
-    sdm_free(memory, shapes);
-    sdm_release_one(memory, &instance);
+      instance->wideOffsets == nullptr || !shapes || instance->rotation == nullptr) {
     return nullptr;
   }
-  std::memset(shapes, 0, sizeof(SdmPointF) * kShapeBuffers * kSdmPointCount);
+  // The record frees the shapes through its first mean shape, which starts the block.
+  SdmPointF* const shape_block = shapes.release();
+  std::memset(shape_block, 0, sizeof(SdmPointF) * kShapeBuffers * kSdmPointCount);
   SdmPointF** buffers[kShapeBuffers] = {&instance->meanShapes[0], &instance->meanShapes[1],
                                         &instance->meanShapes[2], &instance->meanShapes[3],
                                         &instance->outShape,      &instance->curShape,
                                         &instance->spareShape,    &instance->prevShape,
                                         &instance->startShape,    &instance->alignedShape};
-  for (int i = 0; i < kShapeBuffers; ++i) *buffers[i] = shapes + i * kSdmPointCount;
+  for (int i = 0; i < kShapeBuffers; ++i) *buffers[i] = shape_block + i * kSdmPointCount;
   for (int k = 0; k < kSdmStageCount; ++k) instance->stageModels[k] = model->stages[k];
   instance->scoreWeights = model->score_weights;
   instance->orientationTable = sdm_orientation_table();
@@ -66,7 +69,7 @@ SdmInstance* sdm_create_one(MemHandle memory) {
     instance->meanShapes[2][i] = {side - m.y, m.x};
     instance->meanShapes[3][i] = {side - m.x, side - m.y};
   }
-  return instance;
+  return instance.release();
 }
 
 void sdm_release_one(MemHandle memory, SdmInstance** instance) {
@@ -115,8 +118,10 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
   };
   const auto search = [&](SdmInstance* instance, int i, int32_t face_mode) {
     const int32_t* rect = faces->rects + 4 * i;
-    sdm_tracking(memory, instance, image, rect[0], rect[1], rect[2], rect[3], orientation_of(i),
-                 face_mode, out + kSdmPointCount * i);
+    // Dropped on purpose: the call always answers kOk, and a face whose search fails keeps what
+    // its slots held.
+    (void)sdm_tracking(memory, instance, image, rect[0], rect[1], rect[2], rect[3],
+                       orientation_of(i), face_mode, out + kSdmPointCount * i);
   };
   if (mode == kSdmModeFresh || mode == kSdmModeRefine) {
     for (int i = 0; i < faces->count; ++i) search(handle->instance[0], i, mode);

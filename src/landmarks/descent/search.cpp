@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/image/formats.h"
+#include "base/image/landmark_views.h"
 #include "base/numeric.h"
 #include "landmarks/descent/model.h"
 #include "landmarks/descent/search.h"
@@ -21,21 +22,6 @@ constexpr float kLostScore = 0.2f;
 constexpr int32_t kSmallestFollowedSide = 30;  // Image pixels.
 // The predictor places the cheek points this many frame pixels too far out on a frontal face.
 constexpr float kCheekInset = 4;
-
-bool readable(uint32_t format) {
-  switch (format) {
-    case kFormatBgr:
-    case kFormatYuyv:
-    case kFormatI420:
-    case kFormatYv12:
-    case kFormatGray:
-    case kFormatNv12:
-    case kFormatNv21:
-      return true;
-    default:
-      return false;
-  }
-}
 
 void copy_shape(SdmPointF* dst, const SdmPointF* src) { init_points(dst, src, kSdmPointCount); }
 
@@ -68,7 +54,9 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
                       int32_t width, int32_t height, int32_t orientation, int32_t mode,
                       const Point* out, SdmPass* pass) {
   if (instance == nullptr) return kSdmNullInstance;
-  if (image == nullptr || !readable(image->format) || image->data == nullptr) return kSdmBadImage;
+  if (image == nullptr || layout_of_descent(image->format) == Layout::kUnknown ||
+      image->data == nullptr)
+    return kSdmBadImage;
   // Only the first plane is read; its pitch must hold a row.
   const Offscreen first{image->format, image->width, image->height, {image->data}, {image->pitch}};
   if (!host_luma_fits(first)) return kSdmBadImage;

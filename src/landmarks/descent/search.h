@@ -24,17 +24,17 @@ struct SdmPass {
 
 // Checks the arguments, chooses the window and fills frameA and curShape. Anything but kSdmFound
 // ends the search with that result. In mode 2 `out` carries the input points.
-int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, int32_t y,
-                      int32_t width, int32_t height, int32_t orientation, int32_t mode,
-                      const Point* out, SdmPass* pass);
+[[nodiscard]] int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x,
+                                    int32_t y, int32_t width, int32_t height, int32_t orientation,
+                                    int32_t mode, const Point* out, SdmPass* pass);
 // The gradient images of frameA, with the pass's suppression.
 void prepare_gradients(SdmInstance* instance, const SdmPass& pass);
 // The stages [first, first + count) of `stages`, each from descriptors at the current points.
 void run_stages(SdmInstance* instance, const int16_t* const* stages, int first, int count);
 // The stage offsets that one regressor gives at the current points, into instance->offsets.
 void stage_offsets(SdmInstance* instance, const int16_t* stage);
-int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPass& pass,
-                      const float* cheeks, Point* out);
+[[nodiscard]] int32_t finish_search(SdmInstance* instance, const SdmImage* image,
+                                    const SdmPass& pass, const float* cheeks, Point* out);
 
 // Image points in the search's frame: the face frame, turned upright and levelled as the pass
 // left it.

@@ -1,6 +1,7 @@
 // The eye models: 10 x 10 windows over three levels; the two-eye model takes each point's best
 // window, the single-eye models the vote of the ten best.
 #include "landmarks/outline/eye_models.h"
+#include "landmarks/outline/owners.h"
 
 #include <cstring>
 
@@ -73,26 +74,23 @@ void release_single(GvsSingleEyeModel** model, MemHandle memory) {
 
 GvsEyeModel* create_eye_model(MemHandle memory, const PointModelTables& tables) {
   if (tables.luts == nullptr) return nullptr;
-  auto* model = static_cast<GvsEyeModel*>(take_block(memory, sizeof(GvsEyeModel)));
-  if (model == nullptr) return nullptr;
-  std::memset(model, 0, sizeof(GvsEyeModel));
+  auto model = take_zeroed<GvsEyeModel>(memory);
+  if (!model) return nullptr;
   const PointModelLayout layout{kGvsEyePoints, kGvsEyeModes, kWindow, 1.2f,
                                 &kGvsEyeMasks.level[0][0]};
   if (!build_point_model(&model->core, memory, layout, tables)) {
-    give_block(memory, model);
     return nullptr;
   }
   model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kEyeModes);
   std::memcpy(model->plan.eyeMask, kGvsEyeMasks.level, sizeof(model->plan.eyeMask));
-  return model;
+  return model.release();
 }
 
 GvsSingleEyeModel* create_single_eye_model(MemHandle memory, const uint8_t* table, EyeSide side,
                                            const PointModelTables& tables) {
   if (table == nullptr && tables.luts == nullptr) return nullptr;
-  auto* model = static_cast<GvsSingleEyeModel*>(take_block(memory, sizeof(GvsSingleEyeModel)));
-  if (model == nullptr) return nullptr;
-  std::memset(model, 0, sizeof(GvsSingleEyeModel));
+  auto model = take_zeroed<GvsSingleEyeModel>(memory);
+  if (!model) return nullptr;
   model->side = side;
   PointModelTables own = tables;
   if (own.luts == nullptr)
@@ -100,13 +98,12 @@ GvsSingleEyeModel* create_single_eye_model(MemHandle memory, const uint8_t* tabl
   const PointModelLayout layout{kGvsSingleEyePoints, kGvsSingleEyeModes, kWindow, 1.5f,
                                 &kGvsSingleEyeMasks.level[0][0]};
   if (!build_point_model(&model->core, memory, layout, own)) {
-    give_block(memory, model);
     return nullptr;
   }
   model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kSingleEyeModes);
   auto* masks = side == EyeSide::kLeft ? model->plan.leftEyeMask : model->plan.rightEyeMask;
   std::memcpy(masks, kGvsSingleEyeMasks.level, sizeof(kGvsSingleEyeMasks.level));
-  return model;
+  return model.release();
 }
 
 extern "C" {

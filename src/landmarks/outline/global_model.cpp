@@ -1,6 +1,7 @@
 // The global model: 148 classifier lists of 8 x 8 windows over three levels, a 30-mode shape
 // model, and the search from the key points or the key-point sheet.
 #include "landmarks/outline/global_model.h"
+#include "landmarks/outline/owners.h"
 
 #include <cstring>
 
@@ -33,20 +34,18 @@ int32_t group_half(int32_t point, int32_t radius) {
 GvsGlobalModel* create_global_model(MemHandle memory, const uint8_t* table,
                                     const PointModelTables& tables) {
   if (table == nullptr && tables.luts == nullptr) return nullptr;
-  auto* model = static_cast<GvsGlobalModel*>(take_block(memory, sizeof(GvsGlobalModel)));
-  if (model == nullptr) return nullptr;
-  std::memset(model, 0, sizeof(GvsGlobalModel));
+  auto model = take_zeroed<GvsGlobalModel>(memory);
+  if (!model) return nullptr;
   PointModelTables own = tables;
   if (own.luts == nullptr) own.luts = table + kGvsGlobalTableOffset;
   const PointModelLayout layout{kGvsGlobalPoints, kGvsGlobalModes, kWindow, 1.2f,
                                 &kGvsGlobalMasks.level[0][0]};
   if (!build_point_model(&model->core, memory, layout, own)) {
-    give_block(memory, model);
     return nullptr;
   }
   model->plan = make_plan(kGvsCoarsestLevel, 0, kRadius, kModes);
   std::memcpy(model->plan.globalMask, kGvsGlobalMasks.level, sizeof(model->plan.globalMask));
-  return model;
+  return model.release();
 }
 
 extern "C" {

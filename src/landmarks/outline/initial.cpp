@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/buffer.h"
+#include "base/landmark_slots.h"
 #include "landmarks/outline/operations.h"
 #include "quarnel/features.h"
 #include "quarnel/memory.h"
@@ -53,16 +55,34 @@ const int32_t kGvsPointFactors[kLandmarkCount] = {
 
 namespace {
 
+// The key points' cheeks anchor the contour one slot nearer the chin than the layout's cheeks.
+constexpr int kLeftJaw = kLeftCheek + 1;
+constexpr int kRightJaw = kRightCheek - 1;
+// Each right brow and eye follows its left one.
+static_assert(kRightBrowSlots.first == kLeftBrowSlots.end());
+static_assert(kRightEyeSlots.first == kLeftEyeSlots.end());
+
 inline int32_t lerp(int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 10); }
 inline int32_t blend(int32_t v, int32_t e) { return static_cast<int32_t>(0.2 * v + 0.8 * e); }
 inline int32_t trunc(double v) { return static_cast<int32_t>(v); }
+
+// The points a quarter, a half and three quarters of the way from p to q, raised by `lift` into
+// upper[0..2] and, from q back to p, lowered by it into lower[0..2].
+void arcs(Point* upper, Point* lower, Point p, Point q, int32_t lift) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
+    upper[k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - lift};
+    lower[k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + lift};
+  }
+}
 
 // The refinement shared by the key-point start (anchors shifted by a fifth of the left eye's
 // width) and the sheet's fallback (anchors as given, chin and cheeks only when plausible).
 void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   Point guess[kLandmarkCount];
   Rect2Guess(&rect, guess, map_x, map_y);
-  const int32_t g31 = guess[31].y, g35 = guess[35].y, g47 = guess[47].y;
+  const int32_t g31 = guess[kRightBrowInner + 2].y, g35 = guess[kRightBrowOuter + 1].y,
+                g47 = guess[kLeftEyeBottom - 1].y;
   const int32_t left = rect.x, right = rect.x + rect.width, bottom = rect.y + rect.height;
   const Point* f = keys;
   const int32_t c = shifted ? (f[3].x - f[0].x) / 5 : 0;
@@ -82,24 +102,24 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   // Contour anchors: cheeks and chin.
   Point cheek_l = a[12], chin = a[14], cheek_r = a[13];
   if (!shifted) {
-    cheek_l = guess[4];
-    chin = guess[9];
-    cheek_r = guess[14];
+    cheek_l = guess[kLeftJaw];
+    chin = guess[kChin];
+    cheek_r = guess[kRightJaw];
     if ((f[14].y - f[11].y) > 0.6 * (bottom - f[11].y)) chin = f[14];
     if (std::abs(f[0].x - f[12].x) < 1.2 * (f[3].x - f[0].x)) cheek_l = f[12];
     if (std::abs(f[13].x - f[7].x) < 1.2 * (f[7].x - f[4].x)) cheek_r = f[13];
   }
-  out[4] = cheek_l;
-  out[9] = chin;
-  out[14] = cheek_r;
+  out[kLeftJaw] = cheek_l;
+  out[kChin] = chin;
+  out[kRightJaw] = cheek_r;
   static constexpr int32_t kLowerLeftX[4] = {123, 287, 492, 737};
   static constexpr int32_t kLowerLeftY[4] = {266, 512, 768, 942};
   static constexpr int32_t kLowerRightX[4] = {246, 471, 676, 901};
   static constexpr int32_t kLowerRightY[4] = {61, 205, 430, 737};
   for (int k = 0; k < 4; ++k) {
-    out[5 + k] =
+    out[kLeftJaw + 1 + k] =
         Point{lerp(cheek_l.x, chin.x, kLowerLeftX[k]), lerp(cheek_l.y, chin.y, kLowerLeftY[k])};
-    out[10 + k] =
+    out[kChin + 1 + k] =
         Point{lerp(chin.x, cheek_r.x, kLowerRightX[k]), lerp(chin.y, cheek_r.y, kLowerRightY[k])};
   }
   const int32_t top_l = (a[1].y + g35) >> 1;
@@ -111,23 +131,19 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
     const int32_t inside = std::max(v, left);
     const int32_t x =
         (k == 0 && shifted) ? ((v * 205) >> 10) + ((inside * 819) >> 10) : blend(v, inside);
-    out[k] = Point{x, cheek_l.y - (((cheek_l.y - top_l) * kUpperLeftF[k]) >> 10)};
+    out[kLeftTemple + k] = Point{x, cheek_l.y - (((cheek_l.y - top_l) * kUpperLeftF[k]) >> 10)};
     const int32_t w = cheek_r.x + (((cheek_r.x - chin.x) * kUpperLeftG[3 - k]) >> 10);
-    out[15 + k] = Point{blend(w, std::min(w, right)),
-                        cheek_r.y - (((cheek_r.y - top_r) * kUpperLeftF[3 - k]) >> 10)};
+    out[kRightJaw + 1 + k] = Point{blend(w, std::min(w, right)),
+                                   cheek_r.y - (((cheek_r.y - top_r) * kUpperLeftF[3 - k]) >> 10)};
   }
 
   // Brows.
   for (int side = 0; side < 2; ++side) {
     const Point p = a[side == 0 ? 1 : 5], q = a[side == 0 ? 2 : 6];
-    Point* s = out + 19 + 10 * side;
+    Point* s = out + kLeftBrowSlots.first + side * kLeftBrowSlots.count;
     const int32_t d = ((q.x - p.x) * 154) >> 10;
     s[0] = p;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
-      s[1 + k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - d};
-      s[7 + k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + d};
-    }
+    arcs(s + 1, s + 7, p, q, d);
     s[4] = mid(s[3], q);
     s[5] = q;
     s[6] = mid(s[7], q);
@@ -136,14 +152,10 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   // Eyes.
   for (int side = 0; side < 2; ++side) {
     const Point p = a[side == 0 ? 0 : 4], q = a[side == 0 ? 3 : 7];
-    Point* s = out + 39 + 12 * side;
+    Point* s = out + kLeftEyeSlots.first + side * kLeftEyeSlots.count;
     const int32_t e = (q.x - p.x) >> 2;
     s[0] = p;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
-      s[2 + k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - e};
-      s[8 + k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + e};
-    }
+    arcs(s + 2, s + 8, p, q, e);
     s[1] = mid(s[2], p);
     s[5] = mid(s[4], q);
     s[6] = q;
@@ -155,46 +167,49 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   const Point n = a[15], e3 = a[3], e4 = a[4];
   const double w = e4.x - e3.x, d3 = n.y - e3.y, d4 = n.y - e4.y;
   const int32_t left_x = trunc(e3.x + 0.25 * w), right_x = trunc(e4.x - 0.25 * w);
-  out[63] = Point{left_x, e3.y};
-  out[64] = Point{left_x, trunc(e3.y + 0.3 * d3)};
-  out[65] = Point{left_x, trunc(e3.y + 0.4 * d3)};
-  out[66] = Point{trunc(n.x - 0.5 * w), trunc(n.y - 0.2 * d3)};
-  out[67] = Point{trunc(n.x - 0.5 * w), n.y};
-  out[68] = Point{trunc(n.x - 0.2 * (n.x - e3.x)), trunc(n.y + 0.2 * d3)};
-  out[69] = Point{trunc(n.x - 0.2 * (n.x - e4.x)), trunc(n.y + 0.2 * d4)};
-  out[70] = Point{trunc(n.x + 0.5 * w), n.y};
-  out[71] = Point{trunc(n.x + 0.5 * w), trunc(n.y - 0.2 * d4)};
-  out[72] = Point{right_x, trunc(e4.y + 0.4 * d4)};
-  out[73] = Point{right_x, trunc(e4.y + 0.3 * d4)};
-  out[74] = Point{right_x, e4.y};
+  out[kNoseLeftTop] = Point{left_x, e3.y};
+  out[kNoseLeftTop + 1] = Point{left_x, trunc(e3.y + 0.3 * d3)};
+  out[kNoseLeftTop + 2] = Point{left_x, trunc(e3.y + 0.4 * d3)};
+  out[kNoseLeftWing - 1] = Point{trunc(n.x - 0.5 * w), trunc(n.y - 0.2 * d3)};
+  out[kNoseLeftWing] = Point{trunc(n.x - 0.5 * w), n.y};
+  out[kNoseLeftWing + 1] = Point{trunc(n.x - 0.2 * (n.x - e3.x)), trunc(n.y + 0.2 * d3)};
+  out[kNoseRightWing - 1] = Point{trunc(n.x - 0.2 * (n.x - e4.x)), trunc(n.y + 0.2 * d4)};
+  out[kNoseRightWing] = Point{trunc(n.x + 0.5 * w), n.y};
+  out[kNoseRightWing + 1] = Point{trunc(n.x + 0.5 * w), trunc(n.y - 0.2 * d4)};
+  out[kNoseRightTop - 2] = Point{right_x, trunc(e4.y + 0.4 * d4)};
+  out[kNoseRightTop - 1] = Point{right_x, trunc(e4.y + 0.3 * d4)};
+  out[kNoseRightTop] = Point{right_x, e4.y};
 
   // Mouth.
   const Point m8 = a[8], m9 = a[9], m10 = a[10], m11 = a[11], b = lip_bottom;
   const int32_t h = b.y - m9.y;
   const int32_t inset = (m10.x - m8.x) >> 3;
   const int32_t li = m8.x + inset, ri = m10.x - inset, span = ri - li;
-  out[75] = m8;
-  out[78] = m9;
-  out[81] = m10;
-  out[76] = Point{lerp(m8.x, m9.x, 341), lerp(m8.y, m9.y, 512)};
-  out[77] = Point{lerp(m8.x, m9.x, 683), lerp(m8.y, m9.y, 853)};
-  out[79] = Point{lerp(m9.x, m10.x, 341), lerp(m9.y, m10.y, 171)};
-  out[80] = Point{lerp(m9.x, m10.x, 683), lerp(m9.y, m10.y, 512)};
-  out[82] = Point{m10.x - (((m10.x - m11.x) * 341) >> 10), m10.y - (((m10.y - b.y) * 853) >> 10)};
-  out[83] = Point{m10.x - (((m10.x - m11.x) * 683) >> 10), b.y};
-  out[84] = b;
-  out[85] = Point{m11.x - (((m11.x - m8.x) * 341) >> 10), b.y - (((b.y - m8.y) * 68) >> 10)};
-  out[86] = Point{m11.x - (((m11.x - m8.x) * 683) >> 10), b.y - (((b.y - m8.y) * 341) >> 10)};
-  out[87] = Point{li, m8.y};
-  out[91] = Point{ri, m10.y};
+  out[kMouthLeft] = m8;
+  out[kUpperLipTop] = m9;
+  out[kMouthRight] = m10;
+  out[kMouthLeft + 1] = Point{lerp(m8.x, m9.x, 341), lerp(m8.y, m9.y, 512)};
+  out[kUpperLipLeftPeak] = Point{lerp(m8.x, m9.x, 683), lerp(m8.y, m9.y, 853)};
+  out[kUpperLipRightPeak] = Point{lerp(m9.x, m10.x, 341), lerp(m9.y, m10.y, 171)};
+  out[kMouthRight - 1] = Point{lerp(m9.x, m10.x, 683), lerp(m9.y, m10.y, 512)};
+  out[kMouthRight + 1] =
+      Point{m10.x - (((m10.x - m11.x) * 341) >> 10), m10.y - (((m10.y - b.y) * 853) >> 10)};
+  out[kLowerLipRight] = Point{m10.x - (((m10.x - m11.x) * 683) >> 10), b.y};
+  out[kLowerLipBottom] = b;
+  out[kLowerLipLeft] =
+      Point{m11.x - (((m11.x - m8.x) * 341) >> 10), b.y - (((b.y - m8.y) * 68) >> 10)};
+  out[kLowerLipLeft + 1] =
+      Point{m11.x - (((m11.x - m8.x) * 683) >> 10), b.y - (((b.y - m8.y) * 341) >> 10)};
+  out[kInnerLipLeft] = Point{li, m8.y};
+  out[kInnerLipRight] = Point{ri, m10.y};
   const int32_t quarter = li + (span >> 2), half = li + (span >> 1), three = li + ((3 * span) >> 2);
-  out[88] = Point{quarter, out[77].y + (h >> 2)};
-  out[89] = Point{half, out[78].y + (h >> 2)};
-  out[90] = Point{three, out[79].y + (h >> 2)};
+  out[kInnerLipTopLeft] = Point{quarter, out[kUpperLipLeftPeak].y + (h >> 2)};
+  out[kInnerLipTop] = Point{half, out[kUpperLipTop].y + (h >> 2)};
+  out[kInnerLipTopRight] = Point{three, out[kUpperLipRightPeak].y + (h >> 2)};
   const int32_t lift = (h * 461) >> 10;
-  out[92] = Point{three, out[83].y - lift};
-  out[93] = Point{half, out[84].y - lift};
-  out[94] = Point{quarter, out[85].y - lift};
+  out[kInnerLipBottomRight] = Point{three, out[kLowerLipRight].y - lift};
+  out[kInnerLipBottom] = Point{half, out[kLowerLipBottom].y - lift};
+  out[kInnerLipBottomLeft] = Point{quarter, out[kLowerLipLeft].y - lift};
 }
 
 }  // namespace
@@ -223,7 +238,8 @@ void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet) {
   if (given) {
     Point guess[kLandmarkCount];
     Rect2Guess(&rect, guess, map_x, map_y);
-    if (sheet[0].x != guess[0].x || sheet[0].y != guess[0].y) {
+    if (sheet[kLeftTemple].x != guess[kLeftTemple].x ||
+        sheet[kLeftTemple].y != guess[kLeftTemple].y) {
       std::memcpy(out, sheet, sizeof(Point) * kLandmarkCount);
       return;
     }
@@ -232,8 +248,9 @@ void InitialPnt(Point* out, GvsRect rect, const Point* keys, Point* sheet) {
 }
 
 int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect, Point* keys) {
-  auto* buffer = static_cast<int32_t*>(MMemAlloc(memory, 128));
-  if (buffer == nullptr) return kResultOutOfMemory;
+  // The detector writes the 16 key points here, x then y.
+  auto buffer = Buffer<int32_t>::allocate(memory, 2 * kGvsKeyPoints);
+  if (!buffer) return kResultOutOfMemory;
   FeatureImage source{image->width, image->height, kFormatYuyv, image->pitch, image->data};
   FeatureRequest request{};
   request.left = rect.x;
@@ -241,11 +258,10 @@ int32_t GetFacialFeatures(MemHandle memory, const GvsImage* image, GvsRect rect,
   request.right = rect.x + rect.width;
   request.bottom = rect.y + rect.height;
   request.orientation = kOrientUpright;
-  request.points = buffer;
+  request.points = buffer.data();
   request.mode = kFeaturePoints16;
   const int32_t result = QMFB_FeatureDetect(memory, &source, &request, nullptr, nullptr);
   for (int k = 0; k < kGvsKeyPoints; ++k) keys[k] = Point{buffer[2 * k], buffer[2 * k + 1]};
-  MMemFree(memory, buffer);
   return result;
 }
 

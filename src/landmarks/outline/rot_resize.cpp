@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/buffer.h"
 #include "base/image/formats.h"
+#include "base/image/landmark_views.h"
 #include "landmarks/outline/operations.h"
 
 namespace quarnel {
@@ -15,10 +17,6 @@ namespace {
 constexpr int32_t kNarrowZoom = 400;
 constexpr int32_t kWideZoom = 800;
 
-int32_t pitch_or(const Offscreen* source, int plane, int32_t tight) {
-  return source->pi32Pitch[plane] > 0 ? source->pi32Pitch[plane] : tight;
-}
-
 // Every chroma row of a half-height plane is used twice.
 void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t height) {
   for (int32_t i = 0; i < height; ++i)
@@ -26,86 +24,71 @@ void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t hei
                 half + static_cast<ptrdiff_t>(i / 2) * width, width);
 }
 
-bool zoom_planes(const Offscreen* source, int32_t xs, int32_t ys, int32_t step, int32_t zw,
-                 int32_t zh, uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* half_u, uint8_t* half_v) {
-  const int32_t width = source->width, cw = zw / 2;
-  uint8_t* const* planes = source->ppu8Plane;
-  switch (source->format) {
-    case kFormatYuyv:
-    case kFormatY1vy0u: {
-      const int32_t stride = pitch_or(source, 0, 2 * width);
-      const uint8_t* from = planes[0] + static_cast<ptrdiff_t>(ys) * stride + 2 * xs;
-      if (source->format == kFormatYuyv)
-        ZoomYUV_YUV422_gvs(y, u, v, stride, step, zw, from, zw, zh);
-      else
-        ZoomYVYU2_YUV_gvs(y, u, v, stride, step, zw, from, zw, zh);
-      return true;
-    }
-    case kFormatI420:
-    case kFormatI422: {
-      const int32_t luma = pitch_or(source, 0, width);
-      ZoomYUV422HY_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs, zw,
-                       zh);
-      const bool quarter = source->format == kFormatI420;
-      const int32_t cu = pitch_or(source, 1, width / 2), cv = pitch_or(source, 2, width / 2);
-      const int32_t row = quarter ? ys / 2 : ys;
-      const uint8_t* from_u = planes[1] + static_cast<ptrdiff_t>(row) * cu + xs / 2;
-      const uint8_t* from_v = planes[2] + static_cast<ptrdiff_t>(row) * cv + xs / 2;
-      if (!quarter) {
-        ZoomYUV422HY_gvs(u, cu, step, cw, from_u, cw, zh);
-        ZoomYUV422HY_gvs(v, cv, step, cw, from_v, cw, zh);
-        return true;
-      }
-      ZoomYUV422HY_gvs(half_u, cu, step, cw, from_u, cw, zh / 2);
-      ZoomYUV422HY_gvs(half_v, cv, step, cw, from_v, cw, zh / 2);
-      double_rows(u, half_u, cw, zh);
-      double_rows(v, half_v, cw, zh);
-      return true;
-    }
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16: {
-      const int32_t luma = pitch_or(source, 0, width), chroma = pitch_or(source, 1, width);
-      const bool quarter = source->format != kFormatNv16;
-      if (quarter)
-        ZoomLPYIUV420Y_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs,
-                           zw, zh);
-      else
-        ZoomYUV422HY_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs, zw,
-                         zh);
-      const int32_t row = quarter ? ys / 2 : ys;
-      const uint8_t* from = planes[1] + static_cast<ptrdiff_t>(row) * chroma + xs;
-      if (!quarter) {
-        ZoomLPYIUV420UV_gvs(u, v, 2 * step, cw, from, cw, zh, chroma);
-        return true;
-      }
-      const bool v_first = source->format == kFormatNv21;
-      ZoomLPYIUV420UV_gvs(v_first ? half_v : half_u, v_first ? half_u : half_v, 2 * step, cw, from,
-                          cw, zh / 2, chroma);
-      double_rows(u, half_u, cw, zh);
-      double_rows(v, half_v, cw, zh);
-      return true;
-    }
-    default:
-      return false;
+// Zooms the window at (xs, ys) into full-width luma and half-width chroma planes; false for a
+// source that the cut does not read.
+[[nodiscard]] bool zoom_planes(const Offscreen* source, int32_t xs, int32_t ys, int32_t step,
+                               int32_t zw, int32_t zh, uint8_t* y, uint8_t* u, uint8_t* v,
+                               uint8_t* half_u, uint8_t* half_v) {
+  const ImageView view = view_of_outline(*source);
+  if (view.layout == Layout::kUnknown) return false;
+  const LayoutInfo info = describe(view.layout);
+  const int32_t cw = zw / 2;
+  if (info.plane_count == 1) {
+    const uint8_t* from = view.plane_row(0, ys) + info.pixel_bytes * xs;
+    // Each packed layout has its own zoomer, which exchanges or keeps the chroma.
+    if (view.layout == Layout::kYuyv)
+      ZoomYUV_YUV422_gvs(y, u, v, view.pitch[0], step, zw, from, zw, zh);
+    else
+      ZoomYVYU2_YUV_gvs(y, u, v, view.pitch[0], step, zw, from, zw, zh);
+    return true;
   }
+  // A 4:2:0 chroma plane is zoomed at half height, and each of its rows used twice.
+  const bool quarter = info.chroma_shift_y == 1;
+  const int32_t row = ys >> info.chroma_shift_y;
+  const int32_t column = (xs >> info.chroma_shift_x) * info.u.run_step;
+  const uint8_t* luma = view.plane_row(0, ys) + xs;
+  if (info.plane_count == 3) {
+    ZoomYUV422HY_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
+    const int32_t cu = view.pitch[info.u.plane], cv = view.pitch[info.v.plane];
+    const uint8_t* from_u = view.plane_row(info.u.plane, row) + column;
+    const uint8_t* from_v = view.plane_row(info.v.plane, row) + column;
+    if (!quarter) {
+      ZoomYUV422HY_gvs(u, cu, step, cw, from_u, cw, zh);
+      ZoomYUV422HY_gvs(v, cv, step, cw, from_v, cw, zh);
+      return true;
+    }
+    ZoomYUV422HY_gvs(half_u, cu, step, cw, from_u, cw, zh / 2);
+    ZoomYUV422HY_gvs(half_v, cv, step, cw, from_v, cw, zh / 2);
+    double_rows(u, half_u, cw, zh);
+    double_rows(v, half_v, cw, zh);
+    return true;
+  }
+  if (quarter)
+    ZoomLPYIUV420Y_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
+  else
+    ZoomYUV422HY_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
+  const int32_t chroma = view.pitch[1];
+  const uint8_t* from = view.plane_row(1, row) + column;
+  // The interleaved zoomer writes the pair's first sample to its first plane.
+  const bool v_first = info.v.offset < info.u.offset;
+  uint8_t* first = quarter ? half_u : u;
+  uint8_t* second = quarter ? half_v : v;
+  if (v_first) std::swap(first, second);
+  ZoomLPYIUV420UV_gvs(first, second, 2 * step, cw, from, cw, quarter ? zh / 2 : zh, chroma);
+  if (quarter) {
+    double_rows(u, half_u, cw, zh);
+    double_rows(v, half_v, cw, zh);
+  }
+  return true;
 }
 
 bool planes_present(const Offscreen* source) {
-  switch (source->format) {
-    case kFormatYuyv:
-    case kFormatY1vy0u:
-      return source->ppu8Plane[0] != nullptr;
-    case kFormatI420:
-    case kFormatI422:
-      return source->ppu8Plane[0] && source->ppu8Plane[1] && source->ppu8Plane[2];
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return source->ppu8Plane[0] && source->ppu8Plane[1];
-    default:
-      return false;
+  const ImageView view = view_of_outline(*source);
+  const int count = describe(view.layout).plane_count;
+  for (int plane = 0; plane < count; ++plane) {
+    if (view.plane[plane] == nullptr) return false;
   }
+  return count > 0;
 }
 
 // No pitch narrower than a row. A pitch of 0 stands for tightly packed rows, which always fit.
