@@ -8,12 +8,10 @@
 #include "common/frame.h"
 #include "common/portraits.h"
 #include "quarnel/skin.h"
-#include "support/lying_records.h"
+#include "support/skin_record_checks.h"
 
 namespace quarnel {
 namespace {
-
-using Call = std::function<int32_t(SkinEngine*, const SkinImage&, SkinImage&)>;
 
 TEST(SkinRecords, EveryEntryRefusesARecordThatCannotHoldItsFormat) {
   const Portrait portrait = framed_portrait(96, 96);
@@ -22,7 +20,7 @@ TEST(SkinRecords, EveryEntryRefusesARecordThatCannotHoldItsFormat) {
   OutlineEntry outline{points.data(), kLandmarkCount};
   const SkinFaces faces = {&face, nullptr, &outline, 1, nullptr};
   SkinMask mask{};
-  const std::pair<const char*, Call> calls[] = {
+  const NamedSkinCall calls[] = {
       {"soften", [](SkinEngine* e, const SkinImage& s,
                     SkinImage& d) { return QPL_SkinSoften(e, &s, &d, nullptr); }},
       {"antishine", [](SkinEngine* e, const SkinImage& s,
@@ -41,24 +39,10 @@ TEST(SkinRecords, EveryEntryRefusesARecordThatCannotHoldItsFormat) {
       {"translation",
        [](SkinEngine*, const SkinImage& s, SkinImage& d) { return QPL_ImgFmtTrans(&s, &d); }},
   };
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    Frame frame(portrait.photo);
-    const Frame original = frame;
-    SkinEngine* engine = nullptr;
-    ASSERT_EQ(QPL_Init(nullptr, 0, &engine), kOk);
+  expect_lying_records_refused(portrait, faces, calls, [](SkinEngine* engine) {
     QPL_SetSkinMendLevel(engine, 60);
     QPL_SetReflectorLevel(engine, 60);
-    const SkinImage record = frame.skin();
-    ASSERT_EQ(QPL_ResetFacesInImage(engine, &record, &faces), kOk);
-    for (SkinImage lying : lying_skin_records(record)) {
-      EXPECT_EQ(call(engine, lying, lying), kErrInvalidParam) << lying.format;
-    }
-    EXPECT_EQ(frame, original);
-    SkinImage same = record;
-    EXPECT_NE(call(engine, same, same), kErrInvalidParam);
-    QPL_UnInit(engine);
-  }
+  });
 }
 
 }  // namespace
