@@ -367,6 +367,17 @@ bool run_shine(Nv21& image, int level) {
   return processImage(image.bytes.data(), image.width, image.height, 0, 0, 0, 0, 0, 0) == kOk;
 }
 
+// A warm light skin colour, 0x00BBGGRR: red 0xEF, green 0xD7, blue 0xAB.
+constexpr uint32_t kWarmSkin = 0xABD7EF;
+
+// The facade's skin tone at `level` for both its luma and its chroma, toward a warm skin colour:
+// a caller of the facade's own entries gets it; the host's natives do not.
+bool run_skin_tone(Nv21& image, int level) {
+  const SkinToneInfo tone = {level, level, kWarmSkin};
+  engine.SetSkinToneInfo(&tone);
+  return processImage(image.bytes.data(), image.width, image.height, 0, 0, 0, 0, 0, 0) == kOk;
+}
+
 bool run_brighten(Nv21& image, int level) {
   return processImage(image.bytes.data(), image.width, image.height, 0, 0, 0, level, 0, 0) == kOk;
 }
@@ -504,8 +515,8 @@ struct ToneRecord {
 constexpr ToneRecord kToneRecords[2][2] = {{{0.8, 0.2, 24}, {2.2, 0.6, 55}},
                                            {{0.85, 0.1, 24}, {2.15, 0.3, 54}}};
 
-void judge_tone(Report& report, const std::string& at, const Figures& f, int size, int level) {
-  const ToneRecord& record = kToneRecords[size][level];
+void judge_colour(Report& report, const std::string& at, const Figures& f,
+                  const ToneRecord& record) {
   report.note(at + "face skin, mean luma change, median", median(f.skin_luma));
   report.note(at + "beside the face, mean luma change, median", median(f.beside_luma));
   report.at_most(at + "grey beside the face, mean chroma change, median", median(f.grey_shift),
@@ -524,8 +535,22 @@ void judge_tone(Report& report, const std::string& at, const Figures& f, int siz
   report.at_most(at + "largest rise of any pixel", fold_max(f.rise), record.rise);
 }
 
+void judge_tone(Report& report, const std::string& at, const Figures& f, int size, int level) {
+  judge_colour(report, at, f, kToneRecords[size][level]);
+}
+
+constexpr ToneRecord kSkinToneRecords[2][2] = {{{0.9, -2.05, 41}, {1.6, -2.1, 83}},
+                                               {{0.65, -1.95, 41}, {1.15, -1.0, 83}}};
+
+void judge_skin_tone(Report& report, const std::string& at, const Figures& f, int size, int level) {
+  judge_colour(report, at, f, kSkinToneRecords[size][level]);
+}
+
 void evaluate_shine(Report& report) { run_area(report, "shine", run_shine, 8, judge_shine); }
-void evaluate_tone(Report& report) { run_area(report, "tone", run_brighten, 2, judge_tone); }
+void evaluate_tone(Report& report) {
+  run_area(report, "tone", run_brighten, 2, judge_tone);
+  run_area(report, "skin-tone", run_skin_tone, 4, judge_skin_tone);
+}
 
 const Evaluation shine("shine", evaluate_shine);
 const Evaluation tone("tone", evaluate_tone);
