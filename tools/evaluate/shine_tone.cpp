@@ -2,7 +2,8 @@
 // style, on `check` faces posed into photos of 1 and 12 megapixels (a third of the width) and on
 // the scenes brought to those sizes. The host's style enables no shine removal; here it gets one
 // record more that enables it at the level measured, so the road, the faces and the landmarks are
-// the host's own. Brightening is the host's effect 5.
+// the host's own. Brightening is the host's effect 5; skin tone, which the natives never set, is
+// taken through the facade's own setting before the same call.
 //
 // Each level is compared with the same road run at no level. Measured: the eyes' catch-lights (the
 // brightest pixels of each iris disc), the largest rise of any pixel, what changes beside the face
