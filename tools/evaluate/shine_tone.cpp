@@ -38,7 +38,8 @@ constexpr int kLevels[] = {50, 100};
 
 struct Sample {
   Photo photo;
-  std::vector<FaceLabel> faces;  // Those measured: frontal enough and large enough.
+  std::vector<FaceLabel> faces;   // Those measured: frontal enough and large enough.
+  std::vector<FaceLabel> others;  // The scene's other faces, which the effects may treat too.
 };
 
 // An NV21 image of the photo, as the host converts it.
@@ -289,7 +290,9 @@ Photo side_by_side(const Nv21& before, const Nv21& after, const Rect& rect, int 
 
 void measure_photo(const Nv21& before, const Nv21& after, const Sample& sample, Figures& f) {
   std::vector<Rect> away;
-  for (const FaceLabel& face : sample.faces) away.push_back(grown(face.box(), 0.35 * face.side));
+  for (const auto* faces : {&sample.faces, &sample.others}) {
+    for (const FaceLabel& face : *faces) away.push_back(grown(face.box(), 0.35 * face.side));
+  }
   Worst rise, rise_outside;
   int changed = 0, outside = 0;
   for (int y = 0; y < before.height; ++y) {
@@ -396,7 +399,8 @@ std::vector<Sample> samples_of(const Size& size, Report& report) {
     const Mapping mapping =
         Mapping::similarity(face.centre, {size.width / 2.0F, size.height / 2.0F}, scale, 0);
     samples.push_back({warped(read_photo(frontal[i].path), mapping, size.width, size.height),
-                       {face.mapped(mapping)}});
+                       {face.mapped(mapping)},
+                       {}});
   }
   const std::vector<Scene> scenes = read_scenes(report.corpus());
   int taken = 0;
@@ -408,7 +412,11 @@ std::vector<Sample> samples_of(const Size& size, Report& report) {
     Sample sample;
     for (const FaceLabel& face : scenes[i].faces) {
       const FaceLabel mapped = face.mapped(Mapping::similarity({0, 0}, {0, 0}, scale, 0));
-      if (std::abs(face.yaw) <= 30 && mapped.side >= 96) sample.faces.push_back(mapped);
+      (std::abs(face.yaw) <= 30 && mapped.side >= 96 ? sample.faces : sample.others)
+          .push_back(mapped);
+    }
+    for (const FaceLabel& face : scenes[i].ignored) {
+      sample.others.push_back(face.mapped(Mapping::similarity({0, 0}, {0, 0}, scale, 0)));
     }
     if (sample.faces.empty()) continue;
     sample.photo = resized(original, static_cast<int>(original.width * scale) & ~1,
