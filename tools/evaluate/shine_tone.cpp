@@ -492,7 +492,7 @@ struct ShineRecord {
   double clothing_dimmed;  // Median share dimmed below the chin, at most.
   double skin_top;         // Median fall of the skin's brightest luma, at least.
 };
-constexpr ShineRecord kShineRecords[2][2] = {{{0, 78, 0.35, 0.01, 3}, {0, 77, 0.4, 0.01, 5}},
+constexpr ShineRecord kShineRecords[2][2] = {{{0, 78, 0.2, 0.01, 3}, {0, 77, 0.2, 0.01, 5}},
                                              {{-5.5, 6, 0.2, 0.01, 3}, {-10, 6, 0.2, 0.01, 4}}};
 
 void judge_shine(Report& report, const std::string& at, const Figures& f, int size, int level) {
