@@ -116,7 +116,7 @@ void judge_tone(Report& report, const std::string& at, const EffectFigures& f, i
   judge_colour(report, at, f, kToneRecords[size][level]);
 }
 
-constexpr ToneRecord kSkinToneRecords[2][2] = {{{0.9, -2.05, 41}, {1.6, -2.1, 83}},
+constexpr ToneRecord kSkinToneRecords[2][2] = {{{0.9, -2.05, 41}, {1.5, -2.1, 83}},
                                                {{0.65, -1.95, 41}, {1.15, -1.0, 83}}};
 
 void judge_skin_tone(Report& report, const std::string& at, const EffectFigures& f, int size,
