@@ -89,6 +89,30 @@ TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
   QPL_UnInit(engine);
 }
 
+// A whole-image mask holds skin far from the faces too: with one face given, the highlight on the
+// second, ungiven face's forehead (skin by its colour, but no face of the call's) stays as it was.
+TEST(SkinAntishine, LeavesSkinFarFromItsOnlyFaceAlone) {
+  const Portrait& single = astronaut();
+  Portrait pair{Photo(1024, 512), single.face};
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 1024; ++x) pair.photo.at(x, y) = single.photo.at(x % 512, y);
+  }
+  Rect spot;
+  SkinFrame frame = with_highlight(pair, Layout::kNv21, spot);
+  const Rect far = {spot.left + 512, spot.top, spot.right + 512, spot.bottom};
+  for (int y = spot.top; y < spot.bottom; ++y) {
+    for (int x = spot.left; x < spot.right; ++x) {
+      set_pixel(frame.frame.view(), x + 512, y, get_pixel(frame.frame.view(), x, y));
+    }
+  }
+  const SkinFrame before = frame;
+  SkinScene scene(frame, pair);
+  QPL_SetAntishineLevel(scene.engine, 100);
+  EXPECT_EQ(QPL_Antishine(scene.engine, &frame.image, &frame.image, nullptr), kOk);
+  EXPECT_LT(mean_luma(frame, spot), mean_luma(before, spot) - 5);
+  EXPECT_EQ(mean_luma(frame, far), mean_luma(before, far));
+}
+
 // A face on a blue wall gives the mask step nothing to grow from: like every effect, shine removal
 // reports that as success and leaves the photo.
 TEST(SkinAntishine, AFaceWithoutSkinIsNothingToDo) {

@@ -473,14 +473,17 @@ int32_t QPL_Antishine(SkinEngine* engine, const SkinImage* source, SkinImage* de
   if ((result = PL31ImgCpy(&images.source, &images.destination)) != kOk) return result;
   MemHandle memory = engine->memory;
   const Mask& skin = engine->mask;
+  // A mask of the whole image holds skin far from the faces too (hands, a neighbour, a skin-toned
+  // tie), which is no face's shine: each face then takes its own part, however many there are.
+  const bool own_parts = engine->face_count > 1 || (engine->flags & kSkinWholeImage) != 0;
   Mask own{};
   ScopeExit release([&] { PL31MaskRelease(memory, &own); });
-  if (engine->face_count > 1 && PL31MaskCreate(memory, &own, skin.width, skin.height) != kOk) {
+  if (own_parts && PL31MaskCreate(memory, &own, skin.width, skin.height) != kOk) {
     return kErrOutOfMemory;
   }
   for (int32_t i = 0; i < engine->face_count; ++i) {
     const Mask* face = &skin;
-    if (engine->face_count > 1) {
+    if (own_parts) {
       const Rect r = engine->rects[i];
       const int32_t s = engine->mask_scale;
       const Rect cells = {r.left / s, r.top / s, r.right / s, r.bottom / s};
