@@ -37,6 +37,31 @@ double mean_luma(const SkinFrame& frame, const Rect& r) {
   return sum / (r.width() * r.height());
 }
 
+// The astronaut twice side by side, the same highlight planted on both foreheads: `spot` on the
+// left face, `twin` on the right.
+struct Twins {
+  Portrait pair;
+  SkinFrame frame;
+  Rect spot, twin;
+};
+
+Twins twins_with_highlights() {
+  const Portrait& single = astronaut();
+  Portrait pair{Photo(1024, 512), single.face};
+  for (int y = 0; y < 512; ++y) {
+    for (int x = 0; x < 1024; ++x) pair.photo.at(x, y) = single.photo.at(x % 512, y);
+  }
+  Rect spot;
+  SkinFrame frame = with_highlight(pair, Layout::kNv21, spot);
+  const Rect twin = {spot.left + 512, spot.top, spot.right + 512, spot.bottom};
+  for (int y = spot.top; y < spot.bottom; ++y) {
+    for (int x = spot.left; x < spot.right; ++x) {
+      set_pixel(frame.frame.view(), x + 512, y, get_pixel(frame.frame.view(), x, y));
+    }
+  }
+  return {pair, frame, spot, twin};
+}
+
 TEST(SkinAntishine, DimsAHighlightPlantedOnTheForehead) {
   const Portrait& portrait = astronaut();
   for (const Layout layout : {Layout::kNv21, Layout::kYuyv}) {
@@ -58,19 +83,8 @@ TEST(SkinAntishine, DimsAHighlightPlantedOnTheForehead) {
 // Two faces side by side: each is corrected through its own part of the mask; level 0 changes
 // nothing.
 TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
+  auto [pair, frame, spot, second] = twins_with_highlights();
   const Portrait& single = astronaut();
-  Portrait pair{Photo(1024, 512), single.face};
-  for (int y = 0; y < 512; ++y) {
-    for (int x = 0; x < 1024; ++x) pair.photo.at(x, y) = single.photo.at(x % 512, y);
-  }
-  Rect spot;
-  SkinFrame frame = with_highlight(pair, Layout::kNv21, spot);
-  const Rect second = {spot.left + 512, spot.top, spot.right + 512, spot.bottom};
-  for (int y = spot.top; y < spot.bottom; ++y) {
-    for (int x = spot.left; x < spot.right; ++x) {
-      set_pixel(frame.frame.view(), x + 512, y, get_pixel(frame.frame.view(), x, y));
-    }
-  }
   const SkinFrame before = frame;
   SkinEngine* engine = nullptr;
   ASSERT_EQ(QPL_Init(nullptr, 0x100010, &engine), kOk);
@@ -92,19 +106,7 @@ TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
 // A whole-image mask holds skin far from the faces too: with one face given, the highlight on the
 // second, ungiven face's forehead (skin by its colour, but no face of the call's) stays as it was.
 TEST(SkinAntishine, LeavesSkinFarFromItsOnlyFaceAlone) {
-  const Portrait& single = astronaut();
-  Portrait pair{Photo(1024, 512), single.face};
-  for (int y = 0; y < 512; ++y) {
-    for (int x = 0; x < 1024; ++x) pair.photo.at(x, y) = single.photo.at(x % 512, y);
-  }
-  Rect spot;
-  SkinFrame frame = with_highlight(pair, Layout::kNv21, spot);
-  const Rect far = {spot.left + 512, spot.top, spot.right + 512, spot.bottom};
-  for (int y = spot.top; y < spot.bottom; ++y) {
-    for (int x = spot.left; x < spot.right; ++x) {
-      set_pixel(frame.frame.view(), x + 512, y, get_pixel(frame.frame.view(), x, y));
-    }
-  }
+  auto [pair, frame, spot, far] = twins_with_highlights();
   const SkinFrame before = frame;
   SkinScene scene(frame, pair);
   QPL_SetAntishineLevel(scene.engine, 100);

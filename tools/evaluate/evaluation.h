@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/landmark_slots.h"
 #include "common/photo.h"
 
 namespace quarnel {
@@ -43,6 +44,10 @@ struct Evaluation {
 
 // The middle value, the upper one of an even count; 0 for none.
 double median(std::vector<double> values);
+
+// The mean position of a run of a label's slots, and the distance between two positions.
+Position mean_of(const FaceLabel& face, SlotRange slots);
+double distance(Position a, Position b);
 
 // The overlap (IoU) of a skin mask with true skin on a photo made of the landmarks' skin of faces,
 // their eyes, brows, lips and nostrils, and backgrounds in fixed shares of 30 %, 5 % and 65 %,

@@ -46,17 +46,6 @@ bool contains(const Rect& r, int x, int y) {
   return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-Position mean_of(const FaceLabel& face, SlotRange slots) {
-  Position sum{0, 0};
-  for (int slot = slots.first; slot < slots.end(); ++slot) {
-    sum.x += face.landmarks[slot].x;
-    sum.y += face.landmarks[slot].y;
-  }
-  return {sum.x / slots.count, sum.y / slots.count};
-}
-
-double distance(Position a, Position b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 std::vector<Point> disc(Position centre, double radius, int width, int height) {
   std::vector<Point> pixels;
   for (int y = static_cast<int>(centre.y - radius); y <= centre.y + radius; ++y) {

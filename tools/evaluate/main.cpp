@@ -1,5 +1,6 @@
 // evaluate CORPUS [--pictures DIRECTORY] [AREA...]
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -77,6 +78,17 @@ double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
   return values[values.size() / 2];
 }
+
+Position mean_of(const FaceLabel& face, SlotRange slots) {
+  Position sum{0, 0};
+  for (int slot = slots.first; slot < slots.end(); ++slot) {
+    sum.x += face.landmarks[slot].x;
+    sum.y += face.landmarks[slot].y;
+  }
+  return {sum.x / slots.count, sum.y / slots.count};
+}
+
+double distance(Position a, Position b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 void Report::picture(const std::string& name, const Photo& photo) const {
   if (!wants_pictures()) return;

@@ -76,17 +76,7 @@ Chroma chroma_of(const SkinFrame& frame, Position centre, double radius) {
   return count == 0 ? sum : Chroma{sum.u / count, sum.v / count};
 }
 
-Position mean_of(const FaceLabel& face, SlotRange slots) {
-  Position sum{0, 0};
-  for (int slot = slots.first; slot < slots.end(); ++slot) {
-    sum.x += face.landmarks[slot].x;
-    sum.y += face.landmarks[slot].y;
-  }
-  return {sum.x / slots.count, sum.y / slots.count};
-}
-
 Position midpoint(Position a, Position b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
-double distance(Position a, Position b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Where chroma is read: each iris, both cheeks, and the middle of each lip.
 struct Regions {
