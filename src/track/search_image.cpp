@@ -13,11 +13,9 @@ namespace quarnel {
 namespace {
 
 // Where a format keeps pixel x's luma in a row, or how it is computed.
-struct UyvyLuma {
-  static int luma(const uint8_t* row, int x) { return row[2 * x + 1]; }
-};
+using UyvyLuma = LayoutLuma<Layout::kUyvy>;
 struct NegUyvyLuma {
-  static int luma(const uint8_t* row, int x) { return 255 - row[2 * x + 1]; }
+  static int luma(const uint8_t* row, int x) { return 255 - UyvyLuma::luma(row, x); }
 };
 
 struct Rgb {

@@ -16,14 +16,15 @@ namespace quarnel {
 inline int zoom_q10(int index, int step) { return (512 + index * step) >> 10; }
 inline int zoom_q11(int index, int step) { return (512 + index * step) >> 11; }
 
-// Where a format keeps pixel x's luma in a row: a plane of 8-bit samples, and packed Y0 U Y1 V.
-// The other packed and colour formats give theirs the same way.
-struct PlaneLuma {
-  static int luma(const uint8_t* row, int x) { return row[x]; }
+// Where a layout keeps pixel x's luma in a row, as its description says; the luma plane of a planar
+// or semi-planar layout is read as kGray. Colour formats give theirs the same way.
+template <Layout L>
+struct LayoutLuma {
+  static constexpr LayoutInfo kInfo = describe(L);
+  static int luma(const uint8_t* row, int x) { return row[kInfo.y_at(x)]; }
 };
-struct YuyvLuma {
-  static int luma(const uint8_t* row, int x) { return row[2 * x]; }
-};
+using PlaneLuma = LayoutLuma<Layout::kGray>;
+using YuyvLuma = LayoutLuma<Layout::kYuyv>;
 
 template <typename Format>
 void zoom_luma_row(uint8_t* out, const uint8_t* row, int step, int width) {
