@@ -205,31 +205,27 @@ bool is_semi_planar(uint32_t format) { return describe(own_layout(format)).plane
 using ChannelMover = decltype(&PL31AccessChannel_YC1YC2);
 using LumaMover = decltype(&PL31AccessLuminChannel_Y8C44);
 
-ChannelMover channel_mover(Layout layout) {
-  constexpr struct {
-    Layout layout;
-    ChannelMover move;
-  } kMovers[] = {{Layout::kYuyv, PL31AccessChannel_YC1YC2},
-                 {Layout::kUyvy, PL31AccessChannel_C1YC2Y},
-                 {Layout::kY8u4v4, PL31AccessChannel_Y8C44},
-                 {Layout::kY1vy0u, PL31AccessChannel_Y1VY0U}};
-  for (const auto& mover : kMovers) {
-    if (mover.layout == layout) return mover.move;
-  }
-  return nullptr;
-}
+template <typename Mover>
+struct MoverOf {
+  Layout layout;
+  Mover move;
+};
 
-LumaMover luma_mover(Layout layout) {
-  constexpr struct {
-    Layout layout;
-    LumaMover move;
-  } kMovers[] = {{Layout::kY8u4v4, PL31AccessLuminChannel_Y8C44},
-                 {Layout::kYyuv, PL31AccessLuminChannel_Y2C11},
-                 {Layout::kY1vy0u, PL31AccessLuminChannel_Y1VY0U},
-                 {Layout::kRgb, PL31AccessLuminChannel_RGB888},
-                 {Layout::kBgr, PL31AccessLuminChannel_BGR888},
-                 {Layout::kRgb565, PL31AccessLuminChannel_RGB565}};
-  for (const auto& mover : kMovers) {
+constexpr MoverOf<ChannelMover> kChannelMovers[] = {{Layout::kYuyv, PL31AccessChannel_YC1YC2},
+                                                    {Layout::kUyvy, PL31AccessChannel_C1YC2Y},
+                                                    {Layout::kY8u4v4, PL31AccessChannel_Y8C44},
+                                                    {Layout::kY1vy0u, PL31AccessChannel_Y1VY0U}};
+constexpr MoverOf<LumaMover> kLumaMovers[] = {{Layout::kY8u4v4, PL31AccessLuminChannel_Y8C44},
+                                              {Layout::kYyuv, PL31AccessLuminChannel_Y2C11},
+                                              {Layout::kY1vy0u, PL31AccessLuminChannel_Y1VY0U},
+                                              {Layout::kRgb, PL31AccessLuminChannel_RGB888},
+                                              {Layout::kBgr, PL31AccessLuminChannel_BGR888},
+                                              {Layout::kRgb565, PL31AccessLuminChannel_RGB565}};
+
+// Null for a layout that the table does not name.
+template <typename Mover, size_t kCount>
+Mover mover_for(const MoverOf<Mover> (&movers)[kCount], Layout layout) {
+  for (const MoverOf<Mover>& mover : movers) {
     if (mover.layout == layout) return mover.move;
   }
   return nullptr;
@@ -487,7 +483,7 @@ void PL31IPB_AccessAllChannels(PL31CB* const* blocks, PL31LoopTail* const* tails
                             blocks[1]->pitch, starts[2], blocks[2]->pitch, kBlockU8, tile.width,
                             tile.height, direction);
   } else {
-    const ChannelMover split = channel_mover(layout);
+    const ChannelMover split = mover_for(kChannelMovers, layout);
     if (split == nullptr) return;
     split(start, pitch, starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
           blocks[2]->pitch, tile.width, tile.height, direction);
@@ -518,7 +514,7 @@ void PL31IPB_AccessLuminance(PL31CB* block, PL31LoopTail* tail, const SkinImage*
       })) {
     return;
   }
-  const LumaMover move = luma_mover(layout);
+  const LumaMover move = mover_for(kLumaMovers, layout);
   if (move == nullptr) return;
   const int32_t bytes_per_pixel = describe(layout).pixel_bytes;
   if (direction == 0) {
