@@ -254,23 +254,21 @@ struct Rows {
 
 using RowKernel = void (*)(const SlimfaceRows* rows, int32_t row);
 
-template <Layout L, Kernel K>
-void row_pair(const SlimfaceRows* rows, int32_t row) {
-  Rows<L, K>{*rows}.run(row);
-}
-
-// The semi-planar and planar kernels serve each layout of their kind, which the rows name.
-template <Kernel K>
-void semi_planar_rows(const SlimfaceRows* rows, int32_t row) {
-  with_layout<Layout::kNv12, Layout::kNv21, Layout::kNv16>(
-      rows->layout, [&]<Layout L>() { row_pair<L, K>(rows, row); });
+// A family of row kernels serves the layouts listed, which the rows name; the frame functions name
+// one of them.
+template <Kernel K, Layout... Layouts>
+void rows_of(const SlimfaceRows* rows, int32_t row) {
+  with_layout<Layouts...>(rows->layout, [&]<Layout L>() { Rows<L, K>{*rows}.run(row); });
 }
 
 template <Kernel K>
-void planar_rows(const SlimfaceRows* rows, int32_t row) {
-  with_layout<Layout::kI420, Layout::kYv12, Layout::kI422>(
-      rows->layout, [&]<Layout L>() { row_pair<L, K>(rows, row); });
-}
+constexpr RowKernel semi_planar_rows = rows_of<K, Layout::kNv12, Layout::kNv21, Layout::kNv16>;
+template <Kernel K>
+constexpr RowKernel planar_rows = rows_of<K, Layout::kI420, Layout::kYv12, Layout::kI422>;
+template <Kernel K>
+constexpr RowKernel yuyv_rows = rows_of<K, Layout::kYuyv>;
+template <Kernel K>
+constexpr RowKernel y1vy0u_rows = rows_of<K, Layout::kY1vy0u>;
 
 // Odd rows take one kernel, even rows the other (they differ only for the packed layouts' names).
 int32_t walk(const Context& context, RowKernel odd_rows, RowKernel even_rows,
@@ -370,40 +368,40 @@ void ozmProcessOneRow_YUVPlanar_Slimface_270(const SlimfaceRows* rows, int32_t r
   planar_rows<kPlanarTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvUpright>(rows, row);
+  yuyv_rows<kYuyvUpright>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvUpright>(rows, row);
+  yuyv_rows<kYuyvUpright>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kYuyv, kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uUpright>(rows, row);
+  y1vy0u_rows<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uUpright>(rows, row);
+  y1vy0u_rows<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<Layout::kY1vy0u, kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 
 }  // extern "C"
