@@ -153,7 +153,8 @@ struct Sampler {
       const Point p = clamp(positions[x]);
       dst.set(x, y, src.bilinear(p.x >> 15, p.y >> 15, p.x & 0x7FFF, p.y & 0x7FFF));
       if constexpr (kPacked<L>) {
-        copy_packed_pair<L>(src.row(p.y >> 15), dst.row(y), p.x >> 15, x);
+        copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(p.y >> 15), dst.row(y), p.x >> 15,
+                                                          x);
       } else {
         // 4:2:0 takes its chroma from the odd rows, which are computed rather than interpolated.
         if ((x & 1) != 0 || (!kFull && (y & 1) == 0)) continue;

@@ -51,8 +51,10 @@ void bubble(const WarpModel& model, const ImageView& source, const ImageView& de
       dst.set(w - x, n, src.bilinear(w - 1 - sx.base, sy.base, kOne - sx.fraction, sy.fraction));
       const int mirror_source = w - 1 - sx.base;
       if constexpr (kPacked<L>) {
-        copy_nearest_chroma<L>(src.row(sy.base), dst.row(n), sx.base, x);
-        copy_nearest_chroma<L>(src.row(sy.base), dst.row(n), mirror_source, w - x);
+        copy_packed_chroma<L, PackedChroma::kNearestBytes>(src.row(sy.base), dst.row(n), sx.base,
+                                                           x);
+        copy_packed_chroma<L, PackedChroma::kNearestBytes>(src.row(sy.base), dst.row(n),
+                                                           mirror_source, w - x);
       } else {
         // The odd rows move the chroma of their block: one line in 4:2:0, two in 4:2:2.
         if ((n & 1) == 0) continue;

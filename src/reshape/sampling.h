@@ -82,27 +82,20 @@ Chroma<L> chroma_of(uint8_t* const* planes, const int32_t* pitches) {
           pitches[kInfo.v.plane]};
 }
 
-// Packed layouts: the chroma bytes of a pair of pixels in one row. For an odd destination pixel
-// dx, its pair's chroma from the source pair that holds pixel sx.
-template <Layout L>
-void copy_packed_pair(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
-  constexpr LayoutInfo kInfo = kInfoOf<L>;
-  if ((dx & 1) == 0) return;
-  destination_row[kInfo.u_at(dx)] = source_row[kInfo.u_at(sx)];
-  destination_row[kInfo.v_at(dx)] = source_row[kInfo.v_at(sx)];
-}
+// Which chroma bytes an odd pixel of a packed row takes from source pixel sx: those of the pair
+// that holds sx, or the two chroma bytes nearest sx in the row, so that an odd sx takes the pair's
+// first chroma byte from the following pair (U still lands on U and V on V).
+enum class PackedChroma : uint8_t { kPairOfPixel, kNearestBytes };
 
-// The same, but an odd sx takes the pair's first chroma byte from the following pair, so that the
-// two bytes are those nearest the pixel in the row, and U lands on U and V on V.
-template <Layout L>
-void copy_nearest_chroma(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
+// The chroma of the pair of destination pixel dx, when dx is odd, from source pixel sx.
+template <Layout L, PackedChroma kRule>
+void copy_packed_chroma(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
   constexpr LayoutInfo kInfo = kInfoOf<L>;
   constexpr bool kUFirst = kInfo.u.offset < kInfo.v.offset;
   if ((dx & 1) == 0) return;
-  const int u_from = kUFirst ? sx + 1 : sx;
-  const int v_from = kUFirst ? sx : sx + 1;
-  destination_row[kInfo.u_at(dx)] = source_row[kInfo.u_at(u_from)];
-  destination_row[kInfo.v_at(dx)] = source_row[kInfo.v_at(v_from)];
+  const int next = kRule == PackedChroma::kNearestBytes ? sx + 1 : sx;
+  destination_row[kInfo.u_at(dx)] = source_row[kInfo.u_at(kUFirst ? next : sx)];
+  destination_row[kInfo.v_at(dx)] = source_row[kInfo.v_at(kUFirst ? sx : next)];
 }
 
 }  // namespace quarnel

@@ -109,8 +109,9 @@ struct Rows {
     const int xs = clamp_x(p.x >> 15);
     const int ys = clamp_y(p.y >> 15);
     if constexpr (kPacked<L>) {
-      copy_packed_pair<L>(src.row(ys), dst.row(row), xs, x);
-      copy_packed_pair<L>(src.row(ys), dst.row(row), w - 1 - xs, w - x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), xs, x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), w - 1 - xs,
+                                                        w - x);
     } else {
       // Video kernels copy whole pairs from odd columns only.
       if (!K.bilinear && (x & 1) == 0) return;
@@ -240,8 +241,9 @@ struct Rows {
     dst.set(w - x, row, src.bilinear(w - 1 - xs, ym, kOne - fx, mirror_column.y & 0x7FFF));
     if (!with_chroma) return;
     if constexpr (kPacked<L>) {
-      copy_packed_pair<L>(src.row(ys), dst.row(row), xs, x);
-      copy_packed_pair<L>(src.row(ym), dst.row(row), w - 1 - xs, w - x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), xs, x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ym), dst.row(row), w - 1 - xs,
+                                                        w - x);
     } else {
       const int first = first_line(row);
       for (int line = first; line < first + line_count(); ++line) {
