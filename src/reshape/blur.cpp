@@ -74,12 +74,6 @@ int vertical(int upper, int lower, int weight) {
   return (upper * 128 + weight * (lower - upper) + 8192) >> 14;
 }
 
-int luma_offset(uint32_t format, int x) {
-  return format == kFormatY1vy0u ? 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2) : 2 * x;
-}
-int u_offset(uint32_t format, int x) { return 4 * (x >> 1) + (format == kFormatY1vy0u ? 3 : 1); }
-int v_offset(uint32_t format, int x) { return 4 * (x >> 1) + (format == kFormatY1vy0u ? 1 : 3); }
-
 enum class Output { kSame, kBgr24, kLumaOnly };
 
 int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, int32_t dw,
@@ -93,6 +87,8 @@ int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, 
                                   : !(rgb || packed)) {
     return kResultUnsupported;
   }
+  // Where a packed row keeps its samples.
+  const LayoutInfo info = describe(layout_of_host(format));
   const int sw = source->width, sh = source->height;
   auto columns = Buffer<Weight>::allocate(memory, dw);
   auto rows = Buffer<Weight>::allocate(memory, dh);
@@ -109,7 +105,7 @@ int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, 
   const int channels = rgb ? 3 : 1;
   const auto sample = [&](int x, int y, int channel) -> int {
     const uint8_t* row = source->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * source->pi32Pitch[0];
-    return rgb ? row[3 * x + channel] : row[luma_offset(format, x)];
+    return rgb ? row[3 * x + channel] : row[info.y_at(x)];
   };
   const auto horizontal = [&](int j, int y, int channel) {
     const Weight& c = columns[j];
@@ -131,7 +127,7 @@ int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, 
         } else if (output == Output::kBgr24) {
           out[3 * j] = clamp_u8(value);  // Luma for now; turned into B, G, R below.
         } else {
-          out[luma_offset(format, j)] = clamp_u8(value);
+          out[info.y_at(j)] = clamp_u8(value);
         }
       }
     }
@@ -147,16 +143,16 @@ int32_t resize(MemHandle memory, const Offscreen* source, uint8_t* destination, 
         const uint8_t* row =
             source->ppu8Plane[0] + static_cast<ptrdiff_t>(r.index + k) * source->pi32Pitch[0];
         for (int p = 0; p < pixels; ++p) {
-          sum_u += row[u_offset(format, nearest[j + p])];
-          sum_v += row[v_offset(format, nearest[j + p])];
+          sum_u += row[info.u_at(nearest[j + p])];
+          sum_v += row[info.v_at(nearest[j + p])];
         }
       }
       const int samples = row_count * pixels;
       const int u = (sum_u + samples / 2) / samples;
       const int v = (sum_v + samples / 2) / samples;
       if (output == Output::kSame) {
-        out[u_offset(format, j)] = static_cast<uint8_t>(u);
-        out[v_offset(format, j)] = static_cast<uint8_t>(v);
+        out[info.u_at(j)] = static_cast<uint8_t>(u);
+        out[info.v_at(j)] = static_cast<uint8_t>(v);
         continue;
       }
       for (int p = 0; p < pixels; ++p) {
@@ -186,6 +182,7 @@ int32_t qdlBoxBlurA(MemHandle memory, const uint8_t* source, int32_t width, int3
   const bool three = format == kFormatBgr;
   const bool packed = format == kFormatYuyv || format == kFormatY1vy0u;
   const int count = three || packed ? 3 : 1;
+  const LayoutInfo info = describe(layout_of_host(format));
   const int64_t pixels = int64_t{width} * height;
   auto samples = Buffer<int32_t>::allocate(memory, pixels * count);
   auto blurred = Buffer<int32_t>::allocate(memory, pixels * count);
@@ -200,9 +197,9 @@ int32_t qdlBoxBlurA(MemHandle memory, const uint8_t* source, int32_t width, int3
     for (int x = 0; x < width; ++x) {
       const ptrdiff_t at = static_cast<ptrdiff_t>(y) * width + x;
       if (packed) {
-        samples[at] = row[luma_offset(format, x)];
-        samples[pixels + at] = row[u_offset(format, x)];
-        samples[2 * pixels + at] = row[v_offset(format, x)];
+        samples[at] = row[info.y_at(x)];
+        samples[pixels + at] = row[info.u_at(x)];
+        samples[2 * pixels + at] = row[info.v_at(x)];
       } else {
         for (int c = 0; c < count; ++c) samples[c * pixels + at] = channel(source, c).at(x, y);
       }
@@ -217,11 +214,11 @@ int32_t qdlBoxBlurA(MemHandle memory, const uint8_t* source, int32_t width, int3
     for (int x = 0; x < width; ++x) {
       const ptrdiff_t at = static_cast<ptrdiff_t>(y) * width + x;
       if (packed) {
-        row[luma_offset(format, x)] = static_cast<uint8_t>(blurred[at]);
+        row[info.y_at(x)] = static_cast<uint8_t>(blurred[at]);
         if ((x & 1) == 1) {
-          row[u_offset(format, x)] =
+          row[info.u_at(x)] =
               static_cast<uint8_t>((blurred[pixels + at - 1] + blurred[pixels + at]) >> 1);
-          row[v_offset(format, x)] =
+          row[info.v_at(x)] =
               static_cast<uint8_t>((blurred[2 * pixels + at - 1] + blurred[2 * pixels + at]) >> 1);
         }
       } else {

@@ -135,6 +135,7 @@ bool prepare(MemHandle memory, const ExpressionRegion& region, Buffer<PreparedPo
   return true;
 }
 
+template <Layout L>
 struct Sampler {
   const TransformState& s;
   int width, height;
@@ -144,56 +145,52 @@ struct Sampler {
             std::clamp(p.y, 0, ((height - 1) << 15) - 1)};
   }
 
-  template <Family F>
-  void write_row(int y, const Point* positions, int first, int last) const {
-    const Luma<F> src{s.source_plane[0], s.source_pitch[0]};
-    const Luma<F> dst{s.destination_plane[0], s.destination_pitch[0]};
-    const bool full_height = has_full_height_chroma(s.format);
+  void write(int y, const Point* positions, int first, int last) const {
+    const Luma<L> src{s.source_plane[0], s.source_pitch[0]};
+    const Luma<L> dst{s.destination_plane[0], s.destination_pitch[0]};
+    constexpr bool kFull = kFullHeightChroma<L>;
     for (int x = first; x <= last; ++x) {
       const Point p = clamp(positions[x]);
       dst.set(x, y, src.bilinear(p.x >> 15, p.y >> 15, p.x & 0x7FFF, p.y & 0x7FFF));
-      if constexpr (is_packed(F)) {
-        if ((x & 1) == 0) continue;
-        const int pair = (p.x >> 15) >> 1;
-        const uint8_t* from = src.row(p.y >> 15) + 4 * pair;
-        uint8_t* to = dst.row(y) + 4 * (x >> 1);
-        const int u = F == Family::kYuyv ? 1 : 3, v = F == Family::kYuyv ? 3 : 1;
-        to[u] = from[u];
-        to[v] = from[v];
+      if constexpr (kPacked<L>) {
+        copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(p.y >> 15), dst.row(y), p.x >> 15,
+                                                          x);
       } else {
         // 4:2:0 takes its chroma from the odd rows, which are computed rather than interpolated.
-        if ((x & 1) != 0 || (!full_height && (y & 1) == 0)) continue;
-        const int line = full_height ? y : y / 2;
-        const int source_line = full_height ? p.y >> 15 : p.y >> 16;
-        const int column = p.x >> 16;
-        if constexpr (F == Family::kPlanar) {
-          for (int plane = 1; plane < 3; ++plane) {
-            s.destination_plane[plane]
-                               [static_cast<ptrdiff_t>(line) * s.destination_pitch[plane] + x / 2] =
-                s.source_plane[plane][static_cast<ptrdiff_t>(source_line) * s.source_pitch[plane] +
-                                      column];
-          }
-        } else {
-          const uint8_t* from = s.source_plane[1] +
-                                static_cast<ptrdiff_t>(source_line) * s.source_pitch[1] +
-                                2 * column;
-          uint8_t* to =
-              s.destination_plane[1] + static_cast<ptrdiff_t>(line) * s.destination_pitch[1] + x;
-          to[0] = from[0];
-          to[1] = from[1];
-        }
+        if ((x & 1) != 0 || (!kFull && (y & 1) == 0)) continue;
+        const int line = kFull ? y : y / 2;
+        const int source_line = kFull ? p.y >> 15 : p.y >> 16;
+        chroma_of<L>(s.destination_plane, s.destination_pitch)
+            .copy(chroma_of<L>(s.source_plane, s.source_pitch), p.x >> 16, source_line, x / 2,
+                  line);
       }
     }
   }
-
-  void write(int y, const Point* positions, int first, int last) const {
-    const uint32_t format = s.format;
-    if (is_planar_yuv(format)) return write_row<Family::kPlanar>(y, positions, first, last);
-    if (is_semi_planar(format)) return write_row<Family::kSemiPlanar>(y, positions, first, last);
-    if (format == kFormatYuyv) return write_row<Family::kYuyv>(y, positions, first, last);
-    if (format == kFormatY1vy0u) return write_row<Family::kY1vy0u>(y, positions, first, last);
-  }
 };
+
+// Rows 3 to about height - 3 and columns 2 to about width - 3: the field is computed at odd rows
+// and even columns, and halfway between them.
+template <Layout L>
+void morph(const Field& field, const Sampler<L>& sampler, Point* above, Point* current,
+           Point* between) {
+  const int last_column = (sampler.width - 3) & ~1;
+  const int last_row = 3 + ((sampler.height - 6) & ~1);
+  for (int y = 3; y <= last_row; y += 2) {
+    for (int x = 2; x <= last_column; x += 2) current[x] = field.position(x << 15, y << 15);
+    for (int x = 3; x < last_column; x += 2) {
+      current[x] = {(current[x - 1].x + current[x + 1].x) >> 1,
+                    (current[x - 1].y + current[x + 1].y) >> 1};
+    }
+    if (y > 3) {
+      for (int x = 2; x <= last_column; ++x) {
+        between[x] = {(above[x].x + current[x].x) >> 1, (above[x].y + current[x].y) >> 1};
+      }
+      sampler.write(y - 1, between, 2, last_column);
+    }
+    sampler.write(y, current, 2, last_column);
+    std::swap(above, current);
+  }
+}
 
 }  // namespace
 
@@ -222,24 +219,9 @@ int32_t ozmDoTransform(MemHandle memory, TransformState* state, const Expression
   if (!above || !current || !between) return kResultOutOfMemory;
   const Field field{points.data(), region->point_pair_count, lines.data(), line_count, width << 15,
                     height << 15};
-  const Sampler sampler{*state, width, height};
-  const int last_column = (width - 3) & ~1;
-  const int last_row = 3 + ((height - 6) & ~1);
-  for (int y = 3; y <= last_row; y += 2) {
-    for (int x = 2; x <= last_column; x += 2) current[x] = field.position(x << 15, y << 15);
-    for (int x = 3; x < last_column; x += 2) {
-      current[x] = {(current[x - 1].x + current[x + 1].x) >> 1,
-                    (current[x - 1].y + current[x + 1].y) >> 1};
-    }
-    if (y > 3) {
-      for (int x = 2; x <= last_column; ++x) {
-        between[x] = {(above[x].x + current[x].x) >> 1, (above[x].y + current[x].y) >> 1};
-      }
-      sampler.write(y - 1, between.data(), 2, last_column);
-    }
-    sampler.write(y, current.data(), 2, last_column);
-    std::swap(above, current);
-  }
+  with_warp_layout(layout_of_reshape(state->format), [&]<Layout L>() {
+    morph(field, Sampler<L>{*state, width, height}, above.data(), current.data(), between.data());
+  });
   return kOk;
 }
 

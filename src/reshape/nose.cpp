@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kPolygonStarts[4] = {0, 6, 15, 24};
 
-int luma_offset(uint32_t format, int x) {
-  if (format == kFormatYuyv) return 2 * x;
-  if (format == kFormatY1vy0u) return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
-  return x;
+// Where the luma of a row lies; a code that the warps do not read is taken for a plane of luma.
+LayoutInfo luma_layout(uint32_t format) {
+  const Layout layout = layout_of_reshape(format);
+  return describe(layout == Layout::kUnknown ? Layout::kGray : layout);
 }
 
 void paint(ByteView mask, const Point* points, int count, int32_t* crossings) {
@@ -85,7 +85,7 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
   // The views start at the work region, which lies at `origin` in the photo.
   const int dx = rect.left - state->origin.x;
   const int dy = rect.top - state->origin.y;
-  const uint32_t format = state->format;
+  const LayoutInfo info = luma_layout(state->format);
   for (const auto& [mask, table] : {std::pair{&highlight, bright}, std::pair{&shadow, dark}}) {
     for (int y = 0; y < h; ++y) {
       uint8_t* row = state->destination_plane[0] +
@@ -94,7 +94,7 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
       for (int x = 0; x < w; ++x) {
         const int32_t m = weights[x];
         if (m == 0) continue;
-        uint8_t& luma = row[luma_offset(format, x + dx)];
+        uint8_t& luma = row[info.y_at(x + dx)];
         luma = static_cast<uint8_t>((table[luma] * m + luma * (255 - m)) >> 8);
       }
     }

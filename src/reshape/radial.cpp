@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/geometry.h"
+#include "base/image/formats.h"
 #include "base/numeric.h"
 #include "reshape/records.h"
 #include "reshape/sampling.h"
@@ -26,16 +27,16 @@ Sample split(int32_t origin, int32_t q15_position, int32_t low, int32_t high) {
 }
 
 // The eye warp for the YUV layouts. The destination already holds a copy of the source.
-template <Family F>
-void bubble(const WarpModel& model, const Offscreen& source, const Offscreen& destination,
-            uint32_t format) {
+template <Layout L>
+void bubble(const WarpModel& model, const ImageView& source, const ImageView& destination) {
   const int w = source.width;
   const int h = source.height;
   if (w < 3 || h < 2) return;
   const int32_t strength = model.strength_x;
   const int32_t step_u = model.step_u;
-  const int last_row = is_packed(F) ? h - 1 : h - 2;
-  const bool four_two_two = has_full_height_chroma(format);
+  const int last_row = kPacked<L> ? h - 1 : h - 2;
+  const Luma<L> src{source.plane[0], source.pitch[0]};
+  const Luma<L> dst{destination.plane[0], destination.pitch[0]};
   for (int n = 0; n <= last_row; ++n) {
     const int32_t v = -kOne + n * model.step_v;
     const int32_t rv = q15(v, v);
@@ -46,29 +47,26 @@ void bubble(const WarpModel& model, const Offscreen& source, const Offscreen& de
       const int32_t k = q15(strength, std::max(r2, 22938)) + kOne - strength;
       const Sample sx = split(w / 2, q15(q15(u, k) - step_u / 2, model.inverse_step_u), 1, w - 2);
       const Sample sy = split(0, q15(q15(v, k) + kOne, model.inverse_step_v), 0, h - 2);
-      const Luma<F> src{source.ppu8Plane[0], source.pi32Pitch[0]};
-      const Luma<F> dst{destination.ppu8Plane[0], destination.pi32Pitch[0]};
       dst.set(x, n, src.bilinear(sx.base, sy.base, sx.fraction, sy.fraction));
       dst.set(w - x, n, src.bilinear(w - 1 - sx.base, sy.base, kOne - sx.fraction, sy.fraction));
       const int mirror_source = w - 1 - sx.base;
-      if constexpr (is_packed(F)) {
-        copy_packed_chroma(source, destination, sx.base, sy.base, x, n);
-        copy_packed_chroma(source, destination, mirror_source, sy.base, w - x, n);
+      if constexpr (kPacked<L>) {
+        copy_packed_chroma<L, PackedChroma::kNearestBytes>(src.row(sy.base), dst.row(n), sx.base,
+                                                           x);
+        copy_packed_chroma<L, PackedChroma::kNearestBytes>(src.row(sy.base), dst.row(n),
+                                                           mirror_source, w - x);
       } else {
+        // The odd rows move the chroma of their block: one line in 4:2:0, two in 4:2:2.
         if ((n & 1) == 0) continue;
-        const int chroma_row = four_two_two ? sy.base : sy.base / 2;
-        const int first_row = four_two_two ? n - 1 : (n - 1) / 2;
-        const int rows = four_two_two ? 2 : 1;
-        for (int r = 0; r < rows; ++r) {
-          if constexpr (F == Family::kPlanar) {
-            copy_planar_chroma(source, destination, sx.base / 2, chroma_row, x / 2, first_row + r);
-            copy_planar_chroma(source, destination, sx.base / 2 + ((w - 2 * sx.base - 1) >> 1),
-                               chroma_row, x / 2 + ((w - 2 * x) >> 1), first_row + r);
-          } else {
-            copy_chroma_pair(source, destination, sx.base & ~1, chroma_row, x & ~1, first_row + r);
-            copy_chroma_pair(source, destination, (sx.base & ~1) + ((w - 2 * sx.base - 1) & ~1),
-                             chroma_row, (x & ~1) + ((w - 2 * x) & ~1), first_row + r);
-          }
+        constexpr bool kFull = kFullHeightChroma<L>;
+        const int chroma_row = kFull ? sy.base : sy.base / 2;
+        const int first_row = kFull ? n - 1 : (n - 1) / 2;
+        const Chroma<L> from = chroma_of<L>(source.plane, source.pitch);
+        const Chroma<L> to = chroma_of<L>(destination.plane, destination.pitch);
+        for (int r = 0; r < (kFull ? 2 : 1); ++r) {
+          to.copy(from, sx.base / 2, chroma_row, x / 2, first_row + r);
+          to.copy(from, sx.base / 2 + ((w - 2 * sx.base - 1) >> 1), chroma_row,
+                  x / 2 + ((w - 2 * x) >> 1), first_row + r);
         }
       }
     }
@@ -305,29 +303,32 @@ int32_t ozmCallForModel(MemHandle memory, WarpModel* model, const Rect* region,
     return kResultInvalidParam;
   }
   const Offscreen* d = destination;
-  if (is_planar_yuv(format)) {
-    if (eye) return bubble<Family::kPlanar>(*model, *source, *d, format), kOk;
+  const Layout layout = layout_of_reshape(format);
+  if (eye && layout != Layout::kUnknown) {
+    ImageView from = view_of_host(*source), to = view_of_host(*d);
+    from.layout = to.layout = layout;
+    with_warp_layout(layout, [&]<Layout L>() { bubble<L>(*model, from, to); });
+    return kOk;
+  }
+  const int plane_count = describe(layout).plane_count;
+  if (plane_count == 3) {
     return ozmDistortSlimface_YUVPlanar(
         memory, model, source->ppu8Plane[0], source->pi32Pitch[0], source->ppu8Plane[1],
         source->ppu8Plane[2], source->pi32Pitch[1], w, h, format, d ? d->ppu8Plane[0] : nullptr,
         d ? d->pi32Pitch[0] : 0, d ? d->ppu8Plane[1] : nullptr, d ? d->ppu8Plane[2] : nullptr,
         d ? d->pi32Pitch[1] : 0, model->orientation, nullptr, nullptr, 0);
   }
-  if (is_semi_planar(format)) {
-    if (eye) return bubble<Family::kSemiPlanar>(*model, *source, *d, format), kOk;
+  if (plane_count == 2) {
     return ozmDistortSlimface_YUV_LP(
         memory, model, region, source->ppu8Plane[0], source->pi32Pitch[0], source->ppu8Plane[1],
         source->pi32Pitch[1], w, h, format, d ? d->ppu8Plane[0] : nullptr, d ? d->pi32Pitch[0] : 0,
         d ? d->ppu8Plane[1] : nullptr, d ? d->pi32Pitch[1] : 0, model->orientation, mode);
   }
-  if (is_packed_yuv(format)) {
-    if (eye && format == kFormatYuyv)
-      return bubble<Family::kYuyv>(*model, *source, *d, format), kOk;
-    if (eye) return bubble<Family::kY1vy0u>(*model, *source, *d, format), kOk;
+  if (plane_count == 1) {
     return ozmDistortSlimface_YUVChunky(memory, model, source->ppu8Plane[0], w, h,
                                         source->pi32Pitch[0], d ? d->ppu8Plane[0] : nullptr,
                                         d ? d->pi32Pitch[0] : 0, model->orientation,
-                                        format == kFormatY1vy0u ? 1 : 0, nullptr, nullptr, 0);
+                                        layout == Layout::kY1vy0u ? 1 : 0, nullptr, nullptr, 0);
   }
   if (format == kFormatRgb565 || format == kFormatBgr565 || format == kFormatBgr ||
       format == kFormatRgb) {

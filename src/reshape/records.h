@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/image/formats.h"
+#include "base/image/reshape_formats.h"
 #include "quarnel/reshape.h"
 
 namespace quarnel {
@@ -117,41 +119,31 @@ QUARNEL_ASSERT_SIZE_32(ReshapingHandle, 64);
 inline constexpr int32_t kModelSlenderFace = 1;
 inline constexpr int32_t kModelEye = 2;
 
-// Bytes per pixel of plane 0 as the engine counts them.
-constexpr int pixel_step(uint32_t format) {
-  switch (format) {
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatYv12:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return 1;
-    case kFormatBgr:
-    case kFormatRgb:
-      return 3;
-    default:
-      return 2;
-  }
+// The layouts that the warps read (base/image/reshape_formats.h), by their host codes.
+inline bool is_reshape_yuv(uint32_t format) {
+  return layout_of_reshape(format) != Layout::kUnknown;
+}
+inline bool is_planar_yuv(uint32_t format) {
+  return describe(layout_of_reshape(format)).plane_count == 3;
+}
+inline bool is_semi_planar(uint32_t format) {
+  return describe(layout_of_reshape(format)).plane_count == 2;
+}
+inline bool is_packed_yuv(uint32_t format) {
+  return describe(layout_of_reshape(format)).plane_count == 1;
+}
+// Chroma on every row: planar and semi-planar 4:2:2.
+inline bool has_full_height_chroma(uint32_t format) {
+  const LayoutInfo info = describe(layout_of_reshape(format));
+  return info.plane_count > 1 && info.chroma_shift_y == 0;
 }
 
-constexpr bool is_reshape_yuv(uint32_t format) {
-  return format == kFormatYuyv || format == kFormatY1vy0u || format == kFormatI420 ||
-         format == kFormatI422 || format == kFormatYv12 || format == kFormatNv12 ||
-         format == kFormatNv21 || format == kFormatNv16;
-}
-constexpr bool is_planar_yuv(uint32_t format) {
-  return format == kFormatI420 || format == kFormatI422 || format == kFormatYv12;
-}
-constexpr bool is_semi_planar(uint32_t format) {
-  return format == kFormatNv12 || format == kFormatNv21 || format == kFormatNv16;
-}
-constexpr bool is_packed_yuv(uint32_t format) {
-  return format == kFormatYuyv || format == kFormatY1vy0u;
-}
-// Chroma on every row: 0x603 and 0x803.
-constexpr bool has_full_height_chroma(uint32_t format) {
-  return format == kFormatI422 || format == kFormatNv16;
+// Bytes per pixel of plane 0 as the engine counts them: those of its layout for the layouts that
+// the warps read and for 24-bit colour, and 2 for any other code.
+inline int pixel_step(uint32_t format) {
+  const Layout layout = layout_of_host(format);
+  const bool counted = is_reshape_yuv(format) || layout == Layout::kBgr || layout == Layout::kRgb;
+  return counted ? describe(layout).pixel_bytes : 2;
 }
 
 // 1.0 in Q15, a Q15 product, and a fraction rounded to Q15.

@@ -1,35 +1,34 @@
-// Sample access shared by the radial warps, for the four YUV families the engine serves.
+// Sample access shared by the warps, for each layout that they read (base/image/reshape_formats.h).
+//
+// A kernel is a template over the layout and reads describe(L) as a constant. The warps move U and
+// V alike: they copy the nearest chroma sample, or pair of samples, of the pixel they sample.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "quarnel/types.h"
+#include "base/image/reshape_formats.h"
 
 namespace quarnel {
 
-enum class Family {
-  kPlanar,      // 0x601, 0x603, 0x605: Y, U and V planes.
-  kSemiPlanar,  // 0x801, 0x802, 0x803: Y plane and interleaved chroma pairs.
-  kYuyv,        // 0x501: Y0 U Y1 V.
-  kY1vy0u,      // 0x506: Y1 V Y0 U, the second pixel's luma first.
-};
+template <Layout L>
+inline constexpr LayoutInfo kInfoOf = describe(L);
 
-constexpr bool is_packed(Family family) {
-  return family == Family::kYuyv || family == Family::kY1vy0u;
-}
+// One plane holds luma and chroma.
+template <Layout L>
+inline constexpr bool kPacked = kInfoOf<L>.plane_count == 1;
+
+// Chroma on every row: 4:2:2.
+template <Layout L>
+inline constexpr bool kFullHeightChroma = kInfoOf<L>.chroma_shift_y == 0;
 
 // The luma samples of a plane or of a packed row.
-template <Family F>
+template <Layout L>
 struct Luma {
   uint8_t* data;
   int32_t pitch;
 
-  static constexpr int offset(int x) {
-    if constexpr (F == Family::kYuyv) return 2 * x;
-    if constexpr (F == Family::kY1vy0u) return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
-    return x;
-  }
+  static constexpr int offset(int x) { return kInfoOf<L>.y_at(x); }
   uint8_t* row(int y) const { return data + static_cast<ptrdiff_t>(y) * pitch; }
   int32_t at(int x, int y) const { return row(y)[offset(x)]; }
   void set(int x, int y, int32_t value) const { row(y)[offset(x)] = static_cast<uint8_t>(value); }
@@ -55,52 +54,48 @@ struct Luma {
   }
 };
 
-inline uint8_t* plane_at(uint8_t* plane, int32_t pitch, int x, int y) {
-  return plane + static_cast<ptrdiff_t>(y) * pitch + x;
-}
+// The chroma planes of a planar or semi-planar layout, each with its pitch, counted in chroma rows
+// and in the chroma samples of a row (a pair of bytes in an interleaved plane).
+template <Layout L>
+struct Chroma {
+  uint8_t* u;
+  int32_t u_pitch;
+  uint8_t* v;
+  int32_t v_pitch;
 
-// Chroma copies by the nearest sample, in the units each family counts in.
-inline void copy_planar_chroma(const Offscreen& source, const Offscreen& destination, int sx,
-                               int sy, int dx, int dy) {
-  for (int plane = 1; plane < 3; ++plane) {
-    *plane_at(destination.ppu8Plane[plane], destination.pi32Pitch[plane], dx, dy) =
-        *plane_at(source.ppu8Plane[plane], source.pi32Pitch[plane], sx, sy);
+  // The chroma of sample `sample` in chroma row `line` from sample `from_sample` of row `from_line`
+  // in `from`.
+  void copy(const Chroma& from, int from_sample, int from_line, int sample, int line) const {
+    constexpr LayoutInfo kInfo = kInfoOf<L>;
+    u[static_cast<ptrdiff_t>(line) * u_pitch + kInfo.u.at(sample)] =
+        from.u[static_cast<ptrdiff_t>(from_line) * from.u_pitch + kInfo.u.at(from_sample)];
+    v[static_cast<ptrdiff_t>(line) * v_pitch + kInfo.v.at(sample)] =
+        from.v[static_cast<ptrdiff_t>(from_line) * from.v_pitch + kInfo.v.at(from_sample)];
   }
+};
+
+// Of planes given in the order of a record's planes.
+template <Layout L>
+Chroma<L> chroma_of(uint8_t* const* planes, const int32_t* pitches) {
+  constexpr LayoutInfo kInfo = kInfoOf<L>;
+  return {planes[kInfo.u.plane], pitches[kInfo.u.plane], planes[kInfo.v.plane],
+          pitches[kInfo.v.plane]};
 }
 
-inline void copy_chroma_pair(const Offscreen& source, const Offscreen& destination, int sx, int sy,
-                             int dx, int dy) {
-  const uint8_t* from = plane_at(source.ppu8Plane[1], source.pi32Pitch[1], sx, sy);
-  uint8_t* to = plane_at(destination.ppu8Plane[1], destination.pi32Pitch[1], dx, dy);
-  to[0] = from[0];
-  to[1] = from[1];
-}
+// Which chroma bytes an odd pixel of a packed row takes from source pixel sx: those of the pair
+// that holds sx, or the two chroma bytes nearest sx in the row, so that an odd sx takes the pair's
+// first chroma byte from the following pair (U still lands on U and V on V).
+enum class PackedChroma : uint8_t { kPairOfPixel, kNearestBytes };
 
-// For an odd destination pixel: the chroma bytes round the source pixel sx. An odd sx takes its
-// first chroma byte from the following pair, so that U lands on U and V on V.
-inline void copy_packed_chroma(const uint8_t* source_row, uint8_t* destination_row, int sx,
-                               int dx) {
+// The chroma of the pair of destination pixel dx, when dx is odd, from source pixel sx.
+template <Layout L, PackedChroma kRule>
+void copy_packed_chroma(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
+  constexpr LayoutInfo kInfo = kInfoOf<L>;
+  constexpr bool kUFirst = kInfo.u.offset < kInfo.v.offset;
   if ((dx & 1) == 0) return;
-  const uint8_t first = source_row[2 * sx + 1];
-  const uint8_t second = source_row[2 * sx + 3];
-  const bool odd = (sx & 1) != 0;
-  destination_row[2 * dx - 1] = odd ? second : first;
-  destination_row[2 * dx + 1] = odd ? first : second;
-}
-
-// For an odd destination pixel: its pair's chroma bytes from the source pair that holds pixel sx.
-inline void copy_packed_pair(const uint8_t* source_row, uint8_t* destination_row, int sx, int dx) {
-  if ((dx & 1) == 0) return;
-  const uint8_t* from = source_row + 4 * (sx >> 1);
-  uint8_t* to = destination_row + 4 * (dx >> 1);
-  to[1] = from[1];
-  to[3] = from[3];
-}
-
-inline void copy_packed_chroma(const Offscreen& source, const Offscreen& destination, int sx,
-                               int sy, int dx, int dy) {
-  copy_packed_chroma(plane_at(source.ppu8Plane[0], source.pi32Pitch[0], 0, sy),
-                     plane_at(destination.ppu8Plane[0], destination.pi32Pitch[0], 0, dy), sx, dx);
+  const int next = kRule == PackedChroma::kNearestBytes ? sx + 1 : sx;
+  destination_row[kInfo.u_at(dx)] = source_row[kInfo.u_at(kUFirst ? next : sx)];
+  destination_row[kInfo.v_at(dx)] = source_row[kInfo.v_at(kUFirst ? sx : next)];
 }
 
 }  // namespace quarnel

@@ -12,11 +12,11 @@
 namespace quarnel {
 namespace {
 
-template <Family F>
+template <Layout L>
 void sharpen(const uint8_t* source, int width, int height, int pitch, uint8_t* destination,
              int destination_pitch, float strength) {
   const int32_t k = to_int(strength * 4096.0f / 14.0f + 0.5f);
-  constexpr auto at = Luma<F>::offset;
+  constexpr auto at = Luma<L>::offset;
   for (int y = 0; y < height; ++y) {
     const uint8_t* row = source + static_cast<ptrdiff_t>(y) * pitch;
     uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destination_pitch;
@@ -51,17 +51,18 @@ extern "C" {
 
 void ozmSharpenEdge_YUYV(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,
                          uint8_t* destination, int32_t destination_pitch, float strength) {
-  sharpen<Family::kYuyv>(source, width, height, pitch, destination, destination_pitch, strength);
+  sharpen<Layout::kYuyv>(source, width, height, pitch, destination, destination_pitch, strength);
 }
 
 void ozmSharpenEdge_YVYU(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,
                          uint8_t* destination, int32_t destination_pitch, float strength) {
-  sharpen<Family::kY1vy0u>(source, width, height, pitch, destination, destination_pitch, strength);
+  sharpen<Layout::kY1vy0u>(source, width, height, pitch, destination, destination_pitch, strength);
 }
 
 void ozmSharpenEdge_YUVPlanar(const uint8_t* source, int32_t width, int32_t height, int32_t pitch,
                               uint8_t* destination, int32_t destination_pitch, float strength) {
-  sharpen<Family::kPlanar>(source, width, height, pitch, destination, destination_pitch, strength);
+  // The luma plane of a planar or semi-planar image.
+  sharpen<Layout::kGray>(source, width, height, pitch, destination, destination_pitch, strength);
 }
 
 }  // extern "C"

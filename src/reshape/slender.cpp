@@ -18,9 +18,8 @@
 namespace quarnel {
 namespace {
 
-// What distinguishes one row kernel from another.
+// What distinguishes one row kernel from another, beside its layout.
 struct Kernel {
-  Family family;
   bool turned;    // Codes 2 and 3: the pull runs along the columns.
   bool bilinear;  // Else nearest samples (the semi-planar video kernels).
   bool two_d;     // Moves both coordinates; else only the pull's own.
@@ -30,12 +29,10 @@ struct Kernel {
 
 }  // namespace
 
+// In the order of the record's planes. The two chroma planes of a planar layout share one pitch.
 struct SlimfacePlanes {
-  uint8_t* y;
-  int32_t y_pitch;
-  uint8_t* c1;  // U, or the interleaved chroma pairs.
-  uint8_t* c2;  // V of the planar layouts.
-  int32_t c_pitch;
+  uint8_t* plane[3];
+  int32_t pitch[3];
 };
 
 // What every row kernel reads: the region's planes, its steps and the two strengths.
@@ -44,7 +41,7 @@ struct SlimfaceRows {
   SlimfacePlanes destination;
   int width;
   int height;
-  uint32_t format;
+  Layout layout;
   int32_t step_u, step_v, inverse_u, inverse_v;
   int32_t kx, ky;
   int32_t orientation;
@@ -61,11 +58,13 @@ struct Position {
   int32_t y;  // Q15 pixels from the region's top.
 };
 
-template <Kernel K>
+template <Layout L, Kernel K>
 struct Rows {
   const Context& c;
-  Luma<K.family> src{c.source.y, c.source.y_pitch};
-  Luma<K.family> dst{c.destination.y, c.destination.y_pitch};
+  Luma<L> src{c.source.plane[0], c.source.pitch[0]};
+  Luma<L> dst{c.destination.plane[0], c.destination.pitch[0]};
+  Chroma<L> from = chroma_of<L>(c.source.plane, c.source.pitch);
+  Chroma<L> to = chroma_of<L>(c.destination.plane, c.destination.pitch);
 
   int clamp_x(int x) const { return std::clamp(x, 1, c.width - 2); }
   int clamp_y(int y) const { return std::clamp(y, 0, c.height - 2); }
@@ -99,59 +98,41 @@ struct Rows {
   }
 
   // The chroma lines that belong to a row: its block of two rows in 4:2:2, its line in 4:2:0.
-  int first_line(int row) const { return has_full_height_chroma(c.format) ? (row & ~1) : row / 2; }
-  int line_count() const { return has_full_height_chroma(c.format) ? 2 : 1; }
-  int source_line(int ys) const { return has_full_height_chroma(c.format) ? ys : ys / 2; }
+  static constexpr bool kFull = kFullHeightChroma<L>;
+  static int first_line(int row) { return kFull ? (row & ~1) : row / 2; }
+  static int line_count() { return kFull ? 2 : 1; }
+  static int source_line(int ys) { return kFull ? ys : ys / 2; }
 
   // Chroma by the nearest sample for the pixel at (x, row) sampled at p, and its mirror column.
   void chroma(int x, int row, Position p) const {
     const int w = c.width;
     const int xs = clamp_x(p.x >> 15);
-    if constexpr (K.family == Family::kSemiPlanar) {
+    const int ys = clamp_y(p.y >> 15);
+    if constexpr (kPacked<L>) {
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), xs, x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), w - 1 - xs,
+                                                        w - x);
+    } else {
       // Video kernels copy whole pairs from odd columns only.
       if (!K.bilinear && (x & 1) == 0) return;
-      const int dx = x & ~1;
-      const int sx = xs & ~1;
       const int first = first_line(row);
       for (int line = first; line < first + line_count(); ++line) {
         // Without a vertical move each line keeps its own source line.
-        pair(sx, line, dx, line);
-        pair(sx + ((w - 2 * xs - 1) & ~1), line, dx + ((w - 2 * x) & ~1), line);
+        const int source = K.two_d ? source_line(ys) : line;
+        to.copy(from, xs / 2, source, x / 2, line);
+        to.copy(from, xs / 2 + ((w - 2 * xs - 1) >> 1), source, x / 2 + ((w - 2 * x) >> 1), line);
       }
-    } else if constexpr (K.family == Family::kPlanar) {
-      const int ys = clamp_y(p.y >> 15);
-      const int first = first_line(row);
-      for (int line = first; line < first + line_count(); ++line) {
-        planar(xs / 2, source_line(ys), x / 2, line);
-        planar(xs / 2 + ((w - 2 * xs - 1) >> 1), source_line(ys), x / 2 + ((w - 2 * x) >> 1), line);
-      }
-    } else {
-      const int ys = clamp_y(p.y >> 15);
-      copy_packed_pair(src.row(ys), dst.row(row), xs, x);
-      copy_packed_pair(src.row(ys), dst.row(row), w - 1 - xs, w - x);
     }
   }
 
-  // The semi-planar turned kernels: the pair of column x from the line at y.
+  // The turned kernels without a column move: the chroma of column x from the line at y.
   void chroma_column(int x, int row, int32_t y) const {
     if (!K.bilinear && (x & 1) == 0) return;
-    const int from = source_line(clamp_y(y >> 15));
+    const int source = source_line(clamp_y(y >> 15));
     const int first = first_line(row);
-    for (int line = first; line < first + line_count(); ++line) pair(x & ~1, from, x & ~1, line);
-  }
-
-  void pair(int sx, int sy, int dx, int dy) const {
-    const uint8_t* from = c.source.c1 + static_cast<ptrdiff_t>(sy) * c.source.c_pitch + sx;
-    uint8_t* to = c.destination.c1 + static_cast<ptrdiff_t>(dy) * c.destination.c_pitch + dx;
-    to[0] = from[0];
-    to[1] = from[1];
-  }
-
-  void planar(int sx, int sy, int dx, int dy) const {
-    const ptrdiff_t from = static_cast<ptrdiff_t>(sy) * c.source.c_pitch + sx;
-    const ptrdiff_t to = static_cast<ptrdiff_t>(dy) * c.destination.c_pitch + dx;
-    c.destination.c1[to] = c.source.c1[from];
-    c.destination.c2[to] = c.source.c2[from];
+    for (int line = first; line < first + line_count(); ++line) {
+      to.copy(from, x / 2, source, x / 2, line);
+    }
   }
 
   // Row i and its mirror row.
@@ -168,9 +149,8 @@ struct Rows {
     // Which row pairs move the chroma: those whose mirror row is odd (semi-planar) or whose row
     // is odd (planar), each for its block of rows. Packed rows each have their own chroma and
     // all move it: left on every other row, the old chroma combs along every moved edge.
-    const bool with_chroma = K.family == Family::kSemiPlanar ? (mirror & 1) != 0
-                             : K.family == Family::kPlanar   ? (i & 1) != 0
-                                                             : true;
+    constexpr int kPlanes = kInfoOf<L>.plane_count;
+    const bool with_chroma = kPlanes == 2 ? (mirror & 1) != 0 : kPlanes == 3 ? (i & 1) != 0 : true;
     const int32_t column_step = q15(c.step_u, c.inverse_u);
 
     if constexpr (!K.turned) {
@@ -260,31 +240,37 @@ struct Rows {
     dst.set(x, row, src.bilinear(xs, ys, fx, here.y & 0x7FFF));
     dst.set(w - x, row, src.bilinear(w - 1 - xs, ym, kOne - fx, mirror_column.y & 0x7FFF));
     if (!with_chroma) return;
-    if constexpr (K.family == Family::kPlanar) {
+    if constexpr (kPacked<L>) {
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ys), dst.row(row), xs, x);
+      copy_packed_chroma<L, PackedChroma::kPairOfPixel>(src.row(ym), dst.row(row), w - 1 - xs,
+                                                        w - x);
+    } else {
       const int first = first_line(row);
       for (int line = first; line < first + line_count(); ++line) {
-        planar(xs / 2, source_line(ys), x / 2, line);
-        planar((w - 1 - xs) / 2, source_line(ym), (w - x) / 2, line);
+        to.copy(from, xs / 2, source_line(ys), x / 2, line);
+        to.copy(from, (w - 1 - xs) / 2, source_line(ym), (w - x) / 2, line);
       }
-    } else if constexpr (K.family == Family::kSemiPlanar) {
-      const int first = first_line(row);
-      for (int line = first; line < first + line_count(); ++line) {
-        pair(xs & ~1, source_line(ys), x & ~1, line);
-        pair((w - 1 - xs) & ~1, source_line(ym), (w - x) & ~1, line);
-      }
-    } else if constexpr (is_packed(K.family)) {
-      copy_packed_pair(src.row(ys), dst.row(row), xs, x);
-      copy_packed_pair(src.row(ym), dst.row(row), w - 1 - xs, w - x);
     }
   }
 };
 
 using RowKernel = void (*)(const SlimfaceRows* rows, int32_t row);
 
-template <Kernel K>
-void row_pair(const SlimfaceRows* rows, int32_t row) {
-  Rows<K>{*rows}.run(row);
+// A family of row kernels serves the layouts listed, which the rows name; the frame functions name
+// one of them.
+template <Kernel K, Layout... Layouts>
+void rows_of(const SlimfaceRows* rows, int32_t row) {
+  with_layout<Layouts...>(rows->layout, [&]<Layout L>() { Rows<L, K>{*rows}.run(row); });
 }
+
+template <Kernel K>
+constexpr RowKernel semi_planar_rows = rows_of<K, Layout::kNv12, Layout::kNv21, Layout::kNv16>;
+template <Kernel K>
+constexpr RowKernel planar_rows = rows_of<K, Layout::kI420, Layout::kYv12, Layout::kI422>;
+template <Kernel K>
+constexpr RowKernel yuyv_rows = rows_of<K, Layout::kYuyv>;
+template <Kernel K>
+constexpr RowKernel y1vy0u_rows = rows_of<K, Layout::kY1vy0u>;
 
 // Odd rows take one kernel, even rows the other (they differ only for the packed layouts' names).
 int32_t walk(const Context& context, RowKernel odd_rows, RowKernel even_rows,
@@ -308,25 +294,25 @@ int32_t walk(const Context& context, RowKernel odd_rows, RowKernel even_rows,
 }
 
 // The kernels, by layout and by the flags in which they differ.
-constexpr Kernel kLpUpright{Family::kSemiPlanar, false, true, false, false, false};
-constexpr Kernel kLpUprightVideo{Family::kSemiPlanar, false, false, false, false, false};
-constexpr Kernel kLpReduced{Family::kSemiPlanar, true, true, false, false, false};
-constexpr Kernel kLpReducedVideo{Family::kSemiPlanar, true, false, false, false, false};
-constexpr Kernel kLpTurned{Family::kSemiPlanar, true, true, true, false, false};
-constexpr Kernel kPlanarUpright{Family::kPlanar, false, true, true, true, true};
-constexpr Kernel kPlanarTurned{Family::kPlanar, true, true, true, false, false};
-constexpr Kernel kYuyvUpright{Family::kYuyv, false, true, true, true, false};
-constexpr Kernel kYuyvTurned{Family::kYuyv, true, true, true, false, false};
-constexpr Kernel kY1vy0uUpright{Family::kY1vy0u, false, true, true, true, true};
-constexpr Kernel kY1vy0uTurned{Family::kY1vy0u, true, true, true, false, false};
+constexpr Kernel kLpUpright{false, true, false, false, false};
+constexpr Kernel kLpUprightVideo{false, false, false, false, false};
+constexpr Kernel kLpReduced{true, true, false, false, false};
+constexpr Kernel kLpReducedVideo{true, false, false, false, false};
+constexpr Kernel kLpTurned{true, true, true, false, false};
+constexpr Kernel kPlanarUpright{false, true, true, true, true};
+constexpr Kernel kPlanarTurned{true, true, true, false, false};
+constexpr Kernel kYuyvUpright{false, true, true, true, false};
+constexpr Kernel kYuyvTurned{true, true, true, false, false};
+constexpr Kernel kY1vy0uUpright{false, true, true, true, true};
+constexpr Kernel kY1vy0uTurned{true, true, true, false, false};
 
 Context context_of(const WarpModel& model, const Planes& source, const Planes* destination,
-                   int width, int height, uint32_t format, int32_t orientation) {
+                   int width, int height, Layout layout, int32_t orientation) {
   Context context{source,
                   destination != nullptr ? *destination : source,
                   width,
                   height,
-                  format,
+                  layout,
                   model.step_u,
                   model.step_v,
                   model.inverse_step_u,
@@ -353,70 +339,71 @@ extern "C" {
 // which the rows carry; the packed First and Second kernels differ no more, now that every row
 // moves its chroma.
 void ozmProcessOneRow_YUV_LP_Slimface_0(const SlimfaceRows* rows, int32_t row) {
-  rows->video != 0 ? row_pair<kLpUprightVideo>(rows, row) : row_pair<kLpUpright>(rows, row);
+  rows->video != 0 ? semi_planar_rows<kLpUprightVideo>(rows, row)
+                   : semi_planar_rows<kLpUpright>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpReduced>(rows, row);
+  semi_planar_rows<kLpReduced>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpReduced>(rows, row);
+  semi_planar_rows<kLpReduced>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_90_Reduced_Video(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpReducedVideo>(rows, row);
+  semi_planar_rows<kLpReducedVideo>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_270_Reduced_Video(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpReducedVideo>(rows, row);
+  semi_planar_rows<kLpReducedVideo>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpTurned>(rows, row);
+  semi_planar_rows<kLpTurned>(rows, row);
 }
 void ozmProcessOneRow_YUV_LP_Slimface_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kLpTurned>(rows, row);
+  semi_planar_rows<kLpTurned>(rows, row);
 }
 void ozmProcessOneRow_YUVPlanar_Slimface_0(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kPlanarUpright>(rows, row);
+  planar_rows<kPlanarUpright>(rows, row);
 }
 void ozmProcessOneRow_YUVPlanar_Slimface_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kPlanarTurned>(rows, row);
+  planar_rows<kPlanarTurned>(rows, row);
 }
 void ozmProcessOneRow_YUVPlanar_Slimface_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kPlanarTurned>(rows, row);
+  planar_rows<kPlanarTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvUpright>(rows, row);
+  yuyv_rows<kYuyvUpright>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvUpright>(rows, row);
+  yuyv_rows<kYuyvUpright>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YUYV_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kYuyvTurned>(rows, row);
+  yuyv_rows<kYuyvTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uUpright>(rows, row);
+  y1vy0u_rows<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uUpright>(rows, row);
+  y1vy0u_rows<kY1vy0uUpright>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_90(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceFirst_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 void ozmProcessOneRow_YVYU_SlimfaceSecond_270(const SlimfaceRows* rows, int32_t row) {
-  row_pair<kY1vy0uTurned>(rows, row);
+  y1vy0u_rows<kY1vy0uTurned>(rows, row);
 }
 
 }  // extern "C"
@@ -432,13 +419,15 @@ int32_t ozmDistortSlimface_YUV_LP(MemHandle, const WarpModel* model, const Rect*
   if (model == nullptr || source_y == nullptr || source_chroma == nullptr) {
     return kResultInvalidParam;
   }
-  const Planes source{source_y, y_pitch, source_chroma, nullptr, chroma_pitch};
-  const Planes destination{destination_y, destination_y_pitch, destination_chroma, nullptr,
-                           destination_chroma_pitch};
+  const Planes source{{source_y, source_chroma, nullptr}, {y_pitch, chroma_pitch, 0}};
+  const Planes destination{{destination_y, destination_chroma, nullptr},
+                           {destination_y_pitch, destination_chroma_pitch, 0}};
+  const Layout layout = layout_of_reshape(format);
+  if (describe(layout).plane_count != 2) return kResultInvalidParam;
   Context context = context_of(*model, source, destination_y ? &destination : nullptr, width,
-                               height, format, orientation);
+                               height, layout, orientation);
   // The video kernels take nearest samples, for 4:2:0 only.
-  const bool video = mode == kReshapeVideo && format != kFormatNv16;
+  const bool video = mode == kReshapeVideo && describe(layout).chroma_shift_y != 0;
   context.video = video ? 1 : 0;
   RowKernel kernel = ozmProcessOneRow_YUV_LP_Slimface_0;
   if (orientation == kOrient90) {
@@ -462,11 +451,14 @@ int32_t ozmDistortSlimface_YUVPlanar(MemHandle, const WarpModel* model, uint8_t*
   if (model == nullptr || source_y == nullptr || source_u == nullptr || source_v == nullptr) {
     return kResultInvalidParam;
   }
-  const Planes source{source_y, y_pitch, source_u, source_v, chroma_pitch};
-  const Planes destination{destination_y, destination_y_pitch, destination_u, destination_v,
-                           destination_chroma_pitch};
+  const Planes source{{source_y, source_u, source_v}, {y_pitch, chroma_pitch, chroma_pitch}};
+  const Planes destination{
+      {destination_y, destination_u, destination_v},
+      {destination_y_pitch, destination_chroma_pitch, destination_chroma_pitch}};
+  const Layout layout = layout_of_reshape(format);
+  if (describe(layout).plane_count != 3) return kResultInvalidParam;
   const Context context = context_of(*model, source, destination_y ? &destination : nullptr, width,
-                                     height, format, orientation);
+                                     height, layout, orientation);
   const RowKernel kernel = orientation == kOrient90    ? ozmProcessOneRow_YUVPlanar_Slimface_90
                            : orientation == kOrient270 ? ozmProcessOneRow_YUVPlanar_Slimface_270
                                                        : ozmProcessOneRow_YUVPlanar_Slimface_0;
@@ -479,11 +471,11 @@ int32_t ozmDistortSlimface_YUVChunky(MemHandle, const WarpModel* model, uint8_t*
                                      int32_t orientation, int32_t layout_flag,
                                      ProgressCallback progress, void* user, int32_t range) {
   if (model == nullptr || source == nullptr) return kResultInvalidParam;
-  const Planes from{source, pitch, nullptr, nullptr, 0};
-  const Planes to{destination, destination_pitch, nullptr, nullptr, 0};
-  const uint32_t format = layout_flag != 0 ? kFormatY1vy0u : kFormatYuyv;
+  const Planes from{{source, nullptr, nullptr}, {pitch, 0, 0}};
+  const Planes to{{destination, nullptr, nullptr}, {destination_pitch, 0, 0}};
+  const Layout layout = layout_flag != 0 ? Layout::kY1vy0u : Layout::kYuyv;
   const Context context =
-      context_of(*model, from, destination ? &to : nullptr, width, height, format, orientation);
+      context_of(*model, from, destination ? &to : nullptr, width, height, layout, orientation);
   // First kernels for odd rows, Second kernels for even rows; by orientation, then layout.
   static constexpr RowKernel kKernels[3][2][2] = {
       {{ozmProcessOneRow_YUYV_SlimfaceFirst, ozmProcessOneRow_YUYV_SlimfaceSecond},

@@ -1,7 +1,9 @@
 // Work views: descriptors that look into a photo at a region, or own a copy of one.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "base/image/reshape_formats.h"
 #include "base/numeric.h"
 #include "quarnel/memory.h"
 #include "reshape/records.h"
@@ -10,20 +12,10 @@
 namespace quarnel {
 namespace {
 
-struct PlaneShape {
-  int count;           // Planes that hold samples.
-  int chroma_columns;  // Per row of a w-pixel region: w / 2, or w for interleaved pairs.
-  bool half_height;    // Chroma lines per two rows.
-};
-
-PlaneShape shape_of(uint32_t format, int width) {
-  if (is_planar_yuv(format)) return {3, width / 2, format != kFormatI422};
-  if (is_semi_planar(format)) return {2, width, format != kFormatNv16};
-  return {1, 0, false};
-}
-
-int chroma_rows(uint32_t format, int height) {
-  return has_full_height_chroma(format) ? height : height / 2;
+// The chroma bytes of a plane that lie under `width` columns of pixels. An odd width takes the
+// first byte of the last pair of an interleaved plane, and no sample of a planar plane.
+int chroma_bytes(const LayoutInfo& info, int width) {
+  return (width * info.u.run_step) >> info.chroma_shift_x;
 }
 
 }  // namespace
@@ -44,65 +36,56 @@ void ozmFillOffscnData(const Offscreen* image, int32_t x, int32_t y, int32_t wid
   *view = *image;
   view->width = width;
   view->height = height;
-  const uint32_t format = image->format;
-  const ptrdiff_t luma = static_cast<ptrdiff_t>(y) * image->pi32Pitch[0];
-  if (is_planar_yuv(format)) {
-    const int chroma_y = format == kFormatI422 ? y : y / 2;
-    view->ppu8Plane[0] = image->ppu8Plane[0] + luma + x;
-    for (int plane = 1; plane < 3; ++plane) {
-      view->ppu8Plane[plane] = image->ppu8Plane[plane] +
-                               static_cast<ptrdiff_t>(chroma_y) * image->pi32Pitch[plane] + x / 2;
-    }
-  } else if (is_semi_planar(format)) {
-    const int chroma_y = format == kFormatNv16 ? y : y / 2;
-    view->ppu8Plane[0] = image->ppu8Plane[0] + luma + x;
-    view->ppu8Plane[1] =
-        image->ppu8Plane[1] + static_cast<ptrdiff_t>(chroma_y) * image->pi32Pitch[1] + (x & ~1);
-  } else {
-    view->ppu8Plane[0] =
-        image->ppu8Plane[0] + luma + static_cast<ptrdiff_t>(x) * pixel_step(format);
+  const ImageView whole = view_of_reshape(*image);
+  if (whole.layout == Layout::kUnknown) {
+    view->ppu8Plane[0] = image->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * image->pi32Pitch[0] +
+                         static_cast<ptrdiff_t>(x) * pixel_step(image->format);
+    return;
+  }
+  const ImageView part = whole.crop({x, y, x + width, y + height});
+  for (int plane = 0; plane < describe(whole.layout).plane_count; ++plane) {
+    view->ppu8Plane[plane] = part.plane[plane];
   }
 }
 
 void ozmCopyOffscnData(const Offscreen* source, Offscreen* destination) {
-  const uint32_t format = source->format;
   const int width = source->width;
   const int height = source->height;
-  const PlaneShape shape = shape_of(format, width);
-  if (shape.count == 1) {
+  const LayoutInfo info = describe(layout_of_reshape(source->format));
+  if (info.plane_count < 2) {
     ozmMemCopy2D(destination->ppu8Plane[0], destination->pi32Pitch[0], source->ppu8Plane[0],
-                 source->pi32Pitch[0], width * pixel_step(format), height);
+                 source->pi32Pitch[0], width * pixel_step(source->format), height);
     return;
   }
   ozmMemCopy2D(destination->ppu8Plane[0], destination->pi32Pitch[0], source->ppu8Plane[0],
                source->pi32Pitch[0], width, height);
-  for (int plane = 1; plane < shape.count; ++plane) {
+  for (int plane = 1; plane < info.plane_count; ++plane) {
     ozmMemCopy2D(destination->ppu8Plane[plane], destination->pi32Pitch[plane],
-                 source->ppu8Plane[plane], source->pi32Pitch[plane], shape.chroma_columns,
-                 chroma_rows(format, height));
+                 source->ppu8Plane[plane], source->pi32Pitch[plane], chroma_bytes(info, width),
+                 height >> info.chroma_shift_y);
   }
 }
 
 int32_t ozmCloneOffscnData(MemHandle memory, const Offscreen* source, Offscreen* clone) {
   if (source == nullptr || clone == nullptr) return kResultInvalidParam;
-  const uint32_t format = source->format;
   const int width = source->width;
   const int height = source->height;
   if (width <= 0 || height <= 0) return kResultInvalidParam;
-  const PlaneShape shape = shape_of(format, width);
-  const int64_t row_bytes = int64_t{width} * (shape.count == 1 ? pixel_step(format) : 1);
+  const LayoutInfo info = describe(layout_of_reshape(source->format));
+  const int plane_count = std::max(info.plane_count, 1);
+  const int64_t row_bytes = int64_t{width} * (plane_count == 1 ? pixel_step(source->format) : 1);
   const int64_t luma_pitch = round_up<int64_t>(row_bytes, 4);
-  const int64_t lines = has_full_height_chroma(format) ? height : (height + 1) / 2;
-  const int64_t chroma_pitch = shape.count == 3 ? luma_pitch / 2 : luma_pitch;
+  const int64_t lines = info.rows(1, height);
+  const int64_t chroma_pitch = (luma_pitch >> info.chroma_shift_x) * info.u.run_step;
   const int64_t luma_bytes = luma_pitch * height;
-  const int64_t size = luma_bytes + (shape.count - 1) * chroma_pitch * lines;
+  const int64_t size = luma_bytes + (plane_count - 1) * chroma_pitch * lines;
   if (size > INT32_MAX) return kResultOutOfMemory;
   auto* block = static_cast<uint8_t*>(MMemAlloc(memory, static_cast<int32_t>(size)));
   if (block == nullptr) return kResultOutOfMemory;
   *clone = *source;
   clone->ppu8Plane[0] = block;
   clone->pi32Pitch[0] = static_cast<int32_t>(luma_pitch);
-  for (int plane = 1; plane < shape.count; ++plane) {
+  for (int plane = 1; plane < plane_count; ++plane) {
     clone->ppu8Plane[plane] = block + luma_bytes + (plane - 1) * chroma_pitch * lines;
     clone->pi32Pitch[plane] = static_cast<int32_t>(chroma_pitch);
   }

@@ -39,12 +39,16 @@ void with_direction(int32_t direction, const Run& run) {
   }
 }
 
-// A packed 4:2:2 layout: the byte offsets in a 4-byte group of Y0, Y1, first and second chroma.
-// Without kChroma only the luma moves. Whole pairs only.
-template <int kY0, int kY1, int kC1, int kC2, bool kChroma>
+// A packed 4:2:2 layout, its pair of pixels in 4 bytes: luma to block 0, U to block 1 and V to
+// block 2. Without kChroma only the luma moves. Whole pairs only.
+template <Layout L, bool kChroma>
 void access_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                   uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t width,
                   int32_t height, int32_t direction) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.pixel_bytes == 2 && kInfo.chroma_shift_x == 1);
+  constexpr int kY0 = kInfo.y_at(0), kY1 = kInfo.y_at(1);
+  constexpr int kC1 = kInfo.u_at(0), kC2 = kInfo.v_at(0);
   const int32_t pairs = width / 2;
   with_direction(direction, [&](auto load) {
     constexpr bool kLoad = decltype(load)::value;
@@ -66,22 +70,25 @@ void access_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t 
   });
 }
 
-template <int kY0, int kY1>
+template <Layout L>
 void luma_pairs(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
                 int32_t width, int32_t height, int32_t direction) {
-  access_pairs<kY0, kY1, 0, 0, false>(image, image_pitch, block, block_pitch, nullptr, 0, nullptr,
-                                      0, width, height, direction);
+  access_pairs<L, false>(image, image_pitch, block, block_pitch, nullptr, 0, nullptr, 0, width,
+                         height, direction);
 }
 
-// Groups of 8 Y, 4 U and 4 V bytes; without kChroma only the Y bytes move. The rest of a row that
-// holds no whole group is not touched.
+// Groups of 8 Y, 4 U and 4 V bytes, as describe() puts them; without kChroma only the Y bytes
+// move. The rest of a row that holds no whole group is not touched.
 template <bool kChroma>
 void access_groups(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                    uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2, int32_t width,
                    int32_t height, int32_t direction) {
-  constexpr int32_t kGroupPixels = 8;
-  constexpr int32_t kGroupBytes = 16;
-  constexpr int32_t kChromaPerGroup = 4;
+  constexpr LayoutInfo kInfo = describe(Layout::kY8u4v4);
+  constexpr int32_t kGroupPixels = 1 << kInfo.y.run_shift;
+  constexpr int32_t kGroupBytes = kInfo.y.run_step;
+  constexpr int32_t kChromaPerGroup = 1 << kInfo.u.run_shift;
+  constexpr int32_t kLuma = kInfo.y.offset, kFirst = kInfo.u.offset, kSecond = kInfo.v.offset;
+  static_assert(kInfo.y.step == 1 && kInfo.u.step == 1 && kInfo.v.step == 1);
   const int32_t groups = width / kGroupPixels;
   with_direction(direction, [&](auto load) {
     constexpr bool kLoad = decltype(load)::value;
@@ -90,14 +97,14 @@ void access_groups(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t
       for (int32_t g = 0; g < groups; ++g) {
         uint8_t* group = row + kGroupBytes * g;
         for (int i = 0; i < kGroupPixels; ++i) {
-          move_sample<kLoad>(group[i], luma[kGroupPixels * g + i]);
+          move_sample<kLoad>(group[kLuma + i], luma[kGroupPixels * g + i]);
         }
         if constexpr (kChroma) {
           uint8_t* first = block1 + ptrdiff_t{y} * pitch1 + kChromaPerGroup * g;
           uint8_t* second = block2 + ptrdiff_t{y} * pitch2 + kChromaPerGroup * g;
           for (int i = 0; i < kChromaPerGroup; ++i) {
-            move_sample<kLoad>(group[kGroupPixels + i], first[i]);
-            move_sample<kLoad>(group[kGroupPixels + kChromaPerGroup + i], second[i]);
+            move_sample<kLoad>(group[kFirst + i], first[i]);
+            move_sample<kLoad>(group[kSecond + i], second[i]);
           }
         }
       }
@@ -185,8 +192,43 @@ uint8_t* valid_start(const PL31CB& block) {
   return block.data + block.left + ptrdiff_t{block.top} * block.pitch;
 }
 
-bool is_semi_planar(uint32_t format) {
-  return format == kSkinNv12 || format == kSkinNv21 || format == kSkinNv16;
+// The layout of a code that is its layout's own skin code; the codes of other colour spaces stored
+// like YUV are none here.
+Layout own_layout(uint32_t format) {
+  const Layout layout = layout_of_skin(format);
+  return skin_code(layout) == format ? layout : Layout::kUnknown;
+}
+
+bool is_semi_planar(uint32_t format) { return describe(own_layout(format)).plane_count == 2; }
+
+// The packed layouts' movers of every channel, and of the luma alone.
+using ChannelMover = decltype(&PL31AccessChannel_YC1YC2);
+using LumaMover = decltype(&PL31AccessLuminChannel_Y8C44);
+
+template <typename Mover>
+struct MoverOf {
+  Layout layout;
+  Mover move;
+};
+
+constexpr MoverOf<ChannelMover> kChannelMovers[] = {{Layout::kYuyv, PL31AccessChannel_YC1YC2},
+                                                    {Layout::kUyvy, PL31AccessChannel_C1YC2Y},
+                                                    {Layout::kY8u4v4, PL31AccessChannel_Y8C44},
+                                                    {Layout::kY1vy0u, PL31AccessChannel_Y1VY0U}};
+constexpr MoverOf<LumaMover> kLumaMovers[] = {{Layout::kY8u4v4, PL31AccessLuminChannel_Y8C44},
+                                              {Layout::kYyuv, PL31AccessLuminChannel_Y2C11},
+                                              {Layout::kY1vy0u, PL31AccessLuminChannel_Y1VY0U},
+                                              {Layout::kRgb, PL31AccessLuminChannel_RGB888},
+                                              {Layout::kBgr, PL31AccessLuminChannel_BGR888},
+                                              {Layout::kRgb565, PL31AccessLuminChannel_RGB565}};
+
+// Null for a layout that the table does not name.
+template <typename Mover, size_t kCount>
+Mover mover_for(const MoverOf<Mover> (&movers)[kCount], Layout layout) {
+  for (const MoverOf<Mover>& mover : movers) {
+    if (mover.layout == layout) return mover.move;
+  }
+  return nullptr;
 }
 
 void finish_load(PL31CB& block, PL31LoopTail* tail, PL31CB& view) {
@@ -208,8 +250,8 @@ void PL31AccessChannel_YC1YC2_Arm(uint8_t* image, int32_t image_pitch, uint8_t* 
                                   int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
                                   int32_t pitch2, int32_t width, int32_t height,
                                   int32_t direction) {
-  access_pairs<0, 2, 1, 3, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                                 width, height, direction);
+  access_pairs<Layout::kYuyv, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2,
+                                    pitch2, width, height, direction);
 }
 void PL31AccessChannel_C1YC2Y(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                               uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
@@ -221,14 +263,14 @@ void PL31AccessChannel_C1YC2Y_Arm(uint8_t* image, int32_t image_pitch, uint8_t* 
                                   int32_t pitch0, uint8_t* block1, int32_t pitch1, uint8_t* block2,
                                   int32_t pitch2, int32_t width, int32_t height,
                                   int32_t direction) {
-  access_pairs<1, 3, 0, 2, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                                 width, height, direction);
+  access_pairs<Layout::kUyvy, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2,
+                                    pitch2, width, height, direction);
 }
 void PL31AccessChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
                               uint8_t* block1, int32_t pitch1, uint8_t* block2, int32_t pitch2,
                               int32_t width, int32_t height, int32_t direction) {
-  access_pairs<2, 0, 3, 1, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2, pitch2,
-                                 width, height, direction);
+  access_pairs<Layout::kY1vy0u, true>(image, image_pitch, block0, pitch0, block1, pitch1, block2,
+                                      pitch2, width, height, direction);
 }
 
 void PL31AccessChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block0, int32_t pitch0,
@@ -302,18 +344,19 @@ void PL31AccessChannel_C1C2_Arm(uint8_t* chroma, int32_t chroma_pitch, uint8_t* 
 void PL31AccessLuminChannel_YUYV_Arm(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                      int32_t block_pitch, int32_t width, int32_t height,
                                      int32_t direction) {
-  PL31AccessChannel(image, image_pitch, block, block_pitch, width, height, 2, 0, kBlockU8,
-                    direction);
+  constexpr LayoutInfo kInfo = describe(Layout::kYuyv);
+  PL31AccessChannel(image, image_pitch, block, block_pitch, width, height, kInfo.pixel_bytes,
+                    kInfo.y.offset, kBlockU8, direction);
 }
 void PL31AccessLuminChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_pairs<2, 0>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_pairs<Layout::kY1vy0u>(image, image_pitch, block, block_pitch, width, height, direction);
 }
 void PL31AccessLuminChannel_Y2C11(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                   int32_t block_pitch, int32_t width, int32_t height,
                                   int32_t direction) {
-  luma_pairs<0, 1>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_pairs<Layout::kYyuv>(image, image_pitch, block, block_pitch, width, height, direction);
 }
 void PL31AccessLuminChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                   int32_t block_pitch, int32_t width, int32_t height,
@@ -432,31 +475,18 @@ void PL31IPB_AccessAllChannels(PL31CB* const* blocks, PL31LoopTail* const* tails
   if (tile.width <= 0 || tile.height <= 0) return;
   uint8_t* data = image.plane[0];
   const int32_t pitch = image.pitch[0];
-  if (format == kSkinYuv || format == kSkinRgb || format == kSkinBgr) {
-    PL31AccessChannel_YC1C2(data + ptrdiff_t{tile.y} * pitch + 3 * tile.x, pitch, format & 0xFFF0,
-                            starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
-                            blocks[2]->pitch, kBlockU8, tile.width, tile.height, direction);
+  const Layout layout = own_layout(format);
+  const int32_t pixel_bytes = describe(layout).pixel_bytes;
+  uint8_t* const start = data + ptrdiff_t{tile.y} * pitch + pixel_bytes * tile.x;
+  if (pixel_bytes == 3) {
+    PL31AccessChannel_YC1C2(start, pitch, format & 0xFFF0, starts[0], blocks[0]->pitch, starts[1],
+                            blocks[1]->pitch, starts[2], blocks[2]->pitch, kBlockU8, tile.width,
+                            tile.height, direction);
   } else {
-    decltype(&PL31AccessChannel_YC1YC2) split = nullptr;
-    switch (format) {
-      case kSkinYuyv:
-        split = PL31AccessChannel_YC1YC2;
-        break;
-      case kSkinUyvy:
-        split = PL31AccessChannel_C1YC2Y;
-        break;
-      case kSkinY8u4v4:
-        split = PL31AccessChannel_Y8C44;
-        break;
-      case kSkinY1vy0u:
-        split = PL31AccessChannel_Y1VY0U;
-        break;
-      default:
-        return;
-    }
-    split(data + ptrdiff_t{tile.y} * pitch + 2 * tile.x, pitch, starts[0], blocks[0]->pitch,
-          starts[1], blocks[1]->pitch, starts[2], blocks[2]->pitch, tile.width, tile.height,
-          direction);
+    const ChannelMover split = mover_for(kChannelMovers, layout);
+    if (split == nullptr) return;
+    split(start, pitch, starts[0], blocks[0]->pitch, starts[1], blocks[1]->pitch, starts[2],
+          blocks[2]->pitch, tile.width, tile.height, direction);
   }
   if (direction != 0) {
     for (int i = 0; i < 3; ++i) finish_load(*blocks[i], tail_of(i), views[i]);
@@ -475,45 +505,18 @@ void PL31IPB_AccessLuminance(PL31CB* block, PL31LoopTail* tail, const SkinImage*
     PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 1, 0);
     return;
   }
-  switch (format) {
-    case kSkinYuv:
-      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 3, 0);
-      return;
-    case kSkinYuyv:
-      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 2, 0);
-      return;
-    case kSkinUyvy:
-      PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, 2, 1);
-      return;
-    default:
-      break;
+  // The layouts whose luma lies at one offset in every pixel are read as one of its channels.
+  const Layout layout = own_layout(format);
+  if (with_layout<Layout::kYuv, Layout::kYuyv, Layout::kUyvy>(layout, [&]<Layout L>() {
+        constexpr LayoutInfo kInfo = describe(L);
+        PL31CB_UpdateBlockEx(block, tail, direction, data, pitch, format, kInfo.pixel_bytes,
+                             kInfo.y.offset);
+      })) {
+    return;
   }
-  decltype(&PL31AccessLuminChannel_Y8C44) move = nullptr;
-  int32_t bytes_per_pixel = 2;
-  switch (format) {
-    case kSkinY8u4v4:
-      move = PL31AccessLuminChannel_Y8C44;
-      break;
-    case kSkinYyuv:
-      move = PL31AccessLuminChannel_Y2C11;
-      break;
-    case kSkinY1vy0u:
-      move = PL31AccessLuminChannel_Y1VY0U;
-      break;
-    case kSkinRgb:
-      move = PL31AccessLuminChannel_RGB888;
-      bytes_per_pixel = 3;
-      break;
-    case kSkinBgr:
-      move = PL31AccessLuminChannel_BGR888;
-      bytes_per_pixel = 3;
-      break;
-    case kSkinRgb565:
-      move = PL31AccessLuminChannel_RGB565;
-      break;
-    default:
-      return;
-  }
+  const LumaMover move = mover_for(kLumaMovers, layout);
+  if (move == nullptr) return;
+  const int32_t bytes_per_pixel = describe(layout).pixel_bytes;
   if (direction == 0) {
     const Tile tile = store_tile(*block);
     if (tile.width <= 0 || tile.height <= 0) return;

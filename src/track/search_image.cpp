@@ -13,11 +13,9 @@ namespace quarnel {
 namespace {
 
 // Where a format keeps pixel x's luma in a row, or how it is computed.
-struct UyvyLuma {
-  static int luma(const uint8_t* row, int x) { return row[2 * x + 1]; }
-};
+using UyvyLuma = LayoutLuma<Layout::kUyvy>;
 struct NegUyvyLuma {
-  static int luma(const uint8_t* row, int x) { return 255 - row[2 * x + 1]; }
+  static int luma(const uint8_t* row, int x) { return 255 - UyvyLuma::luma(row, x); }
 };
 
 struct Rgb {
@@ -190,10 +188,10 @@ int bilinear_at(const uint8_t* src, int pitch, int x, int y, int fx, int fy, int
 
 }  // namespace
 
-void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
-                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
-                       int src_pitch, uint8_t* label, int label_pitch) {
-  zoom_chroma(layout, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
+void zoom_chroma_gated(const ChromaZoom& zoom, uint8_t* dst_u, uint8_t* dst_v, int step,
+                       int dst_pitch, const uint8_t* src_u, const uint8_t* src_v, int width,
+                       int height, int src_pitch, uint8_t* label, int label_pitch) {
+  zoom_chroma(zoom, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width, height,
               [&](int i, const uint8_t* out_u, const uint8_t* out_v) {
                 if (label == nullptr) return;
                 uint8_t* labels = row_of(label, label_pitch, i);
@@ -250,62 +248,62 @@ void ZoomYUV420Y_bilinear(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t
 void ZoomYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                   int32_t src_pitch) {
-  zoom_chroma(ZoomChroma::kPlanar420, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width,
-              height);
+  zoom_chroma(chroma_zoom_of(describe(Layout::kI420)), dst_u, dst_v, dst_pitch, src_u, src_v,
+              src_pitch, step, width, height);
 }
 void ZoomYUV422HUV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                    const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                    int32_t src_pitch) {
-  zoom_chroma(ZoomChroma::kPlanar422, dst_u, dst_v, dst_pitch, src_u, src_v, src_pitch, step, width,
-              height);
+  zoom_chroma(chroma_zoom_of(describe(Layout::kI422)), dst_u, dst_v, dst_pitch, src_u, src_v,
+              src_pitch, step, width, height);
 }
 void ZoomLPYIUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                      const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(ZoomChroma::kNv12, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
-              height);
+  zoom_chroma(chroma_zoom_of(describe(Layout::kNv12)), dst_u, dst_v, dst_pitch, src_uv, nullptr,
+              src_pitch, step, width, height);
 }
 void ZoomLPYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(ZoomChroma::kNv21, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
-              height);
+  zoom_chroma(chroma_zoom_of(describe(Layout::kNv21)), dst_u, dst_v, dst_pitch, src_uv, nullptr,
+              src_pitch, step, width, height);
 }
 void ZoomLPYIUV422UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                      const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch) {
-  zoom_chroma(ZoomChroma::kNv16, dst_u, dst_v, dst_pitch, src_uv, nullptr, src_pitch, step, width,
-              height);
+  zoom_chroma(chroma_zoom_of(describe(Layout::kNv16)), dst_u, dst_v, dst_pitch, src_uv, nullptr,
+              src_pitch, step, width, height);
 }
 
 void ZoomYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
                            int32_t label_pitch) {
-  zoom_chroma_gated(ZoomChroma::kPlanar420, dst_u, dst_v, step, dst_pitch, src_u, src_v, width,
-                    height, src_pitch, label, label_pitch);
+  zoom_chroma_gated(chroma_zoom_of(describe(Layout::kI420)), dst_u, dst_v, step, dst_pitch, src_u,
+                    src_v, width, height, src_pitch, label, label_pitch);
 }
 void ZoomYUV422HUV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                             const uint8_t* src_u, const uint8_t* src_v, int32_t width,
                             int32_t height, int32_t src_pitch, int32_t dst_pitch,
                             int32_t label_pitch) {
-  zoom_chroma_gated(ZoomChroma::kPlanar422, dst_u, dst_v, step, dst_pitch, src_u, src_v, width,
-                    height, src_pitch, label, label_pitch);
+  zoom_chroma_gated(chroma_zoom_of(describe(Layout::kI422)), dst_u, dst_v, step, dst_pitch, src_u,
+                    src_v, width, height, src_pitch, label, label_pitch);
 }
 void ZoomLPYIUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                               const uint8_t* src_uv, int32_t width, int32_t height,
                               int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma_gated(ZoomChroma::kNv12, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
-                    height, src_pitch, label, label_pitch);
+  zoom_chroma_gated(chroma_zoom_of(describe(Layout::kNv12)), dst_u, dst_v, step, dst_pitch, src_uv,
+                    nullptr, width, height, src_pitch, label, label_pitch);
 }
 void ZoomLPYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                              const uint8_t* src_uv, int32_t width, int32_t height,
                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma_gated(ZoomChroma::kNv21, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
-                    height, src_pitch, label, label_pitch);
+  zoom_chroma_gated(chroma_zoom_of(describe(Layout::kNv21)), dst_u, dst_v, step, dst_pitch, src_uv,
+                    nullptr, width, height, src_pitch, label, label_pitch);
 }
 void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                               const uint8_t* src_uv, int32_t width, int32_t height,
                               int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch) {
-  zoom_chroma_gated(ZoomChroma::kNv16, dst_u, dst_v, step, dst_pitch, src_uv, nullptr, width,
-                    height, src_pitch, label, label_pitch);
+  zoom_chroma_gated(chroma_zoom_of(describe(Layout::kNv16)), dst_u, dst_v, step, dst_pitch, src_uv,
+                    nullptr, width, height, src_pitch, label, label_pitch);
 }
 
 void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,

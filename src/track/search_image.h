@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/containers/qf_memory.h"
+#include "base/layout.h"
 #include "base/resize/zoom.h"
 #include "quarnel/track.h"
 
@@ -32,12 +33,18 @@ constexpr bool not_skin_plain(int raw_u, int raw_v) { return 40 * raw_v - 48 * r
 // Luma, Cb and Cr of 8-bit R, G, B as the search images take them.
 constexpr int search_luma(int r, int g, int b) { return (306 * r + 601 * g + 117 * b) >> 10; }
 
-// Chroma planes of `layout` at the chroma `step`; with a label image, the labels of their cells are
+// How the tracker zooms the chroma of a planar or semi-planar layout: a 4:2:2 plane gives its odd
+// rows in the planar layout and its even rows in NV16.
+[[nodiscard]] constexpr ChromaZoom chroma_zoom_of(const LayoutInfo& info) {
+  return {info, info.plane_count == 3 ? ChromaRow::kOdd : ChromaRow::kEven};
+}
+
+// Chroma planes of `zoom` at the chroma `step`; with a label image, the labels of their cells are
 // cleared where the chroma is not skin (not_skin_gated), in groups of four gated on the group's
 // first label. `src_v` is null for the interleaved layouts.
-void zoom_chroma_gated(ZoomChroma layout, uint8_t* dst_u, uint8_t* dst_v, int step, int dst_pitch,
-                       const uint8_t* src_u, const uint8_t* src_v, int width, int height,
-                       int src_pitch, uint8_t* label, int label_pitch);
+void zoom_chroma_gated(const ChromaZoom& zoom, uint8_t* dst_u, uint8_t* dst_v, int step,
+                       int dst_pitch, const uint8_t* src_u, const uint8_t* src_v, int width,
+                       int height, int src_pitch, uint8_t* label, int label_pitch);
 
 extern "C" {
 

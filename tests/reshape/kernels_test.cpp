@@ -7,6 +7,7 @@
 
 #include "common/guarded_buffer.h"
 #include "reshape/records.h"
+#include "support/bytes.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -181,6 +182,51 @@ TEST(ReshapeResize, SamplesBetweenSourcePixels) {
     ASSERT_EQ(ImageResize_BL_ToBGR24(nullptr, &yuyv, bgr.data(), width, 1, width * 3), kOk);
     EXPECT_EQ(bgr, std::vector<uint8_t>(width * 3, 120)) << width;
   }
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// Y0 U Y1 V and Y1 V Y0 U hold the same samples: a packed resize or blur of one is that of the
+// other, byte for byte once the pairs are reordered.
+std::vector<uint8_t> reordered(const std::vector<uint8_t>& yuyv) {
+  std::vector<uint8_t> swapped(yuyv.size());
+  for (size_t i = 0; i + 3 < yuyv.size(); i += 4) {
+    swapped[i] = yuyv[i + 2];
+    swapped[i + 1] = yuyv[i + 3];
+    swapped[i + 2] = yuyv[i];
+    swapped[i + 3] = yuyv[i + 1];
+  }
+  return swapped;
+}
+
+TEST(ReshapeResize, BothPackedLayoutsGiveTheSameSamples) {
+  constexpr int kWidth = 12, kHeight = 6;
+  std::vector<uint8_t> yuyv(kWidth * 2 * kHeight);
+  fill_with_noise(yuyv, 5);
+  const std::vector<uint8_t> y1vy0u = reordered(yuyv);
+  const Offscreen a{
+      kFormatYuyv, kWidth, kHeight, {const_cast<uint8_t*>(yuyv.data())}, {2 * kWidth}};
+  const Offscreen b{
+      kFormatY1vy0u, kWidth, kHeight, {const_cast<uint8_t*>(y1vy0u.data())}, {2 * kWidth}};
+  for (auto resize : {ozmImageResize_BL, ImageResize_BL_Y}) {
+    std::vector<uint8_t> from_a(8 * 2 * 4), from_b(8 * 2 * 4);
+    ASSERT_EQ(resize(nullptr, &a, from_a.data(), 8, 4, 16), kOk);
+    ASSERT_EQ(resize(nullptr, &b, from_b.data(), 8, 4, 16), kOk);
+    EXPECT_EQ(reordered(from_a), from_b);
+  }
+  std::vector<uint8_t> blurred_a(yuyv.size()), blurred_b(yuyv.size());
+  ASSERT_EQ(qdlBoxBlurA(nullptr, yuyv.data(), kWidth, kHeight, 2 * kWidth, kFormatYuyv,
+                        blurred_a.data(), 1, 1, 1, 1),
+            1);
+  ASSERT_EQ(qdlBoxBlurA(nullptr, y1vy0u.data(), kWidth, kHeight, 2 * kWidth, kFormatY1vy0u,
+                        blurred_b.data(), 1, 1, 1, 1),
+            1);
+  EXPECT_EQ(reordered(blurred_a), blurred_b);
+  EXPECT_NE(blurred_a, yuyv);
 }
 
 }  // namespace

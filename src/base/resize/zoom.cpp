@@ -7,26 +7,20 @@ void zoom_plane(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, 
   zoom_luma<PlaneLuma>(dst, dst_pitch, src, src_pitch, step, width, height);
 }
 
-// Planar 4:2:2 reads the odd rows of its full-height chroma, NV16 the even ones.
-int zoom_chroma_source_row(ZoomChroma layout, int i, int step) {
-  if (layout == ZoomChroma::kPlanar422) return zoom_q11(2 * i + 1, step);
-  if (layout == ZoomChroma::kNv16) return zoom_q11(2 * i, step);
-  return zoom_q11(i, step);
+int zoom_chroma_source_row(const ChromaZoom& zoom, int i, int step) {
+  if (zoom.layout.chroma_shift_y != 0) return zoom_q11(i, step);
+  return zoom_q11(zoom.full_height_row == ChromaRow::kOdd ? 2 * i + 1 : 2 * i, step);
 }
 
-void zoom_chroma_row(ZoomChroma layout, uint8_t* out_u, uint8_t* out_v, const uint8_t* u_row,
+void zoom_chroma_row(const ChromaZoom& zoom, uint8_t* out_u, uint8_t* out_v, const uint8_t* u_row,
                      const uint8_t* v_row, int step, int width) {
-  const bool planar = layout == ZoomChroma::kPlanar420 || layout == ZoomChroma::kPlanar422;
-  const int u_byte = layout == ZoomChroma::kNv21 ? 1 : 0;
+  const Channel u = zoom.layout.u;
+  const Channel v = zoom.layout.v;
+  const uint8_t* v_source = v.plane == u.plane ? u_row : v_row;
   for (int j = 0; j < width; ++j) {
     const int c = zoom_q11(j, step);
-    if (planar) {
-      out_u[j] = u_row[c];
-      out_v[j] = v_row[c];
-    } else {
-      out_u[j] = u_row[2 * c + u_byte];
-      out_v[j] = u_row[2 * c + 1 - u_byte];
-    }
+    out_u[j] = u_row[u.at(c)];
+    out_v[j] = v_source[v.at(c)];
   }
 }
 

@@ -31,8 +31,8 @@ void ZoomLPYIUV420Y_gvs(uint8_t* dst, int32_t src_stride, int32_t step, int32_t 
 void ZoomLPYIUV420UV_gvs(uint8_t* dst_a, uint8_t* dst_b, int32_t step, int32_t dst_stride,
                          const uint8_t* src, int32_t width, int32_t height, int32_t src_stride) {
   if (dst_a == nullptr || dst_b == nullptr || src == nullptr) return;
-  zoom_chroma(ZoomChroma::kNv12, dst_a, dst_b, dst_stride, src, nullptr, src_stride, step, width,
-              height);
+  zoom_chroma(ChromaZoom{describe(Layout::kNv12)}, dst_a, dst_b, dst_stride, src, nullptr,
+              src_stride, step, width, height);
 }
 
 namespace {
@@ -118,8 +118,8 @@ void ZoomYUV422HUV_gvs(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst
                        const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                        int32_t src_stride) {
   if (dst_u == nullptr || dst_v == nullptr || src_u == nullptr || src_v == nullptr) return;
-  zoom_chroma(ZoomChroma::kPlanar422, dst_u, dst_v, dst_stride, src_u, src_v, src_stride, step,
-              width, height);
+  zoom_chroma(ChromaZoom{describe(Layout::kI422), ChromaRow::kOdd}, dst_u, dst_v, dst_stride, src_u,
+              src_v, src_stride, step, width, height);
 }
 
 // Whole pairs are converted; an odd count leaves its last pixel alone rather than reading and

@@ -30,15 +30,6 @@ struct ColourTarget {
   int32_t luma_pitch;
   int32_t chroma_pitch;
 };
-// How the chroma planes of a planar or semi-planar layout are zoomed.
-[[nodiscard]] constexpr ZoomChroma chroma_zoom_of(const LayoutInfo& info) {
-  if (info.plane_count == 3) {
-    return info.chroma_shift_y == 1 ? ZoomChroma::kPlanar420 : ZoomChroma::kPlanar422;
-  }
-  if (info.chroma_shift_y == 0) return ZoomChroma::kNv16;
-  return info.u.offset == 0 ? ZoomChroma::kNv12 : ZoomChroma::kNv21;
-}
-
 // `width` x `height` luma at the Q10 `step` and half-size chroma at twice it, from the frame's
 // pixels or, for the planar and semi-planar formats, from its planes (YV12 as I420 with its planes
 // already exchanged); false, writing nothing, for a format without zoomers.
