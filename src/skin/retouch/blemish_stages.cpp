@@ -5,12 +5,12 @@
 
 #include "base/buffer.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/numeric.h"
 #include "base/resize/resize.h"
 #include "skin/blocks.h"
 #include "skin/retouch/channel_access.h"
 #include "skin/retouch/deblemish.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {
