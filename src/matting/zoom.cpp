@@ -11,6 +11,7 @@
 #include "base/geometry.h"
 #include "base/numeric.h"
 #include "base/plane.h"
+#include "base/resize/resample.h"
 #include "matting/matting.h"
 
 namespace quarnel {
@@ -38,16 +39,23 @@ bool is_semi_planar(uint32_t format) {
   return format == kMattingNv21 || format == kMattingNv12 || format == kMattingNv16;
 }
 
+// Plane `plane` of an image, `width` x `height` samples.
+ByteView plane_view(const Offscreen& image, int plane, int width, int height) {
+  return {image.ppu8Plane[plane], width, height, image.pi32Pitch[plane]};
+}
+
+// The centred walk over a source of `size` samples.
+Q8CentredWalk centred_walk(int32_t origin, int32_t step, int32_t size) {
+  return {origin, step, std::max(size - 1, 0)};
+}
+
 // Luma of a planar or semi-planar image by the centred walk, origin (left, top).
 void sample_luma(const Offscreen& source, Offscreen& destination, Point origin, int32_t step_x,
                  int32_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, centred(origin.y, y, step_y, source.height));
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) {
-      to[x] = from[centred(origin.x, x, step_x, source.width)];
-    }
-  }
+  resample_nearest(plane_view(source, 0, source.width, source.height),
+                   plane_view(destination, 0, destination.width, destination.height),
+                   centred_walk(origin.x, step_x, source.width),
+                   centred_walk(origin.y, step_y, source.height));
 }
 
 // The interleaved chroma plane of a semi-planar image: rows of its own count, pairs at half the
@@ -71,13 +79,10 @@ void sample_chroma_pairs(const Offscreen& source, Offscreen& destination, Point 
 void sample_chroma_planes(const Offscreen& source, Offscreen& destination, Point origin,
                           int32_t step_x, int32_t step_y) {
   for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < destination.height / 2; ++y) {
-      const uint8_t* from = row_of(source, plane, centred(origin.y, y, step_y, source.height / 2));
-      uint8_t* to = row_of(destination, plane, y);
-      for (int x = 0; x < destination.width / 2; ++x) {
-        to[x] = from[centred(origin.x, x, step_x, source.width / 2)];
-      }
-    }
+    resample_nearest(plane_view(source, plane, source.width / 2, source.height / 2),
+                     plane_view(destination, plane, destination.width / 2, destination.height / 2),
+                     centred_walk(origin.x, step_x, source.width / 2),
+                     centred_walk(origin.y, step_y, source.height / 2));
   }
 }
 
@@ -104,11 +109,9 @@ void sample_yuyv(const Offscreen& source, Offscreen& destination, int32_t origin
 // Luma (i, j) from (i * step_y, j * step_x), and the chroma samples likewise in their planes.
 void sample_integral(const Offscreen& source, Offscreen& destination, int32_t step_x,
                      int32_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, y * step_y);
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) to[x] = from[x * step_x];
-  }
+  resample_nearest(plane_view(source, 0, source.width, source.height),
+                   plane_view(destination, 0, destination.width, destination.height),
+                   EveryWalk{step_x}, EveryWalk{step_y});
   const bool full_height = source.format == kMattingNv16;
   const int rows = full_height ? destination.height : destination.height / 2;
   if (is_semi_planar(source.format)) {
@@ -123,11 +126,9 @@ void sample_integral(const Offscreen& source, Offscreen& destination, int32_t st
     return;
   }
   for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < rows; ++y) {
-      const uint8_t* from = row_of(source, plane, y * step_y);
-      uint8_t* to = row_of(destination, plane, y);
-      for (int x = 0; x < destination.width / 2; ++x) to[x] = from[x * step_x];
-    }
+    resample_nearest(plane_view(source, plane, source.width / 2, rows),
+                     plane_view(destination, plane, destination.width / 2, rows), EveryWalk{step_x},
+                     EveryWalk{step_y});
   }
 }
 
@@ -437,13 +438,10 @@ int32_t qfvideomskd_BlockZoomOut_Simple(const MattingBlock* source, MattingBlock
   }
   const int32_t step_x = step_8(source->width, destination->width);
   const int32_t step_y = step_8(source->height, destination->height);
-  for (int y = 0; y < destination->height; ++y) {
-    const uint8_t* from =
-        source->data +
-        static_cast<ptrdiff_t>(centred(0, y, step_y, source->height)) * source->pitch;
-    uint8_t* to = destination->data + static_cast<ptrdiff_t>(y) * destination->pitch;
-    for (int x = 0; x < destination->width; ++x) to[x] = from[centred(0, x, step_x, source->width)];
-  }
+  resample_nearest<uint8_t>(
+      {source->data, source->width, source->height, source->pitch},
+      {destination->data, destination->width, destination->height, destination->pitch},
+      centred_walk(0, step_x, source->width), centred_walk(0, step_y, source->height));
   return kOk;
 }
 
