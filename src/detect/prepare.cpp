@@ -6,6 +6,7 @@
 #include "base/image/formats.h"
 #include "base/layout.h"
 #include "base/numeric.h"
+#include "base/resize/resample.h"
 #include "base/resize/zoom.h"
 #include "detect/engine.h"
 #include "detect/resample.h"
@@ -184,11 +185,8 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
 void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,
                            const uint8_t* source, int32_t source_pitch, int32_t step) {
   const int32_t padded = round_up(width, 4);
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = source + zoom_q10(i, step) * source_pitch;
-    uint8_t* out = output + i * output_step;
-    for (int32_t j = 0; j < padded; ++j) out[j] = row[zoom_q10(j, step)];
-  }
+  resample_nearest<uint8_t>({source, padded, height, source_pitch},
+                            {output, padded, height, output_step}, Q10Walk{step}, Q10Walk{step});
 }
 
 }  // extern "C"
