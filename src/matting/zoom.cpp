@@ -90,20 +90,10 @@ void sample_chroma_planes(const Offscreen& source, Offscreen& destination, Point
 // chroma of the source pair that holds the second.
 void sample_yuyv(const Offscreen& source, Offscreen& destination, int32_t origin_x,
                  int32_t origin_y, int64_t step_x, int64_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, origin_y + static_cast<int32_t>((y * step_y) >> 16));
-    uint8_t* to = row_of(destination, 0, y);
-    for (int pair = 0; pair < destination.width / 2; ++pair) {
-      const int64_t first = 2 * pair * step_x;
-      const int32_t x0 = origin_x + static_cast<int32_t>(first >> 16);
-      const int32_t x1 = origin_x + static_cast<int32_t>((first + step_x) >> 16);
-      const uint8_t* chroma = from + 4 * (x1 / 2);
-      to[4 * pair] = from[2 * x0];
-      to[4 * pair + 1] = chroma[1];
-      to[4 * pair + 2] = from[2 * x1];
-      to[4 * pair + 3] = chroma[3];
-    }
-  }
+  resample_yuyv_pairs(plane_view(source, 0, 2 * source.width, source.height),
+                      plane_view(destination, 0, 2 * destination.width, destination.height),
+                      destination.width, Q16Walk{step_x, INT64_MAX, origin_x},
+                      Q16Walk{step_y, INT64_MAX, origin_y});
 }
 
 // Luma (i, j) from (i * step_y, j * step_x), and the chroma samples likewise in their planes.

@@ -11,6 +11,7 @@
 #include "base/mask/mask.h"
 #include "base/resize/resize.h"
 #include "base/resize/zoom.h"
+#include "common/frame.h"
 
 namespace quarnel {
 namespace {
@@ -59,6 +60,24 @@ void plain_mask_zoom_out(ConstByteView from, ByteView to) {
     const uint8_t* row = from.row(static_cast<int>(source_y >> 16));
     int64_t source_x = 0;
     for (int x = 0; x < to.width; ++x, source_x += step_x) to.at(x, y) = row[source_x >> 16];
+  }
+}
+
+void plain_reduce_yuyv(const ImageView& source, const ImageView& destination) {
+  const int64_t hstep = (int64_t{source.width} << 16) / destination.width;
+  const int64_t vstep = (int64_t{source.height} << 16) / destination.height;
+  for (int k = 0; k < destination.height; ++k) {
+    const uint8_t* from = source.plane_row(0, static_cast<int>((k * vstep) >> 16));
+    uint8_t* to = destination.plane_row(0, k);
+    for (int j = 0; j < destination.width / 2; ++j) {
+      const auto x0 = static_cast<int>((2 * j * hstep) >> 16);
+      const auto x1 = static_cast<int>((2 * j * hstep + hstep) >> 16);
+      const uint8_t* pair = from + (x1 & ~1) * 2;
+      to[4 * j] = from[2 * x0];
+      to[4 * j + 1] = pair[1];
+      to[4 * j + 2] = from[2 * x1];
+      to[4 * j + 3] = pair[3];
+    }
   }
 }
 
@@ -131,6 +150,24 @@ TEST(Resample, Q10ZoomMatchesItsPlainBody) {
     zoom_plane(now.view.data, now.pitch, source.view.data, source.pitch, step, width, height);
     plain_zoom_plane(before.view, source.view, step);
     ASSERT_EQ(now.bytes, before.bytes) << trial;
+  }
+}
+
+TEST(Resample, YuyvReductionMatchesItsPlainBody) {
+  std::mt19937 random(19);
+  for (int trial = 0; trial < 200; ++trial) {
+    const int width = random_size(random), height = random_size(random);
+    const Frame source(Layout::kYuyv, width, height, static_cast<int>(random() % 3));
+    for (uint8_t& byte : source.bytes()) byte = static_cast<uint8_t>(random());
+    const int reduced_width = 1 + static_cast<int>(random() % width);
+    const int reduced_height = 1 + static_cast<int>(random() % height);
+    const Frame now(Layout::kYuyv, reduced_width, reduced_height, 1);
+    for (uint8_t& byte : now.bytes()) byte = static_cast<uint8_t>(random());
+    const Frame before(now);
+    const Offscreen from = source.interior(), to = now.interior();
+    qnvImgResize(&from, &to, kResizeNearest);
+    plain_reduce_yuyv(source.view(), before.view());
+    ASSERT_TRUE(now == before) << trial;
   }
 }
 

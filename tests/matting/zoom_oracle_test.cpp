@@ -13,6 +13,7 @@ namespace {
 
 // The rows of each plane, at most three, of an even-sized frame.
 std::vector<int> plane_rows(uint32_t format, int height) {
+  if (format == kMattingYuyv) return {height};
   if (format == kMattingI420) return {height, height / 2, height / 2};
   if (format == kMattingNv16) return {height, height};
   return {height, height / 2};
@@ -45,14 +46,15 @@ struct Frame {
   Offscreen image{};
 };
 
-constexpr uint32_t kFormats[] = {kMattingNv21, kMattingNv12, kMattingNv16, kMattingI420};
+constexpr uint32_t kFormats[] = {kMattingNv21, kMattingNv12, kMattingNv16, kMattingI420,
+                                 kMattingYuyv};
 
 int even_size(std::mt19937& random) { return 2 + 2 * static_cast<int>(random() % 40); }
 
 TEST(MattingZoomOracle, ReductionsMatchThePlainBodies) {
   std::mt19937 random(12);
   for (int trial = 0; trial < 400; ++trial) {
-    const uint32_t format = kFormats[trial % 4];
+    const uint32_t format = kFormats[trial % 5];
     const Frame source(format, even_size(random), even_size(random));
     source.fill(random);
     const int width = even_size(random), height = even_size(random);
@@ -88,7 +90,7 @@ TEST(MattingZoomOracle, ReductionsMatchThePlainBodies) {
 TEST(MattingZoomOracle, LocalZoomsMatchThePlainBody) {
   std::mt19937 random(13);
   for (int trial = 0; trial < 200; ++trial) {
-    const uint32_t format = kFormats[trial % 4];
+    const uint32_t format = kFormats[trial % 5];
     const int width = even_size(random), height = even_size(random);
     const Frame source(format, width, height);
     source.fill(random);
@@ -105,7 +107,8 @@ TEST(MattingZoomOracle, LocalZoomsMatchThePlainBody) {
     std::vector<int> rows = plane_rows(format, now.height);
     for (size_t plane = 0; plane < rows.size(); ++plane) {
       for (int y = 0; y < rows[plane]; ++y) {
-        const int bytes = plane == 0               ? now.width
+        const int bytes = format == kMattingYuyv   ? 2 * now.width
+                          : plane == 0             ? now.width
                           : format == kMattingI420 ? now.width / 2
                                                    : now.width / 2 * 2;
         if (bytes == 0 || !now.ppu8Plane[plane]) continue;

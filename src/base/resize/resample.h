@@ -23,11 +23,15 @@ struct Q10Walk {
   int operator()(int k) const { return zoom_q10(k, step); }
 };
 
-// (k * step) >> 16 in 64 bits, at most `last`: a 16.16 position from 0.
+// origin + ((k * step) >> 16) in 64 bits, the shifted part at most `last`: a 16.16 position from
+// 0.
 struct Q16Walk {
   int64_t step;
   int64_t last = INT64_MAX;
-  int operator()(int k) const { return static_cast<int>(std::min((k * step) >> 16, last)); }
+  int origin = 0;
+  int operator()(int k) const {
+    return origin + static_cast<int>(std::min((k * step) >> 16, last));
+  }
 };
 
 // origin + ((128 + k * step) >> 8), clamped into [0, last]: an 8.8 position from half a step in.
@@ -82,6 +86,26 @@ void resample_nearest(std::type_identity_t<PlaneView<const T>> source, PlaneView
     const T* __restrict from = source.row(rows(k));
     T* __restrict to = destination.row(k);
     for (int l = 0; l < destination.width; ++l) to[l] = from[columns(l)];
+  }
+}
+
+// Packed Y0 U Y1 V, a pair of pixels at a time: destination pair j takes its lumas at pixels
+// columns(2j) and columns(2j + 1) and the chroma of the source pair that holds the second. An odd
+// last destination pixel is left.
+template <typename Columns, typename Rows>
+void resample_yuyv_pairs(ConstByteView source, ByteView destination, int width, Columns columns,
+                         Rows rows) {
+  for (int k = 0; k < destination.height; ++k) {
+    const uint8_t* __restrict from = source.row(rows(k));
+    uint8_t* __restrict to = destination.row(k);
+    for (int j = 0; j < width / 2; ++j) {
+      const int x0 = columns(2 * j), x1 = columns(2 * j + 1);
+      const uint8_t* pair = from + 4 * (x1 / 2);
+      to[4 * j] = from[2 * x0];
+      to[4 * j + 1] = pair[1];
+      to[4 * j + 2] = from[2 * x1];
+      to[4 * j + 3] = pair[3];
+    }
   }
 }
 
