@@ -153,59 +153,22 @@ void to_yuyv(const Offscreen& source, Offscreen& destination) {
 
 // Bilinear BGR with 8-bit weights, the four neighbours clamped into the source.
 void bilinear_bgr(const Offscreen& source, Offscreen& destination) {
-  for (int y = 0; y < destination.height; ++y) {
-    const int64_t position_y = int64_t{y} * source.height * 256 / std::max(destination.height, 1);
-    const int top = std::min(static_cast<int>(position_y >> 8), std::max(source.height - 2, 0));
-    const int bottom = std::min(top + 1, source.height - 1);
-    const int fraction_y = static_cast<int>(position_y & 255);
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) {
-      const int64_t position_x = int64_t{x} * source.width * 256 / std::max(destination.width, 1);
-      const int left = std::min(static_cast<int>(position_x >> 8), std::max(source.width - 2, 0));
-      const int right = std::min(left + 1, source.width - 1);
-      const int fraction_x = static_cast<int>(position_x & 255);
-      for (int channel = 0; channel < 3; ++channel) {
-        const auto at = [&](int row, int column) {
-          return int32_t{row_of(source, 0, row)[3 * column + channel]};
-        };
-        const int32_t upper = at(top, left) * (256 - fraction_x) + at(top, right) * fraction_x;
-        const int32_t lower =
-            at(bottom, left) * (256 - fraction_x) + at(bottom, right) * fraction_x;
-        to[3 * x + channel] =
-            static_cast<uint8_t>((upper * (256 - fraction_y) + lower * fraction_y) >> 16);
-      }
-    }
-  }
+  resample_bilinear(
+      plane_view(source, 0, source.width, source.height),
+      plane_view(destination, 0, destination.width, destination.height), 3, 8,
+      ScaledTaps{source.width, std::max(destination.width, 1), 8, std::max(source.width - 2, 0)},
+      ScaledTaps{source.height, std::max(destination.height, 1), 8,
+                 std::max(source.height - 2, 0)});
 }
 
 // Bilinear on plain images: `shift` bits of fraction; the last row and column interpolate in one
 // direction only.
 void bilinear_plain(const PlainImage& source, PlainImage& destination, int channels, int shift) {
-  const int32_t one = 1 << shift;
-  for (int y = 0; y < destination.height; ++y) {
-    const int64_t position_y =
-        (int64_t{y} * source.height << shift) / std::max(destination.height, 1);
-    const int top = std::min(static_cast<int>(position_y >> shift), source.height - 1);
-    const int bottom = std::min(top + 1, source.height - 1);
-    const int32_t fraction_y = static_cast<int32_t>(position_y & (one - 1));
-    for (int x = 0; x < destination.width; ++x) {
-      const int64_t position_x =
-          (int64_t{x} * source.width << shift) / std::max(destination.width, 1);
-      const int left = std::min(static_cast<int>(position_x >> shift), source.width - 1);
-      const int right = std::min(left + 1, source.width - 1);
-      const int32_t fraction_x = static_cast<int32_t>(position_x & (one - 1));
-      for (int channel = 0; channel < channels; ++channel) {
-        const auto at = [&](int row, int column) {
-          return int32_t{source.rows[row][channels * column + channel]};
-        };
-        const int32_t upper = at(top, left) * (one - fraction_x) + at(top, right) * fraction_x;
-        const int32_t lower =
-            at(bottom, left) * (one - fraction_x) + at(bottom, right) * fraction_x;
-        destination.rows[y][channels * x + channel] =
-            static_cast<uint8_t>((upper * (one - fraction_y) + lower * fraction_y) >> (2 * shift));
-      }
-    }
-  }
+  resample_bilinear(
+      ConstByteView{source.data, source.width, source.height, source.step},
+      ByteView{destination.data, destination.width, destination.height, destination.step}, channels,
+      shift, ScaledTaps{source.width, std::max(destination.width, 1), shift, source.width - 1},
+      ScaledTaps{source.height, std::max(destination.height, 1), shift, source.height - 1});
 }
 
 }  // namespace

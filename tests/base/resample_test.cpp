@@ -42,6 +42,27 @@ void plain_nearest_integer(ConstByteView source, ByteView destination) {
   }
 }
 
+uint8_t plain_blend(ConstByteView source, int64_t sx, int64_t sy) {
+  const int ix = static_cast<int>(sx >> 8), iy = static_cast<int>(sy >> 8);
+  const int fx = static_cast<int>(sx & 255), fy = static_cast<int>(sy & 255);
+  const int ix1 = std::min(ix + 1, source.width - 1), iy1 = std::min(iy + 1, source.height - 1);
+  const uint8_t* top = source.row(iy);
+  const uint8_t* bottom = source.row(iy1);
+  const int upper = fx * top[ix1] + (256 - fx) * top[ix];
+  const int lower = fx * bottom[ix1] + (256 - fx) * bottom[ix];
+  return static_cast<uint8_t>((fy * lower + (256 - fy) * upper) >> 16);
+}
+
+void plain_bilinear_reduce(ConstByteView source, ByteView destination) {
+  for (int k = 0; k < destination.height; ++k) {
+    const int64_t sy = int64_t{k} * source.height * 256 / destination.height;
+    uint8_t* to = destination.row(k);
+    for (int l = 0; l < destination.width; ++l) {
+      to[l] = plain_blend(source, int64_t{l} * source.width * 256 / destination.width, sy);
+    }
+  }
+}
+
 void plain_zoom_plane(ByteView destination, ConstByteView source, int step) {
   for (int i = 0; i < destination.height; ++i) {
     const uint8_t* row = source.row((512 + i * step) >> 10);
@@ -108,7 +129,7 @@ TEST(Resample, BaseResizesMatchTheirPlainBodies) {
     const RandomPlane now(random, width, height);
     RandomPlane before(now);
     const ConstByteView from = source.view;
-    switch (trial % 3) {
+    switch (trial % 4) {
       case 0:
         GrayResize(from.data, from.pitch, from.width, from.height, now.view.data, now.pitch, width,
                    height, kResizeNearest);
@@ -125,6 +146,16 @@ TEST(Resample, BaseResizesMatchTheirPlainBodies) {
           copy_plane(from, before.view);
         } else {
           plain_nearest_integer(from, before.view);
+        }
+        break;
+      case 2:
+        if (width > from.width || height > from.height) continue;
+        GrayResize(from.data, from.pitch, from.width, from.height, now.view.data, now.pitch, width,
+                   height, kSkinResizeBilinear);
+        if (from.width == width && from.height == height) {
+          copy_plane(from, before.view);
+        } else {
+          plain_bilinear_reduce(from, before.view);
         }
         break;
       default: {

@@ -2,6 +2,7 @@
 // resampler, over random frames of every planar format, sizes, steps and rectangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 
 // The rows of each plane, at most three, of an even-sized frame.
 std::vector<int> plane_rows(uint32_t format, int height) {
-  if (format == kMattingYuyv) return {height};
+  if (format == kMattingYuyv || format == kMattingBgr) return {height};
   if (format == kMattingI420) return {height, height / 2, height / 2};
   if (format == kMattingNv16) return {height, height};
   return {height, height / 2};
@@ -142,6 +143,50 @@ TEST(MattingZoomOracle, BlockReductionMatchesThePlainBody) {
     ASSERT_EQ(qfvideomskd_BlockZoomOut_Simple(&from, &to),
               plain::plain_BlockZoomOut_Simple(&from, &plain_to));
     ASSERT_EQ(now, before) << trial;
+  }
+}
+
+TEST(MattingZoomOracle, BilinearResizesMatchThePlainBodies) {
+  std::mt19937 random(21);
+  using PlainResize = void (*)(const PlainImage*, PlainImage*);
+  const struct {
+    PlainResize now, before;
+    int channels;
+  } resizes[] = {{qfvideomskd_Resize_grey, plain::plain_Resize_grey, 1},
+                 {qfvideomskd_Resize_BGR, plain::plain_Resize_BGR, 3},
+                 {qfvideomskd_Resize_BGR2, plain::plain_Resize_BGR2, 3}};
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto size = [&] { return 1 + static_cast<int>(random() % 50); };
+    const int width = size(), height = size(), to_width = size(), to_height = size();
+    if (trial % 4 == 3) {
+      // BGR frames: the bilinear reduction, to sizes up to the source's, and the nearest zoom.
+      const Frame source(kMattingBgr, width, height);
+      source.fill(random);
+      const int reduced_width = 1 + to_width % width, reduced_height = 1 + to_height % height;
+      Frame now(kMattingBgr, reduced_width, reduced_height),
+          before(kMattingBgr, reduced_width, reduced_height);
+      ASSERT_EQ(qfvideomskd_ImgZoomOut(&source.image, &now.image),
+                plain::plain_ImgZoomOut(&source.image, &before.image));
+      ASSERT_EQ(now.bytes(), before.bytes()) << trial;
+      Frame zoomed(kMattingBgr, to_width, to_height),
+          plain_zoomed(kMattingBgr, to_width, to_height);
+      ASSERT_EQ(qfvideomskd_ZoomBGR_Simple(&source.image, &zoomed.image),
+                plain::plain_ZoomBGR_Simple(&source.image, &plain_zoomed.image));
+      ASSERT_EQ(zoomed.bytes(), plain_zoomed.bytes()) << trial;
+      continue;
+    }
+    const auto& resize = resizes[trial % 4];
+    PlainImage* source = qfvideomskd_CreateImg(nullptr, width, height, 8, resize.channels);
+    PlainImage* now = qfvideomskd_CreateImg(nullptr, to_width, to_height, 8, resize.channels);
+    PlainImage* before = qfvideomskd_CreateImg(nullptr, to_width, to_height, 8, resize.channels);
+    ASSERT_TRUE(source && now && before);
+    for (int32_t i = 0; i < source->size; ++i) source->data[i] = static_cast<uint8_t>(random());
+    std::fill_n(now->data, now->size, 1);
+    std::fill_n(before->data, before->size, 1);
+    resize.now(source, now);
+    resize.before(source, before);
+    ASSERT_TRUE(std::equal(now->data, now->data + now->size, before->data)) << trial;
+    for (PlainImage* image : {source, now, before}) qfvideomskd_ReleaseImg(nullptr, &image);
   }
 }
 

@@ -38,13 +38,9 @@ uint8_t blend(ConstByteView source, int64_t sx, int64_t sy) {
 }
 
 void bilinear_reduce(ConstByteView source, ByteView destination) {
-  for (int k = 0; k < destination.height; ++k) {
-    const int64_t sy = int64_t{k} * source.height * 256 / destination.height;
-    uint8_t* to = destination.row(k);
-    for (int l = 0; l < destination.width; ++l) {
-      to[l] = blend(source, int64_t{l} * source.width * 256 / destination.width, sy);
-    }
-  }
+  resample_bilinear(source, destination, 1, 8,
+                    ScaledTaps{source.width, destination.width, 8, source.width - 1},
+                    ScaledTaps{source.height, destination.height, 8, source.height - 1});
 }
 
 // The last source row and column are copied, not interpolated.

@@ -1,6 +1,7 @@
-// The one nearest-sample resampler: destination sample (l, k) copies source sample
-// (columns(l), rows(k)). What differs between the engines is the walk, the rule that maps a
-// destination index to a source index, so each walk below is a named type, and the kernel is a
+// The resamplers: one nearest-sample kernel, in which destination sample (l, k) copies source
+// sample (columns(l), rows(k)); one for pairs of packed Y0 U Y1 V; and one bilinear kernel over
+// taps. What differs between the engines is the walk, the rule that maps a destination index to a
+// source index (or to two, with a weight), so each walk below is a named type, and a kernel is a
 // template over the walks of its columns and rows, chosen once outside the pixel loop.
 //
 // A walk trusts its arguments: the caller keeps every index it gives inside the source (the
@@ -105,6 +106,57 @@ void resample_yuyv_pairs(ConstByteView source, ByteView destination, int width, 
       to[4 * j + 1] = pair[1];
       to[4 * j + 2] = from[2 * x1];
       to[4 * j + 3] = pair[3];
+    }
+  }
+}
+
+// The two samples that a destination index reads, and the second's weight.
+struct BilinearTap {
+  int first;
+  int second;
+  int32_t fraction;
+};
+
+// Tap k of a walk scaled by from / to in `shift` bits of fraction: the position
+// (k * from << shift) / to, in 64 bits and truncated; its whole part, at most `last_first`, is the
+// first sample, the one after it, at most from - 1, the second. A `last_first` of from - 1 lets the
+// last sample stand alone; from - 2 keeps a neighbour to its right.
+struct ScaledTaps {
+  int from;
+  int to;
+  int shift;
+  int last_first;
+  BilinearTap operator()(int k) const {
+    const int64_t position = (int64_t{k} * from << shift) / to;
+    const int first = std::min(static_cast<int>(position >> shift), last_first);
+    return {first, std::min(first + 1, from - 1),
+            static_cast<int32_t>(position & ((int64_t{1} << shift) - 1))};
+  }
+};
+
+// Pixels of `channels` interleaved bytes. With weights w = 2^shift, a sample is
+// ((a (w - fx) + b fx) (w - fy) + (c (w - fx) + d fx) fy) >> 2 shift, truncated, for shifts up
+// to 8.
+template <typename Columns, typename Rows>
+void resample_bilinear(ConstByteView source, ByteView destination, int channels, int shift,
+                       Columns columns, Rows rows) {
+  const int32_t one = int32_t{1} << shift;
+  for (int k = 0; k < destination.height; ++k) {
+    const BilinearTap row = rows(k);
+    const uint8_t* __restrict upper_row = source.row(row.first);
+    const uint8_t* __restrict lower_row = source.row(row.second);
+    uint8_t* __restrict to = destination.row(k);
+    for (int l = 0; l < destination.width; ++l) {
+      const BilinearTap column = columns(l);
+      const int left = channels * column.first, right = channels * column.second;
+      for (int channel = 0; channel < channels; ++channel) {
+        const int32_t upper = upper_row[left + channel] * (one - column.fraction) +
+                              upper_row[right + channel] * column.fraction;
+        const int32_t lower = lower_row[left + channel] * (one - column.fraction) +
+                              lower_row[right + channel] * column.fraction;
+        to[channels * l + channel] = static_cast<uint8_t>(
+            (upper * (one - row.fraction) + lower * row.fraction) >> (2 * shift));
+      }
     }
   }
 }
