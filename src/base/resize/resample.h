@@ -5,7 +5,8 @@
 // template over the walks of its columns and rows, chosen once outside the pixel loop.
 //
 // A walk trusts its arguments: the caller keeps every index it gives inside the source (the
-// clamping walks say so), and the kernel checks nothing.
+// clamping walks say so), and the kernel checks nothing. The kernels read and write in raster
+// order and do not assume that source and destination lie apart.
 #pragma once
 
 #include <algorithm>
@@ -84,8 +85,8 @@ template <typename T, typename Columns, typename Rows>
 void resample_nearest(std::type_identity_t<PlaneView<const T>> source, PlaneView<T> destination,
                       Columns columns, Rows rows) {
   for (int k = 0; k < destination.height; ++k) {
-    const T* __restrict from = source.row(rows(k));
-    T* __restrict to = destination.row(k);
+    const T* from = source.row(rows(k));
+    T* to = destination.row(k);
     for (int l = 0; l < destination.width; ++l) to[l] = from[columns(l)];
   }
 }
@@ -97,8 +98,8 @@ template <typename Columns, typename Rows>
 void resample_yuyv_pairs(ConstByteView source, ByteView destination, int width, Columns columns,
                          Rows rows) {
   for (int k = 0; k < destination.height; ++k) {
-    const uint8_t* __restrict from = source.row(rows(k));
-    uint8_t* __restrict to = destination.row(k);
+    const uint8_t* from = source.row(rows(k));
+    uint8_t* to = destination.row(k);
     for (int j = 0; j < width / 2; ++j) {
       const int x0 = columns(2 * j), x1 = columns(2 * j + 1);
       const uint8_t* pair = from + 4 * (x1 / 2);
@@ -143,9 +144,9 @@ void resample_bilinear(ConstByteView source, ByteView destination, int channels,
   const int32_t one = int32_t{1} << shift;
   for (int k = 0; k < destination.height; ++k) {
     const BilinearTap row = rows(k);
-    const uint8_t* __restrict upper_row = source.row(row.first);
-    const uint8_t* __restrict lower_row = source.row(row.second);
-    uint8_t* __restrict to = destination.row(k);
+    const uint8_t* upper_row = source.row(row.first);
+    const uint8_t* lower_row = source.row(row.second);
+    uint8_t* to = destination.row(k);
     for (int l = 0; l < destination.width; ++l) {
       const BilinearTap column = columns(l);
       const int left = channels * column.first, right = channels * column.second;
