@@ -6,6 +6,7 @@
 #include "base/image/formats.h"
 #include "base/layout.h"
 #include "base/numeric.h"
+#include "base/resize/resample.h"
 #include "base/resize/zoom.h"
 #include "detect/engine.h"
 #include "detect/resample.h"
@@ -149,18 +150,18 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
                                  int32_t centre_x, int32_t centre_y) {
   const auto h = static_cast<int32_t>(static_cast<double>(zoom) * 1024.0);
   const auto inverse = static_cast<int32_t>(1024.0 / static_cast<double>(zoom));
-  const int32_t half_x = (window_width * h + 512) >> 11;
-  const int32_t half_y = (window_height * h + 512) >> 11;
+  const int32_t half_x = zoom_q11(window_width, h);
+  const int32_t half_y = zoom_q11(window_height, h);
   int32_t c0 = 0, r0 = 0, c1 = window_width, r1 = window_height;
-  if (centre_x - half_x < 0) c0 = round_up((inverse * (half_x - centre_x + 1) + 512) >> 10, 4);
-  if (centre_y - half_y < 0) r0 = (inverse * (half_y - centre_y + 1) + 512) >> 10;
+  if (centre_x - half_x < 0) c0 = round_up(zoom_q10(half_x - centre_x + 1, inverse), 4);
+  if (centre_y - half_y < 0) r0 = zoom_q10(half_y - centre_y + 1, inverse);
   if (centre_x + half_x >= source_width)
-    c1 = window_width - ((inverse * (centre_x + half_x - source_width + 1) + 512) >> 10);
+    c1 = window_width - zoom_q10(centre_x + half_x - source_width + 1, inverse);
   if (centre_y + half_y >= source_height)
-    r1 = window_height - ((inverse * (centre_y + half_y - source_height + 1) + 512) >> 10);
+    r1 = window_height - zoom_q10(centre_y + half_y - source_height + 1, inverse);
   if (r0 >= r1) return;
-  const int32_t x0 = centre_x - ((h * (window_width >> 1) + 512) >> 10);
-  const int32_t y0 = centre_y - ((h * (window_height >> 1) + 512) >> 10);
+  const int32_t x0 = centre_x - zoom_q10(window_width >> 1, h);
+  const int32_t y0 = centre_y - zoom_q10(window_height >> 1, h);
   // Source indices are clamped, so that rounding at the clip never reads outside the image.
   auto row_of = [&](int32_t v) { return std::clamp(v, 0, source_height - 1); };
   auto column_of = [&](int32_t v) { return std::clamp(v, 0, source_width - 1); };
@@ -184,11 +185,8 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
 void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,
                            const uint8_t* source, int32_t source_pitch, int32_t step) {
   const int32_t padded = round_up(width, 4);
-  for (int32_t i = 0; i < height; ++i) {
-    const uint8_t* row = source + zoom_q10(i, step) * source_pitch;
-    uint8_t* out = output + i * output_step;
-    for (int32_t j = 0; j < padded; ++j) out[j] = row[zoom_q10(j, step)];
-  }
+  resample_nearest<uint8_t>({source, padded, height, source_pitch},
+                            {output, padded, height, output_step}, Q10Walk{step}, Q10Walk{step});
 }
 
 }  // extern "C"

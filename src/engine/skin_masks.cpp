@@ -3,6 +3,7 @@
 
 #include "engine/skin_masks.h"
 
+#include "base/mask/stack_fill.h"
 #include "engine/pipeline.h"
 
 namespace quarnel {
@@ -90,31 +91,19 @@ bool find_seed(const MaskView& mask, Point centre, Point& seed) {
 
 bool fill_region(MemHandle memory, const MaskView& source, const MaskView& work, Point seed) {
   const int64_t capacity = int64_t{source.width} * source.height;
-  Buffer<Point> stack = Buffer<Point>::allocate(memory, capacity);
+  Buffer<StackPoint<int32_t>> stack = Buffer<StackPoint<int32_t>>::allocate(memory, capacity);
   if (!stack) return false;
-  auto open = [&](int32_t x, int32_t y) { return !work.at(x, y) && source.at(x, y); };
-  int64_t size = 0;
-  stack[size++] = seed;
-  while (size > 0) {
-    const Point p = stack[size - 1];
-    if (work.at(p.x, p.y) || !source.at(p.x, p.y)) {
-      --size;
-      continue;
-    }
-    work.at(p.x, p.y) = source.at(p.x, p.y);
-    if (size >= capacity - 2) {
-      --size;
-      continue;
-    }
-    if (p.x > 0 && open(p.x - 1, p.y)) {
-      stack[size - 1] = {p.x - 1, p.y};
-    } else {
-      --size;
-    }
-    if (p.x + 1 < source.width && open(p.x + 1, p.y)) stack[size++] = {p.x + 1, p.y};
-    if (p.y > 0 && open(p.x, p.y - 1)) stack[size++] = {p.x, p.y - 1};
-    if (p.y + 1 < source.height && open(p.x, p.y + 1)) stack[size++] = {p.x, p.y + 1};
-  }
+  const auto open = [&](int32_t x, int32_t y) { return !work.at(x, y) && source.at(x, y); };
+  const auto visit = [&](int32_t x, int32_t y) {
+    if (!open(x, y)) return false;
+    work.at(x, y) = source.at(x, y);
+    return true;
+  };
+  const auto wanted = [&](int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < source.width && y < source.height && open(x, y);
+  };
+  // A spare of 3: a point's pushes may fill the stack to its last entry.
+  stack_fill(stack.data(), capacity, seed.x, seed.y, visit, wanted, FillOrder::kLeftFirst, 3);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/resize/zoom.h"
 #include "features/base/owners.h"
 #include "features/corners.h"
 #include "features/gray_crop.h"
@@ -32,7 +33,7 @@ void crop_points_to_image(int32_t* points, float scale, const Rect& face, int32_
   const auto q10 = static_cast<int32_t>(scale * 1024.0f);
   for (int32_t i = 0; i < kFeaturePointSlots; ++i) {
     Point& p = feature_point(points, i);
-    const int32_t a = (q10 * p.x + 512) >> 10, b = (q10 * p.y + 512) >> 10;
+    const int32_t a = zoom_q10(p.x, q10), b = zoom_q10(p.y, q10);
     switch (orientation) {
       case kOrient90:
         p = {face.left + b, face.bottom - a};

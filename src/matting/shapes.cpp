@@ -5,13 +5,15 @@
 // minor semi-axis of O, or within the major one and its focal distances sum to at most twice
 // the major semi-axis. The half shapes keep the pixels strictly on C's side of the line AB.
 //
-// Labelling takes two raster passes with a union-find table of provisional labels. The first row
-// and column count as background. The table is sized by the image, and an image with more
-// provisional labels than it holds gives no regions rather than a larger table.
+// Labelling is base's 8-connected labelling, whose table entries here keep each provisional
+// label's box. The first row and column count as background. The table is sized by the image;
+// an image that opens more provisional labels than it holds is labelled again with a table for
+// the most its size allows, so that every region is found.
 #include <algorithm>
 #include <cstring>
 
 #include "base/geometry.h"
+#include "base/mask/connected8.h"
 #include "base/maths/maths.h"
 #include "matting/pixels.h"
 
@@ -101,6 +103,21 @@ int32_t merge_labels(LabelEntry* table, int32_t a, int32_t b) {
 
 namespace {
 
+// The matting tables: a parent and a box for each provisional label.
+struct BoxedLabels {
+  LabelEntry* entries;
+  int64_t size;
+  int32_t parent(int32_t l) const { return entries[l].parent; }
+  void open(int32_t l, int32_t x, int32_t y) const { entries[l] = {l, x, y, x, y}; }
+  int32_t join(int32_t a, int32_t b) const { return merge_labels(entries, a, b); }
+  void take(int32_t l, int32_t x, int32_t y) const { grow_box(entries[l], {0, x, y, x, y}); }
+  int64_t capacity() const { return size; }
+};
+
+// New labels open only at pixels with no foreground neighbour before them, which no two
+// 8-neighbours can both be: at most one in each 2 x 2 cell of the labelled rows and columns.
+int64_t most_labels(int32_t width, int32_t height) { return int64_t{width / 2} * (height / 2) + 1; }
+
 struct LabelRules {
   int32_t table_switch;  // Fewer pixels than this take a table of 1024 labels.
   bool restore;          // Whether the first row and column of the input are put back.
@@ -130,42 +147,19 @@ int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* outp
   const auto foreground = [&](int32_t x, int32_t y) {
     return x < w && word_at(*input, x, y) != key;
   };
-  const auto root_of = [&](int32_t x, int32_t y) { return table[word_at(*output, x, y)].parent; };
-  int32_t labels = 0;
-  for (int32_t y = 1; y < h; ++y) {
-    for (int32_t x = 1; x < w; ++x) {
-      if (!foreground(x, y)) continue;
-      const bool up = foreground(x, y - 1), up_left = foreground(x - 1, y - 1);
-      const bool up_right = x + 1 < w && foreground(x + 1, y - 1), left = foreground(x - 1, y);
-      int32_t taken;
-      if (up) {
-        taken = root_of(x, y - 1);
-      } else if (up_right) {
-        if (up_left) {
-          taken = merge_labels(table.data(), word_at(*output, x + 1, y - 1),
-                               word_at(*output, x - 1, y - 1));
-        } else if (left) {
-          taken = merge_labels(table.data(), word_at(*output, x + 1, y - 1),
-                               word_at(*output, x - 1, y));
-        } else {
-          taken = root_of(x + 1, y - 1);
-        }
-      } else if (up_left) {
-        taken = root_of(x - 1, y - 1);
-      } else if (left) {
-        taken = root_of(x - 1, y);
-      } else {
-        if (labels + 1 >= room) {
-          restore();
-          return 0;
-        }
-        taken = ++labels;
-        table[taken] = {taken, x, y, x, y};
-      }
-      word_at(*output, x, y) = taken;
-      LabelEntry& entry = table[taken];
-      grow_box(entry, {0, x, y, x, y});
+  const auto label_of = [&](int32_t x, int32_t y) -> int32_t& { return word_at(*output, x, y); };
+  BoxedLabels labels_table{table.data(), room};
+  int32_t labels = label_first_pass(w, h, foreground, label_of, labels_table);
+  if (labels < 0) {
+    // Run out of provisional labels: again with room for the most an image of this size can open.
+    table = {};
+    table = Buffer<LabelEntry>::allocate(memory, most_labels(w, h));
+    if (!table) {
+      restore();
+      return kErrOutOfMemory;
     }
+    labels_table = {table.data(), table.size()};
+    labels = label_first_pass(w, h, foreground, label_of, labels_table);
   }
   // Resolve the provisional labels into region numbers in raster order of first pixels; the
   // table's parent field then holds the region number.
@@ -176,23 +170,19 @@ int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* outp
     restore();
     return kErrOutOfMemory;
   }
-  int32_t count = 0;
-  for (int32_t l = 1; l <= labels; ++l) {
+  const int32_t count = resolve_labels(labels_table, labels, [&](int32_t l, int32_t number) {
     const LabelEntry& entry = table[l];
-    int32_t number;
+    MattingRegion& r = found[number];
     if (entry.parent < l) {
-      number = table[entry.parent].parent;
-      MattingRegion& r = found[number];
       r.min_x = std::min(r.min_x, entry.min_x);
       r.min_y = std::min(r.min_y, entry.min_y);
       r.max_x = std::max(r.max_x, entry.max_x);
       r.max_y = std::max(r.max_y, entry.max_y);
     } else {
-      number = ++count;
-      found[number] = {number, entry.min_x, entry.min_y, entry.max_x, entry.max_y, 0, 0, 0};
+      r = {number, entry.min_x, entry.min_y, entry.max_x, entry.max_y, 0, 0, 0};
     }
     table[l].parent = number;
-  }
+  });
   Buffer<int64_t> sums = Buffer<int64_t>::zeroed(memory, 2 * (count + 1));
   if (!sums) {
     restore();

@@ -11,6 +11,7 @@
 #include "base/geometry.h"
 #include "base/numeric.h"
 #include "base/plane.h"
+#include "base/resize/resample.h"
 #include "matting/matting.h"
 
 namespace quarnel {
@@ -38,16 +39,23 @@ bool is_semi_planar(uint32_t format) {
   return format == kMattingNv21 || format == kMattingNv12 || format == kMattingNv16;
 }
 
+// Plane `plane` of an image, `width` x `height` samples.
+ByteView plane_view(const Offscreen& image, int plane, int width, int height) {
+  return {image.ppu8Plane[plane], width, height, image.pi32Pitch[plane]};
+}
+
+// The centred walk over a source of `size` samples.
+Q8CentredWalk centred_walk(int32_t origin, int32_t step, int32_t size) {
+  return {origin, step, std::max(size - 1, 0)};
+}
+
 // Luma of a planar or semi-planar image by the centred walk, origin (left, top).
 void sample_luma(const Offscreen& source, Offscreen& destination, Point origin, int32_t step_x,
                  int32_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, centred(origin.y, y, step_y, source.height));
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) {
-      to[x] = from[centred(origin.x, x, step_x, source.width)];
-    }
-  }
+  resample_nearest(plane_view(source, 0, source.width, source.height),
+                   plane_view(destination, 0, destination.width, destination.height),
+                   centred_walk(origin.x, step_x, source.width),
+                   centred_walk(origin.y, step_y, source.height));
 }
 
 // The interleaved chroma plane of a semi-planar image: rows of its own count, pairs at half the
@@ -71,13 +79,10 @@ void sample_chroma_pairs(const Offscreen& source, Offscreen& destination, Point 
 void sample_chroma_planes(const Offscreen& source, Offscreen& destination, Point origin,
                           int32_t step_x, int32_t step_y) {
   for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < destination.height / 2; ++y) {
-      const uint8_t* from = row_of(source, plane, centred(origin.y, y, step_y, source.height / 2));
-      uint8_t* to = row_of(destination, plane, y);
-      for (int x = 0; x < destination.width / 2; ++x) {
-        to[x] = from[centred(origin.x, x, step_x, source.width / 2)];
-      }
-    }
+    resample_nearest(plane_view(source, plane, source.width / 2, source.height / 2),
+                     plane_view(destination, plane, destination.width / 2, destination.height / 2),
+                     centred_walk(origin.x, step_x, source.width / 2),
+                     centred_walk(origin.y, step_y, source.height / 2));
   }
 }
 
@@ -85,30 +90,18 @@ void sample_chroma_planes(const Offscreen& source, Offscreen& destination, Point
 // chroma of the source pair that holds the second.
 void sample_yuyv(const Offscreen& source, Offscreen& destination, int32_t origin_x,
                  int32_t origin_y, int64_t step_x, int64_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, origin_y + static_cast<int32_t>((y * step_y) >> 16));
-    uint8_t* to = row_of(destination, 0, y);
-    for (int pair = 0; pair < destination.width / 2; ++pair) {
-      const int64_t first = 2 * pair * step_x;
-      const int32_t x0 = origin_x + static_cast<int32_t>(first >> 16);
-      const int32_t x1 = origin_x + static_cast<int32_t>((first + step_x) >> 16);
-      const uint8_t* chroma = from + 4 * (x1 / 2);
-      to[4 * pair] = from[2 * x0];
-      to[4 * pair + 1] = chroma[1];
-      to[4 * pair + 2] = from[2 * x1];
-      to[4 * pair + 3] = chroma[3];
-    }
-  }
+  resample_yuyv_pairs(plane_view(source, 0, 2 * source.width, source.height),
+                      plane_view(destination, 0, 2 * destination.width, destination.height),
+                      destination.width, Q16Walk{step_x, INT64_MAX, origin_x},
+                      Q16Walk{step_y, INT64_MAX, origin_y});
 }
 
 // Luma (i, j) from (i * step_y, j * step_x), and the chroma samples likewise in their planes.
 void sample_integral(const Offscreen& source, Offscreen& destination, int32_t step_x,
                      int32_t step_y) {
-  for (int y = 0; y < destination.height; ++y) {
-    const uint8_t* from = row_of(source, 0, y * step_y);
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) to[x] = from[x * step_x];
-  }
+  resample_nearest(plane_view(source, 0, source.width, source.height),
+                   plane_view(destination, 0, destination.width, destination.height),
+                   EveryWalk{step_x}, EveryWalk{step_y});
   const bool full_height = source.format == kMattingNv16;
   const int rows = full_height ? destination.height : destination.height / 2;
   if (is_semi_planar(source.format)) {
@@ -123,11 +116,9 @@ void sample_integral(const Offscreen& source, Offscreen& destination, int32_t st
     return;
   }
   for (int plane = 1; plane <= 2; ++plane) {
-    for (int y = 0; y < rows; ++y) {
-      const uint8_t* from = row_of(source, plane, y * step_y);
-      uint8_t* to = row_of(destination, plane, y);
-      for (int x = 0; x < destination.width / 2; ++x) to[x] = from[x * step_x];
-    }
+    resample_nearest(plane_view(source, plane, source.width / 2, rows),
+                     plane_view(destination, plane, destination.width / 2, rows), EveryWalk{step_x},
+                     EveryWalk{step_y});
   }
 }
 
@@ -162,59 +153,22 @@ void to_yuyv(const Offscreen& source, Offscreen& destination) {
 
 // Bilinear BGR with 8-bit weights, the four neighbours clamped into the source.
 void bilinear_bgr(const Offscreen& source, Offscreen& destination) {
-  for (int y = 0; y < destination.height; ++y) {
-    const int64_t position_y = int64_t{y} * source.height * 256 / std::max(destination.height, 1);
-    const int top = std::min(static_cast<int>(position_y >> 8), std::max(source.height - 2, 0));
-    const int bottom = std::min(top + 1, source.height - 1);
-    const int fraction_y = static_cast<int>(position_y & 255);
-    uint8_t* to = row_of(destination, 0, y);
-    for (int x = 0; x < destination.width; ++x) {
-      const int64_t position_x = int64_t{x} * source.width * 256 / std::max(destination.width, 1);
-      const int left = std::min(static_cast<int>(position_x >> 8), std::max(source.width - 2, 0));
-      const int right = std::min(left + 1, source.width - 1);
-      const int fraction_x = static_cast<int>(position_x & 255);
-      for (int channel = 0; channel < 3; ++channel) {
-        const auto at = [&](int row, int column) {
-          return int32_t{row_of(source, 0, row)[3 * column + channel]};
-        };
-        const int32_t upper = at(top, left) * (256 - fraction_x) + at(top, right) * fraction_x;
-        const int32_t lower =
-            at(bottom, left) * (256 - fraction_x) + at(bottom, right) * fraction_x;
-        to[3 * x + channel] =
-            static_cast<uint8_t>((upper * (256 - fraction_y) + lower * fraction_y) >> 16);
-      }
-    }
-  }
+  resample_bilinear(
+      plane_view(source, 0, source.width, source.height),
+      plane_view(destination, 0, destination.width, destination.height), 3, 8,
+      ScaledTaps{source.width, std::max(destination.width, 1), 8, std::max(source.width - 2, 0)},
+      ScaledTaps{source.height, std::max(destination.height, 1), 8,
+                 std::max(source.height - 2, 0)});
 }
 
 // Bilinear on plain images: `shift` bits of fraction; the last row and column interpolate in one
 // direction only.
 void bilinear_plain(const PlainImage& source, PlainImage& destination, int channels, int shift) {
-  const int32_t one = 1 << shift;
-  for (int y = 0; y < destination.height; ++y) {
-    const int64_t position_y =
-        (int64_t{y} * source.height << shift) / std::max(destination.height, 1);
-    const int top = std::min(static_cast<int>(position_y >> shift), source.height - 1);
-    const int bottom = std::min(top + 1, source.height - 1);
-    const int32_t fraction_y = static_cast<int32_t>(position_y & (one - 1));
-    for (int x = 0; x < destination.width; ++x) {
-      const int64_t position_x =
-          (int64_t{x} * source.width << shift) / std::max(destination.width, 1);
-      const int left = std::min(static_cast<int>(position_x >> shift), source.width - 1);
-      const int right = std::min(left + 1, source.width - 1);
-      const int32_t fraction_x = static_cast<int32_t>(position_x & (one - 1));
-      for (int channel = 0; channel < channels; ++channel) {
-        const auto at = [&](int row, int column) {
-          return int32_t{source.rows[row][channels * column + channel]};
-        };
-        const int32_t upper = at(top, left) * (one - fraction_x) + at(top, right) * fraction_x;
-        const int32_t lower =
-            at(bottom, left) * (one - fraction_x) + at(bottom, right) * fraction_x;
-        destination.rows[y][channels * x + channel] =
-            static_cast<uint8_t>((upper * (one - fraction_y) + lower * fraction_y) >> (2 * shift));
-      }
-    }
-  }
+  resample_bilinear(
+      ConstByteView{source.data, source.width, source.height, source.step},
+      ByteView{destination.data, destination.width, destination.height, destination.step}, channels,
+      shift, ScaledTaps{source.width, std::max(destination.width, 1), shift, source.width - 1},
+      ScaledTaps{source.height, std::max(destination.height, 1), shift, source.height - 1});
 }
 
 }  // namespace
@@ -437,13 +391,10 @@ int32_t qfvideomskd_BlockZoomOut_Simple(const MattingBlock* source, MattingBlock
   }
   const int32_t step_x = step_8(source->width, destination->width);
   const int32_t step_y = step_8(source->height, destination->height);
-  for (int y = 0; y < destination->height; ++y) {
-    const uint8_t* from =
-        source->data +
-        static_cast<ptrdiff_t>(centred(0, y, step_y, source->height)) * source->pitch;
-    uint8_t* to = destination->data + static_cast<ptrdiff_t>(y) * destination->pitch;
-    for (int x = 0; x < destination->width; ++x) to[x] = from[centred(0, x, step_x, source->width)];
-  }
+  resample_nearest<uint8_t>(
+      {source->data, source->width, source->height, source->pitch},
+      {destination->data, destination->width, destination->height, destination->pitch},
+      centred_walk(0, step_x, source->width), centred_walk(0, step_y, source->height));
   return kOk;
 }
 

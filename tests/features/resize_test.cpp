@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "features/base/stolvo.h"
@@ -110,6 +111,39 @@ TEST(BaseTables, HoldTheirFormulas) {
   EXPECT_EQ(iqmfb_qfDepthToType[(64 >> 2) + 1], 6);
   EXPECT_EQ(iqmfb_qfPixSize[3 * 8 + 4], 16);  // Four float channels.
   EXPECT_EQ(iqmfb_qfPixSize[2 * 8 + 7], 0);
+}
+
+// The nearest resize's index rule as it was written before it became base's NearestWalk.
+int32_t plain_nearest_index(int32_t i, int32_t from, int32_t to) {
+  int32_t index =
+      static_cast<int32_t>((int64_t{to} - 1 + 2 * int64_t{i} * from) / (2 * int64_t{to}));
+  if (index > from - 1) --index;
+  return index;
+}
+
+TEST(ResizeOracle, NearestMatchesThePlainIndexRuleForEveryElementSize) {
+  std::mt19937 random(20);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int32_t element = 1 + static_cast<int32_t>(random() % 8);
+    const auto size = [&] { return 1 + static_cast<int32_t>(random() % 60); };
+    const int32_t src_width = size(), src_height = size(), dst_width = size(), dst_height = size();
+    const int32_t src_step = src_width * element + static_cast<int32_t>(random() % 5);
+    const int32_t dst_step = dst_width * element + static_cast<int32_t>(random() % 5);
+    std::vector<uint8_t> src(static_cast<size_t>(src_step) * src_height);
+    for (uint8_t& byte : src) byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> now(static_cast<size_t>(dst_step) * dst_height, 3), before = now;
+    iqfResize_NN_8u_C1R(src.data(), src_step, src_width, src_height, now.data(), dst_step,
+                        dst_width, dst_height, element, nullptr);
+    for (int32_t y = 0; y < dst_height; ++y) {
+      for (int32_t x = 0; x < dst_width; ++x) {
+        std::memcpy(&before[y * dst_step + x * element],
+                    &src[plain_nearest_index(y, src_height, dst_height) * src_step +
+                         plain_nearest_index(x, src_width, dst_width) * element],
+                    element);
+      }
+    }
+    ASSERT_EQ(now, before) << trial;
+  }
 }
 
 }  // namespace

@@ -65,19 +65,16 @@ bool rect_matches(const Rect& r, size_t& face) {
   return false;
 }
 
-// A Q10 product rounded to the nearest integer.
-int32_t rounded_q10(int32_t value, int32_t step_q10) { return (value * step_q10 + 512) >> 10; }
-
 // The frame square of a scan window at the engine's current scale.
 Rect window_rect(const TrackerEngine& engine, int32_t code) {
   int32_t x = code & 0xFF, y = code >> 8;
   if (engine.bordered) x -= kHalfWindow, y -= kHalfWindow;
   const int32_t step_q10 = engine.scanStepQ10;
-  const int32_t side = rounded_q10(kWindowSide, step_q10);
+  const int32_t side = scale_q10(kWindowSide, step_q10);
   int32_t cx = 0, cy = 0, image_side = 0;
-  TransformDetectionCoordinatestoImageCoordinates(rounded_q10(x, step_q10) + side / 2,
-                                                  rounded_q10(y, step_q10) + side / 2, side,
-                                                  &engine, &cx, &cy, &image_side);
+  TransformDetectionCoordinatestoImageCoordinates(scale_q10(x, step_q10) + side / 2,
+                                                  scale_q10(y, step_q10) + side / 2, side, &engine,
+                                                  &cx, &cy, &image_side);
   const int32_t left = cx - image_side / 2, top = cy - image_side / 2;
   return {left, top, left + image_side - 1, top + image_side - 1};
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/mask/pixel_rule.h"
+#include "base/mask/stack_fill.h"
 
 namespace quarnel {
 namespace {
@@ -35,9 +36,9 @@ struct FillResult {
   bool allocated;
 };
 
-// 4-connected from the seed. A written pixel pushes its neighbours, left into the slot it was
-// popped from, then right, up and down, but only while that slot lies below capacity - 4. A seed
-// outside the area fills nothing, as one that does not match.
+// 4-connected from the seed by base's stack fill: a written pixel pushes all its neighbours in the
+// area, left into the slot it was taken from, then right, up and down. A seed outside the area
+// fills nothing, as one that does not match.
 template <typename NewValue>
 FillResult stack_fill(MemHandle memory, const StackFill& fill, Point seed,
                       const PixelMatch& matches, const NewValue& value_of) {
@@ -49,32 +50,22 @@ FillResult stack_fill(MemHandle memory, const StackFill& fill, Point seed,
     return result;
   }
   // An empty rectangle has no room even for the seed.
-  auto stack = Buffer<Point16>::allocate(memory, fill.capacity);
+  auto stack = Buffer<StackPoint<int16_t>>::allocate(memory, fill.capacity);
   if (!stack || fill.capacity < 1) return result;
   result.allocated = true;
-  int64_t top = 0;
-  stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
-  while (top > 0) {
-    const int64_t slot = --top;
-    const int x = stack[slot].x;
-    const int y = stack[slot].y;
+  const auto visit = [&](int x, int y) {
     const uint8_t pixel = fill.source.at(x, y);
-    if (!matches(pixel) || (fill.limit && fill.limit->at(x, y) == 0)) continue;
+    if (!matches(pixel) || (fill.limit && fill.limit->at(x, y) == 0)) return false;
     const uint8_t value = value_of(pixel);
     uint8_t& target = fill.destination.at(x, y);
-    if (target == value) continue;
+    if (target == value) return false;
     target = value;
     ++result.count;
     result.extremes = unite(result.extremes, {x, y, x, y});
-    if (slot >= fill.capacity - 4) continue;
-    const auto push = [&](int to_x, int to_y) {
-      stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
-    };
-    if (x > 0) push(x - 1, y);
-    if (x < width - 1) push(x + 1, y);
-    if (y > 0) push(x, y - 1);
-    if (y < height - 1) push(x, y + 1);
-  }
+    return true;
+  };
+  const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < width && y < height; };
+  stack_fill(stack.data(), fill.capacity, seed.x, seed.y, visit, inside, FillOrder::kLeftFirst);
   return result;
 }
 

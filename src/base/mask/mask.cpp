@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/memory/memory_names.h"
+#include "base/resize/resample.h"
 
 namespace quarnel {
 namespace {
@@ -212,14 +213,7 @@ int32_t PL31MaskZoomOut(const Mask* source, Mask* destination) {
   }
   const int64_t step_x = (int64_t{source->width} << 16) / destination->width;
   const int64_t step_y = (int64_t{source->height} << 16) / destination->height;
-  const ConstByteView from = view_of(*source);
-  const ByteView to = view_of(*destination);
-  int64_t source_y = 0;
-  for (int y = 0; y < to.height; ++y, source_y += step_y) {
-    const uint8_t* row = from.row(static_cast<int>(source_y >> 16));
-    int64_t source_x = 0;
-    for (int x = 0; x < to.width; ++x, source_x += step_x) to.at(x, y) = row[source_x >> 16];
-  }
+  resample_nearest(view_of(*source), view_of(*destination), Q16Walk{step_x}, Q16Walk{step_y});
   return kOk;
 }
 

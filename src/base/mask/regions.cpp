@@ -1,8 +1,9 @@
-// Connected regions: 4-connected labelling into a caller's region table, and 8-connected
-// labelling with union-find.
+// Connected regions: 4-connected labelling into a caller's region table, and base's 8-connected
+// labelling over a table of parents.
 #include <algorithm>
 #include <limits>
 
+#include "base/mask/connected8.h"
 #include "base/mask/fill.h"
 #include "base/mask/pixel_rule.h"
 
@@ -30,6 +31,17 @@ int32_t find_root(int32_t* table, int32_t label) {
   while (table[label] < label) label = std::exchange(table[label], root);
   return root;
 }
+
+// A table of parents alone, joined by PL31UnionLabel.
+struct ParentLabels {
+  int32_t* parents;
+  int32_t size;
+  int32_t parent(int32_t label) const { return parents[label]; }
+  void open(int32_t label, int32_t, int32_t) const { parents[label] = label; }
+  int32_t join(int32_t a, int32_t b) const { return PL31UnionLabel(parents, a, b); }
+  void take(int32_t, int32_t, int32_t) const {}
+  int64_t capacity() const { return size; }
+};
 
 }  // namespace
 
@@ -107,41 +119,13 @@ int32_t PL31GetAllConnectRgn(MemHandle memory, const Mask* mask, int32_t backgro
   }
   std::fill_n(copy.row(0), width + 1, back);
 
-  int32_t next = 0;
-  for (int y = 1; y < height; ++y) {
-    const uint8_t* row = copy.row(y);
-    const uint8_t* above = copy.row(y - 1);
-    int32_t* label_row = labels + ptrdiff_t{y} * width;
-    const int32_t* label_above = label_row - width;
-    for (int x = 1; x < width; ++x) {
-      if (row[x] == back) continue;
-      int32_t label;
-      if (above[x] != back) {
-        label = label_above[x];
-      } else if (above[x + 1] == back) {
-        if (above[x - 1] != back) {
-          label = label_above[x - 1];
-        } else if (row[x - 1] == back) {
-          if (++next >= table.size()) return kErrUnknown;
-          label = table[next] = next;
-        } else {
-          label = label_row[x - 1];
-        }
-      } else if (above[x - 1] != back) {
-        label = PL31UnionLabel(table.data(), label_above[x - 1], label_above[x + 1]);
-      } else if (row[x - 1] == back) {
-        label = label_above[x + 1];
-      } else {
-        label = PL31UnionLabel(table.data(), label_above[x + 1], label_row[x - 1]);
-      }
-      label_row[x] = label;
-    }
-  }
-
-  int32_t count = 0;
-  for (int32_t label = 1; label <= next; ++label) {
-    table[label] = table[label] == label ? ++count : table[table[label]];
-  }
+  ParentLabels parents{table.data(), table.size()};
+  const int32_t next = label_first_pass(
+      width, height, [&](int x, int y) { return copy.at(x, y) != back; },
+      [&](int x, int y) -> int32_t& { return labels[ptrdiff_t{y} * width + x]; }, parents);
+  if (next < 0) return kErrUnknown;
+  const int32_t count =
+      resolve_labels(parents, next, [&](int32_t label, int32_t number) { table[label] = number; });
   for (int y = 1; y < height; ++y) {
     for (int x = 1; x < width; ++x) {
       int32_t& label = labels[ptrdiff_t{y} * width + x];

@@ -2,6 +2,7 @@
 // for any size whose products fit 31 bits.
 #include <algorithm>
 
+#include "base/resize/resample.h"
 #include "base/resize/resize.h"
 
 namespace quarnel {
@@ -11,27 +12,17 @@ int scaled_index(int64_t index, int source_size, int destination_size) {
   return static_cast<int>(index * source_size / destination_size);
 }
 
-// Column accumulator from half a pixel in 8.8 steps, clamped to the row when enlarging.
+// Columns from half a pixel in rounded 8.8 steps, clamped to the row when enlarging; rows scaled.
 void nearest_fixed(ConstByteView source, ByteView destination) {
-  const int64_t step = (int64_t{source.width} * 256 + destination.width / 2) / destination.width;
-  for (int k = 0; k < destination.height; ++k) {
-    const uint8_t* __restrict from = source.row(scaled_index(k, source.height, destination.height));
-    uint8_t* __restrict to = destination.row(k);
-    for (int l = 0; l < destination.width; ++l) {
-      const int64_t column = (128 + l * step) >> 8;
-      to[l] = from[std::min<int64_t>(column, source.width - 1)];
-    }
-  }
+  const auto step =
+      static_cast<int>((int64_t{source.width} * 256 + destination.width / 2) / destination.width);
+  resample_nearest(source, destination, Q8CentredWalk{0, step, source.width - 1},
+                   ScaledWalk{source.height, destination.height});
 }
 
 void nearest_integer(ConstByteView source, ByteView destination) {
-  for (int k = 0; k < destination.height; ++k) {
-    const uint8_t* __restrict from = source.row(scaled_index(k, source.height, destination.height));
-    uint8_t* __restrict to = destination.row(k);
-    for (int l = 0; l < destination.width; ++l) {
-      to[l] = from[scaled_index(l, source.width, destination.width)];
-    }
-  }
+  resample_nearest(source, destination, ScaledWalk{source.width, destination.width},
+                   ScaledWalk{source.height, destination.height});
 }
 
 // Weights in 1/256; a neighbour of weight 0 is read clamped, which changes nothing.
@@ -47,13 +38,9 @@ uint8_t blend(ConstByteView source, int64_t sx, int64_t sy) {
 }
 
 void bilinear_reduce(ConstByteView source, ByteView destination) {
-  for (int k = 0; k < destination.height; ++k) {
-    const int64_t sy = int64_t{k} * source.height * 256 / destination.height;
-    uint8_t* to = destination.row(k);
-    for (int l = 0; l < destination.width; ++l) {
-      to[l] = blend(source, int64_t{l} * source.width * 256 / destination.width, sy);
-    }
-  }
+  resample_bilinear(source, destination, 1, 8,
+                    ScaledTaps{source.width, destination.width, 8, source.width - 1},
+                    ScaledTaps{source.height, destination.height, 8, source.height - 1});
 }
 
 // The last source row and column are copied, not interpolated.

@@ -1,6 +1,7 @@
 // Whole-image resizes of the interior copies, through the pixel words where no path is dedicated.
 #include <algorithm>
 
+#include "base/resize/resample.h"
 #include "base/resize/resize.h"
 
 namespace quarnel {
@@ -63,19 +64,8 @@ void enlarge(const Pixels& source, const Pixels& destination) {
 void reduce_yuyv(const ImageView& source, const ImageView& destination) {
   const int64_t hstep = (int64_t{source.width} << 16) / destination.width;
   const int64_t vstep = (int64_t{source.height} << 16) / destination.height;
-  for (int k = 0; k < destination.height; ++k) {
-    const uint8_t* from = source.plane_row(0, static_cast<int>((k * vstep) >> 16));
-    uint8_t* to = destination.plane_row(0, k);
-    for (int j = 0; j < destination.width / 2; ++j) {
-      const auto x0 = static_cast<int>((2 * j * hstep) >> 16);
-      const auto x1 = static_cast<int>((2 * j * hstep + hstep) >> 16);
-      const uint8_t* pair = from + (x1 & ~1) * 2;
-      to[4 * j] = from[2 * x0];
-      to[4 * j + 1] = pair[1];
-      to[4 * j + 2] = from[2 * x1];
-      to[4 * j + 3] = pair[3];
-    }
-  }
+  resample_yuyv_pairs(source.bytes(0), destination.bytes(0), destination.width, Q16Walk{hstep},
+                      Q16Walk{vstep});
 }
 
 // Means of each byte of the pixel words over whole cells, as the gray box mean.

@@ -1,10 +1,13 @@
 #include "base/resize/zoom.h"
 
+#include "base/resize/resample.h"
+
 namespace quarnel {
 
 void zoom_plane(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int step, int width,
                 int height) {
-  zoom_luma<PlaneLuma>(dst, dst_pitch, src, src_pitch, step, width, height);
+  resample_nearest<uint8_t>({src, width, height, src_pitch}, {dst, width, height, dst_pitch},
+                            Q10Walk{step}, Q10Walk{step});
 }
 
 int zoom_chroma_source_row(const ChromaZoom& zoom, int i, int step) {

@@ -28,9 +28,8 @@ using YuyvLuma = LayoutLuma<Layout::kYuyv>;
 
 template <typename Format>
 void zoom_luma_row(uint8_t* out, const uint8_t* row, int step, int width) {
-  for (int j = 0, position = 512; j < width; ++j, position += step) {
-    out[j] = static_cast<uint8_t>(Format::luma(row, position >> 10));
-  }
+  for (int j = 0; j < width; ++j)
+    out[j] = static_cast<uint8_t>(Format::luma(row, zoom_q10(j, step)));
 }
 
 // The luma plane of width x height samples.

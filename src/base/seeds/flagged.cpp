@@ -1,6 +1,7 @@
 // Regions of flagged masks, one a call, and the clearing of their flags.
 #include <algorithm>
 
+#include "base/mask/stack_fill.h"
 #include "base/resize/resize.h"
 #include "base/seeds/seeds.h"
 
@@ -18,7 +19,7 @@ bool unvisited(uint8_t pixel) { return pixel != 0 && (pixel & kVisited) == 0; }
 int32_t PL31CatchEachConnectedMask(MemHandle memory, Mask* flagged, Mask* region,
                                    int32_t* start_row, int32_t* sum) {
   const int64_t capacity = (int64_t{flagged->width} + 8) * (flagged->height + 8);
-  auto stack = Buffer<Point16>::allocate(memory, capacity);
+  auto stack = Buffer<StackPoint<int16_t>>::allocate(memory, capacity);
   if (!stack) return 0;
   const ByteView pixels = view_of(*flagged);
   const Rect valid = flagged->valid;
@@ -38,29 +39,29 @@ int32_t PL31CatchEachConnectedMask(MemHandle memory, Mask* flagged, Mask* region
   const Rect reach = intersect(inflate(valid, kReach, kReach), pixels.bounds());
   Rect extremes{seed.x, seed.y, seed.x, seed.y};
   int32_t count = 0, total = 0;
-  int64_t top = 0;
-  stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
-  while (top > 0) {
-    const Point16 at = stack[--top];
-    const int x = at.x, y = at.y;
+  // The fill stops at each side of the reach only when it moves towards that side: a seed found
+  // above the reach still fills down and across. `from` is the point whose neighbours are asked
+  // about, the last one visited.
+  Point from = seed;
+  const auto visit = [&](int x, int y) {
     uint8_t& pixel = pixels.at(x, y);
-    if (!unvisited(pixel)) continue;
+    if (!unvisited(pixel)) return false;
     copy.at(x, y) = pixel;
     total += pixel;
     pixel |= kVisited;
     extremes = unite(extremes, {x, y, x, y});
     ++count;
-    if (top >= capacity - 4) continue;
-    const auto consider = [&](int to_x, int to_y) {
-      if (unvisited(pixels.at(to_x, to_y))) {
-        stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
-      }
-    };
-    if (y + 1 < reach.bottom) consider(x, y + 1);
-    if (x > reach.left) consider(x - 1, y);
-    if (x + 1 < reach.right) consider(x + 1, y);
-    if (y > reach.top) consider(x, y - 1);
-  }
+    from = {x, y};
+    return true;
+  };
+  const auto wanted = [&](int x, int y) {
+    const bool inside = y > from.y   ? y < reach.bottom
+                        : y < from.y ? y >= reach.top
+                        : x < from.x ? x >= reach.left
+                                     : x < reach.right;
+    return inside && unvisited(pixels.at(x, y));
+  };
+  stack_fill(stack.data(), capacity, seed.x, seed.y, visit, wanted, FillOrder::kBelowFirst);
   region->valid = {std::max(extremes.left, valid.left), std::max(extremes.top, valid.top),
                    std::min(extremes.right + 1, valid.right),
                    std::min(extremes.bottom + 1, valid.bottom)};

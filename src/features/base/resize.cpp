@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "base/resize/resample.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
@@ -14,14 +15,6 @@ constexpr int32_t kMostColumns = 1 << 28;
 bool sizes_ok(int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height) {
   return src_width > 0 && src_height > 0 && dst_width > 0 && dst_height > 0 &&
          dst_width <= kMostColumns;
-}
-
-// The source index nearest to i x from / to, exact halves going down.
-int32_t nearest_index(int32_t i, int32_t from, int32_t to) {
-  int32_t index =
-      static_cast<int32_t>((int64_t{to} - 1 + 2 * int64_t{i} * from) / (2 * int64_t{to}));
-  if (index > from - 1) --index;
-  return index;
 }
 
 // fx = from x i / to in single precision, its integer part and its fraction in 1/256.
@@ -82,11 +75,10 @@ void iqfResize_NN_8u_C1R(const uint8_t* src, int32_t src_step, int32_t src_width
   if (!sizes_ok(src_width, src_height, dst_width, dst_height)) return;
   auto* columns = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(dst_width) * 4, memory));
   if (!columns) return;
-  for (int32_t i = 0; i < dst_width; ++i)
-    columns[i] = nearest_index(i, src_width, dst_width) * element;
+  const NearestWalk column_walk{src_width, dst_width}, row_walk{src_height, dst_height};
+  for (int32_t i = 0; i < dst_width; ++i) columns[i] = column_walk(i) * element;
   for (int32_t y = 0; y < dst_height; ++y) {
-    const uint8_t* in =
-        src + static_cast<ptrdiff_t>(nearest_index(y, src_height, dst_height)) * src_step;
+    const uint8_t* in = src + static_cast<ptrdiff_t>(row_walk(y)) * src_step;
     uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dst_step;
     for (int32_t x = 0; x < dst_width; ++x)
       std::memcpy(out + static_cast<ptrdiff_t>(x) * element, in + columns[x],

@@ -7,6 +7,7 @@
 
 #include "base/buffer.h"
 #include "base/numeric.h"
+#include "base/resize/resample.h"
 #include "landmarks/descent/operations.h"
 #include "landmarks/descent/owners.h"
 #include "quarnel/memory.h"
@@ -172,36 +173,29 @@ bool resizable(const SdmWorkImage* dst, const SdmWorkImage* src) {
   return usable(src) && usable(dst);
 }
 
-// The nearest source index, kept on the last sample.
-template <bool kRound>
-size_t nearest_index(const SdmWorkImage* dst, const SdmWorkImage* src, int x, int y) {
+// The nearest source sample at steps of source / destination size, floored after adding
+// `offset`, kept on the last sample. The planes are packed, a row of width elements.
+template <typename T>
+void resize_nearest(SdmWorkImage* dst, const SdmWorkImage* src, double offset) {
   const float step_x = static_cast<float>(src->width) / static_cast<float>(dst->width);
   const float step_y = static_cast<float>(src->height) / static_cast<float>(dst->height);
-  const double offset = kRound ? 0.5 : 0.0;
-  const int sx = std::min(static_cast<int>(std::floor(x * step_x + offset)), src->width - 1);
-  const int sy = std::min(static_cast<int>(std::floor(y * step_y + offset)), src->height - 1);
-  return static_cast<size_t>(sy) * src->width + sx;
+  resample_nearest<T>({elements<T>(src), src->width, src->height, src->width},
+                      {row_of<T>(dst, 0), dst->width, dst->height, dst->width},
+                      FloatWalk{step_x, offset, src->width - 1},
+                      FloatWalk{step_y, offset, src->height - 1});
 }
 
 }  // namespace
 
 int32_t ResizeImageChar(SdmWorkImage* dst, const SdmWorkImage* src) {
   if (!resizable(dst, src)) return kSdmRefused;
-  for (int y = 0; y < dst->height; ++y) {
-    for (int x = 0; x < dst->width; ++x) {
-      byte_at(dst, x, y) = elements<uint8_t>(src)[nearest_index<true>(dst, src, x, y)];
-    }
-  }
+  resize_nearest<uint8_t>(dst, src, 0.5);
   return kOk;
 }
 
 int32_t ResizeImage(SdmWorkImage* dst, const SdmWorkImage* src) {
   if (!resizable(dst, src)) return kSdmRefused;
-  for (int y = 0; y < dst->height; ++y) {
-    for (int x = 0; x < dst->width; ++x) {
-      row_of<int32_t>(dst, y)[x] = elements<int32_t>(src)[nearest_index<false>(dst, src, x, y)];
-    }
-  }
+  resize_nearest<int32_t>(dst, src, 0.0);
   return kOk;
 }
 

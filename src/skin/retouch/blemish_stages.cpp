@@ -5,12 +5,13 @@
 
 #include "base/buffer.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/numeric.h"
+#include "base/resize/resample.h"
 #include "base/resize/resize.h"
 #include "skin/blocks.h"
 #include "skin/retouch/channel_access.h"
 #include "skin/retouch/deblemish.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {
@@ -95,13 +96,9 @@ void PL31Resize(const uint8_t* source, int32_t source_pitch, int32_t source_widt
   if (mode != 0) return;
   const int64_t ex = (static_cast<int64_t>(source_width) * 65536 + 32768) / destination_width;
   const int64_t ey = (static_cast<int64_t>(source_height) * 65536 + 32768) / destination_height;
-  for (int32_t y = 0; y < destination_height; ++y) {
-    const int64_t sy = std::min<int64_t>((y * ey) >> 16, source_height - 1);
-    for (int32_t x = 0; x < destination_width; ++x) {
-      const int64_t sx = std::min<int64_t>((x * ex) >> 16, source_width - 1);
-      destination[y * destination_pitch + x] = source[sy * source_pitch + sx];
-    }
-  }
+  resample_nearest<uint8_t>({source, source_width, source_height, source_pitch},
+                            {destination, destination_width, destination_height, destination_pitch},
+                            Q16Walk{ex, source_width - 1}, Q16Walk{ey, source_height - 1});
 }
 
 void PL31Reduce(const uint8_t* source, int32_t source_pitch, int32_t source_width,
@@ -110,12 +107,9 @@ void PL31Reduce(const uint8_t* source, int32_t source_pitch, int32_t source_widt
   if (destination_width < 1 || destination_height < 1) return;
   const int64_t ex = static_cast<int64_t>(source_width) * 65536 / destination_width;
   const int64_t ey = static_cast<int64_t>(source_height) * 65536 / destination_height;
-  for (int32_t y = 0; y < destination_height; ++y) {
-    for (int32_t x = 0; x < destination_width; ++x) {
-      destination[y * destination_pitch + x] =
-          source[((y * ey) >> 16) * source_pitch + ((x * ex) >> 16)];
-    }
-  }
+  resample_nearest<uint8_t>({source, source_width, source_height, source_pitch},
+                            {destination, destination_width, destination_height, destination_pitch},
+                            Q16Walk{ex}, Q16Walk{ey});
 }
 
 void PL31MapToOrigin(const uint8_t* labels, int32_t pitch, int32_t width, int32_t height,

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/buffer.h"
+#include "base/mask/stack_fill.h"
 #include "skin/retouch/deblemish.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {

@@ -4,10 +4,10 @@
 #include "base/arithmetic/arithmetic.h"
 #include "base/buffer.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/numeric.h"
 #include "skin/retouch/channel_access.h"
 #include "skin/retouch/clone.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {

@@ -9,13 +9,13 @@
 
 #include "base/buffer.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/memory/memory_names.h"
 #include "base/numeric.h"
 #include "base/reduce/reduce.h"
 #include "base/resize/resize.h"
 #include "base/seeds/seeds.h"
 #include "skin/retouch/spots.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "base/arithmetic/arithmetic.h"
 #include "base/buffer.h"
+#include "base/mask/stack_fill.h"
 #include "base/seeds/seeds.h"
 #include "skin/retouch/spots.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {

@@ -11,6 +11,7 @@
 #include "base/buffer.h"
 #include "base/colour/colour.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
 #include "base/reduce/reduce.h"
@@ -19,7 +20,6 @@
 #include "skin/masks.h"
 #include "skin/retouch/retouch_entry.h"
 #include "skin/retouch/spots.h"
-#include "skin/retouch/stack_fill.h"
 
 namespace quarnel {
 namespace {

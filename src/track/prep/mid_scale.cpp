@@ -14,8 +14,8 @@ void zoom_bgr565_mid(uint8_t* luma, uint8_t* u, uint8_t* v, int32_t chroma_pitch
     uint8_t* out = luma + static_cast<ptrdiff_t>(j) * luma_pitch;
     uint8_t* out_u = u + static_cast<ptrdiff_t>(j >> 1) * chroma_pitch;
     uint8_t* out_v = v + static_cast<ptrdiff_t>(j >> 1) * chroma_pitch;
-    for (int32_t i = 0, position = 512; i < width; ++i, position += step) {
-      const uint8_t* p = row + 2 * (position >> 10);
+    for (int32_t i = 0; i < width; ++i) {
+      const uint8_t* p = row + 2 * zoom_q10(i, step);
       const int32_t word = p[0] | (p[1] << 8);
       const int32_t green = (word >> 3) & 0xfc;
       const int32_t blue = (word >> 8) & 0xf8;
