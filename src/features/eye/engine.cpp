@@ -28,7 +28,7 @@ constexpr int32_t kEyeStages = 8;
 constexpr int32_t kProbeBytes = 0x4AC00;
 constexpr int32_t kClusterPasses = 64;
 
-// The formats whose images the engine takes; its crops read the luma of three of them.
+// The formats that the engine's checks take as images.
 constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,  kFormatRgb,
                                        kFormatBgra,   kFormatYuyv,   kFormatUyvy, kFormatUyvyAlt,
                                        kFormatI420,   kFormatGray,   kFormatNv12};
@@ -36,6 +36,14 @@ constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,
 bool accepted_format(uint32_t format) {
   return std::find(std::begin(kEngineFormats), std::end(kEngineFormats), format) !=
          std::end(kEngineFormats);
+}
+
+// Whether the crops can read the format: one of the engine's whose first plane is a luma plane,
+// one byte a pixel (gray, I420 and NV12). The others it refuses, for the search would run over
+// crops it never filled.
+bool luma_plane_first(uint32_t format) {
+  const LayoutInfo info = describe(layout_of_host(format));
+  return accepted_format(format) && info.y.plane == 0 && info.y_at(0) == 0 && info.y_at(1) == 1;
 }
 
 // Box {bx, by, bw, bh} of a crop of `region` back to image coordinates, upright.
@@ -67,8 +75,7 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
 bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemStorage* storage,
                int32_t x0, int32_t y0, int32_t w, int32_t h, bool mirrored, int32_t orientation,
                EyeBox* box) {
-  // The engine takes colour and packed images whose luma the crop cannot read; their crops keep
-  // what they held, and the search runs over that.
+  // The location call takes only formats the crop reads, so it fills the crop.
   static_cast<void>(
       STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation));
   QfSeq* found = STOLVO_ecl_HaarDetectObjects(crop, engine.cascade, storage, engine.memory, 2);
@@ -108,7 +115,7 @@ bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32
   int32_t* responses = responses_owner.get();
   const bool ready = band && normalised && sums && responses;
   if (ready) {
-    // As in detect_in: a band the crop cannot read keeps what it held.
+    // As in detect_in: the format is one the crop reads.
     static_cast<void>(
         STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation));
     STOLVO_ecl_qfIntegral(band, sums, nullptr);
@@ -263,6 +270,7 @@ int32_t QS_STOLVO_EyeCenterLocation(EyeEngine* engine, const Offscreen* image,
       !image->ppu8Plane[0] || image->pi32Pitch[0] <= 0 || !accepted_format(image->format) ||
       !host_luma_fits(*image) || !valid_faces(*image, *faces))
     return kResultInvalidParam;
+  if (!luma_plane_first(image->format)) return kResultUnsupported;
   *result = {engine->faces, engine->flags, faces->count, 0};
   std::memset(engine->faces, 0, kEyeMaxFaces * sizeof(FaceEyes));
   std::memset(engine->flags, 0, kEyeMaxFaces * sizeof(int32_t));
@@ -294,8 +302,7 @@ int32_t QS_STOLVO_UnInitialEngine(EyeEngine* engine) {
 int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination, int32_t x,
                                   int32_t y, int32_t w, int32_t h, int32_t mirror,
                                   int32_t orientation) {
-  if (image->format != kFormatGray && image->format != kFormatNv12 && image->format != kFormatI420)
-    return kResultUnsupported;
+  if (!luma_plane_first(image->format)) return kResultUnsupported;
   if (orientation < 1 || orientation > 4 || !destination) return kOk;
   const int32_t columns = destination->width, rows = destination->height;
   const bool turned = orientation == kOrient90 || orientation == kOrient270;
