@@ -49,6 +49,21 @@ TEST(LutCascade, LoadsScalesAndRefusesBadTables) {
   std::vector<uint8_t> counts = table;
   counts[16 + 8] = 2;  // Type counts that do not add up.
   EXPECT_EQ(STOLVO_ecl_LoadLUTHidCascade(nullptr, counts.data(), 3, 1), nullptr);
+  // A type-7 feature whose two rectangles are as wide is refused once its block is made; the block
+  // goes back to the pool.
+  std::vector<uint8_t> same_widths = table;
+  same_widths[16 + 8] = 0;
+  same_widths[16 + 4 + 4 * 6] = 1;
+  std::vector<uint8_t> arena(1 << 18);
+  MemHandle pool = MMemMgrCreate(arena.data(), int32_t(arena.size()));
+  const int32_t largest = GetMaxAllocMemSize(pool);
+  EXPECT_EQ(STOLVO_ecl_LoadLUTHidCascade(pool, same_widths.data(), 3, 1), nullptr);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), largest);
+  LutCascade* loaded = STOLVO_ecl_LoadLUTHidCascade(pool, table.data(), 3, 1);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_LT(GetMaxAllocMemSize(pool), largest);
+  lut_cascade_free(&loaded);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), largest);
 }
 
 TEST(LutDetect, FindsDarkTopsAndNothingOnFlatOrSmallImages) {

@@ -241,20 +241,18 @@ int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** en
   void* probe = MMemAlloc(memory, kProbeBytes);
   if (!probe) return kResultOutOfMemory;
   MMemFree(memory, probe);
-  LutCascade* cascade = STOLVO_ecl_LoadLUTHidCascade(memory, table, kEyeScales, 1);
+  // Held until the engine record takes them all; QS_STOLVO_UnInitialEngine frees them.
+  LutCascadeOwner cascade(STOLVO_ecl_LoadLUTHidCascade(memory, table, kEyeScales, 1), memory);
   if (!cascade) return kResultInvalidParam;
-  auto* faces = static_cast<FaceEyes*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(FaceEyes), memory));
-  auto* flags = static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(int32_t), memory));
-  auto* made = static_cast<EyeEngine*>(STOLVO_ecl_qfAlloc(sizeof(EyeEngine), memory));
-  if (!faces || !flags || !made) {
-    lut_cascade_free(&cascade);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&faces), memory);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&flags), memory);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&made), memory);
-    return kResultOutOfMemory;
-  }
-  *made = {memory, cascade, faces, flags};
-  *engine = made;
+  EclBlock<FaceEyes> faces(
+      static_cast<FaceEyes*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(FaceEyes), memory)), memory);
+  EclWordsOwner flags(
+      static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(int32_t), memory)), memory);
+  EclBlock<EyeEngine> made(static_cast<EyeEngine*>(STOLVO_ecl_qfAlloc(sizeof(EyeEngine), memory)),
+                           memory);
+  if (!faces || !flags || !made) return kResultOutOfMemory;
+  *made.get() = {memory, cascade.release(), faces.release(), flags.release()};
+  *engine = made.release();
   return kOk;
 }
 
