@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "landmarks/outline/level_search.h"
+#include "landmarks/outline/owners.h"
 
 namespace quarnel {
 
@@ -68,12 +69,12 @@ int32_t run_point_levels(PointModel* model, MemHandle memory, const ImageChar* g
                          const GvsSearchPlan& plan, const uint8_t* masks, const int32_t* half,
                          const LevelPolicy& policy);
 
-// The gray copy of a work image in one block: 0, kGvsFailed or kGvsUnreadableFormat.
+// The gray copy of a work image in one block, given back when the copy goes out of scope: 0,
+// kGvsFailed or kGvsUnreadableFormat.
 struct GrayCopy {
-  void* block = nullptr;
+  OutlineBlock<void> block;
   ImageChar* image = nullptr;
 };
-int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
-void free_gray_copy(MemHandle memory, GrayCopy* gray);
+[[nodiscard]] int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
 
 }  // namespace quarnel
