@@ -334,7 +334,7 @@ bool start_fits(const HidCascade& cascade, double start, int32_t width, int32_t 
 // The scan's working memory, one arena: the flags of a scale, the integral images, mode 0's edge
 // cells and their integral, and the failure depths. The arena, or an empty one when any part is
 // missing.
-QfArena prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
+[[nodiscard]] QfArena prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
   const QfImage& image = *scan->image;
   const int32_t width = image.width, height = image.height;
   const bool face = scan->mode == kHidModeFace;

@@ -72,9 +72,9 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
 }
 
 // The largest detection of the region's crop, if any.
-bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemStorage* storage,
-               int32_t x0, int32_t y0, int32_t w, int32_t h, bool mirrored, int32_t orientation,
-               EyeBox* box) {
+[[nodiscard]] bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop,
+                             QfMemStorage* storage, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                             bool mirrored, int32_t orientation, EyeBox* box) {
   // The location call takes only formats the crop reads, so it fills the crop.
   static_cast<void>(
       STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation));
@@ -94,8 +94,8 @@ bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemSt
 }
 
 // The darkest horizontal bars of the eye band, clustered into two centres. False without memory.
-bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32_t orientation,
-              FaceEyes* eyes) {
+[[nodiscard]] bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face,
+                            int32_t orientation, FaceEyes* eyes) {
   const int32_t width = face.right - face.left, height = face.bottom - face.top;
   const int32_t x0 = face.left + width / 10, y0 = face.top + 4 * height / 25;
   const int32_t band_width = 4 * width / 5, band_height = 9 * height / 25;
@@ -182,8 +182,8 @@ bool valid_faces(const Offscreen& image, const EyeFaceList& faces) {
   return true;
 }
 
-int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
-                    int32_t orientation, FaceEyes* eyes) {
+[[nodiscard]] int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
+                                  int32_t orientation, FaceEyes* eyes) {
   MemHandle memory = engine.memory;
   const EclStorageOwner storage_owner(STOLVO_ecl_qfCreateMemStorage(0, memory), memory);
   if (!storage_owner) return kResultOutOfMemory;

@@ -51,7 +51,8 @@ struct PointModel {
 
 // A square frame of `side` pixels and its integral images, each in a block of its own that the
 // caller frees; false when one cannot be had.
-bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame);
+[[nodiscard]] bool make_level_frame(MemHandle memory, void** blocks, int32_t side,
+                                    LevelFrame* frame);
 
 // One weak classifier from its configuration, range and 64-byte lookup table.
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
@@ -59,8 +60,9 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
 
 // Lists, frames and shapes from the tables; false (with everything released) when memory runs
 // out.
-bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
-                       const PointModelTables& tables);
+[[nodiscard]] bool build_point_model(PointModel* model, MemHandle memory,
+                                     const PointModelLayout& layout,
+                                     const PointModelTables& tables);
 void release_point_model(PointModel* model, MemHandle memory);
 
 // The levels from first down to last; levels outside 0..2 are skipped. `masks` holds a row of
