@@ -115,7 +115,8 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
   int32_t* responses = responses_owner.get();
   const bool ready = band && normalised && sums && responses;
   if (ready) {
-    // As in detect_in: the format is one the crop reads.
+    // As in detect_in, the format is one the crop reads. For orientation codes 5 to 12 it writes
+    // nothing, and the band stays zero.
     static_cast<void>(
         STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation));
     STOLVO_ecl_qfIntegral(band, sums, nullptr);
