@@ -149,10 +149,11 @@ const FeatureVersion* Quarnel_Stolvo_GetVersion();
 // until it succeeds. 0; kResultInvalidParam for a null address or a cascade that does not load;
 // kResultOutOfMemory.
 int32_t QS_STOLVO_InitialEngine(MemHandle memory, EyeEngine** engine);
-// Finds two eye boxes per face, reading only the luma of the first plane of kFormatRgb565,
-// kFormatBgr565, kFormatBgr, kFormatRgb, kFormatBgra, kFormatYuyv, kFormatUyvy, kFormatUyvyAlt,
-// kFormatI420, kFormatGray or kFormatNv12. 0; kResultInvalidParam, touching nothing, for a bad
-// argument (a first-plane pitch narrower than a row too) or a face not inside the image;
+// Finds two eye boxes per face, reading the luma plane of kFormatGray, kFormatI420 or
+// kFormatNv12. 0; kResultInvalidParam, touching nothing, for a bad argument (a format other than
+// those here, a first-plane pitch narrower than a row too) or a face not inside the image;
+// kResultUnsupported, touching nothing, for kFormatRgb565, kFormatBgr565, kFormatBgr, kFormatRgb,
+// kFormatBgra, kFormatYuyv, kFormatUyvy or kFormatUyvyAlt, whose luma it does not read;
 // kResultOutOfMemory.
 int32_t QS_STOLVO_EyeCenterLocation(EyeEngine* engine, const Offscreen* image,
                                     const EyeFaceList* faces, EyeResult* result);

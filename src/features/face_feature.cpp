@@ -133,14 +133,18 @@ int32_t DetectFaceAndLocateFeatures(MemHandle memory, const FeatureCascades* cas
       }))
     return kResultInvalidParam;
 
-  // A face cascade that does not load for want of memory is a failure, not a photo without a face.
-  HidCascade* cascade = cascades->face ? qmfb_LoadHidCascade(memory, cascades->face) : nullptr;
-  if (cascades->face && !cascade) return kResultOutOfMemory;
   Rect box{};
-  const int32_t found = cascade ? RunFeatureCascade(memory, search, mask, cascade, &box,
-                                                    kHidModeFace, progress, user, total)
-                                : 0;
-  qmfb_qfReleaseHidHaarClassifierCascade(&cascade, memory);
+  int32_t found = 0;
+  {
+    // A face cascade that does not load for want of memory is a failure, not a photo without a
+    // face. It goes once the face is found.
+    const HidCascadeOwner cascade(
+        cascades->face ? qmfb_LoadHidCascade(memory, cascades->face) : nullptr, memory);
+    if (cascades->face && !cascade) return kResultOutOfMemory;
+    if (cascade)
+      found = RunFeatureCascade(memory, search, mask, cascade.get(), &box, kHidModeFace, progress,
+                                user, total);
+  }
   if (found == 0) {
     arena.reset();
     if (progress && progress(total, 0, user) != 0) return kResultCancelled;

@@ -453,19 +453,25 @@ int32_t LocateNoseAndMouth(MemHandle memory, const FeatureCascades* cascades, co
                            const QfImage*, int32_t* points, int32_t extra,
                            ProgressCallback progress, void* param, int32_t total) {
   if (progress && progress(3 * total / 4, 0, param) != 0) return kResultCancelled;
-  HidCascade* nose = qmfb_LoadHidCascade(memory, cascades ? cascades->nose : nullptr);
-  if (!nose) return kResultOutOfMemory;
+  // Each cascade is loaded for its own search and goes before the next one loads.
   const EyeLine eyes = eye_line(points);
-  const int32_t nose_count = locate_nose(memory, crop, nose, eyes, points);
-  qmfb_qfReleaseHidHaarClassifierCascade(&nose, memory);
-  HidCascade* mouth = qmfb_LoadHidCascade(memory, cascades->mouth);
-  if (!mouth) return kResultOutOfMemory;
+  int32_t nose_count = 0;
+  {
+    const HidCascadeOwner nose(qmfb_LoadHidCascade(memory, cascades ? cascades->nose : nullptr),
+                               memory);
+    if (!nose) return kResultOutOfMemory;
+    nose_count = locate_nose(memory, crop, nose.get(), eyes, points);
+  }
   const Rect lower = mouth_region(eyes, crop->width, crop->height, extra);
   Rect found{};
   double step = 1;
-  const int32_t mouth_count =
-      search_region(memory, crop, lower, kMouthColumns, mouth, kHidModeMouth, &found, &step);
-  qmfb_qfReleaseHidHaarClassifierCascade(&mouth, memory);
+  int32_t mouth_count = 0;
+  {
+    const HidCascadeOwner mouth(qmfb_LoadHidCascade(memory, cascades->mouth), memory);
+    if (!mouth) return kResultOutOfMemory;
+    mouth_count = search_region(memory, crop, lower, kMouthColumns, mouth.get(), kHidModeMouth,
+                                &found, &step);
+  }
   Rect mouth_box{};
   if (mouth_count != 0) {
     feature_point(points, kMouthCentre) =

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/landmark_slots.h"
 #include "base/maths/maths.h"
 #include "makeup/internal.h"
 
@@ -63,31 +64,42 @@ void store_eye_rects(MakeupEngine& engine, const Rect& left, const Rect& right) 
 }
 
 void set_95(MakeupEngine& engine, const Point* p) {
-  engine.browPts[0] = p[19];
-  engine.browPts[1] = midpoint(p[21], p[28]);
-  engine.browPts[2] = p[24];
-  engine.browPts[3] = p[29];
-  engine.browPts[4] = midpoint(p[32], p[35]);
-  engine.browPts[5] = p[34];
+  // Each brow's ends, and between them a point midway between its upper and lower arcs.
+  engine.browPts[0] = p[kLeftBrowOuter];
+  engine.browPts[1] = midpoint(p[kLeftBrowOuter + 2], p[kLeftBrowOuter + 9]);
+  engine.browPts[2] = p[kLeftBrowInner];
+  engine.browPts[3] = p[kRightBrowInner];
+  engine.browPts[4] = midpoint(p[kRightBrowInner + 3], p[kRightBrowInner + 6]);
+  engine.browPts[5] = p[kRightBrowOuter];
   engine.bBrowPts = 1;
-  const Point left_eye[4] = {pulled(p[39], p[45]), p[42], p[45], p[48]};
-  const Point right_eye[4] = {p[51], p[54], pulled(p[57], p[51]), p[60]};
+  const Point left_eye[4] = {pulled(p[kLeftEyeOuter], p[kLeftEyeInner]), p[kLeftEyeTop],
+                             p[kLeftEyeInner], p[kLeftEyeBottom]};
+  const Point right_eye[4] = {p[kRightEyeInner], p[kRightEyeTop],
+                              pulled(p[kRightEyeOuter], p[kRightEyeInner]), p[kRightEyeBottom]};
   store_eye(engine, 0, left_eye);
   store_eye(engine, 1, right_eye);
   engine.bEyePts = 1;
-  static constexpr int kBlush[6] = {3, 39, 75, 15, 57, 81};
+  static constexpr int kBlush[6] = {kLeftCheek,  kLeftEyeOuter,  kMouthLeft,
+                                    kRightCheek, kRightEyeOuter, kMouthRight};
   copy_points(engine.blushPts, p, kBlush, 6);
   engine.bBlushPts = 1;
-  static constexpr int kCheek[7] = {3, 5, 7, 9, 11, 13, 15};
+  // Every second contour slot from cheek to cheek.
+  static constexpr int kCheek[7] = {kLeftCheek, kLeftCheek + 2, kLeftCheek + 4, kChin,
+                                    kChin + 2,  kChin + 4,      kRightCheek};
   Point cheek[7];
   copy_points(cheek, p, kCheek, 7);
   if (!same(cheek, engine.cheekPts, 7)) qfmReleaseCurve(engine.hMem, &engine.cheekCurve);
   std::memcpy(engine.cheekPts, cheek, sizeof(cheek));
   engine.bCheekPts = 1;
   if (engine.lipMode == 0) engine.lipMode = kMakeupLip6;
-  static constexpr int kLips[6] = {75, 78, 81, 84, 89, 93};
-  static constexpr int kOuter[7] = {75, 77, 78, 79, 81, 83, 85};
-  static constexpr int kInner[7] = {87, 88, 89, 90, 91, 92, 94};
+  static constexpr int kLips[6] = {kMouthLeft,      kUpperLipTop, kMouthRight,
+                                   kLowerLipBottom, kInnerLipTop, kInnerLipBottom};
+  static constexpr int kOuter[7] = {kMouthLeft,         kUpperLipLeftPeak, kUpperLipTop,
+                                    kUpperLipRightPeak, kMouthRight,       kLowerLipRight,
+                                    kLowerLipLeft};
+  static constexpr int kInner[7] = {kInnerLipLeft,      kInnerLipTopLeft, kInnerLipTop,
+                                    kInnerLipTopRight,  kInnerLipRight,   kInnerLipBottomRight,
+                                    kInnerLipBottomLeft};
   Point lips[6], outer[7], inner[7];
   copy_points(lips, p, kLips, 6);
   copy_points(outer, p, kOuter, 7);
@@ -192,8 +204,8 @@ int32_t QFM_SetInputFaceOutline(MakeupEngine* engine, const Point* points, int32
 int32_t QFM_AutoTuneOutlinePts(MakeupEngine*, Point* points, int32_t count) {
   if (!points) return kErrInvalidParam;
   if (count != 95) return kOk;
-  tune_bottom(points, 39, 45, 48);
-  tune_bottom(points, 51, 57, 60);
+  tune_bottom(points, kLeftEyeOuter, kLeftEyeInner, kLeftEyeBottom);
+  tune_bottom(points, kRightEyeInner, kRightEyeOuter, kRightEyeBottom);
   return kOk;
 }
 

@@ -49,6 +49,21 @@ TEST(LutCascade, LoadsScalesAndRefusesBadTables) {
   std::vector<uint8_t> counts = table;
   counts[16 + 8] = 2;  // Type counts that do not add up.
   EXPECT_EQ(STOLVO_ecl_LoadLUTHidCascade(nullptr, counts.data(), 3, 1), nullptr);
+  // A type-7 feature whose two rectangles are as wide is refused once its block is made; the block
+  // goes back to the pool.
+  std::vector<uint8_t> same_widths = table;
+  same_widths[16 + 8] = 0;
+  same_widths[16 + 4 + 4 * 6] = 1;
+  std::vector<uint8_t> arena(1 << 18);
+  MemHandle pool = MMemMgrCreate(arena.data(), int32_t(arena.size()));
+  const int32_t largest = GetMaxAllocMemSize(pool);
+  EXPECT_EQ(STOLVO_ecl_LoadLUTHidCascade(pool, same_widths.data(), 3, 1), nullptr);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), largest);
+  LutCascade* loaded = STOLVO_ecl_LoadLUTHidCascade(pool, table.data(), 3, 1);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_LT(GetMaxAllocMemSize(pool), largest);
+  lut_cascade_free(&loaded);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), largest);
 }
 
 TEST(LutDetect, FindsDarkTopsAndNothingOnFlatOrSmallImages) {
@@ -131,30 +146,80 @@ TEST_F(EyeEngineTest, RefusesBadArguments) {
   EXPECT_EQ(QS_STOLVO_InitialEngine(nullptr, nullptr), kResultInvalidParam);
 }
 
-TEST_F(EyeEngineTest, FlatOrUnreadFacesFallBackToTheBandOrigin) {
+TEST_F(EyeEngineTest, FlatFacesFallBackToTheBandOrigin) {
   Rect rects[2] = {{20, 10, 120, 110}, {40, 20, 140, 120}};
   int32_t orientations[2] = {1, 7};
   EyeFaceList faces = {rects, orientations, 2};
   EyeResult result{};
-  std::vector<uint8_t> flat_bgr(200 * 3 * 160, 150);
-  for (uint32_t format : {kFormatGray, kFormatBgr}) {
-    if (format == kFormatBgr) image_ = {kFormatBgr, 200, 160, {flat_bgr.data()}, {600}};
-    ASSERT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kOk);
-    EXPECT_EQ(result.face_count, 2);
-    EXPECT_EQ(result.found_count, 2);
-    for (int32_t i = 0; i < 2; ++i) {
-      const Rect& r = rects[i];
-      const int32_t x0 = r.left + (r.right - r.left) / 10, y0 = r.top + 4 * (r.bottom - r.top) / 25;
-      EXPECT_EQ(result.found[i], 1);
-      EXPECT_EQ(result.faces[i].eye_count, 2);
-      for (const EyeBox& box : result.faces[i].eyes) {
-        EXPECT_EQ(box.width, 1);
-        // A flat band clusters nothing: the centres settle at the band's start.
-        EXPECT_EQ(box.x, x0) << format;
-        EXPECT_EQ(box.y, y0) << format;
-      }
+  ASSERT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kOk);
+  EXPECT_EQ(result.face_count, 2);
+  EXPECT_EQ(result.found_count, 2);
+  for (int32_t i = 0; i < 2; ++i) {
+    const Rect& r = rects[i];
+    const int32_t x0 = r.left + (r.right - r.left) / 10, y0 = r.top + 4 * (r.bottom - r.top) / 25;
+    EXPECT_EQ(result.found[i], 1);
+    EXPECT_EQ(result.faces[i].eye_count, 2);
+    for (const EyeBox& box : result.faces[i].eyes) {
+      EXPECT_EQ(box.width, 1);
+      // A flat band clusters nothing: the centres settle at the band's start.
+      EXPECT_EQ(box.x, x0);
+      EXPECT_EQ(box.y, y0);
     }
   }
+}
+
+// The engine takes these formats but does not read their luma: it says so rather than search
+// crops it never filled, and leaves the result and the engine's arrays as they were.
+TEST_F(EyeEngineTest, RefusesTheFormatsWhoseLumaItDoesNotRead) {
+  Rect rect = {20, 10, 120, 110};
+  int32_t orientation = 1;
+  EyeFaceList faces = {&rect, &orientation, 1};
+  // Two dark bars, so that the eyes found depend on the pixels read.
+  for (int32_t y = 42; y < 48; ++y)
+    for (int32_t x = 0; x < 200; ++x)
+      if ((x > 38 && x < 58) || (x > 82 && x < 102)) pixels_[size_t(y) * 200 + size_t(x)] = 30;
+  EyeResult result{};
+  ASSERT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image_, &faces, &result), kOk);
+  const FaceEyes gray_eyes = result.faces[0];
+  ASSERT_NE(gray_eyes.eyes[0].x, rect.left + (rect.right - rect.left) / 10);
+  std::vector<uint8_t> packed(200 * 4 * 160, 150);
+  for (uint32_t format : {kFormatRgb565, kFormatBgr565, kFormatBgr, kFormatRgb, kFormatBgra,
+                          kFormatYuyv, kFormatUyvy, kFormatUyvyAlt}) {
+    const Offscreen image = {format, 200, 160, {packed.data()}, {800}};
+    EyeResult untouched{};
+    EXPECT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image, &faces, &untouched), kResultUnsupported)
+        << format;
+    EXPECT_EQ(untouched.faces, nullptr) << format;
+    EXPECT_EQ(std::memcmp(&result.faces[0], &gray_eyes, sizeof(FaceEyes)), 0) << format;
+  }
+  // The planar and semi-planar formats are read through their first plane.
+  for (uint32_t format : {kFormatI420, kFormatNv12}) {
+    const Offscreen image = {format, 200, 160, {pixels_.data(), pixels_.data()}, {200, 200}};
+    EXPECT_EQ(QS_STOLVO_EyeCenterLocation(engine_, &image, &faces, &result), kOk) << format;
+    EXPECT_EQ(std::memcmp(&result.faces[0], &gray_eyes, sizeof(FaceEyes)), 0) << format;
+  }
+}
+
+// The crop reads gray, I420 and NV12 and answers 3, writing nothing, for every other code.
+TEST(EyeCrop, ReadsOnlyTheFormatsWithALumaPlaneFirst) {
+  std::vector<uint8_t> pixels(64 * 4 * 48);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 31 % 251);
+  QfImage* crop = STOLVO_ecl_qfCreateImage(20, 20, kDepth8u, 1, nullptr);
+  ASSERT_NE(crop, nullptr);
+  for (uint32_t format : {kFormatRgb565, kFormatBgr565, kFormatBgr, kFormatRgb, kFormatBgra,
+                          kFormatYuyv, kFormatUyvy, kFormatUyvyAlt, kFormatI420, kFormatGray,
+                          kFormatNv12, kFormatNv21, kFormatYv12, kFormatI422, kFormatY1vy0u, 0u}) {
+    const Offscreen image = {
+        format, 64, 48, {pixels.data(), pixels.data(), pixels.data()}, {256, 64, 64}};
+    std::memset(crop->imageData, 7, size_t(crop->widthStep) * 20);
+    const bool read = format == kFormatGray || format == kFormatNv12 || format == kFormatI420;
+    EXPECT_EQ(STOLVO_ecl_CropLumaRegion(&image, crop, 4, 4, 40, 30, 0, kOrientUpright),
+              read ? kOk : kResultUnsupported)
+        << format;
+    // Region (4, 4) of the first plane, 2 columns and 1.5 rows a crop pixel.
+    EXPECT_EQ(crop->imageData[0], read ? pixels[4 * 256 + 4] : 7) << format;
+  }
+  STOLVO_ecl_qfReleaseImage(&crop, nullptr);
 }
 
 using EyeFallbackTest = EyeEngineTest;

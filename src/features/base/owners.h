@@ -3,7 +3,8 @@
 // out of scope, or earlier by reset() where a step wants the memory back before it goes on.
 //
 // They take the maker's result as it is; a null one gives an empty owner, which converts to
-// false. They are movable, not copyable.
+// false. They are movable, not copyable. release() hands the held object over to a record that
+// frees it later.
 #pragma once
 
 #include <utility>
@@ -35,6 +36,8 @@ class QfOwner {
     held_ = nullptr;
   }
 
+  [[nodiscard]] T* release() { return std::exchange(held_, nullptr); }
+
   explicit operator bool() const { return held_ != nullptr; }
   T* get() const { return held_; }
   T* operator->() const { return held_; }
@@ -45,7 +48,8 @@ class QfOwner {
 };
 
 namespace owners_detail {
-inline void free_bytes(uint8_t** block, MemHandle memory) {
+template <typename T>
+void free_block(T** block, MemHandle memory) {
   qfFree(reinterpret_cast<void**>(block), memory);
 }
 inline void destroy_arena(QfMemManager** manager, MemHandle /*memory*/) {
@@ -53,8 +57,10 @@ inline void destroy_arena(QfMemManager** manager, MemHandle /*memory*/) {
 }
 }  // namespace owners_detail
 
-// A block from qfAlloc.
-using QfBytes = QfOwner<uint8_t, owners_detail::free_bytes>;
+// A block from qfAlloc, of bytes or of records.
+template <typename T>
+using QfBlock = QfOwner<T, owners_detail::free_block<T>>;
+using QfBytes = QfBlock<uint8_t>;
 // An image from qfCreateImage's heap twins (the crops), freed with qfReleaseImage.
 using QfImageOwner = QfOwner<QfImage, qfReleaseImage>;
 // A block storage, with every sequence made in it.

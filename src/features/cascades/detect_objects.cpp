@@ -9,6 +9,7 @@
 
 #include "base/numeric.h"
 #include "base/resize/zoom.h"
+#include "features/base/owners.h"
 #include "features/cascades/hid_cascade.h"
 
 namespace quarnel {
@@ -132,8 +133,10 @@ void group(MemHandle memory, QfSeq* candidates, QfSeq* groups, QfMemStorage* scr
     int64_t score, x, y, width, height;
     int32_t count;
   };
-  auto* sums = static_cast<Sum*>(qfAlloc(static_cast<uint32_t>(classes * sizeof(Sum)), memory));
-  if (!sums) return;
+  const QfBlock<Sum> block(
+      static_cast<Sum*>(qfAlloc(static_cast<uint32_t>(classes * sizeof(Sum)), memory)), memory);
+  if (!block) return;
+  Sum* sums = block.get();
   std::memset(sums, 0, static_cast<size_t>(classes) * sizeof(Sum));
   for (int32_t i = 0; i < candidates->total; ++i) {
     const auto* hit = static_cast<const HidDetection*>(qfGetSeqElem(candidates, i, nullptr));
@@ -161,14 +164,17 @@ void group(MemHandle memory, QfSeq* candidates, QfSeq* groups, QfMemStorage* scr
         sum.score, mean(sum.x), mean(sum.y), mean(sum.width), mean(sum.height), sum.count, 0};
     qfSeqPush(groups, &detection, memory);
   }
-  qfFree(reinterpret_cast<void**>(&sums), memory);
 }
 
 // Groups whose top-left corners lie within 2/5 of their mean width of a member join its cluster.
 void merge(MemHandle memory, QfSeq* groups, QfSeq* result) {
   const int32_t count = groups->total;
-  auto* taken = static_cast<uint8_t*>(qfAlloc(static_cast<uint32_t>(count + 1), memory));
-  auto* members = static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(count + 1) * 4, memory));
+  const QfBytes taken_block(
+      static_cast<uint8_t*>(qfAlloc(static_cast<uint32_t>(count + 1), memory)), memory);
+  const QfBlock<int32_t> members_block(
+      static_cast<int32_t*>(qfAlloc(static_cast<uint32_t>(count + 1) * 4, memory)), memory);
+  uint8_t* taken = taken_block.get();
+  int32_t* members = members_block.get();
   if (taken && members) {
     std::memset(taken, 0, static_cast<size_t>(count));
     const auto at = [&](int32_t i) {
@@ -216,8 +222,6 @@ void merge(MemHandle memory, QfSeq* groups, QfSeq* result) {
       qfSeqPush(result, &cluster, memory);
     }
   }
-  qfFree(reinterpret_cast<void**>(&taken), memory);
-  qfFree(reinterpret_cast<void**>(&members), memory);
 }
 
 struct Scan {
@@ -328,8 +332,9 @@ bool start_fits(const HidCascade& cascade, double start, int32_t width, int32_t 
 }
 
 // The scan's working memory, one arena: the flags of a scale, the integral images, mode 0's edge
-// cells and their integral, and the failure depths. The arena, or null when any part is missing.
-QfMemManager* prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
+// cells and their integral, and the failure depths. The arena, or an empty one when any part is
+// missing.
+[[nodiscard]] QfArena prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
   const QfImage& image = *scan->image;
   const int32_t width = image.width, height = image.height;
   const bool face = scan->mode == kHidModeFace;
@@ -340,10 +345,12 @@ QfMemManager* prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
       2 * (int64_t{width + 1} * (height + 1) * 4 + 64) + (face ? 2 * flag_bytes + 256 : 0);
   const int64_t map_bytes = depth_maps ? int64_t{width} * height * 12 + 16 : 0;
   const int64_t bytes = flag_bytes + integral_bytes + map_bytes + 256;
-  QfMemManager* manager = bytes < (1 << 30)
-                              ? STOLVO_qfCreateMemManager(static_cast<int32_t>(bytes), scan->memory)
-                              : nullptr;
-  if (!manager) return nullptr;
+  QfArena arena(bytes < (1 << 30)
+                    ? STOLVO_qfCreateMemManager(static_cast<int32_t>(bytes), scan->memory)
+                    : nullptr,
+                scan->memory);
+  if (!arena) return arena;
+  QfMemManager* manager = arena.get();
   scan->flags = static_cast<uint8_t*>(STOLVO_qfAllocMem(static_cast<int32_t>(flag_bytes), manager));
   QfImage* sum = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
   QfImage* square = qfCreateImage(width + 1, height + 1, kDepth32s, 1, manager);
@@ -380,8 +387,8 @@ QfMemManager* prepare_scan(Scan* scan, bool depth_maps, Integral* sums) {
           total / (int64_t{width} * height)};
     }
   }
-  if (!ready) STOLVO_qfDestroyMemManager(&manager);
-  return manager;
+  if (!ready) arena.reset();
+  return arena;
 }
 
 // The scale schedule and, when it ends without a candidate, its one retry (modes 0 and 1). False
@@ -468,21 +475,21 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
   const double max_scale = static_cast<double>(std::min(width, height) - 1) / cascade->windowWidth;
   const ModePlan plan = plan_for(mode, scale_factor, max_scale);
   if (!start_fits(*cascade, plan.start, width, height)) return nullptr;
-  QfMemStorage* scratch = qfCreateChildMemStorage(storage, memory);
+  // The scratch storage holds the candidates and groups until the result is made; the scan's
+  // arena goes before it.
+  const QfStorageOwner scratch_storage(qfCreateChildMemStorage(storage, memory), memory);
+  QfMemStorage* scratch = scratch_storage.get();
   QfSeq* result =
       scratch ? qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), storage, memory) : nullptr;
-  if (!result) {
-    qfReleaseMemStorage(&scratch, memory);
-    return nullptr;
-  }
+  if (!result) return nullptr;
   QfSeq* candidates = qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), scratch, memory);
   QfSeq* groups = qfCreateSeq(0, sizeof(QfSeq), sizeof(HidDetection), scratch, memory);
   Scan scan{memory,  image,   mask,    cascade, mode,    candidates,
             nullptr, nullptr, nullptr, nullptr, nullptr, {}};
   Integral sums{};
-  QfMemManager* manager =
-      candidates && groups ? prepare_scan(&scan, plan.depth_maps, &sums) : nullptr;
-  if (manager && run_schedule(scan, plan, max_scale, callback, callback_param, progress)) {
+  const QfArena arena =
+      candidates && groups ? prepare_scan(&scan, plan.depth_maps, &sums) : QfArena();
+  if (arena && run_schedule(scan, plan, max_scale, callback, callback_param, progress)) {
     if (scan.hit) {
       if (found) *found = 1;
     } else {
@@ -496,8 +503,6 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
       merge(memory, groups, result);
     }
   }
-  STOLVO_qfDestroyMemManager(&manager);
-  qfReleaseMemStorage(&scratch, memory);
   return result;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "features/base/owners.h"
 #include "features/base/stolvo.h"
 
 namespace quarnel {
@@ -107,6 +108,9 @@ QfSeq* qmfb_qfHaarDetectObjects(MemHandle memory, const QfImage* image, const Qf
                                 double scale_factor, int32_t mode, int32_t* found,
                                 ProgressCallback callback, void* callback_param, int32_t progress);
 }
+
+// A loaded cascade (features/base/owners.h).
+using HidCascadeOwner = QfOwner<HidCascade, qmfb_qfReleaseHidHaarClassifierCascade>;
 
 // The variance window's deviation term R (about 2^20 times the deviation), or -1 when the
 // window has no usable variance.

@@ -49,7 +49,8 @@ uint32_t STOLVO_ecl_qfSqrt_32(uint32_t value);
 }  // extern "C"
 
 namespace eye_owners_detail {
-inline void free_responses(int32_t** block, MemHandle memory) {
+template <typename T>
+void free_block(T** block, MemHandle memory) {
   STOLVO_ecl_qfFree(reinterpret_cast<void**>(block), memory);
 }
 }  // namespace eye_owners_detail
@@ -57,6 +58,9 @@ inline void free_responses(int32_t** block, MemHandle memory) {
 // Owners of the eye engine's own images, storages and blocks (features/base/owners.h).
 using EclImageOwner = QfOwner<QfImage, STOLVO_ecl_qfReleaseImage>;
 using EclStorageOwner = QfOwner<QfMemStorage, STOLVO_ecl_qfReleaseMemStorage>;
-using EclWordsOwner = QfOwner<int32_t, eye_owners_detail::free_responses>;
+template <typename T>
+using EclBlock = QfOwner<T, eye_owners_detail::free_block<T>>;
+using EclWordsOwner = EclBlock<int32_t>;
+using EclBytes = EclBlock<uint8_t>;
 
 }  // namespace quarnel

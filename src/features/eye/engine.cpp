@@ -28,7 +28,7 @@ constexpr int32_t kEyeStages = 8;
 constexpr int32_t kProbeBytes = 0x4AC00;
 constexpr int32_t kClusterPasses = 64;
 
-// The formats whose images the engine takes; its crops read the luma of three of them.
+// The formats that the engine's checks take as images.
 constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,  kFormatRgb,
                                        kFormatBgra,   kFormatYuyv,   kFormatUyvy, kFormatUyvyAlt,
                                        kFormatI420,   kFormatGray,   kFormatNv12};
@@ -36,6 +36,14 @@ constexpr uint32_t kEngineFormats[] = {kFormatRgb565, kFormatBgr565, kFormatBgr,
 bool accepted_format(uint32_t format) {
   return std::find(std::begin(kEngineFormats), std::end(kEngineFormats), format) !=
          std::end(kEngineFormats);
+}
+
+// Whether the crops can read the format: one of the engine's whose first plane is a luma plane,
+// one byte a pixel (gray, I420 and NV12). The others it refuses, for the search would run over
+// crops it never filled.
+bool luma_plane_first(uint32_t format) {
+  const LayoutInfo info = describe(layout_of_host(format));
+  return accepted_format(format) && info.y.plane == 0 && info.y_at(0) == 0 && info.y_at(1) == 1;
 }
 
 // Box {bx, by, bw, bh} of a crop of `region` back to image coordinates, upright.
@@ -64,11 +72,10 @@ EyeBox map_back(const LutDetection& hit, bool mirrored, int32_t orientation, int
 }
 
 // The largest detection of the region's crop, if any.
-bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemStorage* storage,
-               int32_t x0, int32_t y0, int32_t w, int32_t h, bool mirrored, int32_t orientation,
-               EyeBox* box) {
-  // The engine takes colour and packed images whose luma the crop cannot read; their crops keep
-  // what they held, and the search runs over that.
+[[nodiscard]] bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop,
+                             QfMemStorage* storage, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                             bool mirrored, int32_t orientation, EyeBox* box) {
+  // The location call takes only formats the crop reads, so it fills the crop.
   static_cast<void>(
       STOLVO_ecl_CropLumaRegion(&image, crop, x0, y0, w, h, mirrored ? 1 : 0, orientation));
   QfSeq* found = STOLVO_ecl_HaarDetectObjects(crop, engine.cascade, storage, engine.memory, 2);
@@ -87,8 +94,8 @@ bool detect_in(EyeEngine& engine, const Offscreen& image, QfImage* crop, QfMemSt
 }
 
 // The darkest horizontal bars of the eye band, clustered into two centres. False without memory.
-bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32_t orientation,
-              FaceEyes* eyes) {
+[[nodiscard]] bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face,
+                            int32_t orientation, FaceEyes* eyes) {
   const int32_t width = face.right - face.left, height = face.bottom - face.top;
   const int32_t x0 = face.left + width / 10, y0 = face.top + 4 * height / 25;
   const int32_t band_width = 4 * width / 5, band_height = 9 * height / 25;
@@ -108,7 +115,8 @@ bool fallback(EyeEngine& engine, const Offscreen& image, const Rect& face, int32
   int32_t* responses = responses_owner.get();
   const bool ready = band && normalised && sums && responses;
   if (ready) {
-    // As in detect_in: a band the crop cannot read keeps what it held.
+    // As in detect_in, the format is one the crop reads. For orientation codes 5 to 12 it writes
+    // nothing, and the band stays zero.
     static_cast<void>(
         STOLVO_ecl_CropLumaRegion(&image, band, x0, y0, band_width, band_height, 0, orientation));
     STOLVO_ecl_qfIntegral(band, sums, nullptr);
@@ -175,8 +183,8 @@ bool valid_faces(const Offscreen& image, const EyeFaceList& faces) {
   return true;
 }
 
-int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
-                    int32_t orientation, FaceEyes* eyes) {
+[[nodiscard]] int32_t locate_face(EyeEngine& engine, const Offscreen& image, const Rect& face,
+                                  int32_t orientation, FaceEyes* eyes) {
   MemHandle memory = engine.memory;
   const EclStorageOwner storage_owner(STOLVO_ecl_qfCreateMemStorage(0, memory), memory);
   if (!storage_owner) return kResultOutOfMemory;
@@ -234,20 +242,18 @@ int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** en
   void* probe = MMemAlloc(memory, kProbeBytes);
   if (!probe) return kResultOutOfMemory;
   MMemFree(memory, probe);
-  LutCascade* cascade = STOLVO_ecl_LoadLUTHidCascade(memory, table, kEyeScales, 1);
+  // Held until the engine record takes them all; QS_STOLVO_UnInitialEngine frees them.
+  LutCascadeOwner cascade(STOLVO_ecl_LoadLUTHidCascade(memory, table, kEyeScales, 1), memory);
   if (!cascade) return kResultInvalidParam;
-  auto* faces = static_cast<FaceEyes*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(FaceEyes), memory));
-  auto* flags = static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(int32_t), memory));
-  auto* made = static_cast<EyeEngine*>(STOLVO_ecl_qfAlloc(sizeof(EyeEngine), memory));
-  if (!faces || !flags || !made) {
-    lut_cascade_free(&cascade);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&faces), memory);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&flags), memory);
-    STOLVO_ecl_qfFree(reinterpret_cast<void**>(&made), memory);
-    return kResultOutOfMemory;
-  }
-  *made = {memory, cascade, faces, flags};
-  *engine = made;
+  EclBlock<FaceEyes> faces(
+      static_cast<FaceEyes*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(FaceEyes), memory)), memory);
+  EclWordsOwner flags(
+      static_cast<int32_t*>(STOLVO_ecl_qfAlloc(kEyeMaxFaces * sizeof(int32_t), memory)), memory);
+  EclBlock<EyeEngine> made(static_cast<EyeEngine*>(STOLVO_ecl_qfAlloc(sizeof(EyeEngine), memory)),
+                           memory);
+  if (!faces || !flags || !made) return kResultOutOfMemory;
+  *made.get() = {memory, cascade.release(), faces.release(), flags.release()};
+  *engine = made.release();
   return kOk;
 }
 
@@ -263,6 +269,7 @@ int32_t QS_STOLVO_EyeCenterLocation(EyeEngine* engine, const Offscreen* image,
       !image->ppu8Plane[0] || image->pi32Pitch[0] <= 0 || !accepted_format(image->format) ||
       !host_luma_fits(*image) || !valid_faces(*image, *faces))
     return kResultInvalidParam;
+  if (!luma_plane_first(image->format)) return kResultUnsupported;
   *result = {engine->faces, engine->flags, faces->count, 0};
   std::memset(engine->faces, 0, kEyeMaxFaces * sizeof(FaceEyes));
   std::memset(engine->flags, 0, kEyeMaxFaces * sizeof(int32_t));
@@ -294,8 +301,7 @@ int32_t QS_STOLVO_UnInitialEngine(EyeEngine* engine) {
 int32_t STOLVO_ecl_CropLumaRegion(const Offscreen* image, QfImage* destination, int32_t x,
                                   int32_t y, int32_t w, int32_t h, int32_t mirror,
                                   int32_t orientation) {
-  if (image->format != kFormatGray && image->format != kFormatNv12 && image->format != kFormatI420)
-    return kResultUnsupported;
+  if (!luma_plane_first(image->format)) return kResultUnsupported;
   if (orientation < 1 || orientation > 4 || !destination) return kOk;
   const int32_t columns = destination->width, rows = destination->height;
   const bool turned = orientation == kOrient90 || orientation == kOrient270;

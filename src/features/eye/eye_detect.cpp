@@ -81,8 +81,10 @@ void group(QfSeq* hits, QfSeq* groups, QfSeq* result, QfMemStorage* scratch, Mem
     int64_t x, y, width, height, score;
     int32_t count;
   };
-  auto* sums = static_cast<Sum*>(STOLVO_ecl_qfAlloc(uint32_t(classes) * sizeof(Sum), memory));
-  if (!sums) return;
+  const EclBlock<Sum> block(
+      static_cast<Sum*>(STOLVO_ecl_qfAlloc(uint32_t(classes) * sizeof(Sum), memory)), memory);
+  if (!block) return;
+  Sum* sums = block.get();
   for (int32_t i = 0; i < hits->total; ++i) {
     const auto* hit = static_cast<const LutHit*>(STOLVO_ecl_qfGetSeqElem(hits, i, nullptr));
     Sum& sum = sums[*static_cast<const int32_t*>(STOLVO_ecl_qfGetSeqElem(labels, i, nullptr))];
@@ -111,7 +113,6 @@ void group(QfSeq* hits, QfSeq* groups, QfSeq* result, QfMemStorage* scratch, Mem
                                     static_cast<int32_t>(sum.score / n)};
     STOLVO_ecl_qfSeqPush(groups, &detection, memory);
   }
-  STOLVO_ecl_qfFree(reinterpret_cast<void**>(&sums), memory);
   for (int32_t j = 0; j < groups->total; ++j) {
     const auto* candidate =
         static_cast<const LutDetection*>(STOLVO_ecl_qfGetSeqElem(groups, j, nullptr));
@@ -137,11 +138,14 @@ QfSeq* STOLVO_ecl_HaarDetectObjects(const QfImage* image, LutCascade* cascade,
   if (!image || !cascade || !storage || !image->imageData || image->depth != kDepth8u ||
       image->nChannels != 1 || image->width < 1 || image->height < 1)
     return nullptr;
-  QfImage* sum =
-      STOLVO_ecl_qfCreateImage(image->width + 1, image->height + 1, kDepth32s, 1, memory);
-  QfImage* square =
-      STOLVO_ecl_qfCreateImage(image->width + 1, image->height + 1, kDepth32s, 1, memory);
-  QfMemStorage* scratch = STOLVO_ecl_qfCreateChildMemStorage(storage, memory);
+  const EclImageOwner sum_owner(
+      STOLVO_ecl_qfCreateImage(image->width + 1, image->height + 1, kDepth32s, 1, memory), memory);
+  const EclImageOwner square_owner(
+      STOLVO_ecl_qfCreateImage(image->width + 1, image->height + 1, kDepth32s, 1, memory), memory);
+  const EclStorageOwner scratch_owner(STOLVO_ecl_qfCreateChildMemStorage(storage, memory), memory);
+  QfImage* sum = sum_owner.get();
+  QfImage* square = square_owner.get();
+  QfMemStorage* scratch = scratch_owner.get();
   QfSeq* result = STOLVO_ecl_qfCreateSeq(0, sizeof(QfSeq), sizeof(LutDetection), storage, memory);
   const bool grouped = min_neighbours > 0;
   QfSeq* hits =
@@ -158,9 +162,6 @@ QfSeq* STOLVO_ecl_HaarDetectObjects(const QfImage* image, LutCascade* cascade,
   } else {
     result = nullptr;
   }
-  STOLVO_ecl_qfReleaseMemStorage(&scratch, memory);
-  STOLVO_ecl_qfReleaseImage(&sum, memory);
-  STOLVO_ecl_qfReleaseImage(&square, memory);
   return result;
 }
 

@@ -208,8 +208,11 @@ LutCascade* STOLVO_ecl_LoadLUTHidCascade(MemHandle memory, const uint8_t* table,
   if (!table || scale_count < 1 || scale_count > kMaxScales) return nullptr;
   const size_t bytes = loaded_size(table, scale_count);
   if (bytes == 0 || bytes > (1u << 30)) return nullptr;
-  auto* block = static_cast<uint8_t*>(STOLVO_ecl_qfAlloc(static_cast<uint32_t>(bytes), memory));
-  if (!block) return nullptr;
+  // Given back unless every feature of the table is sound.
+  EclBytes owner(static_cast<uint8_t*>(STOLVO_ecl_qfAlloc(static_cast<uint32_t>(bytes), memory)),
+                 memory);
+  if (!owner) return nullptr;
+  uint8_t* block = owner.get();
   auto* cascade = reinterpret_cast<LutCascade*>(block);
   uint8_t* place = block + aligned(sizeof(LutCascade));
   const auto take = [&place](size_t size) {
@@ -266,15 +269,12 @@ LutCascade* STOLVO_ecl_LoadLUTHidCascade(MemHandle memory, const uint8_t* table,
         stage.binParams[2 * f + 1] = load<int32_t>(lut + 4 * kLutBins + 4);
         const Rect8 a = unpack(stage.featureRects[3 * f]),
                     b = unpack(stage.featureRects[3 * f + 1]);
-        if ((type == 6 && a.width != b.width) || (type == 7 && a.width == b.width)) {
-          STOLVO_ecl_qfFree(reinterpret_cast<void**>(&cascade), memory);
-          return nullptr;
-        }
+        if ((type == 6 && a.width != b.width) || (type == 7 && a.width == b.width)) return nullptr;
         at += feature_bytes(type);
       }
     }
   }
-  return cascade;
+  return reinterpret_cast<LutCascade*>(owner.release());
 }
 
 int32_t STOLVO_ecl_RunLUTHidCascade(const LutCascade* cascade, int32_t x, int32_t y,

@@ -79,6 +79,13 @@ int32_t STOLVO_ecl_IsEqualRect(const void* a, const void* b, void* user);
 
 // Frees a loaded cascade.
 void lut_cascade_free(LutCascade** cascade);
+
+namespace eye_owners_detail {
+inline void free_cascade(LutCascade** cascade, MemHandle /*memory*/) { lut_cascade_free(cascade); }
+}  // namespace eye_owners_detail
+
+// A loaded cascade, which frees itself on the handle it was loaded with.
+using LutCascadeOwner = QfOwner<LutCascade, eye_owners_detail::free_cascade>;
 // An eye-centre engine over an open-eye table of this format; QS_STOLVO_InitialEngine passes the
 // compiled-in one. Its codes.
 [[nodiscard]] int32_t eye_engine_create(MemHandle memory, const uint8_t* table, EyeEngine** engine);

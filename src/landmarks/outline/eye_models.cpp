@@ -30,10 +30,7 @@ int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point
                const LevelPolicy& policy, int32_t mode) {
   GrayCopy gray;
   if (const int32_t made = make_gray_copy(memory, image, &gray); made != kOk) return made;
-  if (mode != kGvsSearchFull) {
-    free_gray_copy(memory, &gray);
-    return kOk;
-  }
+  if (mode != kGvsSearchFull) return kOk;
   const int32_t n = model->points;
   for (int j = 0; j < n; ++j) {
     model->current->points[2 * j] = static_cast<float>(outline[first_slot + j].x);
@@ -47,7 +44,6 @@ int32_t search(PointModel* model, MemHandle memory, const GvsImage* image, Point
       outline[first_slot + j] = Point{round_half_up(model->current->points[2 * j]),
                                       round_half_up(model->current->points[2 * j + 1])};
   }
-  free_gray_copy(memory, &gray);
   return result;
 }
 

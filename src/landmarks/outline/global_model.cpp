@@ -73,10 +73,7 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
   const GvsRect rect{x, y, width, height};
   Point keys[kGvsKeyPoints];
   const int32_t found = GetFacialFeatures(memory, image, rect, keys);
-  if (found != kOk) {
-    free_gray_copy(memory, &gray);
-    return found;
-  }
+  if (found != kOk) return found;
   const GvsSearchPlan& p = plan != nullptr ? *plan : model->plan;
   Shape2D* current = model->core.current;
   Point start[kGvsGlobalPoints];
@@ -102,7 +99,6 @@ int32_t gvs_search_global(GvsGlobalModel* model, MemHandle memory, const GvsImag
       outline[j] =
           Point{round_half_up(current->points[2 * j]), round_half_up(current->points[2 * j + 1])};
   }
-  free_gray_copy(memory, &gray);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/buffer.h"
 #include "base/landmark_slots.h"
+#include "features/point_set.h"
 #include "landmarks/outline/operations.h"
 #include "quarnel/features.h"
 #include "quarnel/memory.h"
@@ -62,7 +63,27 @@ constexpr int kRightJaw = kRightCheek - 1;
 static_assert(kRightBrowSlots.first == kLeftBrowSlots.end());
 static_assert(kRightEyeSlots.first == kLeftEyeSlots.end());
 
+// A fraction in Q10, rounded to the nearest step.
+constexpr int32_t q10(double fraction) { return static_cast<int32_t>(fraction * 1024 + 0.5); }
+constexpr int32_t kQuarter = q10(0.25);
+constexpr int32_t kHalf = q10(0.5);
+constexpr int32_t kThird = q10(1.0 / 3);
+constexpr int32_t kTwoThirds = q10(2.0 / 3);
+constexpr int32_t kSixth = q10(1.0 / 6);
+constexpr int32_t kFiveSixths = q10(5.0 / 6);
+constexpr int32_t kFifteenth = q10(1.0 / 15);
+constexpr int32_t kFifth = q10(0.2);
+constexpr int32_t kFourFifths = q10(0.8);
+// The brows' arch over their width, the lower lip's drop below its key point over the lip's
+// height, and the inner lip's lift over that height.
+constexpr int32_t kBrowArch = q10(0.15);
+constexpr int32_t kLowerLipDrop = q10(0.3);
+constexpr int32_t kInnerLipLift = q10(0.45);
+
+// From a toward b by the Q10 fraction f.
 inline int32_t lerp(int32_t a, int32_t b, int32_t f) { return a + (((b - a) * f) >> 10); }
+// The Q10 fraction f of d.
+inline int32_t part(int32_t d, int32_t f) { return (d * f) >> 10; }
 inline int32_t blend(int32_t v, int32_t e) { return static_cast<int32_t>(0.2 * v + 0.8 * e); }
 inline int32_t trunc(double v) { return static_cast<int32_t>(v); }
 
@@ -70,7 +91,7 @@ inline int32_t trunc(double v) { return static_cast<int32_t>(v); }
 // upper[0..2] and, from q back to p, lowered by it into lower[0..2].
 void arcs(Point* upper, Point* lower, Point p, Point q, int32_t lift) {
   for (int k = 0; k < 3; ++k) {
-    const int32_t fa = 256 * (k + 1), fb = 256 * (3 - k);
+    const int32_t fa = kQuarter * (k + 1), fb = kQuarter * (3 - k);
     upper[k] = Point{lerp(p.x, q.x, fa), lerp(p.y, q.y, fa) - lift};
     lower[k] = Point{lerp(p.x, q.x, fb), lerp(p.y, q.y, fb) + lift};
   }
@@ -81,67 +102,79 @@ void arcs(Point* upper, Point* lower, Point p, Point q, int32_t lift) {
 void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   Point guess[kLandmarkCount];
   Rect2Guess(&rect, guess, map_x, map_y);
-  const int32_t g31 = guess[kRightBrowInner + 2].y, g35 = guess[kRightBrowOuter + 1].y,
-                g47 = guess[kLeftEyeBottom - 1].y;
+  const int32_t right_brow_upper_y = guess[kRightBrowInner + 2].y;
+  const int32_t right_brow_lower_y = guess[kRightBrowOuter + 1].y;
+  const int32_t left_eye_lower_y = guess[kLeftEyeBottom - 1].y;
   const int32_t left = rect.x, right = rect.x + rect.width, bottom = rect.y + rect.height;
+  // The key points are the detector's 16, in its order.
   const Point* f = keys;
-  const int32_t c = shifted ? (f[3].x - f[0].x) / 5 : 0;
+  const int32_t c = shifted ? (f[kFirstEyeInner].x - f[kFirstEyeOuter].x) / 5 : 0;
   Point a[kGvsKeyPoints];
   for (int k = 0; k < kGvsKeyPoints; ++k) {
-    const bool mouth = k >= 8 && k <= 11;
+    const bool mouth = k >= kFirstMouthCorner && k <= kLowerLipMiddle;
     a[k] = Point{f[k].x + c, mouth ? f[k].y + c : f[k].y - c};
   }
-  a[15] = f[15];
+  a[kNoseCentre] = f[kNoseCentre];
   auto mid = [shifted](Point p, Point q) {
     if (shifted) return Point{(p.x + q.x) >> 1, (p.y + q.y) >> 1};
     return Point{(p.x + q.x) / 2, (p.y + q.y) / 2};
   };
-  const Point lip_bottom = shifted ? Point{a[11].x, a[11].y + (((f[11].y - f[9].y) * 307) >> 10)}
-                                   : Point{f[11].x, f[11].y + (f[11].y - f[9].y) / 3};
+  const int32_t lip_height = f[kLowerLipMiddle].y - f[kUpperLipMiddle].y;
+  const Point lip_bottom =
+      shifted ? Point{a[kLowerLipMiddle].x, a[kLowerLipMiddle].y + part(lip_height, kLowerLipDrop)}
+              : Point{f[kLowerLipMiddle].x, f[kLowerLipMiddle].y + lip_height / 3};
 
   // Contour anchors: cheeks and chin.
-  Point cheek_l = a[12], chin = a[14], cheek_r = a[13];
+  Point cheek_l = a[kFirstCheek], chin = a[kChinPoint], cheek_r = a[kSecondCheek];
   if (!shifted) {
     cheek_l = guess[kLeftJaw];
     chin = guess[kChin];
     cheek_r = guess[kRightJaw];
-    if ((f[14].y - f[11].y) > 0.6 * (bottom - f[11].y)) chin = f[14];
-    if (std::abs(f[0].x - f[12].x) < 1.2 * (f[3].x - f[0].x)) cheek_l = f[12];
-    if (std::abs(f[13].x - f[7].x) < 1.2 * (f[7].x - f[4].x)) cheek_r = f[13];
+    const int32_t left_eye = f[kFirstEyeInner].x - f[kFirstEyeOuter].x;
+    const int32_t right_eye = f[kSecondEyeOuter].x - f[kSecondEyeInner].x;
+    if ((f[kChinPoint].y - f[kLowerLipMiddle].y) > 0.6 * (bottom - f[kLowerLipMiddle].y))
+      chin = f[kChinPoint];
+    if (std::abs(f[kFirstEyeOuter].x - f[kFirstCheek].x) < 1.2 * left_eye) cheek_l = f[kFirstCheek];
+    if (std::abs(f[kSecondCheek].x - f[kSecondEyeOuter].x) < 1.2 * right_eye)
+      cheek_r = f[kSecondCheek];
   }
   out[kLeftJaw] = cheek_l;
   out[kChin] = chin;
   out[kRightJaw] = cheek_r;
-  static constexpr int32_t kLowerLeftX[4] = {123, 287, 492, 737};
-  static constexpr int32_t kLowerLeftY[4] = {266, 512, 768, 942};
-  static constexpr int32_t kLowerRightX[4] = {246, 471, 676, 901};
-  static constexpr int32_t kLowerRightY[4] = {61, 205, 430, 737};
+  // Where the four contour points between each cheek and the chin lie along the way, in x and y.
+  static constexpr int32_t kLowerLeftX[4] = {q10(0.12), q10(0.28), q10(0.48), q10(0.72)};
+  static constexpr int32_t kLowerLeftY[4] = {q10(0.26), q10(0.5), q10(0.75), q10(0.92)};
+  static constexpr int32_t kLowerRightX[4] = {q10(0.24), q10(0.46), q10(0.66), q10(0.88)};
+  static constexpr int32_t kLowerRightY[4] = {q10(0.06), q10(0.2), q10(0.42), q10(0.72)};
   for (int k = 0; k < 4; ++k) {
     out[kLeftJaw + 1 + k] =
         Point{lerp(cheek_l.x, chin.x, kLowerLeftX[k]), lerp(cheek_l.y, chin.y, kLowerLeftY[k])};
     out[kChin + 1 + k] =
         Point{lerp(chin.x, cheek_r.x, kLowerRightX[k]), lerp(chin.y, cheek_r.y, kLowerRightY[k])};
   }
-  const int32_t top_l = (a[1].y + g35) >> 1;
-  const int32_t top_r = (g47 + g31) >> 1;
-  static constexpr int32_t kUpperLeftG[4] = {164, 123, 82, 41};
-  static constexpr int32_t kUpperLeftF[4] = {819, 614, 410, 205};
+  const int32_t top_l = (a[kFirstBrowOuter].y + right_brow_lower_y) >> 1;
+  const int32_t top_r = (left_eye_lower_y + right_brow_upper_y) >> 1;
+  // The four contour points above each cheek: outward by a part of the cheek-to-chin width, and
+  // up by a part of the way to the temple's height.
+  static constexpr int32_t kUpperOut[4] = {q10(0.16), q10(0.12), q10(0.08), q10(0.04)};
+  static constexpr int32_t kUpperRise[4] = {q10(0.8), q10(0.6), q10(0.4), q10(0.2)};
   for (int k = 0; k < 4; ++k) {
-    const int32_t v = cheek_l.x - (((chin.x - cheek_l.x) * kUpperLeftG[k]) >> 10);
+    const int32_t v = cheek_l.x - part(chin.x - cheek_l.x, kUpperOut[k]);
     const int32_t inside = std::max(v, left);
     const int32_t x =
-        (k == 0 && shifted) ? ((v * 205) >> 10) + ((inside * 819) >> 10) : blend(v, inside);
-    out[kLeftTemple + k] = Point{x, cheek_l.y - (((cheek_l.y - top_l) * kUpperLeftF[k]) >> 10)};
-    const int32_t w = cheek_r.x + (((cheek_r.x - chin.x) * kUpperLeftG[3 - k]) >> 10);
-    out[kRightJaw + 1 + k] = Point{blend(w, std::min(w, right)),
-                                   cheek_r.y - (((cheek_r.y - top_r) * kUpperLeftF[3 - k]) >> 10)};
+        (k == 0 && shifted) ? part(v, kFifth) + part(inside, kFourFifths) : blend(v, inside);
+    out[kLeftTemple + k] = Point{x, cheek_l.y - part(cheek_l.y - top_l, kUpperRise[k])};
+    const int32_t w = cheek_r.x + part(cheek_r.x - chin.x, kUpperOut[3 - k]);
+    out[kRightJaw + 1 + k] =
+        Point{blend(w, std::min(w, right)), cheek_r.y - part(cheek_r.y - top_r, kUpperRise[3 - k])};
   }
 
   // Brows.
   for (int side = 0; side < 2; ++side) {
-    const Point p = a[side == 0 ? 1 : 5], q = a[side == 0 ? 2 : 6];
+    const Point p = a[side == 0 ? kFirstBrowOuter : kSecondBrowInner];
+    const Point q = a[side == 0 ? kFirstBrowInner : kSecondBrowOuter];
     Point* s = out + kLeftBrowSlots.first + side * kLeftBrowSlots.count;
-    const int32_t d = ((q.x - p.x) * 154) >> 10;
+    const int32_t d = part(q.x - p.x, kBrowArch);
     s[0] = p;
     arcs(s + 1, s + 7, p, q, d);
     s[4] = mid(s[3], q);
@@ -151,7 +184,8 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
 
   // Eyes.
   for (int side = 0; side < 2; ++side) {
-    const Point p = a[side == 0 ? 0 : 4], q = a[side == 0 ? 3 : 7];
+    const Point p = a[side == 0 ? kFirstEyeOuter : kSecondEyeInner];
+    const Point q = a[side == 0 ? kFirstEyeInner : kSecondEyeOuter];
     Point* s = out + kLeftEyeSlots.first + side * kLeftEyeSlots.count;
     const int32_t e = (q.x - p.x) >> 2;
     s[0] = p;
@@ -164,7 +198,7 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   }
 
   // Nose.
-  const Point n = a[15], e3 = a[3], e4 = a[4];
+  const Point n = a[kNoseCentre], e3 = a[kFirstEyeInner], e4 = a[kSecondEyeInner];
   const double w = e4.x - e3.x, d3 = n.y - e3.y, d4 = n.y - e4.y;
   const int32_t left_x = trunc(e3.x + 0.25 * w), right_x = trunc(e4.x - 0.25 * w);
   out[kNoseLeftTop] = Point{left_x, e3.y};
@@ -181,32 +215,33 @@ void refine(Point* out, const GvsRect& rect, const Point* keys, bool shifted) {
   out[kNoseRightTop] = Point{right_x, e4.y};
 
   // Mouth.
-  const Point m8 = a[8], m9 = a[9], m10 = a[10], m11 = a[11], b = lip_bottom;
+  const Point m8 = a[kFirstMouthCorner], m9 = a[kUpperLipMiddle], m10 = a[kSecondMouthCorner],
+              m11 = a[kLowerLipMiddle], b = lip_bottom;
   const int32_t h = b.y - m9.y;
   const int32_t inset = (m10.x - m8.x) >> 3;
   const int32_t li = m8.x + inset, ri = m10.x - inset, span = ri - li;
   out[kMouthLeft] = m8;
   out[kUpperLipTop] = m9;
   out[kMouthRight] = m10;
-  out[kMouthLeft + 1] = Point{lerp(m8.x, m9.x, 341), lerp(m8.y, m9.y, 512)};
-  out[kUpperLipLeftPeak] = Point{lerp(m8.x, m9.x, 683), lerp(m8.y, m9.y, 853)};
-  out[kUpperLipRightPeak] = Point{lerp(m9.x, m10.x, 341), lerp(m9.y, m10.y, 171)};
-  out[kMouthRight - 1] = Point{lerp(m9.x, m10.x, 683), lerp(m9.y, m10.y, 512)};
+  out[kMouthLeft + 1] = Point{lerp(m8.x, m9.x, kThird), lerp(m8.y, m9.y, kHalf)};
+  out[kUpperLipLeftPeak] = Point{lerp(m8.x, m9.x, kTwoThirds), lerp(m8.y, m9.y, kFiveSixths)};
+  out[kUpperLipRightPeak] = Point{lerp(m9.x, m10.x, kThird), lerp(m9.y, m10.y, kSixth)};
+  out[kMouthRight - 1] = Point{lerp(m9.x, m10.x, kTwoThirds), lerp(m9.y, m10.y, kHalf)};
   out[kMouthRight + 1] =
-      Point{m10.x - (((m10.x - m11.x) * 341) >> 10), m10.y - (((m10.y - b.y) * 853) >> 10)};
-  out[kLowerLipRight] = Point{m10.x - (((m10.x - m11.x) * 683) >> 10), b.y};
+      Point{m10.x - part(m10.x - m11.x, kThird), m10.y - part(m10.y - b.y, kFiveSixths)};
+  out[kLowerLipRight] = Point{m10.x - part(m10.x - m11.x, kTwoThirds), b.y};
   out[kLowerLipBottom] = b;
   out[kLowerLipLeft] =
-      Point{m11.x - (((m11.x - m8.x) * 341) >> 10), b.y - (((b.y - m8.y) * 68) >> 10)};
+      Point{m11.x - part(m11.x - m8.x, kThird), b.y - part(b.y - m8.y, kFifteenth)};
   out[kLowerLipLeft + 1] =
-      Point{m11.x - (((m11.x - m8.x) * 683) >> 10), b.y - (((b.y - m8.y) * 341) >> 10)};
+      Point{m11.x - part(m11.x - m8.x, kTwoThirds), b.y - part(b.y - m8.y, kThird)};
   out[kInnerLipLeft] = Point{li, m8.y};
   out[kInnerLipRight] = Point{ri, m10.y};
   const int32_t quarter = li + (span >> 2), half = li + (span >> 1), three = li + ((3 * span) >> 2);
   out[kInnerLipTopLeft] = Point{quarter, out[kUpperLipLeftPeak].y + (h >> 2)};
   out[kInnerLipTop] = Point{half, out[kUpperLipTop].y + (h >> 2)};
   out[kInnerLipTopRight] = Point{three, out[kUpperLipRightPeak].y + (h >> 2)};
-  const int32_t lift = (h * 461) >> 10;
+  const int32_t lift = part(h, kInnerLipLift);
   out[kInnerLipBottomRight] = Point{three, out[kLowerLipRight].y - lift};
   out[kInnerLipBottom] = Point{half, out[kLowerLipBottom].y - lift};
   out[kInnerLipBottomLeft] = Point{quarter, out[kLowerLipLeft].y - lift};

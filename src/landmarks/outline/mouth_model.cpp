@@ -6,8 +6,10 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "base/landmark_slots.h"
+#include "landmarks/outline/owners.h"
 
 namespace quarnel {
 
@@ -97,6 +99,13 @@ void release(GvsMouthModel* model, MemHandle memory) {
   freeShape2D(memory, &model->refine_frame_shape);
   give_block(memory, model);
 }
+
+// A mouth model that frees itself, with every part it holds, unless it is handed out.
+struct ReleaseMouth {
+  MemHandle memory = nullptr;
+  void operator()(GvsMouthModel* model) const { release(model, memory); }
+};
+using MouthModelOwner = std::unique_ptr<GvsMouthModel, ReleaseMouth>;
 
 // Runs the stages at (x, y); the summed score of all stages when every one passes.
 bool passes(const Cascade& cascade, const LevelFrame& frame, int32_t x, int32_t y, int32_t* sum) {
@@ -345,9 +354,9 @@ bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int
 GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
                                   const MouthTables& tables) {
   if (table == nullptr) return nullptr;
-  auto* model = static_cast<GvsMouthModel*>(take_block(memory, sizeof(GvsMouthModel)));
-  if (model == nullptr) return nullptr;
-  std::memset(model, 0, sizeof(GvsMouthModel));
+  auto record = take_zeroed<GvsMouthModel>(memory);
+  if (!record) return nullptr;
+  MouthModelOwner model(record.release(), {memory});
   size_t bytes = 0;
   for (int s = 0; s < kGvsMouthStages; ++s)
     bytes +=
@@ -356,10 +365,7 @@ GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
   bytes += kGvsMouthPoints * lut_list_bytes(kGvsWeakPerList, kGvsBins);
   auto* cursor = static_cast<uint8_t*>(take_block(memory, bytes));
   model->list_block = cursor;
-  if (cursor == nullptr) {
-    release(model, memory);
-    return nullptr;
-  }
+  if (cursor == nullptr) return nullptr;
   for (int set = 0; set < kGvsMouthSets; ++set) {
     const uint8_t* configs = tables.set_configs[set];
     const float* ranges = tables.set_ranges[set];
@@ -432,16 +438,13 @@ GvsMouthModel* create_mouth_model(MemHandle memory, const uint8_t* table,
   model->refine_frame_shape = ok ? makeShape2D(memory, kGvsMouthPoints) : nullptr;
   ok = ok && model->frame_shape && model->working && model->refine_shape &&
        model->refine_frame_shape;
-  if (!ok) {
-    release(model, memory);
-    return nullptr;
-  }
+  if (!ok) return nullptr;
   // Neither route reads the plans' mode counts: every update here uses all modes.
   model->point_plan = make_plan(kGvsCoarsestLevel, 0, kPointRadius, kPlanModes);
   std::memset(model->point_plan.mouthMask, 1, sizeof(model->point_plan.mouthMask));
   model->refine_plan = make_plan(0, 0, kRefineRadius, kPlanModes);
   std::memset(model->refine_plan.mouthMask[0], 1, sizeof(model->refine_plan.mouthMask[0]));
-  return model;
+  return model.release();
 }
 
 extern "C" {
@@ -478,7 +481,6 @@ int32_t gvs_search_mouth(GvsMouthModel* model, MemHandle memory, const GvsImage*
     else
       result = point_stage(model, memory, gray.image, plan ? *plan : model->point_plan, outline);
   }
-  free_gray_copy(memory, &gray);
   if (result != kOk) return result;
   PntsRotateBack(outline, outline, rotation);
   for (int i = 0; i < kLandmarkCount; ++i) {

@@ -5,6 +5,7 @@
 
 #include "base/buffer.h"
 #include "base/numeric.h"
+#include "landmarks/outline/owners.h"
 
 namespace quarnel {
 
@@ -37,13 +38,19 @@ void release_point_model(PointModel* model, MemHandle memory) {
 }
 
 bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame) {
-  blocks[0] = take_block(memory, image_bytes(side, side, sizeof(uint8_t)));
-  blocks[1] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
-  blocks[2] = take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t)));
-  if (blocks[0] == nullptr || blocks[1] == nullptr || blocks[2] == nullptr) return false;
-  *frame = LevelFrame{makeImageChar_buff(blocks[0], side, side),
-                      makeImageInt_buff(blocks[1], side + 1, side + 1),
-                      makeImageInt_buff(blocks[2], side + 1, side + 1)};
+  // Held until all three are made, then the caller's.
+  OutlineBlock<void> pixels(take_block(memory, image_bytes(side, side, sizeof(uint8_t))), {memory});
+  OutlineBlock<void> sums(take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t))),
+                          {memory});
+  OutlineBlock<void> squares(take_block(memory, image_bytes(side + 1, side + 1, sizeof(int32_t))),
+                             {memory});
+  if (!pixels || !sums || !squares) return false;
+  *frame = LevelFrame{makeImageChar_buff(pixels.get(), side, side),
+                      makeImageInt_buff(sums.get(), side + 1, side + 1),
+                      makeImageInt_buff(squares.get(), side + 1, side + 1)};
+  blocks[0] = pixels.release();
+  blocks[1] = sums.release();
+  blocks[2] = squares.release();
   return true;
 }
 
@@ -55,8 +62,10 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayo
   int32_t lists = 0;
   for (int i = 0; i < kGvsLevels * layout.points; ++i) lists += layout.masks[i] != 0;
   const size_t list_bytes = lut_list_bytes(kGvsWeakPerList, kGvsBins);
-  auto* block = static_cast<uint8_t*>(take_block(memory, list_bytes * lists));
-  model->list_block = block;
+  // The model takes the lists' block once everything else is made.
+  OutlineBlock<uint8_t> list_block(static_cast<uint8_t*>(take_block(memory, list_bytes * lists)),
+                                   {memory});
+  uint8_t* block = list_block.get();
   bool ok = block != nullptr;
   int32_t weak = 0;
   for (int level = 0; ok && level < kGvsLevels; ++level) {
@@ -87,6 +96,7 @@ bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayo
     release_point_model(model, memory);
     return false;
   }
+  model->list_block = list_block.release();
   ShapeModel* shape = model->shape_model;
   std::memcpy(shape->mean->points, tables.mean, sizeof(float) * 2 * layout.points);
   for (int k = 0; k < layout.modes; ++k) {
@@ -121,21 +131,17 @@ int32_t run_point_levels(PointModel* model, MemHandle memory, const ImageChar* g
 }
 
 int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray) {
-  gray->block = take_block(memory, image_bytes(image->width, image->height, 1));
-  if (gray->block == nullptr) return kGvsFailed;
-  gray->image = makeImageChar_buff(gray->block, image->width, image->height);
+  gray->block =
+      OutlineBlock<void>(take_block(memory, image_bytes(image->width, image->height, 1)), {memory});
+  if (!gray->block) return kGvsFailed;
+  gray->image = makeImageChar_buff(gray->block.get(), image->width, image->height);
   if (Buff2Img(image->data, image->format, image->width, image->height, image->pitch,
                gray->image) != kOk) {
-    free_gray_copy(memory, gray);
+    gray->block.reset();
+    gray->image = nullptr;
     return kGvsUnreadableFormat;
   }
   return kOk;
-}
-
-void free_gray_copy(MemHandle memory, GrayCopy* gray) {
-  give_block(memory, gray->block);
-  gray->block = nullptr;
-  gray->image = nullptr;
 }
 
 }  // namespace quarnel

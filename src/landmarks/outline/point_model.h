@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "landmarks/outline/level_search.h"
+#include "landmarks/outline/owners.h"
 
 namespace quarnel {
 
@@ -50,7 +51,8 @@ struct PointModel {
 
 // A square frame of `side` pixels and its integral images, each in a block of its own that the
 // caller frees; false when one cannot be had.
-bool make_level_frame(MemHandle memory, void** blocks, int32_t side, LevelFrame* frame);
+[[nodiscard]] bool make_level_frame(MemHandle memory, void** blocks, int32_t side,
+                                    LevelFrame* frame);
 
 // One weak classifier from its configuration, range and 64-byte lookup table.
 void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* range,
@@ -58,8 +60,9 @@ void build_weak_classifier(WeakLUT* weak, const uint8_t* config, const float* ra
 
 // Lists, frames and shapes from the tables; false (with everything released) when memory runs
 // out.
-bool build_point_model(PointModel* model, MemHandle memory, const PointModelLayout& layout,
-                       const PointModelTables& tables);
+[[nodiscard]] bool build_point_model(PointModel* model, MemHandle memory,
+                                     const PointModelLayout& layout,
+                                     const PointModelTables& tables);
 void release_point_model(PointModel* model, MemHandle memory);
 
 // The levels from first down to last; levels outside 0..2 are skipped. `masks` holds a row of
@@ -68,12 +71,12 @@ int32_t run_point_levels(PointModel* model, MemHandle memory, const ImageChar* g
                          const GvsSearchPlan& plan, const uint8_t* masks, const int32_t* half,
                          const LevelPolicy& policy);
 
-// The gray copy of a work image in one block: 0, kGvsFailed or kGvsUnreadableFormat.
+// The gray copy of a work image in one block, given back when the copy goes out of scope: 0,
+// kGvsFailed or kGvsUnreadableFormat.
 struct GrayCopy {
-  void* block = nullptr;
+  OutlineBlock<void> block;
   ImageChar* image = nullptr;
 };
-int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
-void free_gray_copy(MemHandle memory, GrayCopy* gray);
+[[nodiscard]] int32_t make_gray_copy(MemHandle memory, const GvsImage* image, GrayCopy* gray);
 
 }  // namespace quarnel

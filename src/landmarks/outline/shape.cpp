@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "landmarks/outline/owners.h"
 
 namespace quarnel {
 
@@ -76,16 +77,13 @@ extern "C" {
 
 Shape2D* makeShape2D(MemHandle memory, int32_t n) {
   if (n < 0) return nullptr;
-  auto* shape = static_cast<Shape2D*>(take_block(memory, sizeof(Shape2D)));
-  if (shape == nullptr) return nullptr;
+  OutlineBlock<Shape2D> shape(static_cast<Shape2D*>(take_block(memory, sizeof(Shape2D))), {memory});
+  if (!shape) return nullptr;
   shape->count = n;
   shape->points = static_cast<float*>(take_block(memory, n, 2 * sizeof(float)));
-  if (shape->points == nullptr) {
-    give_block(memory, shape);
-    return nullptr;
-  }
+  if (shape->points == nullptr) return nullptr;
   std::memset(shape->points, 0, sizeof(float) * 2 * static_cast<size_t>(n));
-  return shape;
+  return shape.release();
 }
 
 void freeShape2D(MemHandle memory, Shape2D** shape) {
@@ -108,25 +106,21 @@ Shape2D* cloneShape2D(MemHandle memory, const Shape2D* src) {
 
 Shape2DSet* makeShape2DSet(MemHandle memory, int32_t shapes, int32_t points) {
   if (shapes < 0) return nullptr;
-  auto* set = static_cast<Shape2DSet*>(take_block(memory, sizeof(Shape2DSet)));
-  if (set == nullptr) return nullptr;
-  set->count = 0;
+  OutlineBlock<Shape2DSet> record(static_cast<Shape2DSet*>(take_block(memory, sizeof(Shape2DSet))),
+                                  {memory});
+  if (!record) return nullptr;
+  record->count = 0;
   // NOLINTNEXTLINE(bugprone-sizeof-expression): the set's array of shape pointers.
-  set->shapes = static_cast<Shape2D**>(take_block(memory, shapes, sizeof(Shape2D*)));
-  if (set->shapes == nullptr) {
-    give_block(memory, set);
-    return nullptr;
-  }
+  record->shapes = static_cast<Shape2D**>(take_block(memory, shapes, sizeof(Shape2D*)));
+  if (record->shapes == nullptr) return nullptr;
+  // From here the set frees itself with the shapes it counts.
+  ShapeSetOwner set(record.release(), {memory});
   for (int32_t i = 0; i < shapes; ++i) {
     set->shapes[i] = makeShape2D(memory, points);
+    if (set->shapes[i] == nullptr) return nullptr;
     set->count = i + 1;
-    if (set->shapes[i] == nullptr) {
-      set->count = i;
-      freeShape2DSet(memory, &set);
-      return nullptr;
-    }
   }
-  return set;
+  return set.release();
 }
 
 void freeShape2DSet(MemHandle memory, Shape2DSet** set) {
@@ -139,9 +133,9 @@ void freeShape2DSet(MemHandle memory, Shape2DSet** set) {
 
 ShapeModel* makeShapeModel(MemHandle memory, int32_t n, int32_t m, float variance) {
   if (n < 0 || m < 0) return nullptr;
-  auto* model = static_cast<ShapeModel*>(take_block(memory, sizeof(ShapeModel)));
-  if (model == nullptr) return nullptr;
-  std::memset(model, 0, sizeof(ShapeModel));
+  ShapeModelOwner model(static_cast<ShapeModel*>(take_block(memory, sizeof(ShapeModel))), {memory});
+  if (!model) return nullptr;
+  std::memset(static_cast<void*>(model.get()), 0, sizeof(ShapeModel));
   model->points = n;
   model->modes = m;
   model->variance = variance;
@@ -161,12 +155,9 @@ ShapeModel* makeShapeModel(MemHandle memory, int32_t n, int32_t m, float varianc
       ok = model->vectors[r] != nullptr;
     }
   }
-  if (!ok) {
-    freeShapeModel(memory, &model);
-    return nullptr;
-  }
+  if (!ok) return nullptr;
   std::memset(model->params, 0, sizeof(float) * static_cast<size_t>(m));
-  return model;
+  return model.release();
 }
 
 ShapeModel* makeShapeModel_buff(void* block, int32_t n, int32_t m, float variance) {
@@ -216,18 +207,15 @@ void freeShapeModel(MemHandle memory, ShapeModel** model) {
 }
 
 ShapeCache* makeShapeCache(MemHandle memory, int32_t capacity, int32_t points) {
-  auto* cache = static_cast<ShapeCache*>(take_block(memory, sizeof(ShapeCache)));
-  if (cache == nullptr) return nullptr;
+  ShapeCacheOwner cache(static_cast<ShapeCache*>(take_block(memory, sizeof(ShapeCache))), {memory});
+  if (!cache) return nullptr;
   cache->fill = 0;
   cache->capacity = capacity;
   cache->points = points;
   cache->values = static_cast<float*>(take_block(memory, capacity, sizeof(float)));
   cache->slots = makeShape2DSet(memory, capacity, points);
-  if (cache->values == nullptr || cache->slots == nullptr) {
-    freeShapeCache(memory, &cache);
-    return nullptr;
-  }
-  return cache;
+  if (cache->values == nullptr || cache->slots == nullptr) return nullptr;
+  return cache.release();
 }
 
 void fillShapeCache(ShapeCache* cache, const Shape2D* shape) {
@@ -397,8 +385,9 @@ void ASMUpdate(ShapeModel* model, Shape2D* shape, const float* weights, const in
 
 void BSTMUpdate(MemHandle memory, ShapeModel* model, Shape2D* shape, const float* weights,
                 int32_t modes) {
-  Shape2D* aligned = makeShape2D(memory, shape->count);
-  if (aligned == nullptr) return;
+  const ShapeOwner owner(makeShape2D(memory, shape->count), {memory});
+  if (!owner) return;
+  Shape2D* aligned = owner.get();
   ShapeAffine(shape, model->mean, weights, nullptr, aligned, model->similarity);
   copyShape2D(model->work, aligned);
   ASMRefeshShape(model->work, model, nullptr, modes, 1.0f);
@@ -408,12 +397,13 @@ void BSTMUpdate(MemHandle memory, ShapeModel* model, Shape2D* shape, const float
     py(aligned, i) = w * py(aligned, i) + (1 - w) * py(model->work, i);
   }
   ShapeAffineBack(aligned, shape, model->similarity);
-  freeShape2D(memory, &aligned);
 }
 
 void ASMUpdateLocked(MemHandle memory, ShapeModel* model, Shape2D* shape, const int32_t* lock) {
-  Shape2D* keep = cloneShape2D(memory, shape);
-  Shape2D* ref = cloneShape2D(memory, model->mean);
+  const ShapeOwner keep_owner(cloneShape2D(memory, shape), {memory});
+  const ShapeOwner ref_owner(cloneShape2D(memory, model->mean), {memory});
+  Shape2D* keep = keep_owner.get();
+  Shape2D* ref = ref_owner.get();
   if (keep != nullptr && ref != nullptr) {
     for (int pass = 0; pass < 100; ++pass) {
       for (int32_t i = 0; i < shape->count; ++i) {
@@ -427,21 +417,19 @@ void ASMUpdateLocked(MemHandle memory, ShapeModel* model, Shape2D* shape, const 
       copyShape2D(ref, model->work);
     }
   }
-  freeShape2D(memory, &keep);
-  freeShape2D(memory, &ref);
 }
 
 void ASMPerturbShape(MemHandle memory, Shape2D* shape, ShapeModel* model, int32_t modes, float k) {
   const auto t = static_cast<int32_t>(modes == 0 ? model->modes : model_limit(modes, model->modes));
-  Shape2D* aligned = makeShape2D(memory, shape->count);
-  if (aligned == nullptr) return;
+  const ShapeOwner owner(makeShape2D(memory, shape->count), {memory});
+  if (!owner) return;
+  Shape2D* aligned = owner.get();
   ShapeAffine(shape, model->mean, nullptr, nullptr, aligned, model->similarity);
   project(aligned, model, nullptr, t);
   limit(model, t, k, true);
   for (int32_t j = 0; j < t; ++j) model->params[j] += 2 * model->upper[j];
   rebuild(aligned, model, t);
   ShapeAffineBack(aligned, shape, model->similarity);
-  freeShape2D(memory, &aligned);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "landmarks/outline/operations.h"
 
@@ -108,4 +109,16 @@ void ShapeLike2(const Shape2D* a, Shape2D* b, Shape2D* scratch, const int32_t* m
                 const float* weights, float threshold);
 
 }  // extern "C"
+// Owners of a shape, a shape set, a shape model and a shape cache, each freed by its own release
+// call, which also takes one made only in part.
+template <typename T, void (*kFree)(MemHandle, T**)>
+struct FreeWith {
+  MemHandle memory = nullptr;
+  void operator()(T* held) const { kFree(memory, &held); }
+};
+using ShapeOwner = std::unique_ptr<Shape2D, FreeWith<Shape2D, freeShape2D>>;
+using ShapeSetOwner = std::unique_ptr<Shape2DSet, FreeWith<Shape2DSet, freeShape2DSet>>;
+using ShapeModelOwner = std::unique_ptr<ShapeModel, FreeWith<ShapeModel, freeShapeModel>>;
+using ShapeCacheOwner = std::unique_ptr<ShapeCache, FreeWith<ShapeCache, freeShapeCache>>;
+
 }  // namespace quarnel

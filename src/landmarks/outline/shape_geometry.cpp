@@ -198,10 +198,9 @@ float ShapeWHRate(const Shape2D* shape) {
 
 void ShapeLike(MemHandle memory, const Shape2D* a, Shape2D* b, const int32_t* mask,
                const float* weights, float threshold) {
-  Shape2D* scratch = makeShape2D(memory, b->count);
-  if (scratch == nullptr) return;
-  like(a, b, scratch, mask, weights, threshold, like_similarity);
-  freeShape2D(memory, &scratch);
+  const ShapeOwner scratch(makeShape2D(memory, b->count), {memory});
+  if (!scratch) return;
+  like(a, b, scratch.get(), mask, weights, threshold, like_similarity);
 }
 
 void ShapeLike2(const Shape2D* a, Shape2D* b, Shape2D* scratch, const int32_t* mask,
