@@ -77,7 +77,8 @@ void draw_part(MemHandle memory, const AreaMask& part, const Point* templ, const
   AreaMask view{};
   qfmAreaMaskTrim(&view, &output, &warped);
   if (!view.data || view.rect.empty()) return;
-  qfmDeformMaskByThreePts(memory, &part, templ, face, &view, qfmfunMax, 0);
+  // Dropped on purpose: a warp of mode 0 allocates nothing and refuses only null records.
+  (void)qfmDeformMaskByThreePts(memory, &part, templ, face, &view, qfmfunMax, 0);
 }
 
 // Clears, per column, the rows above (`above`) or below the profile's entry.
@@ -210,8 +211,11 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
       if (older) {
         AreaMask view{};
         qfmAreaMaskTrim(&view, &output, &warped);
-        qfmDeformMaskByThreePts(memory, &scratch, halves_t[half], halves_p[half], &view, qfmfunSub,
-                                0);
+        if (const int32_t result = qfmDeformMaskByThreePts(memory, &scratch, halves_t[half],
+                                                           halves_p[half], &view, qfmfunSub, 0)) {
+          qfmAreaMaskRelease(memory, &output);
+          return result;
+        }
         continue;
       }
       AreaMask temporary{};
@@ -222,8 +226,12 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
       for (int32_t y = warped.top; y < warped.bottom; ++y) {
         for (int32_t x = warped.left; x < warped.right; ++x) at(temporary, x, y) = at(output, x, y);
       }
-      qfmDeformMaskByThreePts(memory, &scratch, halves_t[half], halves_p[half], &temporary,
-                              qfmfunSub, 0);
+      if (const int32_t result = qfmDeformMaskByThreePts(
+              memory, &scratch, halves_t[half], halves_p[half], &temporary, qfmfunSub, 0)) {
+        qfmAreaMaskRelease(memory, &temporary);
+        qfmAreaMaskRelease(memory, &output);
+        return result;
+      }
       const Point line = p[5] - p[4];
       for (int32_t y = warped.top; y < warped.bottom; ++y) {
         for (int32_t x = warped.left; x < warped.right; ++x) {
