@@ -197,8 +197,14 @@ void* QNV_KeySheetToServer(EngineHandle engine, int32_t face) {
   }
   search.search.data = static_cast<uint8_t*>(MMemAlloc(context->memory, kGvsWorkImageBytes));
   if (!search.search.data) return &search.window;
-  GVS_RotResize(context->memory, &source, &search.search, orientation, window.left, window.top,
-                window.width(), window.height(), &search.window, &search.rotation, &search.crop);
+  // A cut that fails leaves the work image and its records unfilled: without the buffer the outline
+  // search refuses to run rather than read it.
+  if (GVS_RotResize(context->memory, &source, &search.search, orientation, window.left, window.top,
+                    window.width(), window.height(), &search.window, &search.rotation,
+                    &search.crop) != kOk) {
+    MMemFree(context->memory, search.search.data);
+    search.search.data = nullptr;
+  }
   return &search.window;
 }
 
