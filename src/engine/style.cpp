@@ -61,7 +61,8 @@ class ScratchRecord {
   explicit ScratchRecord(MemHandle memory) : memory_(memory) {}
   ScratchRecord(const ScratchRecord&) = delete;
   ScratchRecord& operator=(const ScratchRecord&) = delete;
-  ~ScratchRecord() { _ReleaseImgRecord(memory_, &record_); }
+  // The release refuses only a null record.
+  ~ScratchRecord() { (void)_ReleaseImgRecord(memory_, &record_); }
 
   ImageRecord& get() { return record_; }
   MemHandle memory() const { return memory_; }
@@ -493,7 +494,7 @@ int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context, ParamB
   if (record) {
     if (feature.scratch.brings_image()) {
       if (holds_buffers(*record)) drop_makeup_instances(context);
-      _ReleaseImgRecord(context.memory, record);
+      (void)_ReleaseImgRecord(context.memory, record);  // Not null here.
       *record = feature.scratch.take();
     }
     store_name(*record, feature);
@@ -557,7 +558,7 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
   if (colours) std::copy_n(feature.values.colours, feature.values.colour_count, colours);
   if (record) {
     if (feature.scratch.brings_image()) {
-      _ReleaseImgRecord(memory, record);
+      (void)_ReleaseImgRecord(memory, record);  // Not null here.
       *record = feature.scratch.take();
     }
     store_name(*record, feature);

@@ -214,7 +214,8 @@ int32_t PL31ImgCpy(const SkinImage* source, const SkinImage* destination) {
 }
 
 int32_t PL31ImgOffset(SkinImage* image, int32_t x, int32_t y) {
-  PL31ImgChunky2Plannar(image);
+  // Dropped on purpose: an unknown layout has no planes for the origin to move.
+  (void)PL31ImgChunky2Plannar(image);
   move_origin(storage_of(*image), image->plane, image->pitch, {x, y});
   return kOk;
 }

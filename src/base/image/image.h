@@ -21,7 +21,7 @@ void set_interior_pixel(const ImageView& image, int x, int y, uint32_t pixel);
 
 // Copies the source's size, with the chroma of an odd last row or column left out. Gives
 // kErrUnknown at the first null plane.
-int32_t copy_image(const ImageView& source, const ImageView& destination);
+[[nodiscard]] int32_t copy_image(const ImageView& source, const ImageView& destination);
 
 // The one buffer of a packed, gray or single-buffer image, `width` pixels wide.
 inline ByteView single_buffer(const SkinImage& image) {
