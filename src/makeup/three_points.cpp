@@ -245,7 +245,8 @@ void qfmGetAffineByThreePts(const Point* source, const Point* target, float* out
 Point qfmDeformPtByThreePts(Point point, const Point* templ, const Point* face) {
   if (!templ || !face) return point;
   Affine map;
-  affine_of(templ, face, map);
+  // A degenerate triple leaves the zero transform, which takes every point to the origin.
+  (void)affine_of(templ, face, map);
   const float x = static_cast<float>(point.x), y = static_cast<float>(point.y);
   return {round_coordinate((map.a * x + map.b * y) + map.c),
           round_coordinate((map.d * x + map.e * y) + map.f)};

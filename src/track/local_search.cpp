@@ -225,9 +225,10 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     for (int32_t v = 0; v < visits; ++v) {
       const int32_t j = all ? v : (e.rotationStart + v) % n;
       const Rect& r = t.measuredRect[j];
-      TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks, engine, j,
-                             (r.left + r.right + 1) >> 1, (r.top + r.bottom + 1) >> 1,
-                             r.right + 1 - r.left, 0);
+      // Dropped on purpose: what the search found is read from the track's state.
+      (void)TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks,
+                                   engine, j, (r.left + r.right + 1) >> 1,
+                                   (r.top + r.bottom + 1) >> 1, r.right + 1 - r.left, 0);
       last = j;
       if (abort && abort(0, abort_user) != 0) {
         e.cancelled = 1;

@@ -207,7 +207,7 @@ int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* fa
   for (int i = 0; i < 2; ++i) {
     if (masks[i].data == nullptr || eyes[i].empty()) continue;
     SkinImage view = *destination;
-    PL31SetRectOnImg(&view, &eyes[i]);
+    (void)PL31SetRectOnImg(&view, &eyes[i]);  // Answers the offset's kOk.
     if (const int32_t code = PL31EyeTuningByMask(memory, &view, level, &masks[i], ratio);
         code != kOk) {
       return code;

@@ -172,7 +172,7 @@ bool run_both(FrameSoften& engine, TaskFunction function) {
   }
   bool ok = true;
   for (int i = 0; i < engine.halves; ++i) {
-    if (ids[i] >= 0) mcvWaitTask(engine.pool, ids[i]);
+    if (ids[i] >= 0) (void)mcvWaitTask(engine.pool, ids[i]);  // Refuses only a null pool.
     ok = ok && engine.tasks[i].failed == 0;
   }
   return ok;
@@ -369,7 +369,7 @@ FrameSoften* QEG_SkinSoften_Init() {
   engine->settings = flt_nl_init(&mode_ref);
   engine->wrapper = quarnel_skinsoften_msk_init(nullptr, kInitialWidth, kInitialHeight);
   if (engine->pool == nullptr || engine->settings == nullptr || engine->wrapper == nullptr) {
-    QEG_SkinSoften_UnInit(engine.release());
+    (void)QEG_SkinSoften_UnInit(engine.release());  // Refuses only a null engine.
     return nullptr;
   }
   return engine.release();
