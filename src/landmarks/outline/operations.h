@@ -36,11 +36,11 @@ struct ImageInt {
 // two stacked (top less bottom), three side by side (the outer two less the middle one), and a
 // 2 x 2 checker (one diagonal less the other).
 enum OutlineHaarKind : int32_t {
-  kOutlineHaarNone = 0,
-  kOutlineHaarTwoAcross = 1,
-  kOutlineHaarTwoDown = 2,
-  kOutlineHaarThreeAcross = 3,
-  kOutlineHaarChecker = 4,
+  kOutlineHaarNone,
+  kOutlineHaarTwoAcross,
+  kOutlineHaarTwoDown,
+  kOutlineHaarThreeAcross,
+  kOutlineHaarChecker
 };
 
 struct HaarFeature {
