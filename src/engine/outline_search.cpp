@@ -150,7 +150,8 @@ int32_t run_stages(EngineContext& context, Point* shape) {
   return result;
 }
 
-int32_t run_outline_search(EngineContext& context, Point* shape, OutlineEntry* entry) {
+[[nodiscard]] int32_t run_outline_search(EngineContext& context, Point* shape,
+                                         OutlineEntry* entry) {
   OutlineSearch& search = context.outline_search;
   if (!shape || !search.search.data || search.face < 0 || search.face >= kMaxFaces) {
     return kErrInvalidParam;

@@ -118,7 +118,7 @@ int32_t per_face(EngineContext& context, const Offscreen* image, const OutlineEn
   return result;
 }
 
-int32_t joint(EngineContext& context, const Offscreen* image) {
+[[nodiscard]] int32_t joint(EngineContext& context, const Offscreen* image) {
   for (int32_t face = 0; face < kMaxFaces; ++face) {
     context.outlines[face].count = face < kJointFaces ? kLandmarkCount : 0;
   }

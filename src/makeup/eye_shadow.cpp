@@ -58,8 +58,8 @@ bool gray_template(const MakeupModel& model, int planes_at_least) {
 }
 
 // A copy of a plane, or its mirror, with rows of the width rounded up to 4.
-int32_t copy_plane_of(MemHandle memory, const uint8_t* plane, int32_t pitch, int32_t w, int32_t h,
-                      bool mirror, MakeupMask& out) {
+[[nodiscard]] int32_t copy_plane_of(MemHandle memory, const uint8_t* plane, int32_t pitch,
+                                    int32_t w, int32_t h, bool mirror, MakeupMask& out) {
   if (qfmMaskCreate(memory, &out, w, h) != kOk) return kErrOutOfMemory;
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = out.data + static_cast<ptrdiff_t>(y) * out.pitch;

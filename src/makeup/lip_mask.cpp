@@ -15,7 +15,8 @@ namespace quarnel {
 namespace {
 
 // Closed curve of two arcs q0 q1 q2 and q2 q3 q0, joined as the eye curve.
-int32_t four_point_curve(MemHandle memory, const Point* q, Curve* out, int32_t scale) {
+[[nodiscard]] int32_t four_point_curve(MemHandle memory, const Point* q, Curve* out,
+                                       int32_t scale) {
   Curve built{};
   if (const int32_t result = closed_two_arc_curve(memory, q, scale, &built, nullptr)) {
     return result;
@@ -48,7 +49,8 @@ int32_t seven_point_curve(MemHandle memory, const Point* q, Curve* out, int32_t 
   return kOk;
 }
 
-int32_t lip_curve(MemHandle memory, const Point* points, int32_t count, Curve* out, int32_t scale) {
+[[nodiscard]] int32_t lip_curve(MemHandle memory, const Point* points, int32_t count, Curve* out,
+                                int32_t scale) {
   if (!points || !out) return kErrInvalidParam;
   if (count == 4) return four_point_curve(memory, points, out, scale);
   if (count == 7) return seven_point_curve(memory, points, out, scale);
@@ -97,8 +99,8 @@ struct Template {
   AreaMask view() const { return {pixels.data(), width, {0, 0, width, height}}; }
 };
 
-int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupModel* model,
-                        int32_t closed, bool older) {
+[[nodiscard]] int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out,
+                                      const MakeupModel* model, int32_t closed, bool older) {
   if (!p || !out) return kErrInvalidParam;
   Template templ;
   if (model) {

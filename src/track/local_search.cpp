@@ -111,9 +111,10 @@ void found(TrackBlock& t, TrackerEngine& e, int32_t i, const Rect& r, int32_t hi
 }
 
 // Scans one attempt's crop; kTrackFound, kTrackNotFound or kHitNotKept.
-int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, TrackerEngine& e,
-                     int32_t track, int32_t cx, int32_t cy, int32_t crop_step, int32_t pose,
-                     const Attempt& attempt, bool search_image) {
+[[nodiscard]] int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t,
+                                   TrackerEngine& e, int32_t track, int32_t cx, int32_t cy,
+                                   int32_t crop_step, int32_t pose, const Attempt& attempt,
+                                   bool search_image) {
   const auto reach = static_cast<int32_t>(attempt.radius * 20.0);
   const int32_t narrow = reach >> (search_image ? 2 : 1);
   const int32_t first = std::max(0, kCropCentre - narrow - (reach >> 1) + 1);

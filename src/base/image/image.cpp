@@ -47,8 +47,8 @@ ByteView window(const LayoutInfo& info, const ImageView& image, int plane, Point
   return {image.plane_row(plane, start.y) + start.x, extent.x, extent.y, image.pitch[plane]};
 }
 
-int32_t copy_window(const LayoutInfo& info, const ImageView& source, Point from,
-                    const ImageView& destination, Point to, Point size) {
+[[nodiscard]] int32_t copy_window(const LayoutInfo& info, const ImageView& source, Point from,
+                                  const ImageView& destination, Point to, Point size) {
   if (info.plane_count == 0) return kErrUnsupportedFormat;
   for (int plane = 0; plane < info.plane_count; ++plane) {
     if (!source.plane[plane] || !destination.plane[plane]) return kErrUnknown;

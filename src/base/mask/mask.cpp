@@ -35,8 +35,8 @@ uint8_t window_extreme(ConstByteView plane, int x, int y, int radius, uint8_t st
 // The interior at least `radius` from every border takes the window's extreme; the rest keeps
 // the source, which the result already holds. A negative size, like 0 and 1, only copies.
 template <typename Pick>
-int32_t square_morphology(MemHandle memory, const Mask& source, Mask& destination, int size,
-                          uint8_t start, Pick pick) {
+[[nodiscard]] int32_t square_morphology(MemHandle memory, const Mask& source, Mask& destination,
+                                        int size, uint8_t start, Pick pick) {
   const int radius = std::max(size / 2, 0);
   Mask temporary{};
   const bool in_place = &source == &destination;

@@ -51,8 +51,8 @@ int32_t blemish_work_factor(const Rect& face);
 Point to_work_point(Point p, const Rect& area, int32_t work_width);
 // Cuts eyes, brows, mouth, nose and everything below the chin line out of the work skin mask;
 // kSkinShapeOutside when an eye or the nose reaches outside it.
-int32_t draw_blemish_exclusions(const Point* points, uint8_t* mask, int32_t pitch, int32_t width,
-                                int32_t height);
+[[nodiscard]] int32_t draw_blemish_exclusions(const Point* points, uint8_t* mask, int32_t pitch,
+                                              int32_t width, int32_t height);
 // Labels 128 the part of the disc around the nose centre that lies towards the eye line.
 void mark_nose_ridge(const Point* points, uint8_t* labels, int32_t pitch, int32_t width,
                      int32_t height);

@@ -91,7 +91,7 @@ Buffer<uint8_t> template_half(MemHandle memory, bool mirrored, bool first_half) 
   return copy;
 }
 
-int32_t draw_pouch(MemHandle memory, const Point* q, bool left_eye, Mask& out) {
+[[nodiscard]] int32_t draw_pouch(MemHandle memory, const Point* q, bool left_eye, Mask& out) {
   const Point unmirrored[4] = {{0, 5}, {60, 29}, {119, 11}, {59, 80}};
   const Point mirrored[4] = {{119, 5}, {59, 29}, {0, 11}, {60, 80}};
   const Point* k = left_eye ? unmirrored : mirrored;

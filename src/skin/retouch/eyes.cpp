@@ -62,8 +62,8 @@ void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const u
   }
 }
 
-int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
-                   int64_t gain) {
+[[nodiscard]] int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
+                                 int64_t gain) {
   PL31B inner{};
   PL31BE_ValidBlock(&inner, &block);
   if (inner.width <= 0 || inner.height <= 0) return kOk;

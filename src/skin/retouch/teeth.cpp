@@ -114,7 +114,7 @@ void local_top_hat(const ByteView& hue, const uint32_t* sums, int32_t stride, in
   }
 }
 
-int32_t cluster(ToothWork& work, const Rect& rect) {
+[[nodiscard]] int32_t cluster(ToothWork& work, const Rect& rect) {
   const int32_t n = rect.width() * rect.height();
   auto points = Buffer<KMeansPoint>::allocate(work.memory, n);
   auto labels = Buffer<uint8_t>::zeroed(work.memory, n);

@@ -112,7 +112,8 @@ int64_t layer_block_bytes(const HalfRows* rows, int halves, int width, int layer
   return bytes;
 }
 
-int32_t configure(FrameSoften& engine, int width, int height, int layer_count, int mode) {
+[[nodiscard]] int32_t configure(FrameSoften& engine, int width, int height, int layer_count,
+                                int mode) {
   release_buffers(engine);
   const int cell = 1 << (layer_count - 1);
   engine.layer_count = layer_count;
@@ -178,7 +179,7 @@ bool run_both(FrameSoften& engine, TaskFunction function) {
   return ok;
 }
 
-int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
+[[nodiscard]] int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
   const int cell = mask != nullptr ? mask->cell : kOwnCell;
   // Cells 1 and 2 leave the layers that the rebuild reads uncomputed: refused.
   if (cell != 4 && cell != 8) return kFrameSoftenInvalid;
