@@ -122,11 +122,11 @@ int32_t _DealFace_Thread(DealFaceArgs* args);
 
 // The crop of a face rolled by the given degrees: widened towards the neck and the forehead, and
 // clipped to the image. Within the tolerance of a right angle the crop stays axis-aligned.
-// 0 or kSkinExtractInvalid.
+// 0, or kSkinExtractInvalid for a null face or crop.
 int32_t QSE_GetCropRect(const Rect* face, int32_t roll, int32_t width, int32_t height,
                         int32_t tolerance, Rect* crop);
 // The reduction that brings a face of the given size to 45..65 pixels, the crop towards 20,000,
-// and never finer than the minimum. 0 or kSkinExtractInvalid.
+// and never finer than the minimum. 0, or kSkinExtractInvalid for a null crop or factor.
 int32_t QSE_GetZoomScale(const Rect* crop, int32_t face_size, int32_t roll, float minimum,
                          float* factor);
 // Cuts the crop out of the image, reduced by the factor, into a new packed image in out (a
@@ -135,8 +135,8 @@ int32_t QSE_GetZoomScale(const Rect* crop, int32_t face_size, int32_t roll, floa
 // kErrOutOfMemory.
 int32_t QSE_CropZoomImage(MemHandle memory, const Offscreen* image, float factor, const Rect* crop,
                           Offscreen* out);
-// Clamps the face's rectangle and points into a width x height image. 0, kSkinExtractNull or
-// kSkinExtractInvalid.
+// Clamps the face's rectangle and points into a width x height image. 0, kSkinExtractNull for a
+// null face, or kSkinExtractInvalid for a negative point count.
 int32_t QSE_AdjustFaceRect(SkinOneFace* face, int32_t width, int32_t height);
 
 }  // extern "C"

@@ -30,7 +30,7 @@ void drop_face(EngineContext& context, int32_t index) {
   context.face_count = last;
 }
 
-int32_t detect_still(EngineContext& context, const Offscreen& image, int32_t scale) {
+[[nodiscard]] int32_t detect_still(EngineContext& context, const Offscreen& image, int32_t scale) {
   QFD_HANDLE detector = nullptr;
   int32_t result = QFD_InitialFaceEngine(context.memory, &detector, kStillOrientationPriority,
                                          scale, context.max_faces);
@@ -59,7 +59,7 @@ int32_t detect_still(EngineContext& context, const Offscreen& image, int32_t sca
   return result;
 }
 
-int32_t track(EngineContext& context, int32_t scale) {
+[[nodiscard]] int32_t track(EngineContext& context, int32_t scale) {
   const MemHandle memory = context.memory;
   if (context.tracker_restart) {
     QFT_UninitialFaceEngine(memory, &context.tracker, &context.tracker_result);

@@ -33,7 +33,8 @@ void warn_about_faces(const EngineContext& context, const FaceList& faces) {
   }
 }
 
-int32_t take_key_sheet(EngineContext& context, const Offscreen* image, const FaceListEx& faces) {
+[[nodiscard]] int32_t take_key_sheet(EngineContext& context, const Offscreen* image,
+                                     const FaceListEx& faces) {
   if (!faces.key_sheet) return kErrNoKeyPoints;
   const int64_t first = faces.first_face;
   const int64_t end = first + faces.lFaceNum;

@@ -41,7 +41,8 @@ class FeatureInput {
       packed_view.pitch[plane] = pitches[plane];
       next += int64_t{pitches[plane]} * info.rows(plane, view.height);
     }
-    copy_image(view, packed_view);
+    // Dropped on purpose: the copy has the image's layout and size and every plane.
+    (void)copy_image(view, packed_view);
     image_.data = copy_.data();
   }
 

@@ -150,7 +150,8 @@ int32_t run_stages(EngineContext& context, Point* shape) {
   return result;
 }
 
-int32_t run_outline_search(EngineContext& context, Point* shape, OutlineEntry* entry) {
+[[nodiscard]] int32_t run_outline_search(EngineContext& context, Point* shape,
+                                         OutlineEntry* entry) {
   OutlineSearch& search = context.outline_search;
   if (!shape || !search.search.data || search.face < 0 || search.face >= kMaxFaces) {
     return kErrInvalidParam;
@@ -197,8 +198,14 @@ void* QNV_KeySheetToServer(EngineHandle engine, int32_t face) {
   }
   search.search.data = static_cast<uint8_t*>(MMemAlloc(context->memory, kGvsWorkImageBytes));
   if (!search.search.data) return &search.window;
-  GVS_RotResize(context->memory, &source, &search.search, orientation, window.left, window.top,
-                window.width(), window.height(), &search.window, &search.rotation, &search.crop);
+  // A cut that fails leaves the work image and its records unfilled: without the buffer the outline
+  // search refuses to run rather than read it.
+  if (GVS_RotResize(context->memory, &source, &search.search, orientation, window.left, window.top,
+                    window.width(), window.height(), &search.window, &search.rotation,
+                    &search.crop) != kOk) {
+    MMemFree(context->memory, search.search.data);
+    search.search.data = nullptr;
+  }
   return &search.window;
 }
 

@@ -204,7 +204,8 @@ int32_t QNV_Process(EngineHandle engine, const Offscreen* source, const ParamBlo
       qnvJPrintf("Error: %s=%d!!!\n", "QNV_Process", kErrUnsupportedFormat);
       return kErrUnsupportedFormat;
     }
-    copy_image(view_of_host(*source), view_of_host(*destination));
+    // Dropped on purpose: both records were found to fit and share their format and size.
+    (void)copy_image(view_of_host(*source), view_of_host(*destination));
   }
   if (param) _ParamUpdate(&context->params, param, first, count);
   if (faces && faces->key_sheet) {

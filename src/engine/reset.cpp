@@ -216,8 +216,8 @@ void hand_out(const EngineContext& context, ParamBlock* param_out, FaceListEx* f
   face_info->second_table = context.second_table.data();
 }
 
-int32_t reset(EngineContext& context, const Offscreen* image, const FaceList* faces,
-              const OutlineEntry* table, uint32_t mode) {
+[[nodiscard]] int32_t reset(EngineContext& context, const Offscreen* image, const FaceList* faces,
+                            const OutlineEntry* table, uint32_t mode) {
   // A context whose creation ran out of memory has no key-point sheet to fill.
   if (!context.key_sheet || !context.second_table) return kErrOutOfMemory;
   context.combined_mask = {};

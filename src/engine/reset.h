@@ -8,7 +8,8 @@ namespace quarnel {
 // Carries the faces tracked on the last video frame into the still `image`: turned, scaled,
 // mirrored and shifted as the context's video angle, flip and offset say. Rolls turn with them.
 // kOk, kErrUnknown or kErrSizeMismatch when the two shapes cannot be matched.
-int32_t map_faces_from_video(const EngineContext& context, const Offscreen& image, FaceList& faces);
+[[nodiscard]] int32_t map_faces_from_video(const EngineContext& context, const Offscreen& image,
+                                           FaceList& faces);
 
 // The roll of a face after the still's quarter turn against the video (0 to 3) and a mirror.
 int32_t turned_roll(int32_t roll, int32_t quarters, int32_t flipped, int32_t vertical);

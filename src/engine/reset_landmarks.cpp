@@ -110,13 +110,15 @@ int32_t per_face(EngineContext& context, const Offscreen* image, const OutlineEn
     qnvJPrintf("Face(%d) Outline Error! res=%d, time=%dms\n", face, found, elapsed);
     result = found;
   }
+  // Dropped on purpose: the tuning refuses only null points, and an outline holds its own.
   for (int32_t face = 0; face < context.face_count; ++face) {
-    QFM_AutoTuneOutlinePts(nullptr, context.outlines[face].points, context.outlines[face].count);
+    (void)QFM_AutoTuneOutlinePts(nullptr, context.outlines[face].points,
+                                 context.outlines[face].count);
   }
   return result;
 }
 
-int32_t joint(EngineContext& context, const Offscreen* image) {
+[[nodiscard]] int32_t joint(EngineContext& context, const Offscreen* image) {
   for (int32_t face = 0; face < kMaxFaces; ++face) {
     context.outlines[face].count = face < kJointFaces ? kLandmarkCount : 0;
   }
@@ -150,7 +152,8 @@ int32_t joint(EngineContext& context, const Offscreen* image) {
     OutlineRecord& outline = context.outlines[face];
     if (has_a_point(outline, outline.count)) {
       qnvJPrintf("----Face(%d) Video Outline Pts=%d\n", face, outline.count);
-      QFM_AutoTuneOutlinePts(nullptr, outline.points, outline.count);
+      // Dropped on purpose: the tuning refuses only null points.
+      (void)QFM_AutoTuneOutlinePts(nullptr, outline.points, outline.count);
     } else {
       qnvJPrintf("----Face(%d) No Video Outline detected\n", face);
     }

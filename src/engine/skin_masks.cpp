@@ -16,7 +16,7 @@ void hand_mask(SkinEngine* skin, const MaskView& mask) {
   log_failure("QPL_SkinMaskSet", QPL_SkinMaskSet(skin, &record));
 }
 
-int32_t spread_to_faces(EngineContext& context, const MaskView& mask) {
+[[nodiscard]] int32_t spread_to_faces(EngineContext& context, const MaskView& mask) {
   const int32_t scale = context.current_image.height / mask.height;
   Buffer<uint8_t> work_bytes =
       Buffer<uint8_t>::allocate(context.memory, int64_t{pitch_of(mask.width)} * mask.height);

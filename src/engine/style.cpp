@@ -61,7 +61,8 @@ class ScratchRecord {
   explicit ScratchRecord(MemHandle memory) : memory_(memory) {}
   ScratchRecord(const ScratchRecord&) = delete;
   ScratchRecord& operator=(const ScratchRecord&) = delete;
-  ~ScratchRecord() { _ReleaseImgRecord(memory_, &record_); }
+  // The release refuses only a null record.
+  ~ScratchRecord() { (void)_ReleaseImgRecord(memory_, &record_); }
 
   ImageRecord& get() { return record_; }
   MemHandle memory() const { return memory_; }
@@ -81,7 +82,7 @@ uint8_t* copy_out(MemHandle memory, const uint8_t* from, int64_t bytes) {
   return block.release();
 }
 
-int32_t read_key_points(Reader& reader, ScratchRecord& scratch) {
+[[nodiscard]] int32_t read_key_points(Reader& reader, ScratchRecord& scratch) {
   int32_t count = 0;
   if (!reader.word(count) || count < 0 || !reader.has(int64_t{count} * 8)) return kErrBadStyle;
   if (count == 0) return kOk;
@@ -96,7 +97,8 @@ int32_t read_key_points(Reader& reader, ScratchRecord& scratch) {
 
 // One plane of a raw image: a pitch word, then pitch x height bytes, of which the reader steps
 // over only the largest multiple of 4.
-int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_t row_bytes) {
+[[nodiscard]] int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane,
+                                     int32_t row_bytes) {
   Offscreen& image = scratch.get().model.image;
   int32_t pitch = 0;
   if (!reader.word(pitch)) return kErrBadStyle;
@@ -109,7 +111,7 @@ int32_t read_raw_plane(Reader& reader, ScratchRecord& scratch, int plane, int32_
   return kOk;
 }
 
-int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
+[[nodiscard]] int32_t read_raw_image(Reader& reader, ScratchRecord& scratch) {
   Offscreen& image = scratch.get().model.image;
   if (!reader.word(image.format)) return kErrBadStyle;
   if (image.format == 0) return kOk;
@@ -176,7 +178,8 @@ void decode_entry(const uint8_t* entry, int32_t size, ImageDecoder decode, Scrat
   }
 }
 
-int32_t read_encoded_images(Reader& reader, ImageDecoder decode, ScratchRecord& scratch) {
+[[nodiscard]] int32_t read_encoded_images(Reader& reader, ImageDecoder decode,
+                                          ScratchRecord& scratch) {
   if (!decode) {
     qnvJPrintf("Error!!! No decode function set!\n");
     return kErrNullEngine;
@@ -193,7 +196,7 @@ int32_t read_encoded_images(Reader& reader, ImageDecoder decode, ScratchRecord& 
   return kOk;
 }
 
-int32_t read_blob(Reader& reader, ScratchRecord& scratch) {
+[[nodiscard]] int32_t read_blob(Reader& reader, ScratchRecord& scratch) {
   int32_t length = 0;
   if (!reader.word(length) || length < 0 || !reader.has(padded(length))) return kErrBadStyle;
   if (length > 0) {
@@ -205,7 +208,8 @@ int32_t read_blob(Reader& reader, ScratchRecord& scratch) {
   return kOk;
 }
 
-int32_t read_image_section(Reader& reader, ImageDecoder decode, ScratchRecord& scratch) {
+[[nodiscard]] int32_t read_image_section(Reader& reader, ImageDecoder decode,
+                                         ScratchRecord& scratch) {
   if (const int32_t result = read_key_points(reader, scratch); result != kOk) return result;
   int32_t kind = 0;
   if (!reader.word(kind)) return kErrBadStyle;
@@ -239,7 +243,7 @@ struct RecordShape {
   ImageDecoder decode;
 };
 
-int32_t read_feature(Reader& reader, const RecordShape& shape, FeatureRecord& out) {
+[[nodiscard]] int32_t read_feature(Reader& reader, const RecordShape& shape, FeatureRecord& out) {
   if (!reader.word(out.status_mode) || !reader.word(out.values.levels[0])) return kErrBadStyle;
   out.values.level_flag = 1;
   if (shape.image) {
@@ -483,7 +487,8 @@ bool read_template_name(Reader& reader, EngineContext& context) {
   return true;
 }
 
-int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context, ParamBlock& block) {
+[[nodiscard]] int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context,
+                                   ParamBlock& block) {
   const TagLayout& layout = kTagLayouts[tag];
   ImageRecord* record = layout.record >= 0 ? &context.images[layout.record] : nullptr;
   FeatureRecord feature(context.memory);
@@ -493,7 +498,7 @@ int32_t load_feature(Reader& reader, int32_t tag, EngineContext& context, ParamB
   if (record) {
     if (feature.scratch.brings_image()) {
       if (holds_buffers(*record)) drop_makeup_instances(context);
-      _ReleaseImgRecord(context.memory, record);
+      (void)_ReleaseImgRecord(context.memory, record);  // Not null here.
       *record = feature.scratch.take();
     }
     store_name(*record, feature);
@@ -557,7 +562,7 @@ int32_t _ParseConfigRecord(MemHandle memory, int8_t* status, ConfigValues* value
   if (colours) std::copy_n(feature.values.colours, feature.values.colour_count, colours);
   if (record) {
     if (feature.scratch.brings_image()) {
-      _ReleaseImgRecord(memory, record);
+      (void)_ReleaseImgRecord(memory, record);  // Not null here.
       *record = feature.scratch.take();
     }
     store_name(*record, feature);

@@ -25,9 +25,10 @@ struct VideoMapping {
 // images (degrees), and the still image's size. kOk, kErrUnknown when a turned side is 0, or
 // kErrSizeMismatch when the two shapes do not match. With `print_offsets` the offsets are logged
 // as well.
-int32_t make_video_mapping(int32_t previous_width, int32_t previous_height, int32_t offset_x,
-                           int32_t offset_y, int32_t degrees, int32_t width, int32_t height,
-                           bool print_offsets, VideoMapping& mapping);
+[[nodiscard]] int32_t make_video_mapping(int32_t previous_width, int32_t previous_height,
+                                         int32_t offset_x, int32_t offset_y, int32_t degrees,
+                                         int32_t width, int32_t height, bool print_offsets,
+                                         VideoMapping& mapping);
 
 // The partner of a slot of the 95-point layout in the mirror image.
 int32_t mirror_slot(int32_t slot);

@@ -28,23 +28,24 @@ Converter converter_for(int32_t width, int32_t height) {
   return height % 2 == 0 ? rgb2yuvOdd : rgb2yuvOddhOdd;
 }
 
+// The natives give Java nothing back and the bridge logs its failures, so the answers are dropped.
 void run_effect(uint8_t* nv21, int32_t width, int32_t height, int32_t effect, int32_t level,
                 int32_t colour0, int32_t colour1, int32_t colour2) {
   switch (effect) {
     case kEffectSoften:
-      DRunNivaro(nv21, width, height, level, 0, 0, 0, 0, 0, 0, 0);
+      (void)DRunNivaro(nv21, width, height, level, 0, 0, 0, 0, 0, 0, 0);
       break;
     case kEffectSlender:
-      DRunNivaro(nv21, width, height, 0, level, 0, 0, 0, 0, 0, 0);
+      (void)DRunNivaro(nv21, width, height, 0, level, 0, 0, 0, 0, 0, 0);
       break;
     case kEffectEyes:
-      DRunNivaro(nv21, width, height, 0, 0, level, 0, 0, 0, 0, 0);
+      (void)DRunNivaro(nv21, width, height, 0, 0, level, 0, 0, 0, 0, 0);
       break;
     case kEffectBlush:
-      DRunNivaro(nv21, width, height, 0, 0, 0, level, 0, colour2, colour1, colour0);
+      (void)DRunNivaro(nv21, width, height, 0, 0, 0, level, 0, colour2, colour1, colour0);
       break;
     case kEffectBrighten:
-      DRunNivaro(nv21, width, height, 0, 0, 0, 0, level, 0, 0, 0);
+      (void)DRunNivaro(nv21, width, height, 0, 0, 0, 0, level, 0, 0, 0);
       break;
     default:
       break;

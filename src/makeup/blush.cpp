@@ -178,7 +178,8 @@ void limit_to_image(Rect& rect, const Offscreen& image) {
   rect.bottom = std::min(rect.bottom, image.height);
 }
 
-int32_t set_layers(int32_t* layers, int32_t& count, const int32_t* values, int32_t n) {
+[[nodiscard]] int32_t set_layers(int32_t* layers, int32_t& count, const int32_t* values,
+                                 int32_t n) {
   if (n < 1 || n > kMakeupMaxColours) return kMakeupBadColourCount;
   std::memcpy(layers, values, sizeof(int32_t) * n);
   count = n;

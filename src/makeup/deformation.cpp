@@ -77,8 +77,9 @@ struct Mls {
   }
 };
 
-int32_t deform_mls(MemHandle memory, const Offscreen& templ, Offscreen& out, Point& origin,
-                   const Point* p, const Point* q, int32_t n, int32_t fill, int32_t mode) {
+[[nodiscard]] int32_t deform_mls(MemHandle memory, const Offscreen& templ, Offscreen& out,
+                                 Point& origin, const Point* p, const Point* q, int32_t n,
+                                 int32_t fill, int32_t mode) {
   Mls forward = Mls::make(memory, p, q, n);
   if (!forward.ready()) return kErrOutOfMemory;
   int64_t min_x = std::numeric_limits<int64_t>::max(), min_y = min_x;
@@ -191,7 +192,8 @@ bool solvable(const Point* c, int32_t n) {
 }
 
 // Builds the spline; kMakeupFailed for a system that has no inverse.
-int32_t build_spline(MemHandle memory, const Point* c, const Point* t, int32_t n, Spline& spline) {
+[[nodiscard]] int32_t build_spline(MemHandle memory, const Point* c, const Point* t, int32_t n,
+                                   Spline& spline) {
   const int32_t order = n + 3;
   if (order > 256) return kErrInvalidParam;
   if (!solvable(c, n)) return kMakeupFailed;
@@ -229,8 +231,9 @@ int64_t round_half_away(double value) {
   return to_int(value + (value >= 0 ? 0.5 : -0.5));
 }
 
-int32_t deform_tps(MemHandle memory, const Offscreen& templ, Offscreen& out, Point& origin,
-                   const Point* p, const Point* q, int32_t n, int32_t fill) {
+[[nodiscard]] int32_t deform_tps(MemHandle memory, const Offscreen& templ, Offscreen& out,
+                                 Point& origin, const Point* p, const Point* q, int32_t n,
+                                 int32_t fill) {
   int64_t min_x = std::numeric_limits<int64_t>::max(), min_y = min_x;
   int64_t max_x = std::numeric_limits<int64_t>::min(), max_y = max_x;
   {

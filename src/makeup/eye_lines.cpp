@@ -35,7 +35,8 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
 
 // Copies the plane, finds the stroke's box (pixels other than 255) and mirrors it for the right
 // eye. False when the template holds no stroke.
-int32_t prepare(MemHandle memory, const MakeupModel& model, Stroke stroke, StrokeTemplate& out) {
+[[nodiscard]] int32_t prepare(MemHandle memory, const MakeupModel& model, Stroke stroke,
+                              StrokeTemplate& out) {
   const Offscreen& image = model.image;
   const int32_t w = image.width, h = image.height;
   if (qfmMaskCreate(memory, &out.copy, w, h) != kOk) return kErrOutOfMemory;
@@ -69,9 +70,9 @@ int32_t prepare(MemHandle memory, const MakeupModel& model, Stroke stroke, Strok
   return kOk;
 }
 
-int32_t one_side(MemHandle memory, const Offscreen* image, const AreaMask* view,
-                 const Point* templ_points, const Point* face, uint32_t colour, int32_t weight,
-                 Stroke stroke) {
+[[nodiscard]] int32_t one_side(MemHandle memory, const Offscreen* image, const AreaMask* view,
+                               const Point* templ_points, const Point* face, uint32_t colour,
+                               int32_t weight, Stroke stroke) {
   if (!view || !view->data || weight == 0) return kOk;
   AreaMask mask{};
   const bool lash = stroke == Stroke::kLash;
@@ -91,9 +92,9 @@ int32_t one_side(MemHandle memory, const Offscreen* image, const AreaMask* view,
 }
 
 // One line (upper or lower) on both eyes.
-int32_t both_eyes(MemHandle memory, const Offscreen* image, const Point* left, const Point* right,
-                  const MakeupModel* model, uint32_t colour, int32_t intensity, bool lower,
-                  Stroke stroke) {
+[[nodiscard]] int32_t both_eyes(MemHandle memory, const Offscreen* image, const Point* left,
+                                const Point* right, const MakeupModel* model, uint32_t colour,
+                                int32_t intensity, bool lower, Stroke stroke) {
   if (!image || !left || !right) return kErrInvalidParam;
   if (stroke == Stroke::kLash && intensity < 1) return kOk;
   if (const int32_t result = check_template(model, kMakeupBadPointCount)) return result;

@@ -99,8 +99,16 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   }
   qfmAreaMaskSet(&mask, 0);
   qfmAreaMaskSet(&temporary, 0);
-  qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask, nullptr, 0);
-  qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr, 0);
+  int32_t warped =
+      qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask, nullptr, 0);
+  if (warped == kOk) {
+    warped =
+        qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr, 0);
+  }
+  if (warped != kOk) {
+    qfmAreaMaskRelease(memory, &mask);
+    return warped;
+  }
   join_halves(mask, temporary, p);
   // A box of a sixteenth of the eye's width, at most 16 pixels.
   const int32_t window = std::min(corner_distance(p[0], p[1]) / 16, 16);
@@ -196,8 +204,16 @@ int32_t qfmCreateEyeMask(MemHandle memory, const Curve* curve, int32_t far_corne
   qfmAreaMask2Mask(&plane, &mask);
   const Point corners[4] = {
       {0, 0}, {plane.width - 1, 0}, {0, plane.height - 1}, {plane.width - 1, plane.height - 1}};
+  // The margin ring joins the four corners and holds more than one pixel, so a corner still 0
+  // whose fill counts nothing had no room for the fill's spans.
   for (const Point& corner : corners) {
-    qfmMaskFillBySeed(memory, &plane, &plane, nullptr, corner.x, corner.y, nullptr, 0, nullptr, 1);
+    const bool unfilled = view_of(plane).at(corner.x, corner.y) == 0;
+    if (qfmMaskFillBySeed(memory, &plane, &plane, nullptr, corner.x, corner.y, nullptr, 0, nullptr,
+                          1) == 0 &&
+        unfilled) {
+      qfmAreaMaskRelease(memory, &mask);
+      return kErrOutOfMemory;
+    }
   }
   qfmMaskFill(&plane, 0, nullptr, 0, nullptr, 255);
   if (qfmSmoothBlock(memory, mask.data, mask.pitch, kBlockU8, mask.data, mask.pitch, kBlockU8,

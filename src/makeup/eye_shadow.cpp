@@ -58,8 +58,8 @@ bool gray_template(const MakeupModel& model, int planes_at_least) {
 }
 
 // A copy of a plane, or its mirror, with rows of the width rounded up to 4.
-int32_t copy_plane_of(MemHandle memory, const uint8_t* plane, int32_t pitch, int32_t w, int32_t h,
-                      bool mirror, MakeupMask& out) {
+[[nodiscard]] int32_t copy_plane_of(MemHandle memory, const uint8_t* plane, int32_t pitch,
+                                    int32_t w, int32_t h, bool mirror, MakeupMask& out) {
   if (qfmMaskCreate(memory, &out, w, h) != kOk) return kErrOutOfMemory;
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = out.data + static_cast<ptrdiff_t>(y) * out.pitch;
@@ -121,8 +121,15 @@ int32_t qfmCreateEyeShadowSideMask(MemHandle memory, const Point* t, const AreaM
   qfmAreaMaskSet(&lower, 0);
   const Point upper_t[3] = {t[0], t[1], t[2]}, upper_e[3] = {e[0], e[1], e[2]};
   const Point lower_t[3] = {t[0], t[3], t[2]}, lower_e[3] = {e[0], e[3], e[2]};
-  qfmDeformMaskByThreePts(memory, templ, upper_t, upper_e, out, nullptr, 0);
-  qfmDeformMaskByThreePts(memory, templ, lower_t, lower_e, &lower, nullptr, 0);
+  int32_t warped = qfmDeformMaskByThreePts(memory, templ, upper_t, upper_e, out, nullptr, 0);
+  if (warped == kOk) {
+    warped = qfmDeformMaskByThreePts(memory, templ, lower_t, lower_e, &lower, nullptr, 0);
+  }
+  if (warped != kOk) {
+    qfmAreaMaskRelease(memory, &lower);
+    qfmAreaMaskRelease(memory, out);
+    return warped;
+  }
   const Point chord = e[0] - e[2];
   for (int32_t y = r.top; y < r.bottom; ++y) {
     for (int32_t x = r.left; x < r.right; ++x) {

@@ -15,7 +15,8 @@ namespace quarnel {
 // fn(x, y, f): an image pixel and its face value 0..255, for every pixel of the whole cells inside
 // `area`. kMakeupFailed for an empty face mask or one wider than the image.
 template <typename Fn>
-int32_t for_face_cells(const Rect& area, const MakeupMask& face, int32_t image_width, Fn&& fn) {
+[[nodiscard]] int32_t for_face_cells(const Rect& area, const MakeupMask& face, int32_t image_width,
+                                     Fn&& fn) {
   if (!face.data || face.width <= 0 || face.height <= 0) return kMakeupFailed;
   const int64_t s = image_width / face.width;
   if (s < 1) return kMakeupFailed;

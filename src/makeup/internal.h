@@ -147,8 +147,8 @@ int32_t qfmMixBGRbyMultiMask(const Offscreen* templ, const uint32_t* colours, co
 
 // The closed eye curve through four points, the arcs p0 p1 p2 and p2 p3 p0 joined where they
 // meet; the caller owns *out. upper_count, if given, receives the first arc's length.
-int32_t closed_two_arc_curve(MemHandle memory, const Point* p, int32_t scale, Curve* out,
-                             int32_t* upper_count);
+[[nodiscard]] int32_t closed_two_arc_curve(MemHandle memory, const Point* p, int32_t scale,
+                                           Curve* out, int32_t* upper_count);
 
 // The face-mask fade of the blush and the shadow: every non-zero mask value a becomes
 // (a * f) >> 8, f the face mask sampled bilinearly at the image's scale. kMakeupFailed for an

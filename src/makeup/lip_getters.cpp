@@ -15,7 +15,8 @@ namespace {
 
 constexpr int32_t kFixedScale = 0x8000;
 
-int32_t build_curves(MakeupEngine& engine, Curve& outer, Curve& inner, int32_t scale) {
+[[nodiscard]] int32_t build_curves(MakeupEngine& engine, Curve& outer, Curve& inner,
+                                   int32_t scale) {
   if (engine.lipMode == 0) return kMakeupNoPoints;
   if (engine.lipMode == kMakeupLip4) return kMakeupBadLipMode;
   if (outer.points && inner.points) return kOk;
@@ -55,7 +56,7 @@ bool lip_template(const MakeupEngine& engine, MakeupModel& out) {
 }
 
 // Stretches the lips' redness over its robust range and multiplies it into the mask.
-int32_t refine_by_hue(MakeupEngine& engine, const AreaMask& mask) {
+[[nodiscard]] int32_t refine_by_hue(MakeupEngine& engine, const AreaMask& mask) {
   const Offscreen* image = engine.pImage;
   const int32_t w = mask.rect.width(), h = mask.rect.height();
   const int32_t pitch = round_up(w, 4);

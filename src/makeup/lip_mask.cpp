@@ -15,7 +15,8 @@ namespace quarnel {
 namespace {
 
 // Closed curve of two arcs q0 q1 q2 and q2 q3 q0, joined as the eye curve.
-int32_t four_point_curve(MemHandle memory, const Point* q, Curve* out, int32_t scale) {
+[[nodiscard]] int32_t four_point_curve(MemHandle memory, const Point* q, Curve* out,
+                                       int32_t scale) {
   Curve built{};
   if (const int32_t result = closed_two_arc_curve(memory, q, scale, &built, nullptr)) {
     return result;
@@ -48,7 +49,8 @@ int32_t seven_point_curve(MemHandle memory, const Point* q, Curve* out, int32_t 
   return kOk;
 }
 
-int32_t lip_curve(MemHandle memory, const Point* points, int32_t count, Curve* out, int32_t scale) {
+[[nodiscard]] int32_t lip_curve(MemHandle memory, const Point* points, int32_t count, Curve* out,
+                                int32_t scale) {
   if (!points || !out) return kErrInvalidParam;
   if (count == 4) return four_point_curve(memory, points, out, scale);
   if (count == 7) return seven_point_curve(memory, points, out, scale);
@@ -77,7 +79,8 @@ void draw_part(MemHandle memory, const AreaMask& part, const Point* templ, const
   AreaMask view{};
   qfmAreaMaskTrim(&view, &output, &warped);
   if (!view.data || view.rect.empty()) return;
-  qfmDeformMaskByThreePts(memory, &part, templ, face, &view, qfmfunMax, 0);
+  // Dropped on purpose: a warp of mode 0 allocates nothing and refuses only null records.
+  (void)qfmDeformMaskByThreePts(memory, &part, templ, face, &view, qfmfunMax, 0);
 }
 
 // Clears, per column, the rows above (`above`) or below the profile's entry.
@@ -96,8 +99,8 @@ struct Template {
   AreaMask view() const { return {pixels.data(), width, {0, 0, width, height}}; }
 };
 
-int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupModel* model,
-                        int32_t closed, bool older) {
+[[nodiscard]] int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out,
+                                      const MakeupModel* model, int32_t closed, bool older) {
   if (!p || !out) return kErrInvalidParam;
   Template templ;
   if (model) {
@@ -210,8 +213,11 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
       if (older) {
         AreaMask view{};
         qfmAreaMaskTrim(&view, &output, &warped);
-        qfmDeformMaskByThreePts(memory, &scratch, halves_t[half], halves_p[half], &view, qfmfunSub,
-                                0);
+        if (const int32_t result = qfmDeformMaskByThreePts(memory, &scratch, halves_t[half],
+                                                           halves_p[half], &view, qfmfunSub, 0)) {
+          qfmAreaMaskRelease(memory, &output);
+          return result;
+        }
         continue;
       }
       AreaMask temporary{};
@@ -222,8 +228,12 @@ int32_t create_lip_mask(MemHandle memory, Point* p, AreaMask* out, const MakeupM
       for (int32_t y = warped.top; y < warped.bottom; ++y) {
         for (int32_t x = warped.left; x < warped.right; ++x) at(temporary, x, y) = at(output, x, y);
       }
-      qfmDeformMaskByThreePts(memory, &scratch, halves_t[half], halves_p[half], &temporary,
-                              qfmfunSub, 0);
+      if (const int32_t result = qfmDeformMaskByThreePts(
+              memory, &scratch, halves_t[half], halves_p[half], &temporary, qfmfunSub, 0)) {
+        qfmAreaMaskRelease(memory, &temporary);
+        qfmAreaMaskRelease(memory, &output);
+        return result;
+      }
       const Point line = p[5] - p[4];
       for (int32_t y = warped.top; y < warped.bottom; ++y) {
         for (int32_t x = warped.left; x < warped.right; ++x) {

@@ -295,7 +295,9 @@ int32_t qfmLipTattoos(MemHandle memory, const Offscreen* image, const Point* p,
     qfmImgRelease(memory, &templ);
     qfmImgRelease(memory, &warped);
   });
-  qfmImgCpy(&source, &templ);
+  // Dropped on purpose: the copy was made in the template's format and size, whose plane was
+  // checked.
+  (void)qfmImgCpy(&source, &templ);
   Point t[6];
   std::memcpy(t, model->points, sizeof(t));
   const auto grey = [&](int32_t x, int32_t y) { return qfmImgGetPixel(&templ, x, y) == 0x808080; };

@@ -84,8 +84,8 @@ class BlobReader {
 };
 
 // Reads one record into `record`, with its values' place and count.
-int32_t read_record(BlobReader& reader, int32_t& type, MakeupModel& record, const uint8_t*& values,
-                    int32_t& value_count) {
+[[nodiscard]] int32_t read_record(BlobReader& reader, int32_t& type, MakeupModel& record,
+                                  const uint8_t*& values, int32_t& value_count) {
   int32_t count = 0;
   if (!reader.word(type) || !reader.word(count) || count < 0) return kErrInvalidParam;
   const uint8_t* points = reader.here();
@@ -123,8 +123,8 @@ int32_t read_record(BlobReader& reader, int32_t& type, MakeupModel& record, cons
   return kOk;
 }
 
-int32_t set_colours(uint32_t* colours, int32_t& colour_count, const uint8_t* values,
-                    int32_t count) {
+[[nodiscard]] int32_t set_colours(uint32_t* colours, int32_t& colour_count, const uint8_t* values,
+                                  int32_t count) {
   if (count > kMakeupMaxColours) return kMakeupBadColourCount;
   for (int32_t index = 0; index < count; ++index) {
     colours[index] = load<uint32_t>(values + 4 * index);
@@ -133,7 +133,8 @@ int32_t set_colours(uint32_t* colours, int32_t& colour_count, const uint8_t* val
   return kOk;
 }
 
-int32_t set_slot(MakeupEngine* engine, MakeupModel MakeupEngine::*slot, const MakeupModel* model) {
+[[nodiscard]] int32_t set_slot(MakeupEngine* engine, MakeupModel MakeupEngine::*slot,
+                               const MakeupModel* model) {
   if (!engine || !model || !model_points_in_range(*model)) return kErrInvalidParam;
   engine->*slot = interior_model(*model);
   return kOk;

@@ -7,7 +7,7 @@ namespace quarnel {
 namespace {
 
 template <typename T>
-int32_t store(MakeupEngine* engine, T MakeupEngine::*field, T value) {
+[[nodiscard]] int32_t store(MakeupEngine* engine, T MakeupEngine::*field, T value) {
   if (!engine) return kErrInvalidParam;
   engine->*field = value;
   return kOk;
@@ -15,8 +15,8 @@ int32_t store(MakeupEngine* engine, T MakeupEngine::*field, T value) {
 
 // Up to four layers; the count is the shadow's layer count.
 template <typename T>
-int32_t store_layers(MakeupEngine* engine, T (MakeupEngine::*field)[4], const T* values,
-                     int32_t count) {
+[[nodiscard]] int32_t store_layers(MakeupEngine* engine, T (MakeupEngine::*field)[4],
+                                   const T* values, int32_t count) {
   if (!engine || !values) return kErrInvalidParam;
   if (count < 1 || count > kMakeupMaxColours) return kMakeupBadColourCount;
   std::memcpy(engine->*field, values, sizeof(T) * count);

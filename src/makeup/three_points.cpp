@@ -97,8 +97,9 @@ void warp_mask(const AreaMask& templ, const FixedAffine& map, const AreaMask& de
 }
 
 // Mode 3: the template reduced by whole box cells to about the destination's size, then warped.
-int32_t warp_reduced(MemHandle memory, const AreaMask& templ, const Point* templ_points,
-                     const Point* face_points, const AreaMask& destination, CombineByte combine) {
+[[nodiscard]] int32_t warp_reduced(MemHandle memory, const AreaMask& templ,
+                                   const Point* templ_points, const Point* face_points,
+                                   const AreaMask& destination, CombineByte combine) {
   const int32_t tw = templ.rect.width(), th = templ.rect.height();
   const int32_t rw = std::max(1, tw / destination.rect.width());
   const int32_t rh = std::max(1, th / destination.rect.height());
@@ -119,8 +120,8 @@ int32_t warp_reduced(MemHandle memory, const AreaMask& templ, const Point* templ
 }
 
 // Mode 4: each template pixel spread over the four destination pixels round its image.
-int32_t splat(MemHandle memory, const AreaMask& templ, const Point* templ_points,
-              const Point* face_points, const AreaMask& destination) {
+[[nodiscard]] int32_t splat(MemHandle memory, const AreaMask& templ, const Point* templ_points,
+                            const Point* face_points, const AreaMask& destination) {
   Affine forward;
   if (!affine_of(templ_points, face_points, forward)) return kOk;
   const int32_t dw = destination.rect.width(), dh = destination.rect.height();
@@ -245,7 +246,8 @@ void qfmGetAffineByThreePts(const Point* source, const Point* target, float* out
 Point qfmDeformPtByThreePts(Point point, const Point* templ, const Point* face) {
   if (!templ || !face) return point;
   Affine map;
-  affine_of(templ, face, map);
+  // A degenerate triple leaves the zero transform, which takes every point to the origin.
+  (void)affine_of(templ, face, map);
   const float x = static_cast<float>(point.x), y = static_cast<float>(point.y);
   return {round_coordinate((map.a * x + map.b * y) + map.c),
           round_coordinate((map.d * x + map.e * y) + map.f)};

@@ -15,7 +15,8 @@ bool same_size(const PlainImage* a, const PlainImage* b) {
 }
 
 template <typename Combine>
-int32_t combine(const PlainImage* a, const PlainImage* b, PlainImage* out, Combine f) {
+[[nodiscard]] int32_t combine(const PlainImage* a, const PlainImage* b, PlainImage* out,
+                              Combine f) {
   if (!same_size(a, b) || !same_size(a, out)) return kSkinExtractInvalid;
   const int32_t bytes = a->width * a->channels * (a->depth / 8);
   for (int32_t y = 0; y < a->height; ++y) {
@@ -49,8 +50,8 @@ void window_deviations(const PlainImage& window, const PlainImage& centre, Plain
   }
 }
 
-int32_t grey_histogram(MemHandle memory, const PlainImage* image, const PlainImage* mask,
-                       int32_t* counters) {
+[[nodiscard]] int32_t grey_histogram(MemHandle memory, const PlainImage* image,
+                                     const PlainImage* mask, int32_t* counters) {
   PlainOwner grey(memory, create_bytes(memory, image->width, image->height));
   if (!grey) return kErrOutOfMemory;
   if (image->channels == 3) {

@@ -103,8 +103,8 @@ int32_t two_class(const PlainImage& image, const PlainImage* region, PlainImage&
 }
 
 // The grey-quantile classes' mean colours, over the region's pixels or all.
-int32_t quantile_seeds(MemHandle memory, const PlainImage& image, const PlainImage* region,
-                       int32_t k, int32_t* centres) {
+[[nodiscard]] int32_t quantile_seeds(MemHandle memory, const PlainImage& image,
+                                     const PlainImage* region, int32_t k, int32_t* centres) {
   PlainOwner grey(memory, create_bytes(memory, image.width, image.height));
   Buffer<int64_t> sums = Buffer<int64_t>::zeroed(memory, 4 * int64_t{k});
   if (!grey || !sums) return kErrOutOfMemory;

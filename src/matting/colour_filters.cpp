@@ -16,7 +16,8 @@ int32_t colour_bin(const uint8_t* p) { return (p[2] >> 3) * 1024 + (p[1] >> 3) *
 
 // Applies change(x, y, frequency) to every pixel, with its colour's share of the region.
 template <typename Change>
-int32_t by_frequency(MemHandle memory, const PlainImage* image, PlainImage* mask, Change change) {
+[[nodiscard]] int32_t by_frequency(MemHandle memory, const PlainImage* image, PlainImage* mask,
+                                   Change change) {
   if (!image || !mask) return kSkinExtractNull;
   RegionHistogram histogram = {32, 0, nullptr};
   if (const int32_t result = qfvideomskd_Region_Histgram(memory, image, mask, 255, &histogram)) {
@@ -32,7 +33,7 @@ int32_t by_frequency(MemHandle memory, const PlainImage* image, PlainImage* mask
 }
 
 template <typename Fails>
-int32_t remove_by_gauss(const PlainImage* image, PlainImage* mask, Fails fails) {
+[[nodiscard]] int32_t remove_by_gauss(const PlainImage* image, PlainImage* mask, Fails fails) {
   if (!image || !mask) return kSkinExtractNull;
   ColourGaussian g{};
   const int32_t result = qfvideomskd_Region_Gaussian_BGR(image, mask, 255, &g);

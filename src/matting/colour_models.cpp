@@ -61,8 +61,9 @@ void clear(ColourHistogram& histogram, int64_t count) {
   histogram.total = 0;
 }
 
-int32_t check_pair(const Offscreen* image, const PlainImage* mask,
-                   const ColourHistogram* foreground, const ColourHistogram* background) {
+[[nodiscard]] int32_t check_pair(const Offscreen* image, const PlainImage* mask,
+                                 const ColourHistogram* foreground,
+                                 const ColourHistogram* background) {
   if (!image || !mask || !foreground || !background || !foreground->cells || !background->cells) {
     return kSkinExtractNull;
   }
@@ -70,9 +71,9 @@ int32_t check_pair(const Offscreen* image, const PlainImage* mask,
 }
 
 // Hard counts: a pixel labelled with a key adds 1 to its cell.
-int32_t count_keyed(uint32_t format, const Offscreen* image, const PlainImage* mask,
-                    int32_t foreground_key, int32_t background_key, ColourHistogram* foreground,
-                    ColourHistogram* background) {
+[[nodiscard]] int32_t count_keyed(uint32_t format, const Offscreen* image, const PlainImage* mask,
+                                  int32_t foreground_key, int32_t background_key,
+                                  ColourHistogram* foreground, ColourHistogram* background) {
   if (const int32_t result = check_pair(image, mask, foreground, background)) return result;
   if (image->format != format) return kSkinExtractInvalid;
   const int64_t cells = cell_count(*foreground);
@@ -94,8 +95,9 @@ int32_t count_keyed(uint32_t format, const Offscreen* image, const PlainImage* m
 
 // Soft votes; weigh(label, foreground?) gives a pixel's weight. The totals become the peaks.
 template <typename Weigh>
-int32_t vote_all(uint32_t format, const Offscreen* image, const PlainImage* mask,
-                 ColourHistogram* foreground, ColourHistogram* background, Weigh weigh) {
+[[nodiscard]] int32_t vote_all(uint32_t format, const Offscreen* image, const PlainImage* mask,
+                               ColourHistogram* foreground, ColourHistogram* background,
+                               Weigh weigh) {
   if (!image || !mask || !foreground || !background) return kSkinExtractNull;
   if (image->format != format || !foreground->cells || !background->cells) {
     return kSkinExtractInvalid;
@@ -119,8 +121,9 @@ int32_t vote_all(uint32_t format, const Offscreen* image, const PlainImage* mask
   return kOk;
 }
 
-int32_t pair_builder(MemHandle memory, const Offscreen* image, const PlainImage* mask,
-                     int32_t foreground_label, int32_t background_label, HistogramPair* pair) {
+[[nodiscard]] int32_t pair_builder(MemHandle memory, const Offscreen* image, const PlainImage* mask,
+                                   int32_t foreground_label, int32_t background_label,
+                                   HistogramPair* pair) {
   const int32_t bins = pair->bins;
   const int64_t cells = int64_t{bins} * bins * bins;
   int32_t* foreground = nullptr;
@@ -160,8 +163,8 @@ struct Sums {
   int64_t squares[3] = {};
 };
 
-int32_t gaussian(uint32_t format, const Offscreen* image, const PlainImage* mask,
-                 ColourGaussian* out) {
+[[nodiscard]] int32_t gaussian(uint32_t format, const Offscreen* image, const PlainImage* mask,
+                               ColourGaussian* out) {
   if (!image || !mask || !out) return kSkinExtractNull;
   const bool yuyv = format == kMattingYuyv;
   if (yuyv ? image->format != kMattingYuyv

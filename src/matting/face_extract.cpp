@@ -54,8 +54,8 @@ void map_face(const SkinFaceInfo& faces, int32_t i, const Rect& crop, float zoom
 }
 
 // Mattes one face of the photo into the mask. A crop of no pixels skips the face.
-int32_t extract_face(SkinExtractor& extractor, const Offscreen& image, const SkinFaceInfo& faces,
-                     int32_t i, MattingMask& mask) {
+[[nodiscard]] int32_t extract_face(SkinExtractor& extractor, const Offscreen& image,
+                                   const SkinFaceInfo& faces, int32_t i, MattingMask& mask) {
   const MemHandle memory = extractor.memory;
   const Rect& rect = faces.rects[i];
   const int32_t roll = faces.rolls ? faces.rolls[i] : 0;

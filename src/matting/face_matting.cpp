@@ -202,8 +202,8 @@ void visit_box(const Offscreen& image, Box box, Visit visit) {
   }
 }
 
-int32_t grow(const Offscreen* image, const Rect* rect, const ColourGaussian* box, PlainImage* mask,
-             bool yuyv) {
+[[nodiscard]] int32_t grow(const Offscreen* image, const Rect* rect, const ColourGaussian* box,
+                           PlainImage* mask, bool yuyv) {
   if (!image || !rect || !box || !mask) return kSkinExtractNull;
   if (yuyv ? image->format != kMattingYuyv
            : image->format != kMattingBgr && image->format != kMattingYuv) {
@@ -261,8 +261,8 @@ void growth_rects(const Box& b, const Rect& face, int32_t roll, int32_t mw, int3
 
 // Extends the mask over the top of the head by the foreground colour histogram, in a half disc
 // above the eyes. The values written are grey levels.
-int32_t extend_head_top(MemHandle memory, const Offscreen& image, const SkinOneFace& face,
-                        PlainImage& mask) {
+[[nodiscard]] int32_t extend_head_top(MemHandle memory, const Offscreen& image,
+                                      const SkinOneFace& face, PlainImage& mask) {
   PlainOwner disc(memory, create_bytes(memory, image.width, image.height));
   if (!disc) return kErrOutOfMemory;
   const Rect& r = face.rect;

@@ -7,8 +7,10 @@
 // matting cuts only a band around the last frame's face, with colour histograms carried over.
 //
 // Masks are 8-bit plain images of the image's size, which the callers guarantee. Every work
-// image is released on every path. Nothing here takes a lock; the foreground flag is the one
-// process-wide value, and nothing reads it.
+// image is released on every path. The toolkit, shape, graph and mask calls answer a refusal only
+// for a null argument (or, for the foreground flag, a value other than 0 and 1); the matting
+// passes what it made itself and does not read those answers. Nothing here takes a lock; the
+// foreground flag is the one process-wide value, and nothing reads it.
 #pragma once
 
 #include "matting/matting.h"

@@ -60,9 +60,9 @@ struct Colours {
 // Builds the graph over the pixels for which in_graph holds, cuts it, and calls
 // side(x, y, sink) for every graph pixel. costs(x, y, source, sink) gives the terminal costs.
 template <typename InGraph, typename Costs, typename Side>
-int32_t cut(MemHandle memory, int32_t w, int32_t h, int32_t max_nodes, int32_t max_arcs,
-            const Colours& colours, int32_t colour_scale, int32_t luma_scale, InGraph in_graph,
-            Costs costs, Side side) {
+[[nodiscard]] int32_t cut(MemHandle memory, int32_t w, int32_t h, int32_t max_nodes,
+                          int32_t max_arcs, const Colours& colours, int32_t colour_scale,
+                          int32_t luma_scale, InGraph in_graph, Costs costs, Side side) {
   Buffer<int32_t> index = Buffer<int32_t>::allocate(memory, int64_t{w} * h);
   if (!index) return kErrOutOfMemory;
   FlowGraph graph{};

@@ -30,7 +30,7 @@ void square_pass(const PlainImage& from, PlainImage& to, int32_t r, bool dilate)
   }
 }
 
-int32_t cross(MemHandle memory, PlainImage* image, int32_t r, bool dilate) {
+[[nodiscard]] int32_t cross(MemHandle memory, PlainImage* image, int32_t r, bool dilate) {
   if (!image) return kSkinExtractNull;
   PlainOwner work(memory, qfvideomskd_CopyImg(memory, image));
   if (!work) return kErrOutOfMemory;

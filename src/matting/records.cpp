@@ -80,8 +80,8 @@ ByteView plain_view(const PlainImage& image) {
 }
 
 // The faces' arrays, allocated for `count` faces; rolls and outlines as the source has them.
-int32_t allocate_face_arrays(MemHandle memory, const SkinFaceInfo& source,
-                             SkinFaceInfo& destination) {
+[[nodiscard]] int32_t allocate_face_arrays(MemHandle memory, const SkinFaceInfo& source,
+                                           SkinFaceInfo& destination) {
   destination = {};
   const int32_t count = source.count;
   destination.rects = allocate_records<Rect>(memory, count);

@@ -28,8 +28,8 @@ bool replace(MemHandle memory, PlainImage** slot, int32_t width, int32_t height,
 
 enum class Turn { kClockwise, kHalf, kAnticlockwise };
 
-int32_t right_angle(MemHandle memory, const PlainImage* source, PlainImage** destination,
-                    Turn turn) {
+[[nodiscard]] int32_t right_angle(MemHandle memory, const PlainImage* source,
+                                  PlainImage** destination, Turn turn) {
   if (!source || !destination) return kSkinExtractInvalid;
   const int32_t w = source->width, h = source->height;
   const bool swap = turn != Turn::kHalf;

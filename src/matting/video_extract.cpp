@@ -173,8 +173,8 @@ bool accepted(const PlainImage& matte, const Rect& r, int32_t roll) {
 }
 
 // Keeps the colour histograms of an accepted matte, decaying the slot's old ones by 7/8.
-int32_t keep_histograms(SkinExtractor& extractor, int32_t slot, const Offscreen& crop,
-                        const PlainImage& matte) {
+[[nodiscard]] int32_t keep_histograms(SkinExtractor& extractor, int32_t slot, const Offscreen& crop,
+                                      const PlainImage& matte) {
   const MemHandle memory = extractor.memory;
   int32_t bins;
   if (crop.format == kMattingBgr) {
@@ -213,8 +213,9 @@ int32_t keep_histograms(SkinExtractor& extractor, int32_t slot, const Offscreen&
   return kOk;
 }
 
-int32_t matte_face(MemHandle memory, SkinExtractor& extractor, const SkinFaceInfo& faces,
-                   const Offscreen& reduced, int32_t i, UtilityMask& mask) {
+[[nodiscard]] int32_t matte_face(MemHandle memory, SkinExtractor& extractor,
+                                 const SkinFaceInfo& faces, const Offscreen& reduced, int32_t i,
+                                 UtilityMask& mask) {
   const Rect& rect = faces.rects[i];
   const int32_t roll = faces.rolls ? faces.rolls[i] : 0;
   const int32_t size = face_size_of(rect, roll);
@@ -325,7 +326,7 @@ void keep_face_masks(SkinExtractor& extractor, const SkinFaceInfo& in_mask, Util
 
 // new = (3 min(before, now) + max(before, now)) / 4 into both, when the previous merged mask has
 // the size.
-int32_t blend_merged(SkinExtractor& extractor, UtilityMask& output) {
+[[nodiscard]] int32_t blend_merged(SkinExtractor& extractor, UtilityMask& output) {
   const MemHandle memory = extractor.memory;
   UtilityMask*& previous = extractor.previous_merged_mask;
   if (previous && (previous->width != output.width || previous->height != output.height)) {
@@ -380,8 +381,9 @@ struct FaceMasks {
   }
 };
 
-int32_t run(SkinExtractor& extractor, const Offscreen& image, const SkinFaceInfo& faces,
-            MattingMask& mask, Offscreen& reduced, SkinFaceInfo& small, SkinFaceInfo& in_mask) {
+[[nodiscard]] int32_t run(SkinExtractor& extractor, const Offscreen& image,
+                          const SkinFaceInfo& faces, MattingMask& mask, Offscreen& reduced,
+                          SkinFaceInfo& small, SkinFaceInfo& in_mask) {
   const MemHandle memory = extractor.memory;
   int32_t k = 1;
   while (int64_t{image.width / k} * (image.height / k) > kMaxReducedPixels) ++k;

@@ -19,7 +19,7 @@ void release_pair(MemHandle memory, HistogramPair& pair) {
 }
 
 // The background becomes a copy of the previous one; the foregrounds add up.
-int32_t blend_pairs(HistogramPair& pair, const HistogramPair& previous) {
+[[nodiscard]] int32_t blend_pairs(HistogramPair& pair, const HistogramPair& previous) {
   if (!previous.foreground || !previous.background) return kSkinExtractNull;
   const int64_t cells = int64_t{pair.bins} * pair.bins * pair.bins;
   if (!pair.background || !pair.foreground) return kOk;

@@ -127,6 +127,7 @@ int32_t PL31AccessChannel(uint8_t* image, int32_t image_pitch, uint8_t* block, i
 int32_t PL31B_UpdateBlock(const PL31B* block, uint8_t* image, int32_t image_pitch,
                           uint32_t image_format, int32_t channels, int32_t channel_index, int32_t x,
                           int32_t y, int32_t direction);
+// kErrInvalidParam only for a null block or image, else kOk.
 int32_t PL31CB_UpdateValid(const PL31CB* block, int32_t direction, uint8_t* image,
                            int32_t image_pitch, uint32_t image_format, int32_t channels,
                            int32_t channel_index);
@@ -173,6 +174,7 @@ int32_t PL31LoopNext(int32_t* position, const int32_t* step, const Rect* loop);
 int32_t PL31CL_Create(MemHandle memory, PL31CL* loop, const int32_t* step, const Rect* loop_rect,
                       const MarginRect* ext1, const MarginRect* ext2, uint32_t format,
                       int32_t image_width, int32_t image_height);
+// 1 when the loop moved to its next tile; 0 at its end, or when that tile does not fit the block.
 int32_t PL31CL_LoopNext(PL31CL* loop);
 void PL31CL_GetLoopLT(int32_t* out, const PL31CL* loop);
 void PL31CL_GetLoopRB(int32_t* out, const PL31CL* loop);
@@ -201,6 +203,7 @@ int32_t PL31IPL_Create(MemHandle memory, PL31IPL* pyramid, uint32_t format, int3
                        int32_t image_height, const int32_t* step, const Rect* loop_rect,
                        const MarginRect* outer, const MarginRect* inner, int32_t luma_levels,
                        int32_t chroma_levels, int32_t share);
+// As PL31CL_LoopNext, for every level of a pyramid.
 int32_t PL31PL_LoopNext(PL31PL* pyramid);
 int32_t PL31IPL_LoopNext(PL31IPL* pyramid);
 int32_t PL31PL_Analysis(MemHandle memory, PL31PL* pyramid, PL31CB* save);
@@ -225,6 +228,8 @@ int32_t PL31IPB_SetPosEx(PL31IPB* pyramid, int32_t x, int32_t y, int32_t width, 
                          int32_t limit_width, int32_t limit_height);
 int32_t PL31PB_SetPosEx(PL31PB* pyramid, int32_t x, int32_t y, int32_t width, int32_t height,
                         int32_t limit_width, int32_t limit_height);
+// The placings answer 0 for a null pyramid. The update always answers kOk and does nothing for a
+// null pyramid or image.
 int32_t PL31IPB_SetPos(PL31IPB* pyramid, int32_t x, int32_t y);
 int32_t PL31PB_SetPos(PL31PB* pyramid, int32_t x, int32_t y);
 int32_t PL31IPB_UpdateBlock(PL31IPB* pyramid, const SkinImage* image, int32_t direction);
@@ -245,7 +250,8 @@ int32_t PL31PB_AnalysisLevel(MemHandle memory, PL31CB* band, PL31LoopTail* tail,
                              PL31CB* coarse);
 int32_t PL31PB_SynthesisLevel(MemHandle memory, PL31CB* gauss, PL31CB* band, PL31CB* coarse);
 
-// Pyramid kernels over raw buffers; windows are [x0, x1) x [y0, y1).
+// Pyramid kernels over raw buffers; windows are [x0, x1) x [y0, y1). The reduction always
+// answers kOk; it writes nothing for an empty window, a null buffer or a format other than 8-bit.
 int32_t PL31ReduceBlock(MemHandle memory, const uint8_t* source, int32_t source_pitch,
                         int32_t source_width, int32_t source_height, int32_t x0, int32_t x1,
                         int32_t y0, int32_t y1, uint8_t* destination, int32_t destination_pitch,

@@ -82,6 +82,7 @@ decltype(PL31Flt_Block_White) PL31Flt_Block_Black;
 void PL31WidenSum_16to32(void* sums, int32_t count);
 void PL31WidenSumU_16to32(void* sums, int32_t count);
 
+// kErrInvalidParam only for a null table, else kOk.
 int32_t PL31CreateNLTable(PL31NLTable* table);
 void PL31ReleaseNLTable(PL31NLTable* table);
 

@@ -74,6 +74,8 @@ int32_t PL31Thread_Init(MemHandle memory, PL31Pool** pool);
 int32_t PL31Thread_Init_Common(MemHandle memory, PL31Pool** pool);
 void PL31Thread_UnInit(PL31Pool* pool);
 void PL31Thread_UnInit_Common(PL31Pool* pool);
+// The dispatches refuse only a null job table, or null arguments for a count, and otherwise answer
+// kOk once every job has run.
 int32_t PL31DoWork_Parallel(PL31Pool* pool, PL31Job job, void* const* arguments, int32_t count);
 int32_t PL31DoWork_Parallel_Common(PL31Pool* pool, PL31Job job, void* const* arguments,
                                    int32_t count);
@@ -82,6 +84,8 @@ int32_t PL31DoWorkEx_Parallel_Common(PL31Pool* pool, const PL31Job* jobs, void* 
 int32_t PL31DoWork_Dispatch(PL31Pool* pool, const PL31Job* jobs, int32_t stride,
                             void* const* arguments, int32_t count);
 
+// The lock and event calls answer kErrUnknown only for a null or broken primitive. The pool holds
+// valid ones from its creation to its release, so it does not read their answers.
 int32_t PL31MLockInit(MemHandle memory, PL31Lock** lock);
 int32_t PL31MLock(PL31Lock* lock);
 int32_t PL31MUnLock(PL31Lock* lock);

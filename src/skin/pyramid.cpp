@@ -48,9 +48,9 @@ bool fits(const PL31CB& block, int32_t capacity, int32_t width, int32_t height) 
 }
 
 // Initialises one level block, allocating unless it has a buffer; a reused buffer must hold it.
-int32_t init_level(MemHandle memory, PL31CB& block, int32_t& capacity, uint32_t format,
-                   const MarginRect& margins, const int32_t* size, int32_t image_width,
-                   int32_t image_height) {
+[[nodiscard]] int32_t init_level(MemHandle memory, PL31CB& block, int32_t& capacity,
+                                 uint32_t format, const MarginRect& margins, const int32_t* size,
+                                 int32_t image_width, int32_t image_height) {
   const bool had_buffer = block.data != nullptr;
   if (had_buffer && !fits(block, capacity, margins.left + size[0] + margins.right,
                           margins.top + size[1] + margins.bottom)) {

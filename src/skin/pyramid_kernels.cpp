@@ -171,9 +171,9 @@ void predict(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t 
 
 // Runs an unsigned kernel over the window; other formats and missing buffers do nothing.
 template <auto kKernel>
-int32_t run_u8(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-               const uint8_t* coarse, int32_t coarse_pitch, int32_t coarse_width,
-               int32_t coarse_height, uint32_t format) {
+[[nodiscard]] int32_t run_u8(uint8_t* fine, int32_t fine_pitch, int32_t x0, int32_t x1, int32_t y0,
+                             int32_t y1, const uint8_t* coarse, int32_t coarse_pitch,
+                             int32_t coarse_width, int32_t coarse_height, uint32_t format) {
   if (format == kBlockU8 && fine != nullptr && coarse != nullptr) {
     kKernel(fine, fine_pitch, x0, x1, y0, y1, coarse, coarse_pitch, coarse_width, coarse_height);
   }

@@ -135,9 +135,9 @@ bool land(const uint8_t* image, int32_t width, int32_t height, const PL31CB* coa
 }
 
 template <LumaLayout L>
-int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
-                    const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
-                    const PL31B* mask) {
+[[nodiscard]] int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
+                                  const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
+                                  const PL31B* mask) {
   Landing at{};
   if (!land(image, width, height, coarse, cell_width, cell_height, mask, at)) {
     return kErrInvalidParam;

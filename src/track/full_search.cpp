@@ -294,7 +294,8 @@ void verify_tracks(TrackerEngine& e, MemHandle memory, TrackBlock& t, TrackerAbo
       continue;
     }
     const int32_t state = t.trackState[k];
-    TrackLocalSparseSearch(memory, cascade, &t, &e, k, cx, cy, side, 0);
+    // Dropped on purpose: what the search found is read from the track's state.
+    (void)TrackLocalSparseSearch(memory, cascade, &t, &e, k, cx, cy, side, 0);
     if (t.trackState[k] != state) e.nothingDetected = 0;
     if (abort && abort(0, abort_user) != 0) {
       e.cancelled = 1;
@@ -513,7 +514,8 @@ void RecordWindowHit(MemHandle memory, const SparsePosition* position, SparseCas
       continue;
     }
     if (!append_hit(e, neighbour.code, neighbour_score, pose, memory)) return;
-    associate(e, memory, tracks, result, early_result, early_result_user);
+    // Dropped on purpose: a full table only ends the scan early, and this hit is the last anyway.
+    (void)associate(e, memory, tracks, result, early_result, early_result_user);
     refresh_if_grown(e, memory, tracks);
     return;
   }
@@ -569,7 +571,8 @@ void ReassociateFrameCandidates(MemHandle memory, TrackBlock* tracks, TrackerEng
   const auto* saved = reinterpret_cast<const CandidateElement*>(e.frameResults[o]);
   for (int32_t k = 0; k < e.frameResultCounts[o]; ++k) {
     if (!push_element(e.rawSeq, saved[k], memory)) continue;
-    associate(e, memory, tracks, result, nullptr, nullptr);
+    // Dropped on purpose: every saved candidate is offered, full table or not.
+    (void)associate(e, memory, tracks, result, nullptr, nullptr);
   }
 }
 

@@ -111,9 +111,10 @@ void found(TrackBlock& t, TrackerEngine& e, int32_t i, const Rect& r, int32_t hi
 }
 
 // Scans one attempt's crop; kTrackFound, kTrackNotFound or kHitNotKept.
-int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t, TrackerEngine& e,
-                     int32_t track, int32_t cx, int32_t cy, int32_t crop_step, int32_t pose,
-                     const Attempt& attempt, bool search_image) {
+[[nodiscard]] int32_t scan_attempt(MemHandle memory, SparseCascade* cascade, TrackBlock& t,
+                                   TrackerEngine& e, int32_t track, int32_t cx, int32_t cy,
+                                   int32_t crop_step, int32_t pose, const Attempt& attempt,
+                                   bool search_image) {
   const auto reach = static_cast<int32_t>(attempt.radius * 20.0);
   const int32_t narrow = reach >> (search_image ? 2 : 1);
   const int32_t first = std::max(0, kCropCentre - narrow - (reach >> 1) + 1);
@@ -225,9 +226,10 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     for (int32_t v = 0; v < visits; ++v) {
       const int32_t j = all ? v : (e.rotationStart + v) % n;
       const Rect& r = t.measuredRect[j];
-      TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks, engine, j,
-                             (r.left + r.right + 1) >> 1, (r.top + r.bottom + 1) >> 1,
-                             r.right + 1 - r.left, 0);
+      // Dropped on purpose: what the search found is read from the track's state.
+      (void)TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks,
+                                   engine, j, (r.left + r.right + 1) >> 1,
+                                   (r.top + r.bottom + 1) >> 1, r.right + 1 - r.left, 0);
       last = j;
       if (abort && abort(0, abort_user) != 0) {
         e.cancelled = 1;

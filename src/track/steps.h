@@ -93,6 +93,7 @@ int32_t fpqf_qfSparseDetectObjects_FineScale(MemHandle memory, TrackBlock* track
                                              TrackerEarlyResultCallback early_result,
                                              void* early_result_user, TrackerAbortCallback abort,
                                              void* abort_user);
+// Always answers kOk.
 int32_t ScanScalesAndPoses(TrackerEngine* engine, double start_scale, MemHandle memory,
                            TrackBlock* tracks, TrackerResult* result,
                            TrackerEarlyResultCallback early_result, void* early_result_user);
@@ -132,6 +133,7 @@ int32_t GroupSeqEleandDataAssociation(MemHandle memory, QfSeq* raw, QfSeq* group
                                       TrackerResult* result,
                                       TrackerEarlyResultCallback early_result,
                                       void* early_result_user);
+// Always answers kOk.
 int32_t AssociateAfterFullSearch(MemHandle memory, QfSeq* raw, QfSeq* scratch, TrackBlock* tracks,
                                  TrackerEngine* engine);
 void KeepTracksByColour(TrackBlock* tracks, TrackerEngine* engine);

@@ -81,5 +81,34 @@ INSTANTIATE_TEST_SUITE_P(Roads, EngineFailures,
                                          Road{kModeHostStill, false},
                                          Road{kModeHostVideo & ~0xFu, false}));
 
+// The key-sheet outline searches only a work image that its preparation filled: with any of the
+// preparation's allocations failing, the search that follows refuses instead of answering 0.
+TEST(KeySheetFailures, TheOutlineSearchNeedsAWholePreparation) {
+  const Portrait portrait = framed_portrait(128, 128);
+  EngineHandle engine = nullptr;
+  ASSERT_EQ(QNV_Create(nullptr, nullptr, &engine), kOk);
+  const Frame frame(portrait.photo, Layout::kNv21);
+  const Offscreen image = frame.host();
+  CallerFaces faces;
+  faces.add(portrait.face);
+  ASSERT_EQ(
+      QNV_ResetFaceInImage(engine, &image, &faces.faces, nullptr, nullptr, nullptr, kModeHostStill),
+      kOk);
+  Point sheet[kLandmarkCount] = {};
+  fail_points::reset();
+  ASSERT_NE(QNV_KeySheetToServer(engine, 0), nullptr);
+  const int64_t count = fail_points::allocations();
+  ASSERT_EQ(QNV_OutlineByKeySheet(engine, sheet, nullptr), kOk);
+  for (int64_t failing = 1; failing <= count; ++failing) {
+    SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << count);
+    fail_points::reset();
+    fail_points::fail_allocation(failing);
+    QNV_KeySheetToServer(engine, 0);
+    fail_points::reset();
+    EXPECT_EQ(QNV_OutlineByKeySheet(engine, sheet, nullptr), kErrInvalidParam);
+  }
+  EXPECT_EQ(QNV_Release(engine), nullptr);
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "makeup_fixture.h"
+#include "support/fail_points.h"
 
 namespace quarnel {
 namespace {
@@ -135,6 +136,32 @@ TEST(Outline, CurvesThroughKeyPoints) {
   EXPECT_EQ(std::vector<Point>(pixels.points, pixels.points + pixels.count),
             (std::vector<Point>{{0, 0}, {1, 0}, {2, 0}, {3, 1}}));
   qfmReleaseCurve(nullptr, &pixels);
+}
+
+// Whichever allocation fails, the polygon eye mask answers out of memory and gives everything
+// back: a fill without room for its spans does not leave the outside unfilled as a success.
+TEST(Outline, ThePolygonEyeMaskAnswersOutOfMemoryWhicheverAllocationFails) {
+  Curve eye{};
+  const Point corners[4] = {{0, 0}, {40, -20}, {80, 0}, {40, 20}};
+  ASSERT_EQ(qfmCreateEyeCurve(nullptr, corners, 4, &eye, nullptr), kOk);
+  fail_points::reset();
+  AreaMask whole{};
+  ASSERT_EQ(qfmCreateEyeMask(nullptr, &eye, 4, &whole), kOk);
+  const int64_t allocations = fail_points::allocations();
+  ASSERT_GE(allocations, 3);  // The mask, the fill's spans and the smoothing's sums.
+  const int64_t held = fail_points::heap_blocks();
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    fail_points::reset();
+    fail_points::fail_allocation(failing);
+    AreaMask mask{};
+    const int32_t result = qfmCreateEyeMask(nullptr, &eye, 4, &mask);
+    EXPECT_EQ(result, kErrOutOfMemory) << "allocation " << failing << " failing";
+    if (result == kOk) qfmAreaMaskRelease(nullptr, &mask);
+    EXPECT_EQ(fail_points::heap_blocks(), held);
+  }
+  fail_points::reset();
+  qfmAreaMaskRelease(nullptr, &whole);
+  qfmReleaseCurve(nullptr, &eye);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ inline constexpr int32_t kErrBlockFormats = -701;
 extern "C" {
 
 // Mode 1: s <= t ? 255 : 0; 2: s > t ? s : 0; 3: s > t ? 0 : s; 4: s > t ? 255 : s;
-// 5: s > t ? s : 255; any other: s > t ? 255 : 0.
+// 5: s > t ? s : 255; any other: s > t ? 255 : 0. Always answers kOk.
 int32_t PL31ImgThresh(const uint8_t* source, int32_t source_pitch, uint8_t* destination,
                       int32_t destination_pitch, int32_t width, int32_t height, int32_t threshold,
                       int32_t mode);

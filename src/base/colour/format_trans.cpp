@@ -16,10 +16,13 @@ Layout exact_layout(uint32_t code) {
 int32_t PL31ImgFmtTrans(const SkinImage* source, const SkinImage* destination) {
   SkinImage from = *source;
   SkinImage to = *destination;
-  PL31ImgChunky2Plannar(&from);
-  PL31ImgChunky2Plannar(&to);
+  // Dropped on purpose: a layout that cannot be spread is refused below as unserved.
+  (void)PL31ImgChunky2Plannar(&from);
+  (void)PL31ImgChunky2Plannar(&to);
   if (from.format == to.format) {
-    PL31ImgCpy(&from, &to);
+    // Dropped on purpose: like the converters, the copy between one format takes the records on
+    // trust, and the dispatcher answers 0 whatever it reports.
+    (void)PL31ImgCpy(&from, &to);
     return kOk;
   }
   ImageView in = view_of_skin(from);

@@ -86,7 +86,8 @@ ImageView view_of_interior(const Offscreen& image) {
 
 ImageView view_of_skin(const SkinImage& image) {
   SkinImage spread = image;
-  PL31ImgChunky2Plannar(&spread);
+  // Dropped on purpose: an unknown layout gives an empty view.
+  (void)PL31ImgChunky2Plannar(&spread);
   return make_view(layout_of_skin(image.format), image.width, image.height, spread.plane,
                    spread.pitch);
 }

@@ -47,8 +47,8 @@ ByteView window(const LayoutInfo& info, const ImageView& image, int plane, Point
   return {image.plane_row(plane, start.y) + start.x, extent.x, extent.y, image.pitch[plane]};
 }
 
-int32_t copy_window(const LayoutInfo& info, const ImageView& source, Point from,
-                    const ImageView& destination, Point to, Point size) {
+[[nodiscard]] int32_t copy_window(const LayoutInfo& info, const ImageView& source, Point from,
+                                  const ImageView& destination, Point to, Point size) {
   if (info.plane_count == 0) return kErrUnsupportedFormat;
   for (int plane = 0; plane < info.plane_count; ++plane) {
     if (!source.plane[plane] || !destination.plane[plane]) return kErrUnknown;
@@ -214,7 +214,8 @@ int32_t PL31ImgCpy(const SkinImage* source, const SkinImage* destination) {
 }
 
 int32_t PL31ImgOffset(SkinImage* image, int32_t x, int32_t y) {
-  PL31ImgChunky2Plannar(image);
+  // Dropped on purpose: an unknown layout has no planes for the origin to move.
+  (void)PL31ImgChunky2Plannar(image);
   move_origin(storage_of(*image), image->plane, image->pitch, {x, y});
   return kOk;
 }

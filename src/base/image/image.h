@@ -21,7 +21,7 @@ void set_interior_pixel(const ImageView& image, int x, int y, uint32_t pixel);
 
 // Copies the source's size, with the chroma of an odd last row or column left out. Gives
 // kErrUnknown at the first null plane.
-int32_t copy_image(const ImageView& source, const ImageView& destination);
+[[nodiscard]] int32_t copy_image(const ImageView& source, const ImageView& destination);
 
 // The one buffer of a packed, gray or single-buffer image, `width` pixels wide.
 inline ByteView single_buffer(const SkinImage& image) {
@@ -39,6 +39,7 @@ int32_t qnvImgCpy(const Offscreen* source, const Offscreen* destination);
 int32_t qnvImgCpyEx(const Offscreen* source, int32_t source_x, int32_t source_y,
                     const Offscreen* destination, int32_t destination_x, int32_t destination_y,
                     int32_t width, int32_t height);
+// Always answers kOk.
 int32_t qnvImgSet(const Offscreen* image, int32_t value);
 // Makes (x, y) the origin. The width and height stay.
 int32_t qnvImgOffset(Offscreen* image, int32_t x, int32_t y);
@@ -72,9 +73,11 @@ int32_t PL31ImgCreate(MemHandle memory, SkinImage* image, uint32_t format, int32
                       int32_t height);
 void PL31ImgRelease(MemHandle memory, SkinImage* image);
 // Spreads the single buffer of a planar image into its planes. Any other image stays as it is.
+// kErrUnsupportedFormat only for a planar code without a layout, so a caller whose image was
+// accepted may drop the answer.
 int32_t PL31ImgChunky2Plannar(SkinImage* image);
 int32_t PL31ImgCpy(const SkinImage* source, const SkinImage* destination);
-// Leaves a planar image spread.
+// Leaves a planar image spread. Always answers kOk.
 int32_t PL31ImgOffset(SkinImage* image, int32_t x, int32_t y);
 uint32_t PL31ImgGetPixel(const SkinImage* image, int32_t x, int32_t y);
 void PL31ImgSetPixel(const SkinImage* image, int32_t x, int32_t y, uint32_t pixel);

@@ -26,10 +26,11 @@ void clipped_pass(const uint8_t* from, uint8_t* to, int length, int stride, int 
 // A square window clipped at the borders is a row window followed by a column window. A negative
 // radius counts as 0, a window of the pixel alone.
 template <typename Pick>
-int32_t clipped_morphology(MemHandle memory, const MakeupMask& source,
-                           const MakeupMask& destination, int radius, Pick pick) {
+[[nodiscard]] int32_t clipped_morphology(MemHandle memory, const MakeupMask& source,
+                                         const MakeupMask& destination, int radius, Pick pick) {
   radius = std::max(radius, 0);
-  qfmMaskCpy(&source, &destination);
+  // Dropped on purpose: the morphologies take masks of one size on trust.
+  (void)qfmMaskCpy(&source, &destination);
   const ByteView mask = view_of(destination);
   auto work = Buffer<uint8_t>::allocate(memory, int64_t{mask.pitch} * mask.height);
   if (!work) return kErrOutOfMemory;

@@ -36,14 +36,17 @@ uint8_t window_extreme(ConstByteView plane, int x, int y, int radius, uint8_t st
 // The interior at least `radius` from every border takes the window's extreme; the rest keeps
 // the source, which the result already holds. A negative size, like 0 and 1, only copies.
 template <typename Pick>
-void square_morphology(MemHandle memory, const Mask& source, Mask& destination, int size,
-                       uint8_t start, Pick pick) {
+[[nodiscard]] int32_t square_morphology(MemHandle memory, const Mask& source, Mask& destination,
+                                        int size, uint8_t start, Pick pick) {
   const int radius = std::max(size / 2, 0);
   Mask temporary{};
   const bool in_place = &source == &destination;
-  if (in_place && PL31MaskCreate(memory, &temporary, source.width, source.height) != kOk) return;
+  if (in_place && PL31MaskCreate(memory, &temporary, source.width, source.height) != kOk) {
+    return kErrOutOfMemory;
+  }
   Mask& result = in_place ? temporary : destination;
-  PL31MaskCpy(&source, &result);
+  // The masks of a filter, its temporary included, share one size, so the copies cannot refuse.
+  (void)PL31MaskCpy(&source, &result);
   const ConstByteView from = view_of(source);
   const ByteView to = view_of(result);
   for (int y = radius; y < source.height - radius; ++y) {
@@ -52,16 +55,18 @@ void square_morphology(MemHandle memory, const Mask& source, Mask& destination, 
     }
   }
   if (in_place) {
-    PL31MaskCpy(&temporary, &destination);
+    (void)PL31MaskCpy(&temporary, &destination);
     PL31MaskRelease(memory, &temporary);
   }
+  return kOk;
 }
 
 // The mask that the set operations combine with the destination. Unless the destination is `a`,
-// it first becomes a copy of `b`.
+// it first becomes a copy of `b`. The set operations take three masks of one size on trust, so
+// their copies' answers are dropped.
 const Mask& other_operand(const Mask& a, const Mask& b, Mask& destination) {
   if (shares_data(destination, a)) return b;
-  if (!shares_data(destination, b)) PL31MaskCpy(&b, &destination);
+  if (!shares_data(destination, b)) (void)PL31MaskCpy(&b, &destination);
   return a;
 }
 
@@ -230,7 +235,7 @@ int32_t qfvideomskd_MaskOffset(MemHandle memory, Mask* mask, int32_t dx, int32_t
     std::copy_n(view_of(*mask).row(y - dy) + inside.left - dx, inside.width(),
                 view_of(moved).row(y) + inside.left);
   }
-  qfvideomskd_MaskCpy(&moved, mask);
+  (void)qfvideomskd_MaskCpy(&moved, mask);  // Made at the mask's size: it cannot refuse.
   qfvideomskd_MaskRelease(memory, &moved);
   return kOk;
 }
@@ -248,7 +253,7 @@ void PL31MaskUnion(const Mask* a, const Mask* b, Mask* destination) {
   const Mask& other = other_operand(*a, *b, *destination);
   if (other.valid.empty()) return;
   if (destination->valid.empty()) {
-    PL31MaskCpy(&other, destination);
+    (void)PL31MaskCpy(&other, destination);
     return;
   }
   destination->valid = unite(destination->valid, other.valid);
@@ -257,7 +262,7 @@ void PL31MaskUnion(const Mask* a, const Mask* b, Mask* destination) {
 
 void PL31MaskSub(const Mask* a, const Mask* b, Mask* destination) {
   destination->valid = a->valid;
-  PL31MaskCpy(a, destination);
+  (void)PL31MaskCpy(a, destination);
   const Rect rect = a->valid;
   combine_inside(rect, view_of(*b), view_of(*destination), [](uint8_t kept, uint8_t taken) {
     if (taken == 0) return kept;
@@ -265,12 +270,21 @@ void PL31MaskSub(const Mask* a, const Mask* b, Mask* destination) {
   });
 }
 
+int32_t erode_mask(MemHandle memory, const Mask& source, Mask& destination, int32_t size) {
+  return square_morphology(memory, source, destination, size, 255, min_u8);
+}
+
+int32_t dilate_mask(MemHandle memory, const Mask& source, Mask& destination, int32_t size) {
+  return square_morphology(memory, source, destination, size, 0, max_u8);
+}
+
+// These names give nothing back: a mask whose temporary cannot be had is left as it was.
 void PL31MaskErode(MemHandle memory, const Mask* source, Mask* destination, int32_t size) {
-  square_morphology(memory, *source, *destination, size, 255, min_u8);
+  (void)erode_mask(memory, *source, *destination, size);
 }
 
 void PL31MaskDilate(MemHandle memory, const Mask* source, Mask* destination, int32_t size) {
-  square_morphology(memory, *source, *destination, size, 0, max_u8);
+  (void)dilate_mask(memory, *source, *destination, size);
 }
 
 int32_t PL31MaskErod_Cross(MemHandle memory, const Mask* source, Mask* destination,
@@ -302,7 +316,7 @@ int32_t PL31MaskErod_Cross(MemHandle memory, const Mask* source, Mask* destinati
       view_of(result).at(x, y) = least;
     }
   }
-  if (in_place) PL31MaskCpy(&temporary, destination);
+  if (in_place) (void)PL31MaskCpy(&temporary, destination);  // One size: it cannot refuse.
   return kOk;
 }
 

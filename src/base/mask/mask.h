@@ -83,9 +83,15 @@ int32_t qfvideomskd_MaskOffset(MemHandle memory, Mask* mask, int32_t dx, int32_t
 void PL31MaskIntersect(const Mask* a, const Mask* b, Mask* destination);
 void PL31MaskUnion(const Mask* a, const Mask* b, Mask* destination);
 void PL31MaskSub(const Mask* a, const Mask* b, Mask* destination);
-// Square windows of 2 * (size / 2) + 1; pixels nearer the border keep the source.
+// Square windows of 2 * (size / 2) + 1; pixels nearer the border keep the source. In place, the
+// work goes through a temporary; when it cannot be had the mask is left as it was, and
+// erode_mask and dilate_mask answer kErrOutOfMemory.
 void PL31MaskErode(MemHandle memory, const Mask* source, Mask* destination, int32_t size);
 void PL31MaskDilate(MemHandle memory, const Mask* source, Mask* destination, int32_t size);
+[[nodiscard]] int32_t erode_mask(MemHandle memory, const Mask& source, Mask& destination,
+                                 int32_t size);
+[[nodiscard]] int32_t dilate_mask(MemHandle memory, const Mask& source, Mask& destination,
+                                  int32_t size);
 int32_t PL31MaskErod_Cross(MemHandle memory, const Mask* source, Mask* destination, int32_t radius);
 
 decltype(PL31MaskCreate) qfvideomskd_MaskCreate;

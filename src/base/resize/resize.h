@@ -33,9 +33,9 @@ void resize_gray(ConstByteView source, ByteView destination, int32_t mode, Resiz
 // Whether the window is clipped at the border (and divided by what remains, rounded) or the plane
 // is padded with zeros (and divided by the whole window, truncated).
 enum class BoxBorder : uint8_t { kClipped, kZeroPadded };
-int32_t smooth_block(MemHandle memory, ConstByteView source, uint32_t source_format,
-                     ByteView destination, uint32_t destination_format, int32_t window,
-                     BoxBorder border);
+[[nodiscard]] int32_t smooth_block(MemHandle memory, ConstByteView source, uint32_t source_format,
+                                   ByteView destination, uint32_t destination_format,
+                                   int32_t window, BoxBorder border);
 
 extern "C" {
 

@@ -82,7 +82,8 @@ void PL31ClearMaskFlag(const Mask* mask) {
 }
 
 int32_t PL31SmoothMask(MemHandle memory, const Mask* source, Mask* destination, int32_t window) {
-  if (source != destination) PL31MaskCpy(source, destination);
+  // Dropped on purpose: a destination of another size is smoothed as it stands.
+  if (source != destination) (void)PL31MaskCpy(source, destination);
   Rect& area = destination->valid;
   area = inflate(area, window / 2, window / 2);
   PL31RectTrim(&area, 0, 0, destination->width, destination->height);

@@ -128,7 +128,8 @@ int32_t sdm_search(MemHandle memory, SdmHandle* handle, const SdmImage* image,
     return kOk;
   }
   int32_t map[kSdmMaxMappedFaces];
-  map_faces(faces, handle, map);
+  // Dropped on purpose: the mapping always answers kOk.
+  (void)map_faces(faces, handle, map);
   for (int i = 0; i < faces->count; ++i) {
     const int32_t index = i < kSdmMaxMappedFaces ? map[i] : -1;
     if (index < 0) {

@@ -9,6 +9,9 @@
 #include "landmarks/descent/search.h"
 #include "quarnel/memory.h"
 
+// The frame and shape operations answer a refusal only for a null array or matrix or for too few
+// points. An instance holds its frames, shapes and matrix from its creation on and passes whole
+// shapes, so their answers are dropped here, cast to void.
 namespace quarnel {
 namespace {
 
@@ -27,8 +30,8 @@ void copy_shape(SdmPointF* dst, const SdmPointF* src) { init_points(dst, src, kS
 
 void turn_upright(float angle, SdmPointF* dst, const SdmPointF* src) {
   float levelling[kSdmMatrixValues];
-  get_rotamat(-angle, kSide, kSide, levelling);
-  affine_shape(dst, src, kSdmPointCount, levelling);
+  (void)get_rotamat(-angle, kSide, kSide, levelling);
+  (void)affine_shape(dst, src, kSdmPointCount, levelling);
 }
 
 // The turn that undoes `code` on points.
@@ -101,8 +104,8 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
       instance->curShape[i] = {static_cast<float>(out[i].x), static_cast<float>(out[i].y)};
     }
     copy_shape(instance->outShape, instance->curShape);
-    get_rotagl(instance->curShape, kSdmPointCount, &instance->angle);
-    get_rotamat(-instance->angle, kSide, kSide, instance->rotation);
+    (void)get_rotagl(instance->curShape, kSdmPointCount, &instance->angle);
+    (void)get_rotamat(-instance->angle, kSide, kSide, instance->rotation);
     if (get_rect(instance->curShape, instance->meanShapes[0], kSdmPointCount, kSide, kSide,
                  &window) != kOk ||
         window.width <= 0 || window.height <= 0) {
@@ -113,16 +116,17 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
       const int64_t y_in_frame = (int64_t{out[i].y} - window.y) * kSide / window.height;
       instance->curShape[i] = {static_cast<float>(x_in_frame), static_cast<float>(y_in_frame)};
     }
-    affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount, instance->rotation);
+    (void)affine_shape(instance->alignedShape, instance->curShape, kSdmPointCount,
+                       instance->rotation);
   }
-  get_rotamat(instance->angle, kSide, kSide, instance->rotation);
+  (void)get_rotamat(instance->angle, kSide, kSide, instance->rotation);
   copy_shape(instance->curShape, instance->startShape);
 
   if (instance->tracked) {
     if (mode == kSdmModeFollow) {
       int32_t flags[kSdmPointCount];
       for (int i = 0; i < kSdmPointCount; ++i) flags[i] = i < 3 ? 0 : i <= 10 ? 2 : 1;
-      affine_pnts_xy(instance->curShape, instance->alignedShape, kSdmPointCount, flags);
+      (void)affine_pnts_xy(instance->curShape, instance->alignedShape, kSdmPointCount, flags);
     }
     p.yaw_step = yaw_step_of(predict_yaw(instance->alignedShape + kSdmInnerFirst, kSdmInnerCount));
     for (int i = 0; i < kSdmPointCount; ++i)
@@ -142,15 +146,15 @@ int32_t prepare_frame(SdmInstance* instance, const SdmImage* image, int32_t x, i
     return kSdmNoWindow;
   }
   const size_t frame_bytes = size_t{kSide} * kSide;
-  if (mode == kSdmModeFollow) smooth_img(instance->frameB, instance->frameA, 3);
+  if (mode == kSdmModeFollow) (void)smooth_img(instance->frameB, instance->frameA, 3);
   if (orientation != kOrientUpright) {
-    rota_img(instance->frameB, instance->frameA, orientation);
+    (void)rota_img(instance->frameB, instance->frameA, orientation);
     std::memcpy(instance->frameA->data, instance->frameB->data, frame_bytes);
   }
   p.levelled = instance->tracked != 0;
   if (p.levelled) {
     std::memcpy(instance->frameB->data, instance->frameA->data, frame_bytes);
-    affine_image(instance->frameA, instance->frameB, instance->rotation);
+    (void)affine_image(instance->frameA, instance->frameB, instance->rotation);
     const SdmPointF* a = instance->alignedShape;
     p.suppress_row = static_cast<int32_t>((4 * a[1].y + a[19].y) / 5);
     if (p.yaw_step > 0) {
@@ -168,16 +172,16 @@ void prepare_gradients(SdmInstance* instance, const SdmPass& pass) {
   cal_gradient(instance->frameA, instance->magnitudeImage, instance->orientationImage,
                instance->orientationTable);
   if (pass.levelled) {
-    smooth_grad_y(instance->magnitudeImage, pass.suppress_row);
+    (void)smooth_grad_y(instance->magnitudeImage, pass.suppress_row);
     if (pass.yaw_step != 0) {
-      smooth_grad_x(instance->magnitudeImage, pass.suppress_from, pass.suppress_to);
+      (void)smooth_grad_x(instance->magnitudeImage, pass.suppress_from, pass.suppress_to);
     }
   }
 }
 
 void stage_offsets(SdmInstance* instance, const int16_t* stage) {
-  extract_sifts(instance->curShape + kSdmInnerFirst, kSdmInnerCount, instance->magnitudeImage,
-                instance->orientationImage, instance->features, instance->descriptorScratch);
+  (void)extract_sifts(instance->curShape + kSdmInnerFirst, kSdmInnerCount, instance->magnitudeImage,
+                      instance->orientationImage, instance->features, instance->descriptorScratch);
   std::memset(instance->wideOffsets, 0, 2 * kSdmPointCount * sizeof(int64_t));
   cal_offsets(stage, instance->features, instance->wideOffsets + 2 * kSdmInnerFirst,
               kSdmInnerCount);
@@ -189,7 +193,7 @@ void stage_offsets(SdmInstance* instance, const int16_t* stage) {
 void run_stages(SdmInstance* instance, const int16_t* const* stages, int first, int count) {
   for (int stage = first; stage < first + count; ++stage) {
     stage_offsets(instance, stages[stage]);
-    update_points(instance->curShape, instance->offsets, kSdmPointCount);
+    (void)update_points(instance->curShape, instance->offsets, kSdmPointCount);
   }
 }
 
@@ -208,14 +212,14 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
   GetAffine4Param_sdm(instance->meanShapes[0], cur, ones, flags, &fit, kSdmInnerFirst,
                       kSdmPointCount - 1);
   const float forward[kSdmMatrixValues] = {fit.a, -fit.b, fit.tx, fit.b, fit.a, fit.ty};
-  affine_shape(aligned, cur, kSdmPointCount, forward);
-  predict_cheek(aligned + kSdmInnerFirst, aligned, kSdmInnerCount, 3, cheeks);
+  (void)affine_shape(aligned, cur, kSdmPointCount, forward);
+  (void)predict_cheek(aligned + kSdmInnerFirst, aligned, kSdmInnerCount, 3, cheeks);
   const float d = fit.a * fit.a + fit.b * fit.b;
   if (d > 0) {
     const float backward[kSdmMatrixValues] = {
         fit.a / d,  fit.b / d, -(fit.a * fit.tx + fit.b * fit.ty) / d,
         -fit.b / d, fit.a / d, (fit.b * fit.tx - fit.a * fit.ty) / d};
-    affine_shape(cur, aligned, 3, backward);
+    (void)affine_shape(cur, aligned, 3, backward);
   } else {
     for (int i = 0; i < 3; ++i) cur[i] = {0, 0};
   }
@@ -225,16 +229,17 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
   }
   if (pass.mode != kSdmModeFresh) {
     copy_shape(aligned, cur);
-    extract_sifts(aligned, kSdmPointCount, instance->magnitudeImage, instance->orientationImage,
-                  instance->features, instance->descriptorScratch);
-    get_socre(instance->features + kSdmInnerFirst * kSdmDescriptorLength, instance->scoreWeights,
-              kSdmScoreLength, &instance->score);
+    (void)extract_sifts(aligned, kSdmPointCount, instance->magnitudeImage,
+                        instance->orientationImage, instance->features,
+                        instance->descriptorScratch);
+    (void)get_socre(instance->features + kSdmInnerFirst * kSdmDescriptorLength,
+                    instance->scoreWeights, kSdmScoreLength, &instance->score);
   }
   // Lips are kept apart in the levelled frame, where "above" means what it says.
   const bool lips_first = instance->tracked && std::fabs(double{instance->angle}) > kQuarterTurn;
-  if (lips_first) check_mouse_pnt(cur, kSdmPointCount);
+  if (lips_first) (void)check_mouse_pnt(cur, kSdmPointCount);
   if (instance->tracked) {
-    affine_shape(cur, cur, kSdmPointCount, instance->rotation);
+    (void)affine_shape(cur, cur, kSdmPointCount, instance->rotation);
     copy_shape(instance->prevShape, instance->outShape);
   }
   for (int i = 0; i < kSdmPointCount; ++i) {
@@ -243,36 +248,36 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
       break;
     }
   }
-  if (!lips_first) check_mouse_pnt(cur, kSdmPointCount);
+  if (!lips_first) (void)check_mouse_pnt(cur, kSdmPointCount);
   const int32_t code = pass.code;
-  if (code != kOrientUpright) rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
-  norm_points(cur, instance->outShape, kSdmPointCount, instance->cropLeft, instance->cropTop,
-              pass.scale);
+  if (code != kOrientUpright) (void)rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
+  (void)norm_points(cur, instance->outShape, kSdmPointCount, instance->cropLeft, instance->cropTop,
+                    pass.scale);
   if (instance->tracked) {
     if (pass.mode == kSdmModeFollow) {
       // Three frame pixels in image pixels: a point that moved as far is taken as found.
       const int32_t found_move = 3 * instance->cropSide / kSide;
-      avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape,
-               static_cast<float>(found_move), code);
-      norm_pointsback(instance->outShape, cur, kSdmPointCount, instance->cropLeft,
-                      instance->cropTop, pass.scale);
+      (void)avg2pnts(instance->prevShape, instance->outShape, kSdmPointCount, instance->outShape,
+                     static_cast<float>(found_move), code);
+      (void)norm_pointsback(instance->outShape, cur, kSdmPointCount, instance->cropLeft,
+                            instance->cropTop, pass.scale);
     }
     turn_upright(instance->angle, aligned, cur);
   }
   if (code != kOrientUpright) {
-    rota_shape(cur, cur, kSdmPointCount, kSide, kSide, upright_turn(code));
+    (void)rota_shape(cur, cur, kSdmPointCount, kSide, kSide, upright_turn(code));
     turn_upright(instance->angle, aligned, cur);
   }
   float eye_line = 0;
-  get_rotagl(cur, kSdmPointCount, &eye_line);
+  (void)get_rotagl(cur, kSdmPointCount, &eye_line);
   if (std::fabs(static_cast<double>(instance->angle) - eye_line) > kAngleHysteresis) {
     instance->angle = eye_line;
   }
-  if (code != kOrientUpright) rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
+  if (code != kOrientUpright) (void)rota_shape(cur, cur, kSdmPointCount, kSide, kSide, code);
 
   if (instance->tracked) {
     SdmRect box{};
-    get_shape_bound(instance->outShape, kSdmPointCount, &box);
+    (void)get_shape_bound(instance->outShape, kSdmPointCount, &box);
     const bool plausible = box.x >= -(box.width / 4) && box.y >= -(box.height / 4) &&
                            int64_t{box.x} + (3 * box.width) / 4 <= image->width &&
                            int64_t{box.y} + (3 * box.height) / 4 <= image->height &&
@@ -295,20 +300,21 @@ int32_t finish_search(SdmInstance* instance, const SdmImage* image, const SdmPas
     }
     if (pass.mode == kSdmModeFollow) instance->tracked = 1;
   }
-  bound_output(out, kSdmPointCount, 0, 0, image->width - 1, image->height - 1);
+  (void)bound_output(out, kSdmPointCount, 0, 0, image->width - 1, image->height - 1);
   return result;
 }
 
 void frame_points_of(const SdmInstance* instance, const SdmPass& pass,
                      const SdmPointF* image_points, SdmPointF* frame_points, int n) {
-  norm_pointsback(image_points, frame_points, n, instance->cropLeft, instance->cropTop, pass.scale);
+  (void)norm_pointsback(image_points, frame_points, n, instance->cropLeft, instance->cropTop,
+                        pass.scale);
   if (pass.code != kOrientUpright) {
-    rota_shape(frame_points, frame_points, n, kSide, kSide, upright_turn(pass.code));
+    (void)rota_shape(frame_points, frame_points, n, kSide, kSide, upright_turn(pass.code));
   }
   if (pass.levelled) {
     float levelling[kSdmMatrixValues];
-    get_rotamat(-instance->angle, kSide, kSide, levelling);
-    affine_shape(frame_points, frame_points, n, levelling);
+    (void)get_rotamat(-instance->angle, kSide, kSide, levelling);
+    (void)affine_shape(frame_points, frame_points, n, levelling);
   }
 }
 

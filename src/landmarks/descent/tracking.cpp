@@ -12,6 +12,14 @@
 namespace quarnel {
 namespace {
 
+// The point layouts that the geometry below accepts, by their point counts: the descent's own, its
+// inner points alone, the feature detector's set, and two layouts of other searches.
+constexpr int32_t kDescentShape = kSdmPointCount;  // 27: three contour points, then the inner ones.
+constexpr int32_t kInnerShape = kSdmInnerCount;    // 24: eyes first, four points each.
+constexpr int32_t kFeatureShape = 16;              // Eyes first, four points each.
+constexpr int32_t kShape21 = 21;                   // Five points, then four for each eye.
+constexpr int32_t kShape76 = 76;                   // Twenty points, then twelve for each eye.
+
 void forget(SdmInstance* instance) {
   instance->tracked = 0;
   for (int i = 0; i < kSdmPointCount; ++i) instance->outShape[i] = {0, 0};
@@ -26,7 +34,8 @@ int32_t map_faces(const SdmFaces* faces, SdmHandle* handle, int32_t* map) {
   bool taken[2] = {false, false};
   for (int k = 0; k < 2; ++k) {
     if (handle->instance[k] != nullptr && handle->instance[k]->tracked == 1) {
-      get_shape_bound(handle->instance[k]->outShape, kSdmPointCount, &bound[k]);
+      // Dropped on purpose: a whole shape always has a bound.
+      (void)get_shape_bound(handle->instance[k]->outShape, kSdmPointCount, &bound[k]);
     }
   }
   for (int i = 0; i < count; ++i) {
@@ -98,8 +107,8 @@ int32_t get_rect(const SdmPointF* shape, const SdmPointF* mean, int32_t n, int32
                  SdmRect* box) {
   if (shape == nullptr || mean == nullptr || box == nullptr || n <= 3 || w < 0 || h < 0)
     return kSdmRefused;
-  float weights[76];
-  int32_t flags[76];
+  float weights[kShape76];
+  int32_t flags[kShape76];
   SdmSimilarity t{};
   const auto fill = [&](int count, int heavy_first, int heavy_end) {
     for (int i = 0; i < count; ++i) {
@@ -107,14 +116,14 @@ int32_t get_rect(const SdmPointF* shape, const SdmPointF* mean, int32_t n, int32
       flags[i] = 1;
     }
   };
-  if (n == 27) {
-    fill(27, 3, 11);
+  if (n == kDescentShape) {
+    fill(kDescentShape, 3, 11);
     GetAffine4Param_sdm(shape, mean, weights, flags, &t, 3, 26);
-  } else if (n == 21) {
-    fill(21, 5, 21);
+  } else if (n == kShape21) {
+    fill(kShape21, 5, 21);
     GetAffine4Param_sdm(shape, mean, weights, flags, &t, 0, 20);
-  } else if (n == 24) {
-    fill(24, 0, 8);
+  } else if (n == kInnerShape) {
+    fill(kInnerShape, 0, 8);
     GetAffine4Param_sdm(shape, mean, weights, flags, &t, 0, 23);
   } else {
     GetAffine4Param_sdm(shape, mean, nullptr, nullptr, &t, 0, n - 1);
@@ -147,13 +156,13 @@ int32_t get_rotagl(const SdmPointF* points, int32_t n, float* angle) {
     return kSdmRefused;
   }
   int left = 0, right = 0, group = 0;
-  if (n == 27) {
+  if (n == kDescentShape) {
     left = 3, right = 7, group = 4;
-  } else if (n == 24 || n == 16) {
+  } else if (n == kInnerShape || n == kFeatureShape) {
     left = 0, right = 4, group = 4;
-  } else if (n == 21) {
+  } else if (n == kShape21) {
     left = 5, right = 9, group = 4;
-  } else if (n == 76) {
+  } else if (n == kShape76) {
     left = 20, right = 32, group = 12;
   }
   float ax = 0, ay = 0, bx = 0, by = 0;
@@ -243,21 +252,21 @@ Distance distance_of(int n, int i, int code, int ax, int ay, bool calm_21) {
                  : Distance{3 * fx, static_cast<float>(1.25 * ay)};
   };
   switch (n) {
-    case 27:
+    case kDescentShape:
       if (i <= 2) return {static_cast<float>(ax >> 1), static_cast<float>(ay >> 1)};
       if (i <= 10) return eyes();
       return {fx, fy};
-    case 24:
+    case kInnerShape:
       if (i <= 7) return eyes();
       return {fx, fy};
-    case 16:
+    case kFeatureShape:
       if (i <= 7) return {2 * fx, 2 * fy};
       return {fx, fy};
-    case 21:
+    case kShape21:
       if (i <= 4) return calm_21 ? Distance{fx / 3.0f, fy / 3.0f} : Distance{fx, fy};
       if (i <= 12) return {fx, 2 * fy};
       return {fx, fy};
-    default:  // 76
+    default:  // kShape76
       if (i <= 19) return {static_cast<float>(ax >> 1), static_cast<float>(ay >> 1)};
       if (i <= 43) return {fx, 2 * fy};
       return {fx, fy};
@@ -269,11 +278,14 @@ Distance distance_of(int n, int i, int code, int ax, int ay, bool calm_21) {
 int32_t avg2pnts(const SdmPointF* previous, const SdmPointF* current, int32_t n, SdmPointF* out,
                  float c, int32_t code) {
   if (previous == nullptr || current == nullptr || out == nullptr) return kOk;
-  if (n != 27 && n != 24 && n != 16 && n != 21 && n != 76) return kOk;
+  if (n != kDescentShape && n != kInnerShape && n != kFeatureShape && n != kShape21 &&
+      n != kShape76) {
+    return kOk;
+  }
   const float t = c / 3.0f;
-  const float base = n == 16 ? 0.9f : 1.0f;
+  const float base = n == kFeatureShape ? 0.9f : 1.0f;
   bool calm_21 = false;
-  if (n == 21) {
+  if (n == kShape21) {
     float mean_x = 0, mean_y = 0;
     for (int i = 0; i < n; ++i) {
       mean_x += previous[i].x - current[i].x;
@@ -398,7 +410,8 @@ int32_t zero2edge(SdmWorkImage* image, const SdmPointF* corners) {
   for (int i = 0; i < 4; ++i) {
     const SdmPointF from = corners[i];
     const SdmPointF to = corners[(i + 1) % 4];
-    set_line(image, from.x, from.y, to.x, to.y);
+    // Dropped on purpose: the line refuses only the null image checked above.
+    (void)set_line(image, from.x, from.y, to.x, to.y);
   }
   return kOk;
 }

@@ -44,8 +44,8 @@ ImageInt* makeImageInt_buff(void* buffer, int32_t width, int32_t height) {
 
 void configHaarFeatureBlocks(HaarFeature* feature, int32_t kind) {
   static constexpr int32_t kGrid[5][2] = {{0, 0}, {2, 1}, {1, 2}, {3, 1}, {2, 2}};
-  if (kind < 1 || kind > 4) {
-    feature->kind = 0;
+  if (kind < kOutlineHaarTwoAcross || kind > kOutlineHaarChecker) {
+    feature->kind = kOutlineHaarNone;
     return;
   }
   feature->kind = kind;
@@ -148,16 +148,17 @@ void IntegImage(const ImageChar* gray, ImageInt* integral, ImageInt* squared) {
 int32_t HaarFeatureExtractor(const ImageInt* integral, const HaarFeature* f, int32_t x, int32_t y) {
   const int32_t X = x + f->dx, Y = y + f->dy, w = f->width, h = f->height;
   switch (f->kind) {
-    case 1:
+    case kOutlineHaarTwoAcross:
       return box(integral, X, Y, X + w / 2, Y + h) - box(integral, X + w / 2, Y, X + w, Y + h);
-    case 2:
+    case kOutlineHaarTwoDown:
       return box(integral, X, Y, X + w, Y + h / 2) - box(integral, X, Y + h / 2, X + w, Y + h);
-    case 3: {
+    case kOutlineHaarThreeAcross: {
+      // A third and two thirds of the width: 1365 / 4096 in Q12.
       const int32_t a = X + ((1365 * w) >> 12), b = X + ((1365 * w) >> 11);
       return box(integral, X, Y, a, Y + h) - box(integral, a, Y, b, Y + h) +
              box(integral, b, Y, X + w, Y + h);
     }
-    case 4: {
+    case kOutlineHaarChecker: {
       const int32_t m = X + w / 2, n = Y + h / 2;
       return box(integral, X, Y, m, n) + box(integral, m, n, X + w, Y + h) -
              box(integral, m, Y, X + w, n) - box(integral, X, n, m, Y + h);

@@ -32,8 +32,19 @@ struct ImageInt {
   int32_t** rows;
 };
 
+// The outline classifiers' Haar feature kinds, by their blocks: two side by side (left less right),
+// two stacked (top less bottom), three side by side (the outer two less the middle one), and a
+// 2 x 2 checker (one diagonal less the other).
+enum OutlineHaarKind : int32_t {
+  kOutlineHaarNone,
+  kOutlineHaarTwoAcross,
+  kOutlineHaarTwoDown,
+  kOutlineHaarThreeAcross,
+  kOutlineHaarChecker
+};
+
 struct HaarFeature {
-  int32_t kind;  // 1..4; 0 none.
+  int32_t kind;  // An OutlineHaarKind.
   int32_t blocksX;
   int32_t blocksY;
   int32_t dx;

@@ -147,7 +147,8 @@ int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image
   *image = GvsImage{kFormatYuyv, image->data, zw, zh, 2 * zw};
   *crop = GvsCrop{xs, ys, crop_width, zw};
 
-  // The turns read from the scratch copy and write the caller's pixels.
+  // The turns read from the scratch copy and write the caller's pixels. Their answers are dropped
+  // on purpose: both records are present and of one size, and the rotation was checked above.
   GvsImage from{kFormatYuyv, scratch.data(), zw, zh, 2 * zw};
   switch (orientation) {
     case kOrientUpright:
@@ -155,13 +156,13 @@ int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image
       *rotation = GvsRotation{{1, 0, rect.x + rect.width / 2}, {0, 1, rect.y + rect.height / 2}};
       return kOk;
     case kOrient90:
-      RotateImg_90_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
+      (void)RotateImg_90_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
       return kOk;
     case kOrient270:
-      RotateImg_270_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
+      (void)RotateImg_270_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
       return kOk;
     case kOrient180:
-      RotateImg_180_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
+      (void)RotateImg_180_YUV422(&from, image, rect.x, rect.y, rect.width, rect.height, rotation);
       return kOk;
     default:
       std::memcpy(image->data, scratch.data(), static_cast<size_t>(2) * pixels);

@@ -60,6 +60,7 @@ void Shape2Vector(const Shape2D* shape, float* v);
 void Vector2Shape(const float* v, Shape2D* shape);
 void GetAffine4Param(const Shape2D* a, const Shape2D* b, const float* weights, const int32_t* mask,
                      float* sim, int32_t first, int32_t last);
+// Always answers kOk.
 int32_t ShapeAffine(const Shape2D* a, const Shape2D* b, const float* weights, const int32_t* mask,
                     Shape2D* out, float* sim);
 void ShapeAffineBack(const Shape2D* src, Shape2D* dst, const float* sim);

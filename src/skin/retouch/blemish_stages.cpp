@@ -179,8 +179,9 @@ namespace {
 
 enum class Morphology { kDilate, kKeepOthers, kErode };
 
-int32_t morphology(MemHandle memory, uint8_t* map, int32_t pitch, int32_t width, int32_t height,
-                   int32_t kernel_width, int32_t kernel_height, int32_t key, Morphology kind) {
+[[nodiscard]] int32_t morphology(MemHandle memory, uint8_t* map, int32_t pitch, int32_t width,
+                                 int32_t height, int32_t kernel_width, int32_t kernel_height,
+                                 int32_t key, Morphology kind) {
   const int64_t size = static_cast<int64_t>(pitch) * height;
   auto result = Buffer<uint8_t>::allocate(memory, size);
   if (!result) return kErrOutOfMemory;

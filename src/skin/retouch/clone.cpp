@@ -64,7 +64,8 @@ int32_t channel_transfer_check(const SkinImage& image, const PL31B& block) {
 }
 
 // Moves image rows to block rows (load) or back.
-int32_t transfer_channel(const SkinImage& image, const PL31B& block, int32_t channel, bool load) {
+[[nodiscard]] int32_t transfer_channel(const SkinImage& image, const PL31B& block, int32_t channel,
+                                       bool load) {
   if (const int32_t result = channel_transfer_check(image, block); result != kOk) return result;
   const ChannelAccess access(image);
   if (!access.known() || channel >= std::min(channel_count(image.format), 3)) {

@@ -103,6 +103,7 @@ int32_t PL31SampleClone(MemHandle memory, PL31B* out, const PL31B* in, const Mas
 int32_t PL31RowSectNum(const Mask* mask);
 int32_t PL31ColSectNum(const Mask* mask);
 int32_t PL31CreateMskAnalyse(MemHandle memory, CloneRunList* list, int32_t count);
+// The analyses answer the runs they listed, which the list's count also holds.
 int32_t PL31AnalyseMsk_Row(const Mask* mask, CloneRunList* list);
 int32_t PL31AnalyseMsk_Col(const Mask* mask, CloneRunList* list);
 int32_t PL31SumLength(const CloneRun* runs, int32_t count);

@@ -67,7 +67,8 @@ int32_t collect_runs(const Mask& mask, bool by_rows, CloneRunList* list, int32_t
   return count;
 }
 
-int32_t make_run_list(MemHandle memory, const Mask& mask, bool by_rows, CloneRunList* list) {
+[[nodiscard]] int32_t make_run_list(MemHandle memory, const Mask& mask, bool by_rows,
+                                    CloneRunList* list) {
   *list = {};
   const int32_t count = by_rows ? PL31RowSectNum(&mask) : PL31ColSectNum(&mask);
   if (count == 0) return kNothingToSolve;

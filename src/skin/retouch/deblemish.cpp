@@ -365,7 +365,7 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
         PL31MaskCreate(memory, &second, skin.width, skin.height) != kOk) {
       return kErrOutOfMemory;
     }
-    PL31MaskCpy(&skin, &first);
+    (void)PL31MaskCpy(&skin, &first);  // Made at the skin mask's size: it cannot refuse.
   }
   const int32_t scale = std::max(engine->mask_scale, 1);
   bool copied = false;

@@ -51,8 +51,8 @@ int32_t blemish_work_factor(const Rect& face);
 Point to_work_point(Point p, const Rect& area, int32_t work_width);
 // Cuts eyes, brows, mouth, nose and everything below the chin line out of the work skin mask;
 // kSkinShapeOutside when an eye or the nose reaches outside it.
-int32_t draw_blemish_exclusions(const Point* points, uint8_t* mask, int32_t pitch, int32_t width,
-                                int32_t height);
+[[nodiscard]] int32_t draw_blemish_exclusions(const Point* points, uint8_t* mask, int32_t pitch,
+                                              int32_t width, int32_t height);
 // Labels 128 the part of the disc around the nose centre that lies towards the eye line.
 void mark_nose_ridge(const Point* points, uint8_t* labels, int32_t pitch, int32_t width,
                      int32_t height);
@@ -77,6 +77,7 @@ Rect* PL31BlobCoreRect_Lower(Rect* out, int32_t width, int32_t height);
 Rect* PL31BlobCoreRect_Right(Rect* out, int32_t width, int32_t height);
 Rect* PL31BlobCoreRect_Left(Rect* out, int32_t width, int32_t height);
 Rect* PL31BlobCoreRect_Upper(Rect* out, int32_t width, int32_t height);
+// The blob walks and filters always answer kOk; a walk that fills its stack stops growing.
 int32_t PL31ExtractBlob_4Con(uint8_t* start, int32_t pitch, int32_t width, int32_t height,
                              BlobPoint* stack, int32_t capacity, int32_t* count, int32_t key,
                              int32_t mark, BlobBox* box, BlobPoint position);
@@ -134,6 +135,7 @@ void PL31MapToOrigin(const uint8_t* labels, int32_t pitch, int32_t width, int32_
                      int32_t destination_height, int32_t key);
 void PL31Threshold(const uint8_t* source, int32_t source_pitch, int32_t width, int32_t height,
                    uint8_t* destination, int32_t destination_pitch, int32_t threshold);
+// Always answers kOk.
 int32_t PL31ExcludeCandidates(MemHandle memory, uint8_t* destination, int32_t destination_pitch,
                               const uint8_t* source, int32_t source_pitch, int32_t key, int32_t x0,
                               int32_t y0, int32_t width, int32_t height);

@@ -91,7 +91,7 @@ Buffer<uint8_t> template_half(MemHandle memory, bool mirrored, bool first_half) 
   return copy;
 }
 
-int32_t draw_pouch(MemHandle memory, const Point* q, bool left_eye, Mask& out) {
+[[nodiscard]] int32_t draw_pouch(MemHandle memory, const Point* q, bool left_eye, Mask& out) {
   const Point unmirrored[4] = {{0, 5}, {60, 29}, {119, 11}, {59, 80}};
   const Point mirrored[4] = {{119, 5}, {59, 29}, {0, 11}, {60, 80}};
   const Point* k = left_eye ? unmirrored : mirrored;
@@ -399,17 +399,18 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
       code != kOk) {
     return code;
   }
-  PL31IPB_SetPosEx(&pyramid, 0, 0, w, h, w, h);
-  PL31IPB_UpdateBlock(&pyramid, &crop, 1);
+  // Dropped on purpose: placing and filling a pyramid just made refuse nothing.
+  (void)PL31IPB_SetPosEx(&pyramid, 0, 0, w, h, w, h);
+  (void)PL31IPB_UpdateBlock(&pyramid, &crop, 1);
   if (const int32_t code = PL31IPB_Analysis(memory, &pyramid); code != kOk) return code;
   const int32_t coarse_window = std::clamp((mw + mh) / 12, 2, 10);
   for (int32_t p = 0; p < pyramid.planes; ++p) {
     PL31PB& plane = pyramid.plane[p];
     const int32_t n = plane.levels;
     for (int32_t j = n - 1; j >= 0; --j) {
-      PL31MaskCpy(&mask, &weight);
+      (void)PL31MaskCpy(&mask, &weight);  // Made at the mask's size: it cannot refuse.
       if (j == n - 1) {
-        PL31SmoothMask(memory, &mask, &weight, coarse_window);
+        if (const int32_t code = PL31SmoothMask(memory, &mask, &weight, coarse_window)) return code;
         PL31B inner{};
         PL31BE_ValidBlock(&inner, &plane.gauss[j]);
         if (const int32_t code = _RegionFill_U8(memory, inner.data, inner.width, inner.height,
@@ -419,7 +420,9 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
         }
         continue;
       }
-      if (n > 3) PL31SmoothMask(memory, &mask, &weight, 4);
+      if (n > 3) {
+        if (const int32_t code = PL31SmoothMask(memory, &mask, &weight, 4)) return code;
+      }
       const bool middle = n < 5 ? (j >= 1 && j <= n - 2) : (j == 2 || j == 3);
       if (p != 0 || !middle) continue;
       PL31B inner{};
@@ -435,7 +438,7 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
       }
     }
   }
-  PL31IPB_UpdateBlock(&pyramid, &crop, 0);
+  (void)PL31IPB_UpdateBlock(&pyramid, &crop, 0);  // Refuses only a null pyramid or image.
   return kOk;
 }
 

@@ -247,7 +247,7 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
     for (int32_t x = 0; x < w; ++x) at(holes, x, y) = at(*mask, x, y) >= 16 ? 255 : 0;
   }
   holes.valid = {0, 0, w, h};
-  PL31MaskDilate(memory, &holes, &holes, 2);
+  if (const int32_t code = dilate_mask(memory, holes, holes, 2)) return code;
   const int32_t n_all = w * h;
   auto list = Buffer<Point>::allocate(memory, n_all);
   if (!list) return kErrOutOfMemory;
@@ -257,7 +257,9 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
   if (count > (5 * n_all + 50) / 100) {
     PL31MaskSet(mask, 0);
     for (int32_t i = 0; i < count; ++i) at(*mask, list[i].x, list[i].y) = 220;
-    if (count > (20 * n_all + 50) / 100) PL31MaskErode(memory, mask, mask, 2);
+    if (count > (20 * n_all + 50) / 100) {
+      if (const int32_t code = erode_mask(memory, *mask, *mask, 2)) return code;
+    }
   } else {
     const int32_t limit = ((h + 1) / 3) * ((w + 1) / 3);
     for (int32_t y = 0; y < h; ++y) {
@@ -277,7 +279,12 @@ int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Ma
   }
   radial_cap(*mask);
   mask->valid = {0, 0, w, h};
-  PL31SmoothMask(memory, mask, mask, ratio <= 2 ? 4 : ratio <= 7 ? 6 : 10);
+  if (const int32_t code = PL31SmoothMask(memory, mask, mask,
+                                          ratio <= 2   ? 4
+                                          : ratio <= 7 ? 6
+                                                       : 10)) {
+    return code;
+  }
   mask->valid = {0, 0, w, h};
   PL31EM_ClearBorderStrips(mask);
   return kOk;
@@ -315,8 +322,10 @@ int32_t PL31DoubleEyeMask(MemHandle memory, const SkinImage* source, const Rect*
   SeedList seeds{points.data(), colours.data(), 0};
   const Rect whole{0, 0, w, h};
   if (PL31GenerateSeeds(&reduced, &whole, &seeds, 2) != kOk || seeds.count == 0) return kSkinNoSkin;
+  // A representative colour has 2 in the low bits of its chroma, so 0 means it had no buffer.
   const uint32_t reference = PL31MidColor(memory, seeds.colours, seeds.count);
-  PL31FilterSeeds(memory, reference, &seeds, 0);
+  if (reference == 0) return kErrOutOfMemory;
+  if (const int32_t code = PL31FilterSeeds(memory, reference, &seeds, 0)) return code;
   if (seeds.count == 0) return kSkinNoSkin;
   grow_skin(reduced, seeds, skin, visited.data(), stack.data());
   if (const int32_t code = mark_holes(memory, skin); code != kOk) return code;

@@ -62,8 +62,8 @@ void tune_row(const T* p, T* out, int32_t width, const uint8_t* weights, const u
   }
 }
 
-int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
-                   int64_t gain) {
+[[nodiscard]] int32_t tune_level(MemHandle memory, const PL31CB& block, bool band, const Mask& eye,
+                                 int64_t gain) {
   PL31B inner{};
   PL31BE_ValidBlock(&inner, &block);
   if (inner.width <= 0 || inner.height <= 0) return kOk;
@@ -207,7 +207,7 @@ int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* fa
   for (int i = 0; i < 2; ++i) {
     if (masks[i].data == nullptr || eyes[i].empty()) continue;
     SkinImage view = *destination;
-    PL31SetRectOnImg(&view, &eyes[i]);
+    (void)PL31SetRectOnImg(&view, &eyes[i]);  // Answers the offset's kOk.
     if (const int32_t code = PL31EyeTuningByMask(memory, &view, level, &masks[i], ratio);
         code != kOk) {
       return code;

@@ -31,6 +31,7 @@ int32_t PL31TW_GetMouthMask(MemHandle memory, const SkinImage* hue, const Mask* 
                             int32_t roll_code, const Point* mouth, int32_t count, Mask* out);
 int32_t PL31TW_GrowFromSeed(const ByteView* hue, Point seed, Mask* grid, Point16* stack,
                             int32_t stack_bytes);
+// The seedings always answer kOk.
 int32_t PL31TW_SeedAlongLine(const ByteView* hue, const uint8_t* face_line, int32_t length,
                              int32_t fixed, int32_t step, int32_t by_rows, Point16* stack,
                              int32_t stack_bytes, Mask* grid);
@@ -54,6 +55,7 @@ int32_t PL31DoubleEyeMask(MemHandle memory, const SkinImage* source, const Rect*
                           Mask* left_mask, Mask* right_mask);
 int32_t PL31EM_BuildEyeMask(MemHandle memory, const SkinImage* reduced, const Mask* skin,
                             const Rect* eye, Mask* mask, int32_t ratio);
+// Always answers kOk; the count says what was reached.
 int32_t PL31EM_FillFromSeed(uint8_t* mask, int32_t pitch, int32_t width, int32_t height, Point seed,
                             Point* list, int32_t capacity, int32_t* count, Point* centroid);
 void PL31EM_ClearBorderStrips(Mask* mask);

@@ -114,7 +114,7 @@ void local_top_hat(const ByteView& hue, const uint32_t* sums, int32_t stride, in
   }
 }
 
-int32_t cluster(ToothWork& work, const Rect& rect) {
+[[nodiscard]] int32_t cluster(ToothWork& work, const Rect& rect) {
   const int32_t n = rect.width() * rect.height();
   auto points = Buffer<KMeansPoint>::allocate(work.memory, n);
   auto labels = Buffer<uint8_t>::zeroed(work.memory, n);
@@ -264,7 +264,7 @@ int64_t luma_filter(ToothWork& work) {
   return total;
 }
 
-void finish_mask(MemHandle memory, Mask& tooth) {
+[[nodiscard]] int32_t finish_mask(MemHandle memory, Mask& tooth) {
   PL31MaskRange(&tooth);
   const Rect v = tooth.valid;
   const int32_t left = std::max(v.left - 16, 0);
@@ -273,11 +273,14 @@ void finish_mask(MemHandle memory, Mask& tooth) {
   const int32_t height = std::min(v.bottom + 16, tooth.height - 1) - top;
   if (width > 0 && height > 0) {
     Mask view{&at(tooth, left, top), tooth.pitch, width, height, {0, 0, width, height}};
-    PL31MaskDilate(memory, &view, &view, 3);
-    PL31SmoothBlock(memory, view.data, view.pitch, kBlockU8, view.data, view.pitch, kBlockU8, width,
-                    height, 4);
+    if (const int32_t code = dilate_mask(memory, view, view, 3)) return code;
+    if (const int32_t code = PL31SmoothBlock(memory, view.data, view.pitch, kBlockU8, view.data,
+                                             view.pitch, kBlockU8, width, height, 4)) {
+      return code;
+    }
   }
   PL31MaskRange(&tooth);
+  return kOk;
 }
 
 }  // namespace
@@ -444,8 +447,12 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
   }
   PL31ReduceImage(&crop, &reduced, scale, scale);
   const Rect whole{0, 0, reduced_width, reduced_height};
-  PL31FaceMaskFromFaceRectEx(memory, nullptr, &reduced, &whole, 1, &roll, nullptr, 1, 1, &face_mask,
-                             nullptr, 0);
+  // Only running out of memory ends the face: a face without skin-coloured samples keeps the mask
+  // as the colour model left it.
+  if (PL31FaceMaskFromFaceRectEx(memory, nullptr, &reduced, &whole, 1, &roll, nullptr, 1, 1,
+                                 &face_mask, nullptr, 0) == kErrOutOfMemory) {
+    return kErrOutOfMemory;
+  }
   const SkinImage* colour_image = &reduced;
   if (height != reduced_height) {
     if (PL31ImgCreate(memory, &colour, kSkinYuv, width, height) != kOk) return kErrOutOfMemory;
@@ -500,8 +507,7 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
     PL31ImgThresh(tooth->data, tooth->pitch, tooth->data, tooth->pitch, width, height, 72,
                   kThreshKeepAbove);
   }
-  finish_mask(memory, *tooth);
-  return kOk;
+  return finish_mask(memory, *tooth);
 }
 
 int32_t QPL_SetTeethWhiteningLevel(SkinEngine* engine, int32_t level) {

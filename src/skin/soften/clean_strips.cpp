@@ -48,7 +48,7 @@ struct WeightMap {
   int32_t gain = -1;
 };
 
-int32_t make_weight_map(MemHandle memory, const Mask& mask, WeightMap& weights) {
+[[nodiscard]] int32_t make_weight_map(MemHandle memory, const Mask& mask, WeightMap& weights) {
   const Rect& strip = mask.valid;
   const int32_t width = strip.width() + 8;
   const int32_t height = strip.height() + 8;
@@ -108,8 +108,9 @@ PlaneItems items_of(const PL31CleanParam& p, int32_t plane) {
   return {p.chroma_gain, p.chroma_strength, p.chroma_detail, p.chroma_modes};
 }
 
-int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale, int32_t coarse_step,
-                     const PL31CleanParam& p, PL31IPB& pyramid, int32_t plane, WeightMap& weights) {
+[[nodiscard]] int32_t filter_plane(MemHandle memory, const Mask& mask, int32_t scale,
+                                   int32_t coarse_step, const PL31CleanParam& p, PL31IPB& pyramid,
+                                   int32_t plane, WeightMap& weights) {
   PL31PB& levels = pyramid.plane[plane];
   const PL31CB& luma0 = pyramid.plane[0].gauss[0];
   const PL31CB& own0 = levels.gauss[0];

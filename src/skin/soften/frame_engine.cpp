@@ -112,7 +112,8 @@ int64_t layer_block_bytes(const HalfRows* rows, int halves, int width, int layer
   return bytes;
 }
 
-int32_t configure(FrameSoften& engine, int width, int height, int layer_count, int mode) {
+[[nodiscard]] int32_t configure(FrameSoften& engine, int width, int height, int layer_count,
+                                int mode) {
   release_buffers(engine);
   const int cell = 1 << (layer_count - 1);
   engine.layer_count = layer_count;
@@ -172,13 +173,13 @@ bool run_both(FrameSoften& engine, TaskFunction function) {
   }
   bool ok = true;
   for (int i = 0; i < engine.halves; ++i) {
-    if (ids[i] >= 0) mcvWaitTask(engine.pool, ids[i]);
+    if (ids[i] >= 0) (void)mcvWaitTask(engine.pool, ids[i]);  // Refuses only a null pool.
     ok = ok && engine.tasks[i].failed == 0;
   }
   return ok;
 }
 
-int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
+[[nodiscard]] int32_t layers_of(const FrameSoftenMask* mask, int32_t& layer_count) {
   const int cell = mask != nullptr ? mask->cell : kOwnCell;
   // Cells 1 and 2 leave the layers that the rebuild reads uncomputed: refused.
   if (cell != 4 && cell != 8) return kFrameSoftenInvalid;
@@ -369,7 +370,7 @@ FrameSoften* QEG_SkinSoften_Init() {
   engine->settings = flt_nl_init(&mode_ref);
   engine->wrapper = quarnel_skinsoften_msk_init(nullptr, kInitialWidth, kInitialHeight);
   if (engine->pool == nullptr || engine->settings == nullptr || engine->wrapper == nullptr) {
-    QEG_SkinSoften_UnInit(engine.release());
+    (void)QEG_SkinSoften_UnInit(engine.release());  // Refuses only a null engine.
     return nullptr;
   }
   return engine.release();

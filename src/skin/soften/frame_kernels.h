@@ -64,6 +64,7 @@ void paramUpdateNL(FrameSoftenSettings* settings, int32_t soften, int32_t bright
 void loadNoise(const FrameSoftenMask* mask, FrameSoftenMask* weight_map, int32_t gain, int32_t step,
                const Offscreen* luma, const uint8_t* table);
 void skinWhiten(Offscreen* luma, const FrameSoftenMask* mask, int32_t strength);
+// Always answers kOk.
 int32_t fltImgNL(const Offscreen* in, Offscreen* out, int32_t block_size, int32_t compare_size,
                  int32_t window, int32_t mask_shift_index, const FrameSoftenMask* weight_map,
                  int32_t strength, const int32_t* weight_table);
