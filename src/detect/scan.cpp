@@ -51,8 +51,8 @@ QfSeq* new_seq(DetectorEngine& engine, MemHandle memory) {
 }
 
 void bind_sparse(DetectorEngine& engine) {
-  for (SparseCascade* cascade : engine.sparse)
-    qfSetImagesForSparseClassifierCascade(cascade, 0, 1.0);
+  for (const SparseHeld& cascade : engine.sparse)
+    qfSetImagesForSparseClassifierCascade(cascade.get(), 0, 1.0);
 }
 
 int32_t kept_sum(const CandidateList& list) {
@@ -90,10 +90,10 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
       SparsePosition* positions = engine.position_lists[o - 1];
       FDCollectScanPositions(&engine, positions, &engine.position_counts[o - 1], y_limit << 10,
                              step, x_limit << 10);
-      fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+      fpqf_ComputeSparseInvVar_32shift(engine.sparse[0].get(), engine.sparse[0]->scale_count - 1,
                                        positions, engine.position_counts[o - 1]);
       for (int32_t k = 0; k < kPoses; ++k) {
-        FDScanCoarseLevel(memory, &list, engine.sparse[k], positions, o,
+        FDScanCoarseLevel(memory, &list, engine.sparse[k].get(), positions, o,
                           engine.position_counts[o - 1], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
@@ -111,7 +111,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
         engine.position_counts[0] = 0;
         FDCollectScanPositions(&engine, engine.position_lists[0], &engine.position_counts[0],
                                y_limit << 10, step, x_limit << 10);
-        fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+        fpqf_ComputeSparseInvVar_32shift(engine.sparse[0].get(), engine.sparse[0]->scale_count - 1,
                                          engine.position_lists[0], engine.position_counts[0]);
       } else {
         engine.position_counts[0] = 0;
@@ -119,7 +119,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
     }
     if (y_limit >= 0 && x_limit >= 0) {
       for (int32_t k = 0; k < kPoses; ++k) {
-        FDScanFineLevel(memory, &list, engine.sparse[k], engine.position_lists[0], o,
+        FDScanFineLevel(memory, &list, engine.sparse[k].get(), engine.position_lists[0], o,
                         engine.position_counts[0], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }

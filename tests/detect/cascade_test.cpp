@@ -354,5 +354,43 @@ TEST(CascadeRelease, KeepsTheBlocksInsideTheNamedBuffer) {
   MMemMgrDestroy(pool);
 }
 
+// With too little memory left at any point of a load, the loader answers null and gives back all
+// that it took; with enough, the release does.
+TEST(CascadeLoaders, GiveBackAllThatTheyTookAtEveryShortfall) {
+  const Table sparse =
+      sparse_table({Rule::kSign, Rule::kAlways, Rule::kNever}, kCorner, kRight, false);
+  const Table haar = haar_table(false);
+  std::vector<uint8_t> buffer(1 << 16);
+  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
+  const int32_t capacity = GetMaxAllocMemSize(pool);
+  for (const bool is_haar : {false, true}) {
+    SCOPED_TRACE(is_haar ? "haar" : "sparse");
+    int32_t loads = 0;
+    // Ballast leaves `room` bytes for the loader, in steps finer than its smallest block.
+    for (int32_t room = 0; room < 8192 && loads < 4; room += 8) {
+      void* ballast = MMemAlloc(pool, capacity - room);
+      ASSERT_NE(ballast, nullptr);
+      const int32_t left = GetMaxAllocMemSize(pool);
+      bool loaded = false;
+      if (is_haar) {
+        HaarCascade* cascade = fpqf_LoadLUTHidCascade(pool, nullptr, haar.bytes.data(), 5);
+        loaded = cascade != nullptr;
+        release_haar_cascade(pool, &cascade);
+      } else {
+        SparseCascade* cascade =
+            fpqf_LoadLUTHidSparseCascade(pool, nullptr, sparse.bytes.data(), 5);
+        loaded = cascade != nullptr;
+        release_sparse_cascade(pool, &cascade);
+      }
+      loads += loaded ? 1 : 0;
+      ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
+      MMemFree(pool, ballast);
+    }
+    EXPECT_EQ(loads, 4);
+  }
+  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
+  MMemMgrDestroy(pool);
+}
+
 }  // namespace
 }  // namespace quarnel

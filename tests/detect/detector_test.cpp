@@ -34,6 +34,46 @@ TEST(Detector, RefusesBadArgumentsAndWritesTheHandleOnlyOnSuccess) {
   EXPECT_EQ(Quarnel_Face_Detection_GetVersion()->minor, 12021);
 }
 
+// Whatever allocation of a creation runs short, it answers 4 (1 for a cascade) and gives back all
+// that it took; the first creation with room enough detects, and its release gives all back.
+TEST(Detector, CreationGivesBackAllThatItTookAtEveryShortfall) {
+  std::vector<uint8_t> buffer(8 << 20);
+  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
+  const int32_t capacity = GetMaxAllocMemSize(pool);
+  Frame frame(Layout::kNv21, 96, 80);
+  int32_t failures = 0, cascade_failures = 0;
+  bool created = false;
+  // Ballast leaves `room` bytes, in odd steps so that each falls at another point of the road.
+  for (int32_t room = 0; room < capacity; room += 6007) {
+    void* ballast = MMemAlloc(pool, capacity - room);
+    ASSERT_NE(ballast, nullptr);
+    const int32_t left = GetMaxAllocMemSize(pool);
+    QFD_HANDLE handle = reinterpret_cast<QFD_HANDLE>(0x1);
+    const int32_t status = QFD_InitialFaceEngine(pool, &handle, 8, 16, 4);
+    if (status == kOk) {
+      created = true;
+      // The detection's own storage comes from the room the ballast gives back.
+      MMemFree(pool, ballast);
+      Offscreen image = frame.host();
+      Faces faces;
+      EXPECT_EQ(QFD_StillImageFaceDetection(pool, handle, &image, &faces.result, nullptr, nullptr),
+                kOk);
+      EXPECT_EQ(QFD_UninitialFaceEngine(pool, handle), kOk);
+      break;
+    }
+    ASSERT_TRUE(status == kResultOutOfMemory || status == kResultFailed) << room << ": " << status;
+    ASSERT_EQ(handle, reinterpret_cast<QFD_HANDLE>(0x1)) << room;
+    ++(status == kResultFailed ? cascade_failures : failures);
+    ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
+    MMemFree(pool, ballast);
+  }
+  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
+  EXPECT_TRUE(created);
+  EXPECT_GT(failures, 10);
+  EXPECT_GT(cascade_failures, 10);
+  MMemMgrDestroy(pool);
+}
+
 TEST(Detector, AspectBeyondSevenLeavesTheResultAndOddSizesBecomeEven) {
   QFD_HANDLE handle = nullptr;
   ASSERT_EQ(QFD_InitialFaceEngine(nullptr, &handle, 10, 16, 4), 0);
