@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/frame.h"
@@ -302,6 +303,25 @@ TEST(Detector, FindsTheFramedPortraitUprightAtEverySizeSlow) {
 
 namespace quarnel {
 namespace {
+
+// Every level code against the detection codes' table, whose rows also name pose codes 5..8 that
+// no window carries; every code that no row names gives 0.
+TEST(Grouping, EveryLevelCodeGivesItsDetectionCode) {
+  struct Row {
+    std::vector<int32_t> levels;
+    int32_t code;
+  };
+  const Row rows[] = {{{15}, 1},          {{31}, 2},          {{47}, 3},         {{63}, 4},
+                      {{17, 18}, 13},     {{33, 34}, 14},     {{49, 50}, 15},    {{65, 66}, 16},
+                      {{19, 21, 24}, 5},  {{20, 22, 23}, 12}, {{35, 37, 40}, 7}, {{36, 38, 39}, 6},
+                      {{51, 53, 56}, 11}, {{52, 54, 55}, 10}, {{67, 69, 72}, 9}, {{68, 70, 71}, 8}};
+  for (int32_t level = -2; level <= 90; ++level) {
+    int32_t expected = QFD_OrientationNone;
+    for (const Row& row : rows)
+      if (std::ranges::find(row.levels, level) != row.levels.end()) expected = row.code;
+    EXPECT_EQ(orientation_code(level), expected) << level;
+  }
+}
 
 TEST(Grouping, SameFaceNeedsNearCentresAndSimilarSizes) {
   struct Case {
