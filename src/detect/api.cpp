@@ -33,14 +33,6 @@ const uint8_t* const kSparseTables[kPoses] = {
 // The largest block the engine asks for.
 constexpr int64_t kLargestBlock = int64_t{1} << 30;
 
-// An array of `count` elements from the block allocator; empty beyond kLargestBlock.
-template <typename T>
-QfAllocation<T> array_of(MemHandle memory, int64_t count) {
-  if (count < 0 || count * static_cast<int64_t>(sizeof(T)) > kLargestBlock)
-    return hold<QfAllocation<T>>(memory, nullptr);
-  return qf_allocation<T>(memory, static_cast<uint32_t>(count * sizeof(T)));
-}
-
 // What a creation hands out in the handle block: the engine, and the candidate list's block.
 using EngineHeld = QfObject<DetectorEngine>;
 using ListBlock = QfAllocation<uint8_t>;
@@ -183,13 +175,13 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
   if (!held) return kResultOutOfMemory;
   DetectorEngine& engine = *held;
   const int64_t slots = int64_t{max_faces} + kExtraCandidates;
-  engine.result_rects = array_of<Rect>(memory, slots);
-  engine.result_confidence = array_of<int32_t>(memory, slots);
-  engine.result_orientation = array_of<int32_t>(memory, slots);
-  engine.result_score = array_of<int32_t>(memory, slots);
-  engine.result_neighbours = array_of<int32_t>(memory, slots);
+  engine.result_rects = qf_array<Rect>(memory, slots);
+  engine.result_confidence = qf_array<int32_t>(memory, slots);
+  engine.result_orientation = qf_array<int32_t>(memory, slots);
+  engine.result_score = qf_array<int32_t>(memory, slots);
+  engine.result_neighbours = qf_array<int32_t>(memory, slots);
   const int64_t list_bytes = sizeof(CandidateList) + slots * (sizeof(Rect) + 5 * 4);
-  ListBlock list = array_of<uint8_t>(memory, list_bytes);
+  ListBlock list = qf_array<uint8_t>(memory, list_bytes);
   if (!engine.result_rects || !engine.result_confidence || !engine.result_orientation ||
       !engine.result_score || !engine.result_neighbours || !list)
     return kResultOutOfMemory;
@@ -217,7 +209,7 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
   if (!make_cascades(memory, engine)) return kResultFailed;
   engine.face_maximum = engine.output_cap = max_faces;
   engine.output_priority = kByScore;
-  HandleBlock block = array_of<DetectorHandle>(memory, 1);
+  HandleBlock block = qf_array<DetectorHandle>(memory, 1);
   if (!block) return kResultOutOfMemory;
   *block = {held.release(), reinterpret_cast<CandidateList*>(list.release()), &engine.result};
   *handle = block.release();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_held.h"
 #include "base/containers/qf_memory.h"
 #include "base/containers/qf_storage.h"
 #include "detect/sparse_cascade.h"
@@ -89,8 +90,10 @@ struct TrackBlock {
   int32_t* trackScore;
 };
 
+// The engine record. It owns its arena and its cascades, and gives them back when it goes; every
+// image, list and array points into the arena.
 struct TrackerEngine {
-  QfMemManager* memMgr;
+  QfArenaHeld memMgr;
   QfImage* inputHeader;
   QfImage* graySearch;
   QfImage* labelMask;
@@ -169,7 +172,7 @@ struct TrackerEngine {
   int32_t positionCap;
   int32_t labelCounter;
   int32_t processAreaOn;
-  SparseCascade* cascades[kPoseCount];  // Yaw +60, yaw -60, roll +30, roll -30, frontal.
+  SparseHeld cascades[kPoseCount];  // Yaw +60, yaw -60, roll +30, roll -30, frontal.
   QfSeq* rawSeq;
   QfSeq* groupedSeq;
   QfSeq* groupScratchSeq;

@@ -133,7 +133,8 @@ void collect_positions(TrackerEngine& e, int32_t orientation) {
   } else if (e.scanStepQ10 > 1843.2) {
     step = 1536;
   }
-  for (SparseCascade* cascade : e.cascades) qfSetImagesForSparseClassifierCascade(cascade, 0, 1.0);
+  for (const SparseHeld& cascade : e.cascades)
+    qfSetImagesForSparseClassifierCascade(cascade.get(), 0, 1.0);
   const uint16_t* corners[12];
   BuildPrefilterCorners(corners, e.sumIntegral, orientation);
   const int32_t o = orientation - 1;
@@ -144,7 +145,7 @@ void collect_positions(TrackerEngine& e, int32_t orientation) {
     CollectScanPositions(&e, e.positions[o], &e.positionCounts[o], corners, 0, y_end, step, 0,
                          x_end, pose_switches_on(e) ? 1 : 0);
   }
-  SparseCascade* frontal = e.cascades[4];
+  SparseCascade* frontal = e.cascades[4].get();
   fpqf_ComputeSparseInvVar(frontal, frontal->scale_count - 1, e.positions[o], e.positionCounts[o]);
 }
 
@@ -194,8 +195,8 @@ bool scan_orientation(TrackerEngine& e, int32_t c, int32_t& lock, bool first_sca
   SparsePosition* positions = e.positions[o];
   const int32_t count = e.positionCounts[o];
   auto run = [&](int32_t pose) {
-    return RunPoseScan(memory, e.cascades[cascade_index(pose)], positions, count, pose, &e, &t,
-                       orientation, result, early_result, user) == 1;
+    return RunPoseScan(memory, e.cascades[cascade_index(pose)].get(), positions, count, pose, &e,
+                       &t, orientation, result, early_result, user) == 1;
   };
   stop = run(kPoseFrontal);
   if (!stop && e.poseGroupOn[0]) stop = run(kPoseYaw) || run(kPoseYawMirror);
@@ -278,7 +279,7 @@ void verify_tracks(TrackerEngine& e, MemHandle memory, TrackBlock& t, TrackerAbo
                    void* abort_user) {
   qf_clear_seq(e.groupedSeq);
   for (int32_t k = 0; k < t.trackCount; ++k) {
-    SparseCascade* cascade = e.cascades[cascade_index(t.trackPose[k])];
+    SparseCascade* cascade = e.cascades[cascade_index(t.trackPose[k])].get();
     const Rect& r = t.measuredRect[k];
     const int32_t cx = (r.left + r.right + 1) >> 1;
     const int32_t cy = (r.top + r.bottom + 1) >> 1;

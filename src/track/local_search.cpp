@@ -43,7 +43,7 @@ CropZoomer crop_zoomer(uint32_t format) {
 // The pose whose cascade this is.
 int32_t pose_of(const TrackerEngine& e, const SparseCascade* cascade) {
   for (int32_t pose = 0; pose < kPoseCount; ++pose) {
-    if (e.cascades[cascade_index(pose)] == cascade) return pose;
+    if (e.cascades[cascade_index(pose)].get() == cascade) return pose;
   }
   return kPoseFrontal;
 }
@@ -225,8 +225,8 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     for (int32_t v = 0; v < visits; ++v) {
       const int32_t j = all ? v : (e.rotationStart + v) % n;
       const Rect& r = t.measuredRect[j];
-      TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks, engine, j,
-                             (r.left + r.right + 1) >> 1, (r.top + r.bottom + 1) >> 1,
+      TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])].get(), tracks,
+                             engine, j, (r.left + r.right + 1) >> 1, (r.top + r.bottom + 1) >> 1,
                              r.right + 1 - r.left, 0);
       last = j;
       if (abort && abort(0, abort_user) != 0) {

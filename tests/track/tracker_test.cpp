@@ -37,7 +37,7 @@ TEST(TrackerCreation, GeometryOfAVgaFrame) {
   EXPECT_EQ(e.midOriginY, 60);
   EXPECT_EQ(e.zoomR, 4096 * 181);
   EXPECT_EQ(e.orientIndex, 1);
-  EXPECT_EQ(tracker.handle()->frontalCascade, e.cascades[4]);
+  EXPECT_EQ(tracker.handle()->frontalCascade, e.cascades[4].get());
   // The frontal cascade runs two stages fewer than its table, the roll cascades one.
   EXPECT_EQ(e.cascades[4]->stage_count, std::max(table_stage_count(kPoseFrontal) - 2, 1));
   EXPECT_EQ(e.cascades[2]->stage_count, std::max(table_stage_count(kPoseRoll) - 1, 1));
@@ -111,6 +111,52 @@ TEST(TrackerCreation, RefusesBadArgumentsAndFreesAllOnFailure) {
     EXPECT_EQ(result.rects, nullptr);
     EXPECT_TRUE(pool.is_all_free()) << bytes;
   }
+}
+
+// Whatever allocation of a creation runs short, it answers 4 (1 for a cascade), leaves the handle
+// and the result's arrays alone and null, and gives back all that it took; the first creation
+// with room enough tracks a frame, and its release gives all back.
+TEST(TrackerCreation, GivesBackAllThatItTookAtEveryShortfall) {
+  std::vector<uint8_t> buffer(8 << 20);
+  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
+  const int32_t capacity = GetMaxAllocMemSize(pool);
+  const Frame frame = nv21_frame(320, 240);
+  const Offscreen image = frame.host();
+  FaceTracker* const untouched = reinterpret_cast<FaceTracker*>(0x10);
+  int32_t failures = 0, cascade_failures = 0;
+  bool created = false;
+  // Ballast leaves `room` bytes, in odd steps so that each falls at another point of the road.
+  for (int32_t room = 0; room < capacity; room += 4099) {
+    void* ballast = MMemAlloc(pool, capacity - room);
+    ASSERT_NE(ballast, nullptr);
+    const int32_t left = GetMaxAllocMemSize(pool);
+    TrackerResult result{};
+    FaceTracker* handle = untouched;
+    const int32_t status = QFT_InitialFaceEngine(pool, &image, &result, &handle, 7, 16, 4);
+    if (status == kOk) {
+      created = true;
+      MMemFree(pool, ballast);
+      EXPECT_EQ(QFT_FaceFeatureDetect(pool, handle, &image, &result, 7, nullptr, nullptr, nullptr,
+                                      nullptr),
+                kOk);
+      EXPECT_EQ(QFT_UninitialFaceEngine(pool, &handle, &result), kOk);
+      EXPECT_EQ(handle, nullptr);
+      EXPECT_EQ(result.rects, nullptr);
+      EXPECT_EQ(result.confidence, nullptr);
+      break;
+    }
+    ASSERT_TRUE(status == kResultOutOfMemory || status == kResultFailed) << room << ": " << status;
+    ASSERT_EQ(handle, untouched) << room;
+    ASSERT_TRUE(result.rects == nullptr && result.confidence == nullptr) << room;
+    ++(status == kResultFailed ? cascade_failures : failures);
+    ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
+    MMemFree(pool, ballast);
+  }
+  EXPECT_TRUE(created);
+  EXPECT_GT(failures, 10);
+  EXPECT_GT(cascade_failures, 10);
+  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
+  MMemMgrDestroy(pool);
 }
 
 TEST(TrackerSetters, ClampAndRefuseANullTracker) {

@@ -50,6 +50,14 @@ template <typename T>
   return QfAllocation<T>(static_cast<T*>(qf_alloc(bytes, memory)), {memory});
 }
 
+// An array of `count` elements from qf_alloc; empty for a negative count or more than 2^30 bytes.
+template <typename T>
+[[nodiscard]] QfAllocation<T> qf_array(MemHandle memory, int64_t count) {
+  if (count < 0 || count > (int64_t{1} << 30) / static_cast<int64_t>(sizeof(T)))
+    return hold<QfAllocation<T>>(memory, nullptr);
+  return qf_allocation<T>(memory, static_cast<uint32_t>(count * static_cast<int64_t>(sizeof(T))));
+}
+
 // One object in a block of qf_alloc, its members without initialiser zeroed.
 template <typename T>
 using QfObject = QfHeld<T, qf_held_detail::destroy<T>>;
