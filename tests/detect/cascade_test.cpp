@@ -9,6 +9,8 @@
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
 #include "quarnel/memory.h"
+#include "support/ballast.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -360,36 +362,32 @@ TEST(CascadeLoaders, GiveBackAllThatTheyTookAtEveryShortfall) {
   const Table sparse =
       sparse_table({Rule::kSign, Rule::kAlways, Rule::kNever}, kCorner, kRight, false);
   const Table haar = haar_table(false);
-  std::vector<uint8_t> buffer(1 << 16);
-  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
-  const int32_t capacity = GetMaxAllocMemSize(pool);
+  TestPool pool(1 << 16);
   for (const bool is_haar : {false, true}) {
     SCOPED_TRACE(is_haar ? "haar" : "sparse");
     int32_t loads = 0;
-    // Ballast leaves `room` bytes for the loader, in steps finer than its smallest block.
+    // Steps of room finer than the loader's smallest block.
     for (int32_t room = 0; room < 8192 && loads < 4; room += 8) {
-      void* ballast = MMemAlloc(pool, capacity - room);
-      ASSERT_NE(ballast, nullptr);
-      const int32_t left = GetMaxAllocMemSize(pool);
+      Ballast ballast(pool, room);
+      ASSERT_TRUE(ballast);
+      const int32_t left = pool.largest_free();
       bool loaded = false;
       if (is_haar) {
-        HaarCascade* cascade = fpqf_LoadLUTHidCascade(pool, nullptr, haar.bytes.data(), 5);
+        HaarCascade* cascade = fpqf_LoadLUTHidCascade(pool.handle(), nullptr, haar.bytes.data(), 5);
         loaded = cascade != nullptr;
-        release_haar_cascade(pool, &cascade);
+        release_haar_cascade(pool.handle(), &cascade);
       } else {
         SparseCascade* cascade =
-            fpqf_LoadLUTHidSparseCascade(pool, nullptr, sparse.bytes.data(), 5);
+            fpqf_LoadLUTHidSparseCascade(pool.handle(), nullptr, sparse.bytes.data(), 5);
         loaded = cascade != nullptr;
-        release_sparse_cascade(pool, &cascade);
+        release_sparse_cascade(pool.handle(), &cascade);
       }
       loads += loaded ? 1 : 0;
-      ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
-      MMemFree(pool, ballast);
+      ASSERT_EQ(pool.largest_free(), left) << room;
     }
     EXPECT_EQ(loads, 4);
   }
-  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
-  MMemMgrDestroy(pool);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 }  // namespace

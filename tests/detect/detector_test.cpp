@@ -7,6 +7,7 @@
 #include "common/portraits.h"
 #include "detect/engine.h"
 #include "quarnel/detect.h"
+#include "support/ballast.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -38,41 +39,29 @@ TEST(Detector, RefusesBadArgumentsAndWritesTheHandleOnlyOnSuccess) {
 // Whatever allocation of a creation runs short, it answers 4 (1 for a cascade) and gives back all
 // that it took; the first creation with room enough detects, and its release gives all back.
 TEST(Detector, CreationGivesBackAllThatItTookAtEveryShortfall) {
-  std::vector<uint8_t> buffer(8 << 20);
-  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
-  const int32_t capacity = GetMaxAllocMemSize(pool);
+  const TestPool pool(8 << 20);
   Frame frame(Layout::kNv21, 96, 80);
-  int32_t failures = 0, cascade_failures = 0;
-  bool created = false;
-  // Ballast leaves `room` bytes, in odd steps so that each falls at another point of the road.
-  for (int32_t room = 0; room < capacity; room += 6007) {
-    void* ballast = MMemAlloc(pool, capacity - room);
-    ASSERT_NE(ballast, nullptr);
-    const int32_t left = GetMaxAllocMemSize(pool);
-    QFD_HANDLE handle = reinterpret_cast<QFD_HANDLE>(0x1);
-    const int32_t status = QFD_InitialFaceEngine(pool, &handle, 8, 16, 4);
-    if (status == kOk) {
-      created = true;
-      // The detection's own storage comes from the room the ballast gives back.
-      MMemFree(pool, ballast);
-      Offscreen image = frame.host();
-      Faces faces;
-      EXPECT_EQ(QFD_StillImageFaceDetection(pool, handle, &image, &faces.result, nullptr, nullptr),
-                kOk);
-      EXPECT_EQ(QFD_UninitialFaceEngine(pool, handle), kOk);
-      break;
-    }
-    ASSERT_TRUE(status == kResultOutOfMemory || status == kResultFailed) << room << ": " << status;
-    ASSERT_EQ(handle, reinterpret_cast<QFD_HANDLE>(0x1)) << room;
-    ++(status == kResultFailed ? cascade_failures : failures);
-    ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
-    MMemFree(pool, ballast);
-  }
-  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
-  EXPECT_TRUE(created);
-  EXPECT_GT(failures, 10);
-  EXPECT_GT(cascade_failures, 10);
-  MMemMgrDestroy(pool);
+  QFD_HANDLE handle = nullptr;
+  const Shortfalls answers = run_short(
+      pool, 6007,
+      [&] {
+        handle = reinterpret_cast<QFD_HANDLE>(0x1);
+        const int32_t status = QFD_InitialFaceEngine(pool.handle(), &handle, 8, 16, 4);
+        EXPECT_TRUE(status == kOk || handle == reinterpret_cast<QFD_HANDLE>(0x1));
+        return status;
+      },
+      [&] {
+        Offscreen image = frame.host();
+        Faces faces;
+        EXPECT_EQ(QFD_StillImageFaceDetection(pool.handle(), handle, &image, &faces.result, nullptr,
+                                              nullptr),
+                  kOk);
+        EXPECT_EQ(QFD_UninitialFaceEngine(pool.handle(), handle), kOk);
+      });
+  EXPECT_TRUE(answers.created);
+  EXPECT_GT(answers.out_of_memory, 10);
+  EXPECT_GT(answers.failed, 10);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 TEST(Detector, AspectBeyondSevenLeavesTheResultAndOddSizesBecomeEven) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/tracker_formats.h"
+#include "support/ballast.h"
 #include "support/test_pool.h"
 #include "track/clip.h"
 #include "track/engine.h"
@@ -117,46 +118,33 @@ TEST(TrackerCreation, RefusesBadArgumentsAndFreesAllOnFailure) {
 // and the result's arrays alone and null, and gives back all that it took; the first creation
 // with room enough tracks a frame, and its release gives all back.
 TEST(TrackerCreation, GivesBackAllThatItTookAtEveryShortfall) {
-  std::vector<uint8_t> buffer(8 << 20);
-  const MemHandle pool = MMemMgrCreate(buffer.data(), static_cast<int32_t>(buffer.size()));
-  const int32_t capacity = GetMaxAllocMemSize(pool);
+  const TestPool pool(8 << 20);
   const Frame frame = nv21_frame(320, 240);
   const Offscreen image = frame.host();
   FaceTracker* const untouched = reinterpret_cast<FaceTracker*>(0x10);
-  int32_t failures = 0, cascade_failures = 0;
-  bool created = false;
-  // Ballast leaves `room` bytes, in odd steps so that each falls at another point of the road.
-  for (int32_t room = 0; room < capacity; room += 4099) {
-    void* ballast = MMemAlloc(pool, capacity - room);
-    ASSERT_NE(ballast, nullptr);
-    const int32_t left = GetMaxAllocMemSize(pool);
-    TrackerResult result{};
-    FaceTracker* handle = untouched;
-    const int32_t status = QFT_InitialFaceEngine(pool, &image, &result, &handle, 7, 16, 4);
-    if (status == kOk) {
-      created = true;
-      MMemFree(pool, ballast);
-      EXPECT_EQ(QFT_FaceFeatureDetect(pool, handle, &image, &result, 7, nullptr, nullptr, nullptr,
-                                      nullptr),
-                kOk);
-      EXPECT_EQ(QFT_UninitialFaceEngine(pool, &handle, &result), kOk);
-      EXPECT_EQ(handle, nullptr);
-      EXPECT_EQ(result.rects, nullptr);
-      EXPECT_EQ(result.confidence, nullptr);
-      break;
-    }
-    ASSERT_TRUE(status == kResultOutOfMemory || status == kResultFailed) << room << ": " << status;
-    ASSERT_EQ(handle, untouched) << room;
-    ASSERT_TRUE(result.rects == nullptr && result.confidence == nullptr) << room;
-    ++(status == kResultFailed ? cascade_failures : failures);
-    ASSERT_EQ(GetMaxAllocMemSize(pool), left) << room;
-    MMemFree(pool, ballast);
-  }
-  EXPECT_TRUE(created);
-  EXPECT_GT(failures, 10);
-  EXPECT_GT(cascade_failures, 10);
-  EXPECT_EQ(GetMaxAllocMemSize(pool), capacity);
-  MMemMgrDestroy(pool);
+  FaceTracker* handle = nullptr;
+  TrackerResult result{};
+  const Shortfalls answers = run_short(
+      pool, 4099,
+      [&] {
+        handle = untouched;
+        result = {};
+        const int32_t status =
+            QFT_InitialFaceEngine(pool.handle(), &image, &result, &handle, 7, 16, 4);
+        EXPECT_TRUE(status == kOk || (handle == untouched && !result.rects && !result.confidence));
+        return status;
+      },
+      [&] {
+        EXPECT_EQ(QFT_FaceFeatureDetect(pool.handle(), handle, &image, &result, 7, nullptr, nullptr,
+                                        nullptr, nullptr),
+                  kOk);
+        EXPECT_EQ(QFT_UninitialFaceEngine(pool.handle(), &handle, &result), kOk);
+        EXPECT_TRUE(!handle && !result.rects && !result.confidence);
+      });
+  EXPECT_TRUE(answers.created);
+  EXPECT_GT(answers.out_of_memory, 10);
+  EXPECT_GT(answers.failed, 10);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 TEST(TrackerSetters, ClampAndRefuseANullTracker) {
