@@ -254,16 +254,19 @@ using HandleHeld = QfAllocation<FaceTracker>;
                             fpqf_LoadLUTHidSparseCascade(memory, parent ? parent->get() : nullptr,
                                                          sparse_table(pose), kCascadeScales));
   };
-  c[4] = load(kPoseFrontal, nullptr);
-  c[0] = load(kPoseYaw, nullptr);
-  if (c[0]) c[1] = load(kPoseYawMirror, &c[0]);
-  c[2] = load(kPoseRoll, nullptr);
-  if (c[2]) c[3] = load(kPoseRollMirror, &c[2]);
-  return c[0] && c[1] && c[2] && c[3] && c[4];
+  SparseHeld& yaw = c[cascade_index(kPoseYaw)];
+  SparseHeld& roll = c[cascade_index(kPoseRoll)];
+  c[cascade_index(kPoseFrontal)] = load(kPoseFrontal, nullptr);
+  yaw = load(kPoseYaw, nullptr);
+  if (yaw) c[cascade_index(kPoseYawMirror)] = load(kPoseYawMirror, &yaw);
+  roll = load(kPoseRoll, nullptr);
+  if (roll) c[cascade_index(kPoseRollMirror)] = load(kPoseRollMirror, &roll);
+  return std::all_of(c, c + kPoseCount, [](const SparseHeld& cascade) { return bool(cascade); });
 }
 
 void bind_cascades(TrackerEngine& e) {
-  for (int32_t k : {4, 0, 1, 2, 3}) {
+  for (int32_t pose : {kPoseFrontal, kPoseYaw, kPoseYawMirror, kPoseRoll, kPoseRollMirror}) {
+    const int32_t k = cascade_index(pose);
     fpqf_InitialSparseCascade(e.cascades[k].get(), e.cropIntegral, e.sqIntegral, e.sumIntegral,
                               e.pyramid, e.crops);
     qfSetImagesForSparseClassifierCascade(e.cascades[k].get(), 0, 1.0);
@@ -272,9 +275,9 @@ void bind_cascades(TrackerEngine& e) {
   auto lower = [](const SparseHeld& cascade, int32_t by) {
     cascade->stage_count = std::max(cascade->stage_count - by, 1);
   };
-  lower(e.cascades[4], kFrontalStagesDropped);
-  lower(e.cascades[2], kRollStagesDropped);
-  lower(e.cascades[3], kRollStagesDropped);
+  lower(e.cascades[cascade_index(kPoseFrontal)], kFrontalStagesDropped);
+  lower(e.cascades[cascade_index(kPoseRoll)], kRollStagesDropped);
+  lower(e.cascades[cascade_index(kPoseRollMirror)], kRollStagesDropped);
 }
 
 void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
@@ -344,7 +347,8 @@ void set_search_geometry(TrackerEngine& e, const SearchGeometry& g) {
 }
 
 int32_t orient_index_of(int32_t priority) {
-  return priority == 4 || priority == 5 ? priority - 2 : 1;
+  return priority == kPriority90 || priority == kPriority270 ? single_orientation(priority)
+                                                             : kOrientUpright;
 }
 
 int32_t table_stage_count(int32_t pose) { return load<int32_t>(sparse_table(pose) + 4); }
@@ -375,7 +379,10 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
   e.width = info->width;
   e.height = info->height;
   e.maxFaceNum = max_faces;
-  e.orientPriority = orient_priority >= 1 && orient_priority <= 9 ? orient_priority : 1;
+  e.orientPriority =
+      orient_priority >= kPriorityNoHalfTurn && orient_priority <= kTrackerPriorityHint
+          ? orient_priority
+          : kPriorityNoHalfTurn;
   e.faceRes = result;
   const Geometry g = geometry_of(info->width, info->height, scale);
   const ArenaPlan l = arena_plan_of(g, max_faces);
@@ -388,7 +395,7 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
 
   HandleHeld handle = qf_array<FaceTracker>(memory, 1);
   if (!handle) return kResultOutOfMemory;
-  *handle = {e.cascades[4].get(), engine.release(), tracks.release()};
+  *handle = {e.cascades[cascade_index(kPoseFrontal)].get(), engine.release(), tracks.release()};
   result->rects = rects.release();
   result->confidence = confidence.release();
   *tracker = handle.release();

@@ -35,25 +35,25 @@ void orientation_row(const TrackerEngine& e, int32_t row[4]) {
   std::fill(row, row + 4, 0);
   const bool odd_cycle = (e.poseCycle4 & 1) != 0;
   switch (e.orientPriority) {
-    case 1:
-      row[0] = 1, row[1] = 2, row[2] = 3;
+    case kPriorityNoHalfTurn:
+      row[0] = kOrientUpright, row[1] = kOrient90, row[2] = kOrient270;
       break;
-    case 2:
-      row[0] = 1;
-      if (!odd_cycle) row[1] = 2, row[2] = 3;
+    case kPriorityNoHalfTurnEvenCycles:
+      row[0] = kOrientUpright;
+      if (!odd_cycle) row[1] = kOrient90, row[2] = kOrient270;
       break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-      row[0] = e.orientPriority - 2;
+    case kPriorityUpright:
+    case kPriority90:
+    case kPriority270:
+    case kPriority180:
+      row[0] = single_orientation(e.orientPriority);
       break;
-    case 7:
-      row[0] = 1, row[1] = 2, row[2] = 3, row[3] = 4;
+    case kTrackerPriorityVideo:
+      row[0] = kOrientUpright, row[1] = kOrient90, row[2] = kOrient270, row[3] = kOrient180;
       break;
-    case 8:
-      row[0] = 1;
-      if (!odd_cycle) row[1] = 2, row[2] = 3, row[3] = 4;
+    case kPriorityAllEvenCycles:
+      row[0] = kOrientUpright;
+      if (!odd_cycle) row[1] = kOrient90, row[2] = kOrient270, row[3] = kOrient180;
       break;
     default:
       row[0] = e.orientIndex;
@@ -145,7 +145,7 @@ void collect_positions(TrackerEngine& e, int32_t orientation) {
     CollectScanPositions(&e, e.positions[o], &e.positionCounts[o], corners, 0, y_end, step, 0,
                          x_end, pose_switches_on(e) ? 1 : 0);
   }
-  SparseCascade* frontal = e.cascades[4].get();
+  SparseCascade* frontal = e.cascades[cascade_index(kPoseFrontal)].get();
   fpqf_ComputeSparseInvVar(frontal, frontal->scale_count - 1, e.positions[o], e.positionCounts[o]);
 }
 
@@ -203,9 +203,11 @@ bool scan_orientation(TrackerEngine& e, int32_t c, int32_t& lock, bool first_sca
   if (!stop && e.poseGroupOn[1]) stop = run(kPoseRoll) || run(kPoseRollMirror);
   if (stop || e.scanScale < 1.2000000000000002) SaveFrameCandidates(&e, orientation);
   if (lock == 0 && t.trackCount > 0) {
-    lock = (orientation == 4 && e.orientPriority > 6) || (orientation == 3 && e.orientPriority < 3)
-               ? 2
-               : 1;
+    // 2 at the orientation that ends its priority's row: the half turn for the priorities above
+    // kPriority180, 270 degrees for those below kPriorityUpright.
+    const bool ends_row = (orientation == kOrient180 && e.orientPriority > kPriority180) ||
+                          (orientation == kOrient270 && e.orientPriority < kPriorityUpright);
+    lock = ends_row ? 2 : 1;
     clear_scale_carries(e);
   } else if (t.trackCount > 0) {
     clear_scale_carries(e);
@@ -308,7 +310,7 @@ using StartScale = double (*)(const TrackerEngine&);
 
 double two_scale_start(const TrackerEngine& e) {
   const double ratio = (std::min(e.graySearch->width, e.graySearch->height) - 1) /
-                       static_cast<double>(e.cascades[4]->window_width);
+                       static_cast<double>(e.cascades[cascade_index(kPoseFrontal)]->window_width);
   double u = 1.0;
   while (ratio > u) u *= 1.2;
   return u / 1.2;
