@@ -19,24 +19,24 @@ struct Orientations {
   int32_t count;
 };
 
+// Orientation priorities, 2..9: the orientations that each level scans.
+constexpr int32_t kPriorityNoHalfTurn = 2;  // Upright, 90 and 270 degrees in turn, until the lock.
+constexpr int32_t kPriorityUpright = 3;     // 3..6: one orientation alone, the priority less 2.
+constexpr int32_t kPriority180 = 6;
+constexpr int32_t kPriorityUprightAgain = 7;  // 7 and 9 scan upright alone, as 3 does.
+constexpr int32_t kPriorityAll = 8;           // All four in turn, until the lock.
+
 Orientations orientations_of(int32_t priority) {
-  switch (priority) {
-    case 8:
-      return {{1, 2, 3, 4}, 4};
-    case 2:
-      return {{1, 2, 3, 0}, 3};
-    case 4:
-      return {{2, 0, 0, 0}, 1};
-    case 5:
-      return {{3, 0, 0, 0}, 1};
-    case 6:
-      return {{4, 0, 0, 0}, 1};
-    default:
-      return {{1, 0, 0, 0}, 1};
-  }
+  if (priority == kPriorityAll) return {{kOrientUpright, kOrient90, kOrient270, kOrient180}, 4};
+  if (priority == kPriorityNoHalfTurn) return {{kOrientUpright, kOrient90, kOrient270, 0}, 3};
+  if (priority > kPriorityUpright && priority <= kPriority180)
+    return {{priority - kPriorityUpright + kOrientUpright, 0, 0, 0}, 1};
+  return {{kOrientUpright, 0, 0, 0}, 1};
 }
 
-bool searches_all(int32_t priority) { return priority == 2 || priority == 8; }
+bool searches_all(int32_t priority) {
+  return priority == kPriorityNoHalfTurn || priority == kPriorityAll;
+}
 
 void clear_all(DetectorEngine& engine) {
   for (QfSeq* seq : engine.pose_seqs) qf_clear_seq(seq);
@@ -100,7 +100,9 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
     }
     if (last_coarse) {
       const bool last = o == orientations.list[orientations.count - 1] && searches_all(priority);
-      if ((priority >= 3 && priority <= 7) || last || groups->total > 0) engine.reuse ^= 1;
+      if ((priority >= kPriorityUpright && priority <= kPriorityUprightAgain) || last ||
+          groups->total > 0)
+        engine.reuse ^= 1;
     }
   } else {
     const bool shared = o != 1 && !engine.orientation_lock && searches_all(priority);
