@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/resize/zoom.h"
 #include "detect/integral.h"
 #include "detect/square_root.h"
@@ -341,15 +342,15 @@ int32_t full_search(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,
                 : nullptr;
     made = made && *seq;
   }
-  auto finish = [&](int32_t code) {
+  // On every way out the sequences are cleared and forgotten, and the child storage goes.
+  const ScopeExit finish([&] {
     for (QfSeq** seq : seqs) {
       if (*seq) qf_clear_seq(*seq);
       *seq = nullptr;
     }
     qf_release_storage(kTrackerAllocator, &child, memory);
-    return code;
-  };
-  if (!made) return finish(kResultOutOfMemory);
+  });
+  if (!made) return kResultOutOfMemory;
   for (int32_t i = 0; i < e.maxFaceNum; ++i) t.trackState[i] = kTrackFree;
   e.labelCounter = 1;
   if (two_scale) std::fill_n(e.frameResultCounts, kOrientCount, 0);
@@ -361,18 +362,18 @@ int32_t full_search(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,
   e.centreRect[3] = e.graySearch->height - 1;
   ScanScalesAndPoses(&e, start, memory, tracks, result, early_result, early_result_user);
   std::copy_n(saved_centre, 4, e.centreRect);
-  if (bytes_per_pixel(e.format) == 0) return finish(kResultInvalidParam);
+  if (bytes_per_pixel(e.format) == 0) return kResultInvalidParam;
 
   verify_tracks(e, memory, t, abort, abort_user);
   if (e.nothingDetected) {
     if (t.trackCount > 0) KeepTracksByColour(tracks, engine);
-    return finish(kOk);
+    return kOk;
   }
   associate_leftovers(e, memory, tracks, result);
   if (!early_result && e.fullSearch && e.outPriority != 0) {
     ReplaceTracksByPriority(e.groupedSeq, tracks, engine);
   }
-  return finish(kOk);
+  return kOk;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/image/tracker_formats.h"
 #include "base/resize/zoom.h"
 #include "detect/integral.h"
@@ -207,17 +208,17 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
   QfSeq* hits = first ? qf_create_seq(kTrackerAllocator, 0, sizeof(QfSeq), sizeof(CandidateElement),
                                       child, memory)
                       : nullptr;
-  auto finish = [&](int32_t code) {
+  // On every way out the sequences are cleared and forgotten, and the child storage goes.
+  const ScopeExit finish([&] {
     if (first) qf_clear_seq(first);
     if (hits) qf_clear_seq(hits);
     e.groupedSeq = nullptr;
     qf_release_storage(kTrackerAllocator, &child, memory);
-    return code;
-  };
-  if (!hits) return finish(kResultOutOfMemory);
+  });
+  if (!hits) return kResultOutOfMemory;
   e.groupedSeq = hits;
   if (e.trackingLevel != 0) {
-    if (!crop_zoomer(e.format)) return finish(kResultInvalidParam);
+    if (!crop_zoomer(e.format)) return kResultInvalidParam;
     const int32_t n = t.trackCount;
     const bool all = n < 4 || e.trackingLevel == 2;
     const int32_t visits = all ? n : 3;
@@ -241,7 +242,7 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     if (t.trackState[i] == kTrackFree) static_cast<void>(keep_by_colour(t, e, i, true));
   }
   CompactTracks(tracks, engine);
-  return finish(kOk);
+  return kOk;
 }
 
 }  // extern "C"
