@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/containers/qf_held.h"
 #include "base/image/detector_formats.h"
 #include "base/image/formats.h"
 #include "base/numeric.h"
 #include "base/version.h"
-#include "detect/blocks.h"
 #include "detect/engine.h"
 #include "detect/fixed_point.h"
 #include "detect/resample.h"
@@ -30,30 +30,13 @@ const uint8_t* const kSparseTables[kPoses] = {
     qfSmallFaceSparseModelTableyawn60, qfSmallFaceSparseModelTableRoll30,
     qfSmallFaceSparseModelTableRolln30};
 
-template <typename T>
-T* allocate(MemHandle memory, int64_t count) {
-  if (count < 0 || count * static_cast<int64_t>(sizeof(T)) > (int64_t{1} << 30)) return nullptr;
-  return static_cast<T*>(qf_alloc(static_cast<uint32_t>(count * sizeof(T)), memory));
-}
+// The largest block the engine asks for.
+constexpr int64_t kLargestBlock = int64_t{1} << 30;
 
-// Everything an engine took, whatever stage its creation reached.
-void release(MemHandle memory, DetectorEngine* engine, CandidateList* list, void* handle) {
-  if (engine) {
-    free_block(memory, engine->result.rects);
-    free_block(memory, engine->result.confidence);
-    free_block(memory, engine->result.orientation);
-    free_block(memory, engine->result.score);
-    free_block(memory, engine->result.neighbours);
-    qf_destroy_manager(&engine->work);
-    qf_release_storage(kDetectorAllocator, &engine->storage, memory);
-    for (int32_t k : {1, 2, 3, 4}) release_haar_cascade(memory, &engine->haar[k]);
-    for (SparseCascade*& cascade : engine->sparse) release_sparse_cascade(memory, &cascade);
-    release_haar_cascade(memory, &engine->haar[0]);
-  }
-  free_block(memory, engine);
-  free_block(memory, list);
-  free_block(memory, handle);
-}
+// What a creation hands out in the handle block: the engine, and the candidate list's block.
+using EngineHeld = QfObject<DetectorEngine>;
+using ListBlock = QfAllocation<uint8_t>;
+using HandleBlock = QfAllocation<DetectorHandle>;
 
 // The side of the level images and the rows of their integrals. A padded level outgrows the
 // working side by 2 kLevelBorder, and a photo whose short side is below 22 working pixels starts
@@ -88,10 +71,10 @@ constexpr int32_t kWidestUpsampledLevel = 180;
       8 * int64_t{engine.list_capacity} + 4 * int64_t{level_side} * level4 + int64_t{side} * side4 +
       4 * int64_t{kPatchSide + 4} * (kPatchSide + 4) +
       4 * int64_t{kDetectorRow} * (level_side + 3) + 2 * int64_t{kDetectorRow} * (level_side + 3);
-  if (bytes > (int64_t{1} << 30)) return false;
-  engine.work = qf_create_manager(static_cast<int32_t>(bytes), memory);
+  if (bytes > kLargestBlock) return false;
+  engine.work = qf_arena(static_cast<int32_t>(bytes), memory);
   if (!engine.work) return false;
-  QfMemManager* work = engine.work;
+  QfMemManager* work = engine.work.get();
   engine.skin_labels = qf_create_image(half, half, kDepth8u, 1, work);
   engine.patch = qf_create_image(kPatchSide, kPatchSide, kDepth8u, 1, work);
   auto* positions = static_cast<SparsePosition*>(
@@ -127,21 +110,22 @@ constexpr int32_t kWidestUpsampledLevel = 180;
 
 [[nodiscard]] bool make_cascades(MemHandle memory, DetectorEngine& engine) {
   for (int32_t k = 0; k < kPoses; ++k) {
-    const HaarCascade* parent = kParent[k] >= 0 ? engine.haar[kParent[k]] : nullptr;
-    engine.haar[k] = fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], kCascadeScales);
+    const HaarCascade* parent = kParent[k] >= 0 ? engine.haar[kParent[k]].get() : nullptr;
+    engine.haar[k] = hold<HaarHeld>(
+        memory, fpqf_LoadLUTHidCascade(memory, parent, kHaarTables[k], kCascadeScales));
     if (!engine.haar[k]) return false;
   }
   for (int32_t k = 0; k < kPoses; ++k) {
-    const SparseCascade* parent = kParent[k] >= 0 ? engine.sparse[kParent[k]] : nullptr;
-    engine.sparse[k] =
-        fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], kCascadeScales);
+    const SparseCascade* parent = kParent[k] >= 0 ? engine.sparse[kParent[k]].get() : nullptr;
+    engine.sparse[k] = hold<SparseHeld>(
+        memory, fpqf_LoadLUTHidSparseCascade(memory, parent, kSparseTables[k], kCascadeScales));
     if (!engine.sparse[k]) return false;
   }
-  for (HaarCascade* cascade : engine.haar)
-    fpqf_qfInitialCascade(cascade, engine.patch_integral, engine.square_integral,
+  for (const HaarHeld& cascade : engine.haar)
+    fpqf_qfInitialCascade(cascade.get(), engine.patch_integral, engine.square_integral,
                           engine.sum_integral);
-  for (SparseCascade* cascade : engine.sparse)
-    qfInitialSparseCascade_32shift(cascade, engine.patch_integral, engine.square_integral,
+  for (const SparseHeld& cascade : engine.sparse)
+    qfInitialSparseCascade_32shift(cascade.get(), engine.patch_integral, engine.square_integral,
                                    engine.sum_integral, engine.levels);
   // The frontal scan runs all of its table's stages but the last two.
   engine.sparse[kPoseFrontal]->stage_count =
@@ -187,25 +171,28 @@ void fpqf_qfFDExpSmooth(QFD_FaceResult* result, CandidateList* list, DetectorEng
 int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orientation_priority,
                               int32_t scale, int32_t max_faces) {
   if (max_faces < 1 || !handle) return kResultInvalidParam;
-  auto* engine = allocate<DetectorEngine>(memory, 1);
-  if (!engine) return kResultOutOfMemory;
-  std::memset(engine, 0, sizeof(DetectorEngine));
-  const int32_t slots = max_faces + kExtraCandidates;
-  engine->result.rects = allocate<Rect>(memory, slots);
-  engine->result.confidence = allocate<int32_t>(memory, slots);
-  engine->result.orientation = allocate<int32_t>(memory, slots);
-  engine->result.score = allocate<int32_t>(memory, slots);
-  engine->result.neighbours = allocate<int32_t>(memory, slots);
-  const int64_t list_bytes = sizeof(CandidateList) + int64_t{slots} * (sizeof(Rect) + 5 * 4);
-  auto* list = allocate<uint8_t>(memory, list_bytes);
-  auto* candidates = reinterpret_cast<CandidateList*>(list);
-  if (!engine->result.rects || !engine->result.confidence || !engine->result.orientation ||
-      !engine->result.score || !engine->result.neighbours || !list) {
-    release(memory, engine, candidates, nullptr);
+  EngineHeld held = qf_object<DetectorEngine>(memory);
+  if (!held) return kResultOutOfMemory;
+  DetectorEngine& engine = *held;
+  const int64_t slots = int64_t{max_faces} + kExtraCandidates;
+  engine.result_rects = qf_array<Rect>(memory, slots);
+  engine.result_confidence = qf_array<int32_t>(memory, slots);
+  engine.result_orientation = qf_array<int32_t>(memory, slots);
+  engine.result_score = qf_array<int32_t>(memory, slots);
+  engine.result_neighbours = qf_array<int32_t>(memory, slots);
+  const int64_t list_bytes = sizeof(CandidateList) + slots * (sizeof(Rect) + 5 * 4);
+  ListBlock list = qf_array<uint8_t>(memory, list_bytes);
+  if (!engine.result_rects || !engine.result_confidence || !engine.result_orientation ||
+      !engine.result_score || !engine.result_neighbours || !list)
     return kResultOutOfMemory;
-  }
-  std::memset(list, 0, static_cast<size_t>(list_bytes));
-  candidates->rects = reinterpret_cast<Rect*>(list + sizeof(CandidateList));
+  engine.result.rects = engine.result_rects.get();
+  engine.result.confidence = engine.result_confidence.get();
+  engine.result.orientation = engine.result_orientation.get();
+  engine.result.score = engine.result_score.get();
+  engine.result.neighbours = engine.result_neighbours.get();
+  std::memset(list.get(), 0, static_cast<size_t>(list_bytes));
+  auto* candidates = reinterpret_cast<CandidateList*>(list.get());
+  candidates->rects = reinterpret_cast<Rect*>(list.get() + sizeof(CandidateList));
   int32_t* arrays = reinterpret_cast<int32_t*>(candidates->rects + slots);
   candidates->kept = arrays;
   candidates->verified = arrays + slots;
@@ -213,28 +200,19 @@ int32_t QFD_InitialFaceEngine(MemHandle memory, QFD_HANDLE* handle, int32_t orie
   candidates->score = arrays + 3 * slots;
   candidates->neighbours = arrays + 4 * slots;
   if (orientation_priority < 2 || orientation_priority > 9) orientation_priority = 2;
-  engine->orientation_priority = orientation_priority;
+  engine.orientation_priority = orientation_priority;
   // A scale below 2 is 2 and one above 25 gives 2, before anything is sized.
   if (scale < 2 || scale > 25) scale = 2;
-  engine->scale = scale;
-  engine->working_side = to_int(static_cast<float>(kSparseWindow * scale) + 0.5f);
-  if (!make_images(memory, *engine)) {
-    release(memory, engine, candidates, nullptr);
-    return kResultOutOfMemory;
-  }
-  if (!make_cascades(memory, *engine)) {
-    release(memory, engine, candidates, nullptr);
-    return kResultFailed;
-  }
-  engine->face_maximum = engine->output_cap = max_faces;
-  engine->output_priority = kByScore;
-  auto* block = allocate<DetectorHandle>(memory, 1);
-  if (!block) {
-    release(memory, engine, candidates, nullptr);
-    return kResultOutOfMemory;
-  }
-  *block = {engine, candidates, &engine->result};
-  *handle = block;
+  engine.scale = scale;
+  engine.working_side = to_int(static_cast<float>(kSparseWindow * scale) + 0.5f);
+  if (!make_images(memory, engine)) return kResultOutOfMemory;
+  if (!make_cascades(memory, engine)) return kResultFailed;
+  engine.face_maximum = engine.output_cap = max_faces;
+  engine.output_priority = kByScore;
+  HandleBlock block = qf_array<DetectorHandle>(memory, 1);
+  if (!block) return kResultOutOfMemory;
+  *block = {held.release(), reinterpret_cast<CandidateList*>(list.release()), &engine.result};
+  *handle = block.release();
   return kOk;
 }
 
@@ -325,8 +303,10 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
 
 int32_t QFD_UninitialFaceEngine(MemHandle memory, QFD_HANDLE handle) {
   if (!handle) return kOk;
-  auto* block = static_cast<DetectorHandle*>(handle);
-  release(memory, block->engine, block->list, block);
+  // Given back in turn: the engine with all it holds, the list, the handle block.
+  const auto block = hold<HandleBlock>(memory, static_cast<DetectorHandle*>(handle));
+  const auto list = hold<ListBlock>(memory, reinterpret_cast<uint8_t*>(block->list));
+  const auto engine = hold<EngineHeld>(memory, block->engine);
   return kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/containers/qf_block.h"
+#include "base/containers/qf_held.h"
 #include "base/containers/qf_storage.h"
 #include "base/layout.h"
 #include "detect/haar_cascade.h"
@@ -70,8 +71,10 @@ struct CandidateList {
   int32_t* neighbours;
 };
 
+// The engine record. It owns its work arena, its cascades and the arrays of `result`, and gives
+// them back when it goes; everything else points into the arena or borrows.
 struct DetectorEngine {
-  QfMemManager* work;
+  QfArenaHeld work;
   const Offscreen* source;
   QfImage* skin_labels;
   QfImage* patch_integral;
@@ -103,20 +106,26 @@ struct DetectorEngine {
   double level_scale;
   double split_scale;
   int32_t orientation_lock;
-  HaarCascade* haar[kPoses];
+  HaarHeld haar[kPoses];
   QfSeq* pose_seqs[kPoses];
   QfSeq* orientation_seqs[kOrientations];
   QfSeq* spare;
   QfSeq* found;
-  SparseCascade* sparse[kPoses];
+  SparseHeld sparse[kPoses];
   QfImage* levels[4];
   double end_scale;
   int32_t largest_face;
   int32_t reuse;
-  QfMemStorage* storage;
+  QfMemStorage* storage;  // The detection's, released by the scan before it returns.
   int32_t working_side;   // C = 20 * scale.
   int32_t coarse_levels;  // Levels from the top that are scanned coarse (2 or 3).
   int32_t list_capacity;  // Entries of all four position lists together.
+  // The blocks of `result`'s arrays.
+  QfAllocation<Rect> result_rects;
+  QfAllocation<int32_t> result_confidence;
+  QfAllocation<int32_t> result_orientation;
+  QfAllocation<int32_t> result_score;
+  QfAllocation<int32_t> result_neighbours;
 };
 
 // A 32-bit integral image and the two line-response maps made from it, each with its own integral
@@ -190,7 +199,10 @@ void FDCollectScanPositions(DetectorEngine* engine, SparsePosition* list, int32_
 void FDCollectFoundFaces(MemHandle memory, CandidateList* list, QfSeq* found,
                          DetectorEngine* engine);
 int32_t FDIsInsideFoundFace(const QfSeq* found, int32_t position);
-// The level scans answer kOk whatever they find.
+// The level scans answer kOk whatever they find. A hit that the storage has no room for is dropped
+// with its probe, as the scan drops every append that fails (the final pass and the leftovers
+// too): a pool that runs dry during a detection gives the faces found so far, which the caller
+// may use. Only sequences that cannot be made at the start fail the detection.
 int32_t FDScanCoarseLevel(MemHandle memory, CandidateList* list, SparseCascade* cascade,
                           SparsePosition* positions, int32_t orientation, int32_t count,
                           QfSeq* pose_seq, DetectorEngine* engine, int32_t gap, int32_t pose);

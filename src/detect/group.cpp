@@ -21,6 +21,19 @@ struct ClassSlot {
   int32_t members;
 };
 
+// The pose codes of the orientation table: the five poses, and 5..8, which the table maps though
+// no window carries them. Which way each is rolled: the roll pose and 5 and 8 by +30 degrees, its
+// mirror and 6 and 7 by -30.
+constexpr int32_t kTablePoses = 9;
+enum Roll : int32_t { kNotRolled = -1, kRolledPlus = 0, kRolledMinus = 1 };
+constexpr Roll kRollOfPose[kTablePoses] = {kNotRolled,   kNotRolled,   kNotRolled,
+                                           kRolledPlus,  kRolledMinus, kRolledPlus,
+                                           kRolledMinus, kRolledMinus, kRolledPlus};
+static_assert(kRollOfPose[kPoseRoll] == kRolledPlus &&
+              kRollOfPose[kPoseRollMirror] == kRolledMinus);
+// The detection codes rolled +30 and -30 degrees off orientations 1..4.
+constexpr int32_t kRolledCodes[kOrientations + 1][2] = {{0, 0}, {5, 12}, {7, 6}, {11, 10}, {9, 8}};
+
 // Between representatives with as many neighbours, an upright window smaller than this wins.
 constexpr int32_t kSmallWindow = 25;
 
@@ -47,13 +60,13 @@ bool lies_inside(const Candidate& a, const Candidate& b) {
 Rect grown(const Rect& rect, int32_t orientation, int32_t amount) {
   Rect region = rect;
   switch (orientation) {
-    case 1:
+    case kOrientUpright:
       region.bottom += amount;
       break;
-    case 2:
+    case kOrient90:
       region.right += amount;
       break;
-    case 3:
+    case kOrient270:
       region.left += amount;
       break;
     default:
@@ -71,30 +84,16 @@ QfBlock<int32_t> zeroed_flags(MemHandle memory, int32_t count) {
 }
 
 int32_t orientation_code(int32_t level) {
-  // The table runs from the frontal group of orientation 1 to code 8 of orientation 4; besides
-  // the poses it also maps codes 5..8, which no window has.
-  if (level < frontal_group_code(1) || level > level_code(kOrientations, 8))
+  // The table runs from the frontal group of orientation 1 to the last table pose of orientation
+  // 4; besides the poses it also maps codes 5..8, which no window has.
+  if (level < frontal_group_code(1) || level > level_code(kOrientations, kTablePoses - 1))
     return QFD_OrientationNone;
   if ((level + 1) % kLevelsPerOrientation == 0) return (level + 1) / kLevelsPerOrientation;
   const int32_t orientation = level / kLevelsPerOrientation;
   const int32_t pose = level % kLevelsPerOrientation;
-  // Rolled +30 and -30 in orientations 1..4.
-  static constexpr int32_t kRolled[5][2] = {{0, 0}, {5, 12}, {7, 6}, {11, 10}, {9, 8}};
-  switch (pose) {
-    case kPoseYaw:
-    case kPoseYawMirror:
-      return QFD_OrientationProfile - 1 + orientation;
-    case 3:
-    case 5:
-    case 8:
-      return kRolled[orientation][0];
-    case 4:
-    case 6:
-    case 7:
-      return kRolled[orientation][1];
-    default:
-      return QFD_OrientationNone;
-  }
+  if (pose == kPoseYaw || pose == kPoseYawMirror) return QFD_OrientationProfile - 1 + orientation;
+  if (pose >= kTablePoses || kRollOfPose[pose] == kNotRolled) return QFD_OrientationNone;
+  return kRolledCodes[orientation][kRollOfPose[pose]];
 }
 
 // Clusters `from` (numbers by overlap), puts each cluster's representative into

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/containers/qf_held.h"
 #include "base/numeric.h"
 #include "detect/blocks.h"
+#include "detect/cascade_head.h"
 #include "detect/fixed_point.h"
 #include "detect/sparse_cascade.h"
 #include "detect/square_root.h"
@@ -30,11 +32,11 @@ Scale scale_of(int32_t index, int32_t count, int32_t window) {
 
 HaarBox turned(const HaarBox& box, int32_t rotation, int32_t side) {
   switch (rotation) {
-    case 1:
+    case kTurn90:
       return {box.y, side - box.x - box.width, box.height, box.width};
-    case 2:
+    case kTurn270:
       return {side - box.y - box.height, box.x, box.height, box.width};
-    case 3:
+    case kTurn180:
       return {side - box.x - box.width, side - box.y - box.height, box.width, box.height};
     default:
       return box;
@@ -169,7 +171,9 @@ int32_t haar_terms(int32_t kind, const uint32_t* words, int32_t q, int32_t side,
     }
   }
   for (int32_t t = 0; t < n; ++t) terms[t].box = turned(terms[t].box, rotation, side);
-  if (rotation == 1 || rotation == 2) {
+  // Under a quarter turn the terms are moved back inside the window: the shapes of the kinds up to
+  // the quarters as one, the others each on its own.
+  if (rotation == kTurn90 || rotation == kTurn270) {
     if (kind <= kHaarQuarters) {
       int32_t low_x = 0, low_y = 0;
       for (int32_t t = 0; t < n; ++t) {
@@ -202,28 +206,10 @@ extern "C" {
 
 HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
                                     const uint8_t* table, int32_t scale_count) {
-  if (!table || scale_count < 1) return nullptr;
-  auto* cascade = static_cast<HaarCascade*>(qf_alloc(sizeof(HaarCascade), memory));
-  if (!cascade) return nullptr;
-  std::memset(cascade, 0, sizeof(HaarCascade));
-  cascade->stage_count = load<int32_t>(table + 4);
-  cascade->scale_count = scale_count;
-  cascade->window_width = load<int32_t>(table + 8);
-  cascade->window_height = load<int32_t>(table + 12);
   const bool mirrored = parent != nullptr;
-  if (cascade->stage_count < 1 || (parent && parent->stage_count != cascade->stage_count)) {
-    release_haar_cascade(memory, &cascade);
-    return nullptr;
-  }
-  cascade->window_areas =
-      static_cast<int32_t*>(qf_alloc(8 * static_cast<uint32_t>(scale_count), memory));
-  cascade->stages = static_cast<HaarStage*>(
-      qf_alloc(sizeof(HaarStage) * static_cast<uint32_t>(cascade->stage_count), memory));
-  if (!cascade->window_areas || !cascade->stages) {
-    release_haar_cascade(memory, &cascade);
-    return nullptr;
-  }
-  std::memset(cascade->stages, 0, sizeof(HaarStage) * cascade->stage_count);
+  auto head = cascade_head<HaarCascade, HaarStage>(memory, parent, table, scale_count);
+  if (!head) return nullptr;
+  HaarCascade* cascade = head.record.get();
   // The square of the variance window's width (the windows are square).
   fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
                     cascade->window_width);
@@ -252,13 +238,10 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
   }
   const int64_t bytes = total_weak * 12 + round_up<int64_t>(total_terms, 4) +
                         total_terms * kHaarRotations * scale_count * int64_t{sizeof(HaarCorners)};
-  void* shared =
-      bytes < (int64_t{1} << 30) ? qf_alloc(static_cast<uint32_t>(bytes), memory) : nullptr;
-  if (!shared) {
-    release_haar_cascade(memory, &cascade);
-    return nullptr;
-  }
-  auto* parameters = static_cast<int32_t*>(shared);
+  if (bytes >= (int64_t{1} << 30)) return nullptr;
+  auto shared = qf_allocation<int32_t>(memory, static_cast<uint32_t>(bytes));
+  if (!shared) return nullptr;
+  int32_t* parameters = shared.get();
   int32_t* kinds = parameters + 2 * total_weak;
   auto* weights = reinterpret_cast<int8_t*>(kinds + total_weak);
   auto* corners = reinterpret_cast<HaarCorners*>(weights + round_up<int64_t>(total_terms, 4));
@@ -267,15 +250,15 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     stage.lookup_parameters = parameters;
     stage.kinds = kinds;
     stage.weights = weights;
-    const uint8_t* record = stage.records;
+    const uint8_t* record_at = stage.records;
     int32_t j = 0;
     for (int32_t k = 0; k < kHaarKinds; ++k) {
       for (int32_t n = 0; n < stage.count[k]; ++n, ++j) {
         const int32_t words = haar_rect_words(k);
         stage.kinds[j] = k;
-        stage.lookup_parameters[2 * j] = kHaarLookupBias - load<int32_t>(record + 4 * words);
-        stage.lookup_parameters[2 * j + 1] = load<int32_t>(record + 4 * words + 4);
-        record += record_bytes(k);
+        stage.lookup_parameters[2 * j] = kHaarLookupBias - load<int32_t>(record_at + 4 * words);
+        stage.lookup_parameters[2 * j + 1] = load<int32_t>(record_at + 4 * words + 4);
+        record_at += record_bytes(k);
       }
     }
     for (int32_t r = 0; r < kHaarRotations; ++r) {
@@ -286,7 +269,9 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
     kinds += stage.nWeak;
     weights += stage.terms;
   }
-  return cascade;
+  // The record now holds its blocks; FDReleaseLUTHaarCascade gives them back.
+  static_cast<void>(shared.release());
+  return head.release();
 }
 
 void FDReleaseLUTHaarCascade(MemHandle memory, HaarCascade** cascade, const void* region,
@@ -424,7 +409,7 @@ int32_t qfRunLUTHaarClassifierCascade(const HaarCascade* cascade, int32_t x, int
   }
   const int32_t inv = inverse_deviation(variance);
   const auto* origin = reinterpret_cast<const int32_t*>(cascade->image_a.data) + offset_a;
-  const int32_t rotation = (orientation - 1) & 3;
+  const int32_t rotation = turn_of(orientation);
   int32_t margin = 0;
   for (int32_t k = 0; k < cascade->stage_count; ++k) {
     const HaarStage* stage = &cascade->stages[k];

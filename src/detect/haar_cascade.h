@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_held.h"
 #include "base/containers/qf_memory.h"
 
 namespace quarnel {
@@ -153,5 +154,8 @@ void FDReleaseLUTHaarCascade(MemHandle memory, HaarCascade** cascade, const void
 inline void release_haar_cascade(MemHandle memory, HaarCascade** cascade) {
   FDReleaseLUTHaarCascade(memory, cascade, nullptr, 0);
 }
+
+// A loaded LUT Haar cascade, released with every block the loader took.
+using HaarHeld = QfHeld<HaarCascade, release_haar_cascade>;
 
 }  // namespace quarnel

@@ -16,6 +16,16 @@ namespace {
 
 constexpr int32_t kBgrBytes = describe(Layout::kBgr).pixel_bytes;  // B, G, R.
 
+// Full-range BT.601 in Q10: Y = 0.587 G + 0.114 B + 0.299 R, U = 0.564 (B - Y) + 128 and
+// V = 0.713 (R - Y) + 128, each weight rounded to the nearest 1/1024.
+constexpr int32_t kGreenQ10 = 601;
+constexpr int32_t kBlueQ10 = 117;
+constexpr int32_t kRedQ10 = 306;
+constexpr int32_t kBlueDifferenceQ10 = 578;
+constexpr int32_t kRedDifferenceQ10 = 730;
+constexpr int32_t kMidChromaQ10 = 128 << 10;
+static_assert(kGreenQ10 + kBlueQ10 + kRedQ10 == 1024, "white keeps its level");
+
 // Chroma that may be skin: both limits are strict at mid-grey.
 constexpr bool may_be_skin(int32_t u, int32_t v) {
   return !(1816 * u - 1437 * v > 48512 || 1437 * v + 587 * u <= 259071);
@@ -95,23 +105,23 @@ extern "C" {
 void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
                               const uint8_t* source, int32_t source_pitch, int32_t source_width,
                               int32_t source_height, QfImage* labels, int32_t step) {
-  for_each_sample(source, source_pitch, source_width, source_height, width, height, step,
-                  [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower,
-                      const Q16Tap& column, const Q16Tap& row) {
-                    const int32_t blue = q16_bilinear(upper, lower, column, row, kBgrBytes);
-                    const int32_t green =
-                        q16_bilinear(upper + 1, lower + 1, column, row, kBgrBytes);
-                    const int32_t red = q16_bilinear(upper + 2, lower + 2, column, row, kBgrBytes);
-                    // Full-range BT.601 in Q10: Y = 0.587 G + 0.114 B + 0.299 R, U = 0.564 (B - Y)
-                    // + 128, V = 0.713 (R - Y) + 128.
-                    const int32_t luma = (601 * green + 117 * blue + 306 * red) >> 10;
-                    gray[i * gray_step + j] = static_cast<uint8_t>(luma);
-                    if ((i & 1) || (j & 1) || !labels) return;
-                    const int32_t u = std::clamp(((blue - luma) * 578 + 131072) >> 10, 0, 255);
-                    const int32_t v = std::clamp(((red - luma) * 730 + 131072) >> 10, 0, 255);
-                    if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
-                      labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
-                  });
+  for_each_sample(
+      source, source_pitch, source_width, source_height, width, height, step,
+      [&](int32_t i, int32_t j, const uint8_t* upper, const uint8_t* lower, const Q16Tap& column,
+          const Q16Tap& row) {
+        const int32_t blue = q16_bilinear(upper, lower, column, row, kBgrBytes);
+        const int32_t green = q16_bilinear(upper + 1, lower + 1, column, row, kBgrBytes);
+        const int32_t red = q16_bilinear(upper + 2, lower + 2, column, row, kBgrBytes);
+        const int32_t luma = (kGreenQ10 * green + kBlueQ10 * blue + kRedQ10 * red) >> 10;
+        gray[i * gray_step + j] = static_cast<uint8_t>(luma);
+        if ((i & 1) || (j & 1) || !labels) return;
+        const int32_t u =
+            std::clamp(((blue - luma) * kBlueDifferenceQ10 + kMidChromaQ10) >> 10, 0, 255);
+        const int32_t v =
+            std::clamp(((red - luma) * kRedDifferenceQ10 + kMidChromaQ10) >> 10, 0, 255);
+        if (!may_be_skin(u, v) && i / 2 < labels->height && j / 2 < labels->width)
+          labels->imageData[(i / 2) * labels->widthStep + j / 2] = 0;
+      });
 }
 
 void ZoomFDAndToGray_YUV422(DetectorEngine* engine, int32_t mode) {

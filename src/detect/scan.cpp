@@ -19,24 +19,24 @@ struct Orientations {
   int32_t count;
 };
 
+// Orientation priorities, 2..9: the orientations that each level scans.
+constexpr int32_t kPriorityNoHalfTurn = 2;  // Upright, 90 and 270 degrees in turn, until the lock.
+constexpr int32_t kPriorityUpright = 3;     // 3..6: one orientation alone, the priority less 2.
+constexpr int32_t kPriority180 = 6;
+constexpr int32_t kPriorityUprightAgain = 7;  // 7 and 9 scan upright alone, as 3 does.
+constexpr int32_t kPriorityAll = 8;           // All four in turn, until the lock.
+
 Orientations orientations_of(int32_t priority) {
-  switch (priority) {
-    case 8:
-      return {{1, 2, 3, 4}, 4};
-    case 2:
-      return {{1, 2, 3, 0}, 3};
-    case 4:
-      return {{2, 0, 0, 0}, 1};
-    case 5:
-      return {{3, 0, 0, 0}, 1};
-    case 6:
-      return {{4, 0, 0, 0}, 1};
-    default:
-      return {{1, 0, 0, 0}, 1};
-  }
+  if (priority == kPriorityAll) return {{kOrientUpright, kOrient90, kOrient270, kOrient180}, 4};
+  if (priority == kPriorityNoHalfTurn) return {{kOrientUpright, kOrient90, kOrient270, 0}, 3};
+  if (priority > kPriorityUpright && priority <= kPriority180)
+    return {{priority - kPriorityUpright + kOrientUpright, 0, 0, 0}, 1};
+  return {{kOrientUpright, 0, 0, 0}, 1};
 }
 
-bool searches_all(int32_t priority) { return priority == 2 || priority == 8; }
+bool searches_all(int32_t priority) {
+  return priority == kPriorityNoHalfTurn || priority == kPriorityAll;
+}
 
 void clear_all(DetectorEngine& engine) {
   for (QfSeq* seq : engine.pose_seqs) qf_clear_seq(seq);
@@ -51,8 +51,8 @@ QfSeq* new_seq(DetectorEngine& engine, MemHandle memory) {
 }
 
 void bind_sparse(DetectorEngine& engine) {
-  for (SparseCascade* cascade : engine.sparse)
-    qfSetImagesForSparseClassifierCascade(cascade, 0, 1.0);
+  for (const SparseHeld& cascade : engine.sparse)
+    qfSetImagesForSparseClassifierCascade(cascade.get(), 0, 1.0);
 }
 
 int32_t kept_sum(const CandidateList& list) {
@@ -90,17 +90,19 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
       SparsePosition* positions = engine.position_lists[o - 1];
       FDCollectScanPositions(&engine, positions, &engine.position_counts[o - 1], y_limit << 10,
                              step, x_limit << 10);
-      fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+      fpqf_ComputeSparseInvVar_32shift(engine.sparse[0].get(), engine.sparse[0]->scale_count - 1,
                                        positions, engine.position_counts[o - 1]);
       for (int32_t k = 0; k < kPoses; ++k) {
-        FDScanCoarseLevel(memory, &list, engine.sparse[k], positions, o,
+        FDScanCoarseLevel(memory, &list, engine.sparse[k].get(), positions, o,
                           engine.position_counts[o - 1], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }
     }
     if (last_coarse) {
       const bool last = o == orientations.list[orientations.count - 1] && searches_all(priority);
-      if ((priority >= 3 && priority <= 7) || last || groups->total > 0) engine.reuse ^= 1;
+      if ((priority >= kPriorityUpright && priority <= kPriorityUprightAgain) || last ||
+          groups->total > 0)
+        engine.reuse ^= 1;
     }
   } else {
     const bool shared = o != 1 && !engine.orientation_lock && searches_all(priority);
@@ -111,7 +113,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
         engine.position_counts[0] = 0;
         FDCollectScanPositions(&engine, engine.position_lists[0], &engine.position_counts[0],
                                y_limit << 10, step, x_limit << 10);
-        fpqf_ComputeSparseInvVar_32shift(engine.sparse[0], engine.sparse[0]->scale_count - 1,
+        fpqf_ComputeSparseInvVar_32shift(engine.sparse[0].get(), engine.sparse[0]->scale_count - 1,
                                          engine.position_lists[0], engine.position_counts[0]);
       } else {
         engine.position_counts[0] = 0;
@@ -119,7 +121,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
     }
     if (y_limit >= 0 && x_limit >= 0) {
       for (int32_t k = 0; k < kPoses; ++k) {
-        FDScanFineLevel(memory, &list, engine.sparse[k], engine.position_lists[0], o,
+        FDScanFineLevel(memory, &list, engine.sparse[k].get(), engine.position_lists[0], o,
                         engine.position_counts[0], engine.pose_seqs[k], &engine, kScanGap, k);
         FDGroupOrientationCandidates(memory, engine.pose_seqs[k], groups, &engine);
       }

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/containers/qf_held.h"
 #include "base/numeric.h"
 #include "detect/blocks.h"
+#include "detect/cascade_head.h"
 #include "detect/fixed_point.h"
 #include "detect/square_root.h"
 
@@ -12,6 +14,8 @@ namespace quarnel {
 namespace {
 
 constexpr int32_t kVariants = 8;
+// The variants of image set 2 follow the four turns of set 1.
+constexpr int32_t kSecondSet = 4;
 
 int32_t table_word(const uint8_t* table, int32_t offset) { return load<int32_t>(table + offset); }
 
@@ -55,11 +59,11 @@ void bind_offsets(SparseCascade& cascade, int32_t first_variant, int32_t variant
     const SparseStage& stage = cascade.stages[s];
     const int32_t words = stage_feature_words(stage.count);
     for (int32_t v = first_variant; v < first_variant + variants; ++v) {
-      QfImage* const* set = sets[v / 4];
+      QfImage* const* set = sets[v / kSecondSet];
       for (int32_t i = 0; i < words; ++i) {
         const uint32_t word = load<uint32_t>(stage.features + i);
-        const int32_t a = cell_offset(word & 0xFFFF, v % 4, cascade.window_width, set);
-        const int32_t b = cell_offset(word >> 16, v % 4, cascade.window_width, set);
+        const int32_t a = cell_offset(word & 0xFFFF, v % kSecondSet, cascade.window_width, set);
+        const int32_t b = cell_offset(word >> 16, v % kSecondSet, cascade.window_width, set);
         entry(stage.offsets[v], i, a, b);
       }
     }
@@ -169,7 +173,7 @@ int32_t run_listed(const SparseCascade& cascade, const SparsePosition& position,
   const QfImage* level = cascade.image_set1[0];
   const int32_t x = position.code % kRow, y = position.code / kRow;
   const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = (rotation - 1) & 3;
+  const int32_t variant = turn_of(rotation);
   return run_stages(cascade, first_stage, divisor, score, [&](const SparseStage& stage) {
     return wide_stage_sum(stage, stage.offsets[variant], position.inv_deviation, origin);
   });
@@ -206,28 +210,9 @@ extern "C" {
 
 SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascade* parent,
                                             const uint8_t* table, int32_t scale_count) {
-  if (!table || scale_count < 1) return nullptr;
-  auto* cascade = static_cast<SparseCascade*>(qf_alloc(sizeof(SparseCascade), memory));
-  if (!cascade) return nullptr;
-  std::memset(cascade, 0, sizeof(SparseCascade));
-  cascade->stage_count = table_word(table, 4);
-  cascade->scale_count = scale_count;
-  cascade->window_width = table_word(table, 8);
-  cascade->window_height = table_word(table, 12);
-  if (cascade->stage_count < 1 || (parent && parent->stage_count != cascade->stage_count)) {
-    release_sparse_cascade(memory, &cascade);
-    return nullptr;
-  }
-  cascade->window_areas =
-      static_cast<int32_t*>(qf_alloc(8 * static_cast<uint32_t>(scale_count), memory));
-  cascade->stages = static_cast<SparseStage*>(
-      qf_alloc(sizeof(SparseStage) * static_cast<uint32_t>(cascade->stage_count), memory));
-  // Zeroed before any release, which reads the first stage's blocks.
-  if (cascade->stages) std::memset(cascade->stages, 0, sizeof(SparseStage) * cascade->stage_count);
-  if (!cascade->window_areas || !cascade->stages) {
-    release_sparse_cascade(memory, &cascade);
-    return nullptr;
-  }
+  auto head = cascade_head<SparseCascade, SparseStage>(memory, parent, table, scale_count);
+  if (!head) return nullptr;
+  SparseCascade* cascade = head.record.get();
   fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
                     cascade->window_height);
   int64_t total_words = 0;
@@ -249,30 +234,23 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
              });
   // Two blocks of four arrays of 2F words each: variants 0..3, then 4..7.
   const int64_t block_bytes = 32 * total_words;
-  if (block_bytes > (int64_t{1} << 30)) {
-    release_sparse_cascade(memory, &cascade);
-    return nullptr;
-  }
-  auto* low = static_cast<int32_t*>(qf_alloc(static_cast<uint32_t>(block_bytes), memory));
-  auto* high = static_cast<int32_t*>(qf_alloc(static_cast<uint32_t>(block_bytes), memory));
-  cascade->stages[0].offsets[0] = low;
-  cascade->stages[0].offsets[4] = high;
-  if (!low || !high) {
-    free_block(memory, low == nullptr ? high : low);
-    cascade->stages[0].offsets[0] = cascade->stages[0].offsets[4] = nullptr;
-    release_sparse_cascade(memory, &cascade);
-    return nullptr;
-  }
+  if (block_bytes > (int64_t{1} << 30)) return nullptr;
+  auto low = qf_allocation<int32_t>(memory, static_cast<uint32_t>(block_bytes));
+  auto high = qf_allocation<int32_t>(memory, static_cast<uint32_t>(block_bytes));
+  if (!low || !high) return nullptr;
   int64_t used = 0;
   for (int32_t s = 0; s < cascade->stage_count; ++s) {
     SparseStage& stage = cascade->stages[s];
     for (int32_t v = 0; v < kVariants; ++v) {
-      int32_t* block = v < 4 ? low : high;
-      stage.offsets[v] = block + (v % 4) * 2 * total_words + used;
+      int32_t* block = v < kSecondSet ? low.get() : high.get();
+      stage.offsets[v] = block + (v % kSecondSet) * 2 * total_words + used;
     }
     used += 2 * stage_feature_words(stage.count);
   }
-  return cascade;
+  // The record now holds its blocks; FDReleaseSparseCascade gives them back.
+  static_cast<void>(high.release());
+  static_cast<void>(low.release());
+  return head.release();
 }
 
 void qfInitialSparseCascade_32shift(SparseCascade* cascade, const QfImage* first,
@@ -398,7 +376,7 @@ int32_t complete_test(const SparseCascade* cascade, int32_t x, int32_t y, int32_
   const int32_t inv_deviation = inverse_deviation(variance);
   const QfImage* level = cascade->image_set2[0];
   const uint8_t* origin = level->imageData + y * level->widthStep + x;
-  const int32_t variant = 4 + ((rotation - 1) & 3);
+  const int32_t variant = kSecondSet + turn_of(rotation);
   return run_stages(*cascade, 0, cascade->stage_count, score, [&](const SparseStage& stage) {
     return wide_stage_sum(stage, stage.offsets[variant], inv_deviation, origin);
   });

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_held.h"
 #include "base/containers/qf_memory.h"
 
 namespace quarnel {
@@ -88,15 +89,25 @@ constexpr SparseCell decode_cell(uint32_t code) {
 constexpr uint32_t encode_cell(SparseCell cell) {
   return static_cast<uint32_t>(cell.x | cell.y << 5 | cell.level << 10);
 }
-// Where a window cell lies under rotation 0..3 of a window `width` wide.
+// How a cascade's window is laid over an image of each orientation: the orientation code
+// (kOrientUpright, kOrient90, kOrient270, kOrient180) less one.
+enum WindowTurn : int32_t {
+  kTurnUpright = 0,
+  kTurn90 = kOrient90 - kOrientUpright,
+  kTurn270 = kOrient270 - kOrientUpright,
+  kTurn180 = kOrient180 - kOrientUpright,
+};
+constexpr int32_t turn_of(int32_t orientation) { return (orientation - kOrientUpright) & 3; }
+
+// Where a window cell lies under turn 0..3 of a window `width` wide.
 constexpr SparseCell rotate_cell(SparseCell cell, int32_t rotation, int32_t width) {
   const int32_t far = width - (1 << cell.level);
   switch (rotation & 3) {
-    case 1:
+    case kTurn90:
       return {cell.y, far - cell.x, cell.level};
-    case 2:
+    case kTurn270:
       return {far - cell.y, cell.x, cell.level};
-    case 3:
+    case kTurn180:
       return {far - cell.x, far - cell.y, cell.level};
     default:
       return cell;
@@ -183,5 +194,8 @@ void FDReleaseSparseCascade(MemHandle memory, SparseCascade** cascade, const voi
 inline void release_sparse_cascade(MemHandle memory, SparseCascade** cascade) {
   FDReleaseSparseCascade(memory, cascade, nullptr, 0);
 }
+
+// A loaded sparse cascade, released with every block the loader took.
+using SparseHeld = QfHeld<SparseCascade, release_sparse_cascade>;
 
 }  // namespace quarnel

@@ -48,7 +48,7 @@ void pad_patch_integral(QfImage* integral) {
 void verify_entry(MemHandle memory, CandidateList& list, int32_t e, DetectorEngine& engine) {
   const int32_t o = engine.orientation;
   const int32_t pose = std::clamp(list.level[e] - level_code(o, 0), 0, kPoses - 1);
-  HaarCascade* cascade = engine.haar[pose];
+  HaarCascade* cascade = engine.haar[pose].get();
   QfSeq* hits = engine.orientation_seqs[o - 1];
   qf_clear_seq(hits);
   Rect& rect = list.rects[e];

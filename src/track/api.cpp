@@ -58,8 +58,8 @@ void drop_track(TrackBlock& t, int32_t i) {
 }
 
 int32_t fallback_orientation(int32_t priority) {
-  if (priority <= 3) return kOrientUpright;
-  return priority <= 6 ? priority - 2 : 0;
+  if (priority <= kPriorityUpright) return kOrientUpright;
+  return priority <= kPriority180 ? single_orientation(priority) : 0;
 }
 
 CandidateElement* push_element(QfSeq* seq, const CandidateElement& element, MemHandle memory) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
+#include "base/containers/qf_held.h"
 #include "base/image/tracker_formats.h"
 #include "base/numeric.h"
 #include "base/resize/zoom.h"
@@ -154,7 +156,7 @@ ArenaPlan arena_plan_of(const Geometry& g, int32_t max_faces) {
 
 [[nodiscard]] bool carve_images(TrackerEngine& e, const ArenaPlan& l, int32_t pitch,
                                 int32_t bytes) {
-  QfMemManager* arena = e.memMgr;
+  QfMemManager* arena = e.memMgr.get();
   const int32_t s = l.g.search_width;
   const int32_t t = l.g.search_height;
   auto image = [&](int32_t w, int32_t h, uint32_t depth) {
@@ -239,51 +241,43 @@ TrackBlock* create_track_block(int32_t slots, MemHandle memory) {
   return tracks;
 }
 
-void free_result_arrays(MemHandle memory, TrackerResult* result) {
-  if (!result) return;
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&result->rects), memory);
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&result->confidence), memory);
-}
-
-// Everything a creation or a tracker holds; the pointers become null.
-void release_engine(MemHandle memory, TrackerEngine*& engine, TrackBlock*& tracks) {
-  if (engine) {
-    qf_destroy_manager(&engine->memMgr);
-    // The lookups the mirrored cascades borrow stay in the compiled-in tables.
-    for (SparseCascade*& cascade : engine->cascades) release_sparse_cascade(memory, &cascade);
-  }
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&engine), memory);
-  fpqf_qfFree_FT(reinterpret_cast<void**>(&tracks), memory);
-}
+// What a creation hands out: the engine with all it holds, the track block and the handle block.
+using EngineHeld = QfObject<TrackerEngine>;
+using TrackBlockHeld = QfAllocation<TrackBlock>;
+using HandleHeld = QfAllocation<FaceTracker>;
 
 // Loads the five cascades; false when one does not load.
 [[nodiscard]] bool load_cascades(MemHandle memory, TrackerEngine& e) {
-  SparseCascade** c = e.cascades;
-  c[4] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseFrontal), kCascadeScales);
-  c[0] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseYaw), kCascadeScales);
-  c[1] = c[0] ? fpqf_LoadLUTHidSparseCascade(memory, c[0], sparse_table(kPoseYawMirror),
-                                             kCascadeScales)
-              : nullptr;
-  c[2] = fpqf_LoadLUTHidSparseCascade(memory, nullptr, sparse_table(kPoseRoll), kCascadeScales);
-  c[3] = c[2] ? fpqf_LoadLUTHidSparseCascade(memory, c[2], sparse_table(kPoseRollMirror),
-                                             kCascadeScales)
-              : nullptr;
-  return c[0] && c[1] && c[2] && c[3] && c[4];
+  SparseHeld* c = e.cascades;
+  auto load = [&](int32_t pose, const SparseHeld* parent) {
+    return hold<SparseHeld>(memory,
+                            fpqf_LoadLUTHidSparseCascade(memory, parent ? parent->get() : nullptr,
+                                                         sparse_table(pose), kCascadeScales));
+  };
+  SparseHeld& yaw = c[cascade_index(kPoseYaw)];
+  SparseHeld& roll = c[cascade_index(kPoseRoll)];
+  c[cascade_index(kPoseFrontal)] = load(kPoseFrontal, nullptr);
+  yaw = load(kPoseYaw, nullptr);
+  if (yaw) c[cascade_index(kPoseYawMirror)] = load(kPoseYawMirror, &yaw);
+  roll = load(kPoseRoll, nullptr);
+  if (roll) c[cascade_index(kPoseRollMirror)] = load(kPoseRollMirror, &roll);
+  return std::all_of(c, c + kPoseCount, [](const SparseHeld& cascade) { return bool(cascade); });
 }
 
 void bind_cascades(TrackerEngine& e) {
-  for (int32_t k : {4, 0, 1, 2, 3}) {
-    fpqf_InitialSparseCascade(e.cascades[k], e.cropIntegral, e.sqIntegral, e.sumIntegral, e.pyramid,
-                              e.crops);
-    qfSetImagesForSparseClassifierCascade(e.cascades[k], 0, 1.0);
+  for (int32_t pose : {kPoseFrontal, kPoseYaw, kPoseYawMirror, kPoseRoll, kPoseRollMirror}) {
+    const int32_t k = cascade_index(pose);
+    fpqf_InitialSparseCascade(e.cascades[k].get(), e.cropIntegral, e.sqIntegral, e.sumIntegral,
+                              e.pyramid, e.crops);
+    qfSetImagesForSparseClassifierCascade(e.cascades[k].get(), 0, 1.0);
   }
   // A table shorter than the stages dropped keeps one stage.
-  auto lower = [](SparseCascade* cascade, int32_t by) {
+  auto lower = [](const SparseHeld& cascade, int32_t by) {
     cascade->stage_count = std::max(cascade->stage_count - by, 1);
   };
-  lower(e.cascades[4], kFrontalStagesDropped);
-  lower(e.cascades[2], kRollStagesDropped);
-  lower(e.cascades[3], kRollStagesDropped);
+  lower(e.cascades[cascade_index(kPoseFrontal)], kFrontalStagesDropped);
+  lower(e.cascades[cascade_index(kPoseRoll)], kRollStagesDropped);
+  lower(e.cascades[cascade_index(kPoseRollMirror)], kRollStagesDropped);
 }
 
 void set_defaults(TrackerEngine& e, const Geometry& g, int32_t position_cap) {
@@ -353,7 +347,8 @@ void set_search_geometry(TrackerEngine& e, const SearchGeometry& g) {
 }
 
 int32_t orient_index_of(int32_t priority) {
-  return priority == 4 || priority == 5 ? priority - 2 : 1;
+  return priority == kPriority90 || priority == kPriority270 ? single_orientation(priority)
+                                                             : kOrientUpright;
 }
 
 int32_t table_stage_count(int32_t pose) { return load<int32_t>(sparse_table(pose) + 4); }
@@ -368,42 +363,42 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
   if (bytes == 0 || info->width <= 0 || info->height <= 0 || scale > kLargestScale) {
     return kResultInvalidParam;
   }
-  auto* engine = static_cast<TrackerEngine*>(fpqf_qfAlloc_FT(sizeof(TrackerEngine), memory));
+  EngineHeld engine = qf_object<TrackerEngine>(memory);
   if (!engine) return kResultOutOfMemory;
-  std::memset(engine, 0, sizeof(TrackerEngine));
-  TrackBlock* tracks = nullptr;
-  auto fail = [&](int32_t code) {
-    release_engine(memory, engine, tracks);
-    free_result_arrays(memory, result);
-    result->count = 0;
-    return code;
-  };
+  // The caller's record gets its arrays with the tracker; a creation that fails leaves them null.
   result->count = 0;
-  result->rects = static_cast<Rect*>(fpqf_qfAlloc_FT(sizeof(Rect) * max_faces, memory));
-  result->confidence = static_cast<int32_t*>(fpqf_qfAlloc_FT(4u * max_faces, memory));
-  tracks = create_track_block(max_faces, memory);
-  if (!result->rects || !result->confidence || !tracks) return fail(kResultOutOfMemory);
+  result->rects = nullptr;
+  result->confidence = nullptr;
+  auto rects = qf_array<Rect>(memory, max_faces);
+  auto confidence = qf_array<int32_t>(memory, max_faces);
+  auto tracks = hold<TrackBlockHeld>(memory, create_track_block(max_faces, memory));
+  if (!rects || !confidence || !tracks) return kResultOutOfMemory;
 
   TrackerEngine& e = *engine;
   e.format = info->format;
   e.width = info->width;
   e.height = info->height;
   e.maxFaceNum = max_faces;
-  e.orientPriority = orient_priority >= 1 && orient_priority <= 9 ? orient_priority : 1;
+  e.orientPriority =
+      orient_priority >= kPriorityNoHalfTurn && orient_priority <= kTrackerPriorityHint
+          ? orient_priority
+          : kPriorityNoHalfTurn;
   e.faceRes = result;
   const Geometry g = geometry_of(info->width, info->height, scale);
   const ArenaPlan l = arena_plan_of(g, max_faces);
-  if (!load_cascades(memory, e)) return fail(kResultFailed);
-  if (l.arena_bytes > (int64_t{1} << 30)) return fail(kResultOutOfMemory);
-  e.memMgr = qf_create_manager(static_cast<int32_t>(l.arena_bytes), memory);
-  if (!e.memMgr || !carve_images(e, l, info->pitch, bytes)) return fail(kResultOutOfMemory);
+  if (!load_cascades(memory, e)) return kResultFailed;
+  if (l.arena_bytes > (int64_t{1} << 30)) return kResultOutOfMemory;
+  e.memMgr = qf_arena(static_cast<int32_t>(l.arena_bytes), memory);
+  if (!e.memMgr || !carve_images(e, l, info->pitch, bytes)) return kResultOutOfMemory;
   set_defaults(e, g, l.position_cap);
   bind_cascades(e);
 
-  auto* handle = static_cast<FaceTracker*>(fpqf_qfAlloc_FT(sizeof(FaceTracker), memory));
-  if (!handle) return fail(kResultOutOfMemory);
-  *handle = {e.cascades[4], engine, tracks};
-  *tracker = handle;
+  HandleHeld handle = qf_array<FaceTracker>(memory, 1);
+  if (!handle) return kResultOutOfMemory;
+  *handle = {e.cascades[cascade_index(kPoseFrontal)].get(), engine.release(), tracks.release()};
+  result->rects = rects.release();
+  result->confidence = confidence.release();
+  *tracker = handle.release();
   // A frame without faces leaves the code as it was: it starts as a valid one.
   result->orientCode = e.orientIndex;
   return kOk;
@@ -411,11 +406,16 @@ int32_t QMFPQF_InitialFaceEngine(MemHandle memory, const TrackerImageInfo* info,
 
 int32_t QMFPQF_UninitialFaceEngine(MemHandle memory, FaceTracker** tracker, TrackerResult* result) {
   if (tracker && *tracker) {
-    FaceTracker* handle = *tracker;
-    release_engine(memory, handle->engine, handle->trackBlock);
-    fpqf_qfFree_FT(reinterpret_cast<void**>(tracker), memory);
+    // Given back in turn: the engine with all it holds, the track block, the handle block.
+    const auto handle = hold<HandleHeld>(memory, std::exchange(*tracker, nullptr));
+    const auto tracks = hold<TrackBlockHeld>(memory, handle->trackBlock);
+    const auto engine = hold<EngineHeld>(memory, handle->engine);
   }
-  free_result_arrays(memory, result);
+  if (result) {
+    const auto rects = hold<QfAllocation<Rect>>(memory, std::exchange(result->rects, nullptr));
+    const auto confidence =
+        hold<QfAllocation<int32_t>>(memory, std::exchange(result->confidence, nullptr));
+  }
   return kOk;
 }
 

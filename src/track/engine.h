@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "base/containers/qf_held.h"
 #include "base/containers/qf_memory.h"
 #include "base/containers/qf_storage.h"
 #include "detect/sparse_cascade.h"
@@ -26,7 +27,22 @@ inline constexpr int32_t kPoseYawMirror = 2;
 inline constexpr int32_t kPoseRoll = 3;
 inline constexpr int32_t kPoseRollMirror = 4;
 constexpr int32_t cascade_index(int32_t pose) {
-  return pose == kPoseFrontal ? 4 : (pose >= 1 && pose <= 3 ? pose - 1 : 3);
+  if (pose == kPoseFrontal) return kPoseCount - 1;
+  return pose >= kPoseYaw && pose <= kPoseRoll ? pose - 1 : kPoseRollMirror - 1;
+}
+
+// Orientation priorities, 1..9: the orientations that a scale scans while there are no tracks.
+// kTrackerPriorityVideo (7) scans all four, kTrackerPriorityHint (9) the frame's hint.
+inline constexpr int32_t kPriorityNoHalfTurn = 1;            // Upright, 90 and 270 degrees.
+inline constexpr int32_t kPriorityNoHalfTurnEvenCycles = 2;  // The same; upright on odd cycles.
+inline constexpr int32_t kPriorityUpright = 3;               // 3..6: one orientation alone.
+inline constexpr int32_t kPriority90 = 4;
+inline constexpr int32_t kPriority270 = 5;
+inline constexpr int32_t kPriority180 = 6;
+inline constexpr int32_t kPriorityAllEvenCycles = 8;  // All four; upright on odd cycles.
+// The orientation that a priority of one orientation scans.
+constexpr int32_t single_orientation(int32_t priority) {
+  return priority - kPriorityUpright + kOrientUpright;
 }
 
 // Preparation modes: which search image a frame is searched in.
@@ -89,8 +105,10 @@ struct TrackBlock {
   int32_t* trackScore;
 };
 
+// The engine record. It owns its arena and its cascades, and gives them back when it goes; every
+// image, list and array points into the arena.
 struct TrackerEngine {
-  QfMemManager* memMgr;
+  QfArenaHeld memMgr;
   QfImage* inputHeader;
   QfImage* graySearch;
   QfImage* labelMask;
@@ -169,7 +187,7 @@ struct TrackerEngine {
   int32_t positionCap;
   int32_t labelCounter;
   int32_t processAreaOn;
-  SparseCascade* cascades[kPoseCount];  // Yaw +60, yaw -60, roll +30, roll -30, frontal.
+  SparseHeld cascades[kPoseCount];  // Yaw +60, yaw -60, roll +30, roll -30, frontal.
   QfSeq* rawSeq;
   QfSeq* groupedSeq;
   QfSeq* groupScratchSeq;

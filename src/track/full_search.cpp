@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/resize/zoom.h"
 #include "detect/integral.h"
 #include "detect/square_root.h"
@@ -35,25 +36,25 @@ void orientation_row(const TrackerEngine& e, int32_t row[4]) {
   std::fill(row, row + 4, 0);
   const bool odd_cycle = (e.poseCycle4 & 1) != 0;
   switch (e.orientPriority) {
-    case 1:
-      row[0] = 1, row[1] = 2, row[2] = 3;
+    case kPriorityNoHalfTurn:
+      row[0] = kOrientUpright, row[1] = kOrient90, row[2] = kOrient270;
       break;
-    case 2:
-      row[0] = 1;
-      if (!odd_cycle) row[1] = 2, row[2] = 3;
+    case kPriorityNoHalfTurnEvenCycles:
+      row[0] = kOrientUpright;
+      if (!odd_cycle) row[1] = kOrient90, row[2] = kOrient270;
       break;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-      row[0] = e.orientPriority - 2;
+    case kPriorityUpright:
+    case kPriority90:
+    case kPriority270:
+    case kPriority180:
+      row[0] = single_orientation(e.orientPriority);
       break;
-    case 7:
-      row[0] = 1, row[1] = 2, row[2] = 3, row[3] = 4;
+    case kTrackerPriorityVideo:
+      row[0] = kOrientUpright, row[1] = kOrient90, row[2] = kOrient270, row[3] = kOrient180;
       break;
-    case 8:
-      row[0] = 1;
-      if (!odd_cycle) row[1] = 2, row[2] = 3, row[3] = 4;
+    case kPriorityAllEvenCycles:
+      row[0] = kOrientUpright;
+      if (!odd_cycle) row[1] = kOrient90, row[2] = kOrient270, row[3] = kOrient180;
       break;
     default:
       row[0] = e.orientIndex;
@@ -133,7 +134,8 @@ void collect_positions(TrackerEngine& e, int32_t orientation) {
   } else if (e.scanStepQ10 > 1843.2) {
     step = 1536;
   }
-  for (SparseCascade* cascade : e.cascades) qfSetImagesForSparseClassifierCascade(cascade, 0, 1.0);
+  for (const SparseHeld& cascade : e.cascades)
+    qfSetImagesForSparseClassifierCascade(cascade.get(), 0, 1.0);
   const uint16_t* corners[12];
   BuildPrefilterCorners(corners, e.sumIntegral, orientation);
   const int32_t o = orientation - 1;
@@ -144,7 +146,7 @@ void collect_positions(TrackerEngine& e, int32_t orientation) {
     CollectScanPositions(&e, e.positions[o], &e.positionCounts[o], corners, 0, y_end, step, 0,
                          x_end, pose_switches_on(e) ? 1 : 0);
   }
-  SparseCascade* frontal = e.cascades[4];
+  SparseCascade* frontal = e.cascades[cascade_index(kPoseFrontal)].get();
   fpqf_ComputeSparseInvVar(frontal, frontal->scale_count - 1, e.positions[o], e.positionCounts[o]);
 }
 
@@ -194,17 +196,19 @@ bool scan_orientation(TrackerEngine& e, int32_t c, int32_t& lock, bool first_sca
   SparsePosition* positions = e.positions[o];
   const int32_t count = e.positionCounts[o];
   auto run = [&](int32_t pose) {
-    return RunPoseScan(memory, e.cascades[cascade_index(pose)], positions, count, pose, &e, &t,
-                       orientation, result, early_result, user) == 1;
+    return RunPoseScan(memory, e.cascades[cascade_index(pose)].get(), positions, count, pose, &e,
+                       &t, orientation, result, early_result, user) == 1;
   };
   stop = run(kPoseFrontal);
   if (!stop && e.poseGroupOn[0]) stop = run(kPoseYaw) || run(kPoseYawMirror);
   if (!stop && e.poseGroupOn[1]) stop = run(kPoseRoll) || run(kPoseRollMirror);
   if (stop || e.scanScale < 1.2000000000000002) SaveFrameCandidates(&e, orientation);
   if (lock == 0 && t.trackCount > 0) {
-    lock = (orientation == 4 && e.orientPriority > 6) || (orientation == 3 && e.orientPriority < 3)
-               ? 2
-               : 1;
+    // 2 at the orientation that ends its priority's row: the half turn for the priorities above
+    // kPriority180, 270 degrees for those below kPriorityUpright.
+    const bool ends_row = (orientation == kOrient180 && e.orientPriority > kPriority180) ||
+                          (orientation == kOrient270 && e.orientPriority < kPriorityUpright);
+    lock = ends_row ? 2 : 1;
     clear_scale_carries(e);
   } else if (t.trackCount > 0) {
     clear_scale_carries(e);
@@ -278,7 +282,7 @@ void verify_tracks(TrackerEngine& e, MemHandle memory, TrackBlock& t, TrackerAbo
                    void* abort_user) {
   qf_clear_seq(e.groupedSeq);
   for (int32_t k = 0; k < t.trackCount; ++k) {
-    SparseCascade* cascade = e.cascades[cascade_index(t.trackPose[k])];
+    SparseCascade* cascade = e.cascades[cascade_index(t.trackPose[k])].get();
     const Rect& r = t.measuredRect[k];
     const int32_t cx = (r.left + r.right + 1) >> 1;
     const int32_t cy = (r.top + r.bottom + 1) >> 1;
@@ -308,7 +312,7 @@ using StartScale = double (*)(const TrackerEngine&);
 
 double two_scale_start(const TrackerEngine& e) {
   const double ratio = (std::min(e.graySearch->width, e.graySearch->height) - 1) /
-                       static_cast<double>(e.cascades[4]->window_width);
+                       static_cast<double>(e.cascades[cascade_index(kPoseFrontal)]->window_width);
   double u = 1.0;
   while (ratio > u) u *= 1.2;
   return u / 1.2;
@@ -339,15 +343,15 @@ int32_t full_search(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,
                 : nullptr;
     made = made && *seq;
   }
-  auto finish = [&](int32_t code) {
+  // On every way out the sequences are cleared and forgotten, and the child storage goes.
+  const ScopeExit finish([&] {
     for (QfSeq** seq : seqs) {
       if (*seq) qf_clear_seq(*seq);
       *seq = nullptr;
     }
     qf_release_storage(kTrackerAllocator, &child, memory);
-    return code;
-  };
-  if (!made) return finish(kResultOutOfMemory);
+  });
+  if (!made) return kResultOutOfMemory;
   for (int32_t i = 0; i < e.maxFaceNum; ++i) t.trackState[i] = kTrackFree;
   e.labelCounter = 1;
   if (two_scale) std::fill_n(e.frameResultCounts, kOrientCount, 0);
@@ -359,18 +363,18 @@ int32_t full_search(MemHandle memory, TrackBlock* tracks, TrackerEngine* engine,
   e.centreRect[3] = e.graySearch->height - 1;
   ScanScalesAndPoses(&e, start, memory, tracks, result, early_result, early_result_user);
   std::copy_n(saved_centre, 4, e.centreRect);
-  if (bytes_per_pixel(e.format) == 0) return finish(kResultInvalidParam);
+  if (bytes_per_pixel(e.format) == 0) return kResultInvalidParam;
 
   verify_tracks(e, memory, t, abort, abort_user);
   if (e.nothingDetected) {
     if (t.trackCount > 0) KeepTracksByColour(tracks, engine);
-    return finish(kOk);
+    return kOk;
   }
   associate_leftovers(e, memory, tracks, result);
   if (!early_result && e.fullSearch && e.outPriority != 0) {
     ReplaceTracksByPriority(e.groupedSeq, tracks, engine);
   }
-  return finish(kOk);
+  return kOk;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/image/tracker_formats.h"
 #include "base/resize/zoom.h"
 #include "detect/integral.h"
@@ -43,7 +44,7 @@ CropZoomer crop_zoomer(uint32_t format) {
 // The pose whose cascade this is.
 int32_t pose_of(const TrackerEngine& e, const SparseCascade* cascade) {
   for (int32_t pose = 0; pose < kPoseCount; ++pose) {
-    if (e.cascades[cascade_index(pose)] == cascade) return pose;
+    if (e.cascades[cascade_index(pose)].get() == cascade) return pose;
   }
   return kPoseFrontal;
 }
@@ -208,17 +209,17 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
   QfSeq* hits = first ? qf_create_seq(kTrackerAllocator, 0, sizeof(QfSeq), sizeof(CandidateElement),
                                       child, memory)
                       : nullptr;
-  auto finish = [&](int32_t code) {
+  // On every way out the sequences are cleared and forgotten, and the child storage goes.
+  const ScopeExit finish([&] {
     if (first) qf_clear_seq(first);
     if (hits) qf_clear_seq(hits);
     e.groupedSeq = nullptr;
     qf_release_storage(kTrackerAllocator, &child, memory);
-    return code;
-  };
-  if (!hits) return finish(kResultOutOfMemory);
+  });
+  if (!hits) return kResultOutOfMemory;
   e.groupedSeq = hits;
   if (e.trackingLevel != 0) {
-    if (!crop_zoomer(e.format)) return finish(kResultInvalidParam);
+    if (!crop_zoomer(e.format)) return kResultInvalidParam;
     const int32_t n = t.trackCount;
     const bool all = n < 4 || e.trackingLevel == 2;
     const int32_t visits = all ? n : 3;
@@ -227,7 +228,7 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
       const int32_t j = all ? v : (e.rotationStart + v) % n;
       const Rect& r = t.measuredRect[j];
       // Dropped on purpose: what the search found is read from the track's state.
-      (void)TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])], tracks,
+      (void)TrackLocalSparseSearch(memory, e.cascades[cascade_index(t.trackPose[j])].get(), tracks,
                                    engine, j, (r.left + r.right + 1) >> 1,
                                    (r.top + r.bottom + 1) >> 1, r.right + 1 - r.left, 0);
       last = j;
@@ -243,7 +244,7 @@ int32_t fpqf_LocalSparseFaceDetect(MemHandle memory, TrackBlock* tracks, Tracker
     if (t.trackState[i] == kTrackFree) static_cast<void>(keep_by_colour(t, e, i, true));
   }
   CompactTracks(tracks, engine);
-  return finish(kOk);
+  return kOk;
 }
 
 }  // extern "C"

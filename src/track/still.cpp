@@ -183,7 +183,8 @@ int32_t QMFPQF_StillImageFaceDetection(MemHandle memory, FaceTracker* tracker,
       ZoomInput2Yuv420(&internal, width, height, width, image, info, &used_width, &used_height);
   e.processRect1 = e.processRect2 = {0, 0, used_width - 1, used_height - 1};
 
-  const int32_t orientations = saved.orient_priority > 5 ? 4 : 3;
+  // The priorities from the half turn on search all four orientations.
+  const int32_t orientations = saved.orient_priority >= kPriority180 ? kOrientCount : 3;
   bool full = false;
   bool cancelled = false;
   bool starved = false;

@@ -9,6 +9,8 @@
 #include "detect/integral.h"
 #include "detect/sparse_cascade.h"
 #include "quarnel/memory.h"
+#include "support/ballast.h"
+#include "support/test_pool.h"
 
 namespace quarnel {
 namespace {
@@ -352,6 +354,40 @@ TEST(CascadeRelease, KeepsTheBlocksInsideTheNamedBuffer) {
     EXPECT_EQ(GetMaxAllocMemSize(pool), region ? free_loaded : free_before);
   }
   MMemMgrDestroy(pool);
+}
+
+// With too little memory left at any point of a load, the loader answers null and gives back all
+// that it took; with enough, the release does.
+TEST(CascadeLoaders, GiveBackAllThatTheyTookAtEveryShortfall) {
+  const Table sparse =
+      sparse_table({Rule::kSign, Rule::kAlways, Rule::kNever}, kCorner, kRight, false);
+  const Table haar = haar_table(false);
+  TestPool pool(1 << 16);
+  for (const bool is_haar : {false, true}) {
+    SCOPED_TRACE(is_haar ? "haar" : "sparse");
+    int32_t loads = 0;
+    // Steps of room finer than the loader's smallest block.
+    for (int32_t room = 0; room < 8192 && loads < 4; room += 8) {
+      Ballast ballast(pool, room);
+      ASSERT_TRUE(ballast);
+      const int32_t left = pool.largest_free();
+      bool loaded = false;
+      if (is_haar) {
+        HaarCascade* cascade = fpqf_LoadLUTHidCascade(pool.handle(), nullptr, haar.bytes.data(), 5);
+        loaded = cascade != nullptr;
+        release_haar_cascade(pool.handle(), &cascade);
+      } else {
+        SparseCascade* cascade =
+            fpqf_LoadLUTHidSparseCascade(pool.handle(), nullptr, sparse.bytes.data(), 5);
+        loaded = cascade != nullptr;
+        release_sparse_cascade(pool.handle(), &cascade);
+      }
+      loads += loaded ? 1 : 0;
+      ASSERT_EQ(pool.largest_free(), left) << room;
+    }
+    EXPECT_EQ(loads, 4);
+  }
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 }  // namespace

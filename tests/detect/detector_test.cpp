@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/frame.h"
 #include "common/portraits.h"
 #include "detect/engine.h"
 #include "quarnel/detect.h"
+#include "support/ballast.h"
 #include "support/test_pool.h"
 
 namespace quarnel {
@@ -32,6 +34,34 @@ TEST(Detector, RefusesBadArgumentsAndWritesTheHandleOnlyOnSuccess) {
   EXPECT_EQ(QFD_SetFaceOutPriority(nullptr, 1), 2);
   EXPECT_EQ(QFD_UninitialFaceEngine(nullptr, nullptr), 0);
   EXPECT_EQ(Quarnel_Face_Detection_GetVersion()->minor, 12021);
+}
+
+// Whatever allocation of a creation runs short, it answers 4 (1 for a cascade) and gives back all
+// that it took; the first creation with room enough detects, and its release gives all back.
+TEST(Detector, CreationGivesBackAllThatItTookAtEveryShortfall) {
+  const TestPool pool(8 << 20);
+  Frame frame(Layout::kNv21, 96, 80);
+  QFD_HANDLE handle = nullptr;
+  const Shortfalls answers = run_short(
+      pool, 6007,
+      [&] {
+        handle = reinterpret_cast<QFD_HANDLE>(0x1);
+        const int32_t status = QFD_InitialFaceEngine(pool.handle(), &handle, 8, 16, 4);
+        EXPECT_TRUE(status == kOk || handle == reinterpret_cast<QFD_HANDLE>(0x1));
+        return status;
+      },
+      [&] {
+        Offscreen image = frame.host();
+        Faces faces;
+        EXPECT_EQ(QFD_StillImageFaceDetection(pool.handle(), handle, &image, &faces.result, nullptr,
+                                              nullptr),
+                  kOk);
+        EXPECT_EQ(QFD_UninitialFaceEngine(pool.handle(), handle), kOk);
+      });
+  EXPECT_TRUE(answers.created);
+  EXPECT_GT(answers.out_of_memory, 10);
+  EXPECT_GT(answers.failed, 10);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 TEST(Detector, AspectBeyondSevenLeavesTheResultAndOddSizesBecomeEven) {
@@ -262,6 +292,25 @@ TEST(Detector, FindsTheFramedPortraitUprightAtEverySizeSlow) {
 
 namespace quarnel {
 namespace {
+
+// Every level code against the detection codes' table, whose rows also name pose codes 5..8 that
+// no window carries; every code that no row names gives 0.
+TEST(Grouping, EveryLevelCodeGivesItsDetectionCode) {
+  struct Row {
+    std::vector<int32_t> levels;
+    int32_t code;
+  };
+  const Row rows[] = {{{15}, 1},          {{31}, 2},          {{47}, 3},         {{63}, 4},
+                      {{17, 18}, 13},     {{33, 34}, 14},     {{49, 50}, 15},    {{65, 66}, 16},
+                      {{19, 21, 24}, 5},  {{20, 22, 23}, 12}, {{35, 37, 40}, 7}, {{36, 38, 39}, 6},
+                      {{51, 53, 56}, 11}, {{52, 54, 55}, 10}, {{67, 69, 72}, 9}, {{68, 70, 71}, 8}};
+  for (int32_t level = -2; level <= 90; ++level) {
+    int32_t expected = QFD_OrientationNone;
+    for (const Row& row : rows)
+      if (std::ranges::find(row.levels, level) != row.levels.end()) expected = row.code;
+    EXPECT_EQ(orientation_code(level), expected) << level;
+  }
+}
 
 TEST(Grouping, SameFaceNeedsNearCentresAndSimilarSizes) {
   struct Case {

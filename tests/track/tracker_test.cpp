@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/tracker_formats.h"
+#include "support/ballast.h"
 #include "support/test_pool.h"
 #include "track/clip.h"
 #include "track/engine.h"
@@ -37,7 +38,7 @@ TEST(TrackerCreation, GeometryOfAVgaFrame) {
   EXPECT_EQ(e.midOriginY, 60);
   EXPECT_EQ(e.zoomR, 4096 * 181);
   EXPECT_EQ(e.orientIndex, 1);
-  EXPECT_EQ(tracker.handle()->frontalCascade, e.cascades[4]);
+  EXPECT_EQ(tracker.handle()->frontalCascade, e.cascades[4].get());
   // The frontal cascade runs two stages fewer than its table, the roll cascades one.
   EXPECT_EQ(e.cascades[4]->stage_count, std::max(table_stage_count(kPoseFrontal) - 2, 1));
   EXPECT_EQ(e.cascades[2]->stage_count, std::max(table_stage_count(kPoseRoll) - 1, 1));
@@ -111,6 +112,39 @@ TEST(TrackerCreation, RefusesBadArgumentsAndFreesAllOnFailure) {
     EXPECT_EQ(result.rects, nullptr);
     EXPECT_TRUE(pool.is_all_free()) << bytes;
   }
+}
+
+// Whatever allocation of a creation runs short, it answers 4 (1 for a cascade), leaves the handle
+// and the result's arrays alone and null, and gives back all that it took; the first creation
+// with room enough tracks a frame, and its release gives all back.
+TEST(TrackerCreation, GivesBackAllThatItTookAtEveryShortfall) {
+  const TestPool pool(8 << 20);
+  const Frame frame = nv21_frame(320, 240);
+  const Offscreen image = frame.host();
+  FaceTracker* const untouched = reinterpret_cast<FaceTracker*>(0x10);
+  FaceTracker* handle = nullptr;
+  TrackerResult result{};
+  const Shortfalls answers = run_short(
+      pool, 4099,
+      [&] {
+        handle = untouched;
+        result = {};
+        const int32_t status =
+            QFT_InitialFaceEngine(pool.handle(), &image, &result, &handle, 7, 16, 4);
+        EXPECT_TRUE(status == kOk || (handle == untouched && !result.rects && !result.confidence));
+        return status;
+      },
+      [&] {
+        EXPECT_EQ(QFT_FaceFeatureDetect(pool.handle(), handle, &image, &result, 7, nullptr, nullptr,
+                                        nullptr, nullptr),
+                  kOk);
+        EXPECT_EQ(QFT_UninitialFaceEngine(pool.handle(), &handle, &result), kOk);
+        EXPECT_TRUE(!handle && !result.rects && !result.confidence);
+      });
+  EXPECT_TRUE(answers.created);
+  EXPECT_GT(answers.out_of_memory, 10);
+  EXPECT_GT(answers.failed, 10);
+  EXPECT_TRUE(pool.is_all_free());
 }
 
 TEST(TrackerSetters, ClampAndRefuseANullTracker) {

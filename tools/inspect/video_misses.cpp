@@ -81,7 +81,7 @@ Rect window_rect(const TrackerEngine& engine, int32_t code) {
 
 int pose_of(const TrackerEngine& engine, const SparseCascade* cascade) {
   for (int pose = 0; pose < kPoseCount; ++pose) {
-    if (engine.cascades[cascade_index(pose)] == cascade) return pose;
+    if (engine.cascades[cascade_index(pose)].get() == cascade) return pose;
   }
   return kPoseFrontal;
 }
