@@ -243,7 +243,17 @@ TEST(StackFill, FlaggedRegionsMatchTheirPlainBody) {
   }
 }
 
+// A region as the seed starts it: the seed marked, and the box.
 struct MarkedRegion {
+  MarkedRegion(const TestMask& mask, Point seed)
+      : width(mask.get()->width),
+        marks(static_cast<size_t>(width) * mask.get()->height),
+        box{seed.x, seed.y, seed.x, seed.y} {
+    marked(seed.x, seed.y) = 255;
+  }
+  uint8_t& marked(int32_t x, int32_t y) { return marks[y * width + x]; }
+
+  int32_t width;
   std::vector<uint8_t> marks;
   std::vector<Point> taken;
   Rect box;  // Inclusive.
@@ -253,14 +263,12 @@ struct MarkedRegion {
 // each only while the stack holds fewer than its size - 2 entries.
 MarkedRegion plain_neck_region(TestMask& mask, Point seed) {
   const int32_t w = mask->width, h = mask->height;
-  MarkedRegion region{std::vector<uint8_t>(static_cast<size_t>(w) * h), {}, {}};
+  MarkedRegion region(mask, seed);
   std::vector<Point> stack(static_cast<size_t>(w) * h);
-  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marks[y * w + x]; };
+  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marked(x, y); };
   Rect& box = region.box;
-  box = {seed.x, seed.y, seed.x, seed.y};
   int32_t top = 0;
   stack[top++] = seed;
-  marked(seed.x, seed.y) = 255;
   while (top > 0) {
     const Point p = stack[--top];
     region.taken.push_back(p);
@@ -282,12 +290,10 @@ MarkedRegion plain_neck_region(TestMask& mask, Point seed) {
 
 MarkedRegion neck_region(TestMask& mask, Point seed) {
   const int32_t w = mask->width, h = mask->height;
-  MarkedRegion region{std::vector<uint8_t>(static_cast<size_t>(w) * h), {}, {}};
+  MarkedRegion region(mask, seed);
   std::vector<Point> stack(static_cast<size_t>(w) * h);
-  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marks[y * w + x]; };
+  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marked(x, y); };
   Rect& box = region.box;
-  box = {seed.x, seed.y, seed.x, seed.y};
-  marked(seed.x, seed.y) = 255;
   auto visit = [&](int32_t x, int32_t y) {
     region.taken.push_back({x, y});
     box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
