@@ -172,24 +172,13 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
   if (r0 >= r1) return;
   const int32_t x0 = centre_x - zoom_q10(window_width >> 1, h);
   const int32_t y0 = centre_y - zoom_q10(window_height >> 1, h);
+  if (c0 >= c1) return;
   // Source indices are clamped, so that rounding at the clip never reads outside the image.
-  auto row_of = [&](int32_t v) { return std::clamp(v, 0, source_height - 1); };
-  auto column_of = [&](int32_t v) { return std::clamp(v, 0, source_width - 1); };
-  for (int32_t r = r0; r < r1; ++r) {
-    const int32_t t = r * h + (h >> 1) - 512;
-    const int32_t fy = t & 1023;
-    const uint8_t* upper = source + row_of(y0 + (t >> 10)) * source_pitch;
-    const uint8_t* lower = source + row_of(y0 + (t >> 10) + 1) * source_pitch;
-    uint8_t* out = output + r * output_step;
-    for (int32_t c = c0; c < c1; ++c) {
-      const int32_t u = c * h + (h >> 1) - 512;
-      const int32_t fx = u & 1023;
-      const int32_t left = column_of(x0 + (u >> 10)), right = column_of(x0 + (u >> 10) + 1);
-      const int32_t top = upper[left] * 1024 + fx * (upper[right] - upper[left]);
-      const int32_t bottom = lower[left] * 1024 + fx * (lower[right] - lower[left]);
-      out[c] = static_cast<uint8_t>((top * 1024 + fy * (bottom - top)) >> 20);
-    }
-  }
+  const ConstByteView plane = {source, source_width, source_height, source_pitch};
+  const ByteView window = {output + ptrdiff_t{r0} * output_step + c0, c1 - c0, r1 - r0,
+                           output_step};
+  resample_bilinear(plane, window, 1, 10, CentredQ10Taps{x0, h, c0, source_width - 1},
+                    CentredQ10Taps{y0, h, r0, source_height - 1});
 }
 
 void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,

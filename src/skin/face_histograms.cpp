@@ -6,6 +6,7 @@
 #include "base/buffer.h"
 #include "base/colour/colour.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "skin/context.h"
 #include "skin/masks.h"
 
@@ -139,26 +140,25 @@ int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const R
         uint8_t* start = work.data + ptrdiff_t{y} * work.pitch + x;
         if (*start == 0 || face->data[ptrdiff_t{y} * face->pitch + x] != 0) continue;
         Rect box = {x, y, x + 1, y + 1};
-        {
-          int64_t top = 0;
-          stack[top++] = {x, y};
-          face->data[ptrdiff_t{y} * face->pitch + x] = *start;
-          *start = 0;
-          while (top > 0) {
-            const Point p = stack[--top];
-            box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
-                   std::max(box.bottom, p.y + 1)};
-            const Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
-            for (const Point& n : next) {
-              if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || top >= capacity - 4) continue;
-              uint8_t* value = work.data + ptrdiff_t{n.y} * work.pitch + n.x;
-              if (*value == 0) continue;
-              face->data[ptrdiff_t{n.y} * face->pitch + n.x] = *value;
-              *value = 0;
-              stack[top++] = n;
-            }
-          }
-        }
+        face->data[ptrdiff_t{y} * face->pitch + x] = *start;
+        *start = 0;
+        auto visit = [&](int32_t px, int32_t py) {
+          box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1),
+                 std::max(box.bottom, py + 1)};
+          return true;
+        };
+        auto wanted = [&](int32_t nx, int32_t ny) {
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h) return false;
+          uint8_t* value = work.data + ptrdiff_t{ny} * work.pitch + nx;
+          if (*value == 0) return false;
+          face->data[ptrdiff_t{ny} * face->pitch + nx] = *value;
+          *value = 0;
+          return true;
+        };
+        // A neighbour finds no room once the stack holds capacity - 4 entries; a capacity below
+        // 4 leaves the seed alone.
+        stack_fill_with(PointEntries<Point>{stack.data()}, std::max<int64_t>(capacity, 1), x, y,
+                        visit, wanted, FillOrder::kLeftFirst, per_push(4));
         PL31RectUnion(&face->valid, &face->valid, &box);
       }
     }

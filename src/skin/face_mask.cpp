@@ -10,6 +10,7 @@
 #include "base/geometry.h"
 #include "base/image/formats.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "base/reduce/reduce.h"
 #include "skin/context.h"
 #include "skin/masks.h"
@@ -349,38 +350,35 @@ int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, Se
     const int32_t ys = (colour >> 16) & 0xFF;
     const int32_t us = (colour >> 8) & 0xFF;
     const int32_t vs = colour & 0xFF;
-    int64_t top = 0;
     const Point16 start = seeds->points[s];
     if (start.x < 0 || start.y < 0 || start.x >= w || start.y >= h) continue;
-    stack[top++] = start;
-    while (top > 0) {
-      const Point16 p = stack[--top];
-      uint8_t& seen = visited[ptrdiff_t{p.y} * w + p.x];
-      if (seen != 0) continue;
+    // A point is marked when taken, so one reached from two sides waits on the stack twice.
+    auto visit = [&](int32_t x, int32_t y) {
+      uint8_t& seen = visited[ptrdiff_t{y} * w + x];
+      if (seen != 0) return false;
       seen = 1;
       ++previous_visits;
-      uint8_t& m = mask->data[ptrdiff_t{p.y} * mask->pitch + p.x];
-      if (m > kSettledMask) continue;
+      uint8_t& m = mask->data[ptrdiff_t{y} * mask->pitch + x];
+      if (m > kSettledMask) return false;
       if (centre != nullptr &&
-          wx * square<int64_t>(p.x - centre->x) + wy * square<int64_t>(p.y - centre->y) >= limit) {
-        continue;
+          wx * square<int64_t>(x - centre->x) + wy * square<int64_t>(y - centre->y) >= limit) {
+        return false;
       }
-      const uint32_t here = PL31ImgGetPixel(crop, p.x, p.y);
+      const uint32_t here = PL31ImgGetPixel(crop, x, y);
       const int32_t dy = static_cast<int32_t>((here >> 16) & 0xFF) - ys;
       const int32_t du = static_cast<int32_t>((here >> 8) & 0xFF) - us;
       const int32_t dv = static_cast<int32_t>(here & 0xFF) - vs;
       const int32_t u = 255 - 4 * dv * dv - ((dy * dy) >> 5) - 2 * du * du;
-      if (u <= 63 || u < m) continue;
+      if (u <= 63 || u < m) return false;
       m = static_cast<uint8_t>(u);
-      const Point16 next[4] = {{p.x, static_cast<int16_t>(p.y + 1)},
-                               {static_cast<int16_t>(p.x - 1), p.y},
-                               {static_cast<int16_t>(p.x + 1), p.y},
-                               {p.x, static_cast<int16_t>(p.y - 1)}};
-      for (const Point16& n : next) {
-        if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || top >= capacity - 4) continue;
-        if (visited[ptrdiff_t{n.y} * w + n.x] == 0) stack[top++] = n;
-      }
-    }
+      return true;
+    };
+    auto wanted = [&](int32_t x, int32_t y) {
+      return x >= 0 && y >= 0 && x < w && y < h && visited[ptrdiff_t{y} * w + x] == 0;
+    };
+    // A neighbour finds no room once the stack holds capacity - 4 entries.
+    stack_fill_with(PointEntries<Point16>{stack.data()}, capacity, start.x, start.y, visit, wanted,
+                    FillOrder::kBelowFirst, per_push(4));
   }
   return kOk;
 }

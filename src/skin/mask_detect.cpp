@@ -11,6 +11,7 @@
 #include "base/buffer.h"
 #include "base/image/formats.h"
 #include "base/landmark_slots.h"
+#include "base/mask/stack_fill.h"
 #include "base/memory/memory_names.h"
 #include "skin/arrays.h"
 #include "skin/context.h"
@@ -121,21 +122,20 @@ int32_t fade_neck(MemHandle memory, Mask& mask, const NeckGeometry& neck) {
   };
   Rect box = {seed.x, seed.y, seed.x, seed.y};
   if (at(seed.x, seed.y) != 0) {
-    int32_t top = 0;
-    stack[top++] = seed;
     marked(seed.x, seed.y) = 255;
-    while (top > 0) {
-      const Point p = stack[--top];
-      box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
-             std::max(box.bottom, p.y)};
-      const Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
-      for (const Point& n : next) {
-        if (n.x < 0 || n.x >= w || n.y < 0 || n.y >= h || top + 3 > stack.size()) continue;
-        if (at(n.x, n.y) == 0 || marked(n.x, n.y) != 0) continue;
-        marked(n.x, n.y) = 255;
-        stack[top++] = n;
-      }
-    }
+    auto visit = [&](int32_t x, int32_t y) {
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+             std::max(box.bottom, y)};
+      return true;
+    };
+    auto wanted = [&](int32_t x, int32_t y) {
+      if (x < 0 || x >= w || y < 0 || y >= h || at(x, y) == 0 || marked(x, y) != 0) return false;
+      marked(x, y) = 255;
+      return true;
+    };
+    // A neighbour finds no room once the stack holds all but two entries.
+    stack_fill_with(PointEntries<Point>{stack.data()}, stack.size(), seed.x, seed.y, visit, wanted,
+                    FillOrder::kLeftFirst, per_push(2));
   }
   const int32_t dx = neck.b.x - neck.a.x;
   const int32_t dy = neck.b.y - neck.a.y;

@@ -8,6 +8,7 @@
 
 #include "base/buffer.h"
 #include "base/image/image.h"
+#include "base/mask/stack_fill.h"
 #include "skin/masks.h"
 
 namespace quarnel {
@@ -152,22 +153,23 @@ int32_t PL31RemoveSmallAreaMask(MemHandle memory, Mask* mask) {
       if (pixel(sx, sy) == 0 || mark(sx, sy) != 0) continue;
       int64_t sum = 0;
       Rect box = {sx, sy, sx, sy};
-      int32_t top = 0;
-      stack[top++] = {sx, sy};
       mark(sx, sy) = kInRegion;
-      while (top > 0) {
-        const Point p = stack[--top];
-        sum += pixel(p.x, p.y);
-        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
-               std::max(box.bottom, p.y)};
-        const Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
-        for (const Point& n : next) {
-          if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || top + 3 > stack.size()) continue;
-          if (pixel(n.x, n.y) == 0 || mark(n.x, n.y) != 0) continue;
-          mark(n.x, n.y) = kInRegion;
-          stack[top++] = n;
+      auto visit = [&](int32_t x, int32_t y) {
+        sum += pixel(x, y);
+        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+               std::max(box.bottom, y)};
+        return true;
+      };
+      auto wanted = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= w || y >= h || pixel(x, y) == 0 || mark(x, y) != 0) {
+          return false;
         }
-      }
+        mark(x, y) = kInRegion;
+        return true;
+      };
+      // A neighbour finds no room once the stack holds all but two entries.
+      stack_fill_with(PointEntries<Point>{stack.data()}, stack.size(), sx, sy, visit, wanted,
+                      FillOrder::kLeftFirst, per_push(2));
       for (int32_t y = box.top; y <= box.bottom; ++y) {
         for (int32_t x = box.left; x <= box.right; ++x) {
           if (mark(x, y) == kInRegion && sum < kSmallAreaSum) pixel(x, y) = 0;

@@ -1,12 +1,15 @@
 // Base's 4-connected stack fill against the plain bodies that the seed fills and the flagged
-// regions had before it, over random masks, seeds and rectangles.
+// regions had before it, and against the neck fade's region fill, which marks a pixel as it
+// pushes it, over random masks, seeds and rectangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "base/mask/fill.h"
 #include "base/mask/pixel_rule.h"
+#include "base/mask/stack_fill.h"
 #include "base/mask_support.h"
 #include "base/seeds/seeds.h"
 
@@ -236,6 +239,103 @@ TEST(StackFill, FlaggedRegionsMatchTheirPlainBody) {
       ASSERT_EQ(region->valid, plain_region->valid);
       ASSERT_EQ(region.rows(), plain_region.rows());
       ASSERT_EQ(flagged.rows(), plain.rows());
+    }
+  }
+}
+
+// A region as the seed starts it: the seed marked, and the box.
+struct MarkedRegion {
+  MarkedRegion(const TestMask& mask, Point seed)
+      : width(mask.get()->width),
+        marks(static_cast<size_t>(width) * mask.get()->height),
+        box{seed.x, seed.y, seed.x, seed.y} {
+    marked(seed.x, seed.y) = 255;
+  }
+  uint8_t& marked(int32_t x, int32_t y) { return marks[y * width + x]; }
+
+  int32_t width;
+  std::vector<uint8_t> marks;
+  std::vector<Point> taken;
+  Rect box;  // Inclusive.
+};
+
+// 4-connected from a set seed, marking each pixel as it is pushed: left, right, up, then down,
+// each only while the stack holds fewer than its size - 2 entries.
+MarkedRegion plain_neck_region(TestMask& mask, Point seed) {
+  const int32_t w = mask->width, h = mask->height;
+  MarkedRegion region(mask, seed);
+  std::vector<Point> stack(static_cast<size_t>(w) * h);
+  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marked(x, y); };
+  Rect& box = region.box;
+  int32_t top = 0;
+  stack[top++] = seed;
+  while (top > 0) {
+    const Point p = stack[--top];
+    region.taken.push_back(p);
+    box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+           std::max(box.bottom, p.y)};
+    const Point next[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
+    for (const Point& n : next) {
+      if (n.x < 0 || n.x >= w || n.y < 0 || n.y >= h ||
+          top + 3 > static_cast<int64_t>(stack.size())) {
+        continue;
+      }
+      if (mask.at(n.x, n.y) == 0 || marked(n.x, n.y) != 0) continue;
+      marked(n.x, n.y) = 255;
+      stack[top++] = n;
+    }
+  }
+  return region;
+}
+
+MarkedRegion neck_region(TestMask& mask, Point seed) {
+  const int32_t w = mask->width, h = mask->height;
+  MarkedRegion region(mask, seed);
+  std::vector<Point> stack(static_cast<size_t>(w) * h);
+  auto marked = [&](int32_t x, int32_t y) -> uint8_t& { return region.marked(x, y); };
+  Rect& box = region.box;
+  auto visit = [&](int32_t x, int32_t y) {
+    region.taken.push_back({x, y});
+    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+           std::max(box.bottom, y)};
+    return true;
+  };
+  auto wanted = [&](int32_t x, int32_t y) {
+    if (x < 0 || x >= w || y < 0 || y >= h || mask.at(x, y) == 0 || marked(x, y) != 0) {
+      return false;
+    }
+    marked(x, y) = 255;
+    return true;
+  };
+  stack_fill_with(PointEntries<Point>{stack.data()}, static_cast<int64_t>(stack.size()), seed.x,
+                  seed.y, visit, wanted, FillOrder::kLeftFirst, per_push(2));
+  return region;
+}
+
+TEST(StackFill, MarkingOnPushMatchesItsPlainBody) {
+  std::mt19937 random(44);
+  for (int trial = 0; trial < 600; ++trial) {
+    // Masks of a few pixels, where the stack runs full, as well as larger ones.
+    const int side = trial % 2 ? 3 : 30;
+    const int width = 1 + static_cast<int>(random() % side),
+              height = 1 + static_cast<int>(random() % side);
+    TestMask mask(width, height);
+    scatter(random, mask, 1);
+    if (trial % 4 == 1) {
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) mask.at(x, y) = 1;
+    }
+    const Point seed = {static_cast<int32_t>(random() % width),
+                        static_cast<int32_t>(random() % height)};
+    mask.at(seed.x, seed.y) = 1;
+    const MarkedRegion expected = plain_neck_region(mask, seed);
+    const MarkedRegion region = neck_region(mask, seed);
+    ASSERT_EQ(region.marks, expected.marks) << trial;
+    ASSERT_EQ(region.box, expected.box) << trial;
+    ASSERT_EQ(region.taken.size(), expected.taken.size()) << trial;
+    for (size_t i = 0; i < region.taken.size(); ++i) {
+      ASSERT_EQ(region.taken[i].x, expected.taken[i].x) << trial;
+      ASSERT_EQ(region.taken[i].y, expected.taken[i].y) << trial;
     }
   }
 }

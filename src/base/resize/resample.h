@@ -135,9 +135,24 @@ struct ScaledTaps {
   }
 };
 
+// Tap k of a Q10 walk whose first centre lies half a step in, counted from tap `start`: the
+// position t = (start + k) step + (step >> 1) - 512 is floored onto `origin` by t >> 10, both
+// samples are clamped into [0, last], and the fraction is t & 1023.
+struct CentredQ10Taps {
+  int origin;
+  int step;
+  int start;
+  int last;
+  BilinearTap operator()(int k) const {
+    const int32_t position = (start + k) * step + (step >> 1) - 512;
+    const int first = origin + (position >> 10);
+    return {std::clamp(first, 0, last), std::clamp(first + 1, 0, last), position & 1023};
+  }
+};
+
 // Pixels of `channels` interleaved bytes. With weights w = 2^shift, a sample is
-// ((a (w - fx) + b fx) (w - fy) + (c (w - fx) + d fx) fy) >> 2 shift, truncated, for shifts up
-// to 8.
+// ((a (w - fx) + b fx) (w - fy) + (c (w - fx) + d fx) fy) >> 2 shift, truncated; exact in 32 bits
+// for shifts up to 11.
 template <typename Columns, typename Rows>
 void resample_bilinear(ConstByteView source, ByteView destination, int channels, int shift,
                        Columns columns, Rows rows) {

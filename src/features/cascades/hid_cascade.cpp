@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 
 namespace quarnel {
 namespace {
@@ -51,7 +52,7 @@ size_t unpacked_size(const uint8_t* table) {
 }
 
 // R(v) = (C v + 512) >> 10 with C = floor(1024 s).
-int32_t scaled(int32_t factor, int32_t value) { return (factor * value + 512) >> 10; }
+int32_t scaled(int32_t factor, int32_t value) { return zoom_q10(value, factor); }
 
 int32_t rect_sum(const int32_t* p0, const int32_t* p1, const int32_t* p2, const int32_t* p3,
                  int32_t offset) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/numeric.h"
+#include "base/resize/zoom.h"
 #include "features/cascades/hid_cascade.h"
 
 namespace quarnel {
@@ -105,7 +106,7 @@ int32_t lut_feature_value(int32_t type, const LutLayout& l, int32_t offset) {
 
 LutLayout lut_feature_layout(int32_t type, uint32_t rect_a, uint32_t rect_b, int32_t c,
                              const int32_t* sums, int32_t stride) {
-  const auto r = [c](int32_t v) { return (c * v + 512) >> 10; };
+  const auto r = [c](int32_t v) { return zoom_q10(v, c); };
   const auto half = [&](int32_t v) { return (r(v) + 1) >> 1; };
   const auto third = [&](int32_t v) { return (r(v) * 1365 + 2048) >> 12; };
   const auto quarter = [c](int32_t v) { return (c * v + 512) >> 12; };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/buffer.h"
+#include "base/mask/stack_fill.h"
 #include "skin/soften/antishine.h"
 
 namespace quarnel {
@@ -216,25 +217,24 @@ int32_t PL31FillBrightHole(MemHandle memory, Mask* mask, const LumaPlane* luma, 
     const int32_t sx = r.left + static_cast<int32_t>(start % w);
     const int32_t sy = r.top + static_cast<int32_t>(start / w);
     if (seen[start] != 0 || *at(*mask, sx, sy) == label) continue;
-    int64_t depth = 0, count = 0;
+    int64_t count = 0;
     bool touches_edge = false;
-    stack[depth++] = static_cast<int32_t>(start);
     seen[start] = 1;
-    while (depth > 0) {
-      const int32_t index = stack[--depth];
-      piece[count++] = index;
-      const int32_t x = index % w, y = index / w;
+    auto visit = [&](int32_t x, int32_t y) {
+      piece[count++] = y * w + x;
       touches_edge = touches_edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-      const int32_t nx[4] = {x - 1, x + 1, x, x};
-      const int32_t ny[4] = {y, y, y - 1, y + 1};
-      for (int32_t k = 0; k < 4; ++k) {
-        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
-        const int32_t next = ny[k] * w + nx[k];
-        if (seen[next] != 0 || *at(*mask, r.left + nx[k], r.top + ny[k]) == label) continue;
-        seen[next] = 1;
-        stack[depth++] = next;
-      }
-    }
+      return true;
+    };
+    auto wanted = [&](int32_t x, int32_t y) {
+      if (x < 0 || y < 0 || x >= w || y >= h) return false;
+      const int32_t next = y * w + x;
+      if (seen[next] != 0 || *at(*mask, r.left + x, r.top + y) == label) return false;
+      seen[next] = 1;
+      return true;
+    };
+    // Each point is pushed once, so a stack of the area never fills.
+    stack_fill_with(IndexEntries{stack.data(), w}, area, sx - r.left, sy - r.top, visit, wanted,
+                    FillOrder::kLeftFirst, per_push(0));
     if (touches_edge || count * 16 > area) continue;
     for (int64_t i = 0; i < count; ++i) {
       const int32_t x = r.left + piece[i] % w, y = r.top + piece[i] / w;
