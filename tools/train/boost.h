@@ -49,6 +49,9 @@ struct StageSettings {
   std::vector<int> kinds = {1, 2, 3, 4};  // Feature kinds to choose from.
   int candidates = 2000;                  // Random candidates per round, over all kinds.
   int refinements = 40;                   // Local changes tried on the best few.
+  // Each positive's weight relative to the others, in the boosting and in the share the threshold
+  // keeps; empty: all alike.
+  std::vector<double> positive_weights;
 };
 
 // The bias and scale that spread the middle 98 % of inv * D over the 48 bins.
@@ -99,6 +102,12 @@ class Booster {
     std::vector<double> weights(count);
     for (int i = 0; i < count; ++i)
       weights[i] = i < positives ? 0.5 / positives : 0.5 / (count - positives);
+    const std::vector<double>& relative = settings.positive_weights;
+    if (!relative.empty()) {
+      double total = 0;
+      for (int i = 0; i < positives; ++i) total += relative[i];
+      for (int i = 0; i < positives; ++i) weights[i] = 0.5 * relative[i] / total;
+    }
     std::vector<int32_t> sums(count, 0);
     TrainedStage<Feature, Lookup> stage;
     std::vector<int32_t> differences(count);
@@ -106,7 +115,7 @@ class Booster {
     std::vector<int32_t> positive_sums(positives);
     for (int round = 0; round < std::max(settings.weak_count, settings.max_weak); ++round) {
       if (round >= settings.weak_count) {
-        const double rate = false_rate_of(sums, settings.hit_rate, positive_sums, nullptr);
+        const double rate = false_rate_of(sums, settings, positive_sums, nullptr);
         if (rate <= settings.target_false_rate) break;
       }
       const Feature best = search(settings, weights, random);
@@ -135,26 +144,50 @@ class Booster {
       for (double& weight : weights) weight /= total;
       stage.weak.push_back(weak);
     }
-    const double rate = false_rate_of(sums, settings.hit_rate, positive_sums, &stage.threshold);
+    const double rate = false_rate_of(sums, settings, positive_sums, &stage.threshold);
     if (false_rate) *false_rate = rate;
     return stage;
   }
 
  private:
-  // The share of negatives above the threshold that keeps `hit_rate` of the positives.
-  double false_rate_of(const std::vector<int32_t>& sums, double hit_rate,
+  // The share of negatives above the threshold that keeps `hit_rate` of the positives (of their
+  // weight, when they are weighed).
+  double false_rate_of(const std::vector<int32_t>& sums, const StageSettings& settings,
                        std::vector<int32_t>& positive_sums, int32_t* threshold) const {
     const int count = family_.count();
     const int positives = family_.positives();
-    std::copy(sums.begin(), sums.begin() + positives, positive_sums.begin());
-    const auto missed = static_cast<size_t>((1.0 - hit_rate) * positives);
-    const size_t at = std::min(missed, positive_sums.size() - 1);
-    std::nth_element(positive_sums.begin(), positive_sums.begin() + at, positive_sums.end());
-    const int32_t limit = positive_sums[at] - 1;
+    const double hit_rate = settings.hit_rate;
+    int32_t limit = 0;
+    if (settings.positive_weights.empty()) {
+      std::copy(sums.begin(), sums.begin() + positives, positive_sums.begin());
+      const auto missed = static_cast<size_t>((1.0 - hit_rate) * positives);
+      const size_t at = std::min(missed, positive_sums.size() - 1);
+      std::nth_element(positive_sums.begin(), positive_sums.begin() + at, positive_sums.end());
+      limit = positive_sums[at] - 1;
+    } else {
+      limit = weighted_limit(sums, settings.positive_weights, hit_rate);
+    }
     if (threshold) *threshold = limit;
     int passed = 0;
     for (int i = positives; i < count; ++i) passed += sums[i] > limit;
     return static_cast<double>(passed) / std::max(1, count - positives);
+  }
+
+  // The highest threshold below which the positives' weight is at most 1 - `hit_rate` of theirs.
+  int32_t weighted_limit(const std::vector<int32_t>& sums, const std::vector<double>& relative,
+                         double hit_rate) const {
+    const int positives = family_.positives();
+    std::vector<int> order(positives);
+    for (int i = 0; i < positives; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return sums[a] < sums[b]; });
+    double total = 0;
+    for (int i = 0; i < positives; ++i) total += relative[i];
+    const double allowed = (1.0 - hit_rate) * total;
+    double missed = 0;
+    size_t at = 0;
+    while (at + 1 < order.size() && missed + relative[order[at]] <= allowed)
+      missed += relative[order[at++]];
+    return sums[order[at]] - 1;
   }
 
   // Z = sum over bins of sqrt(W+ W-): smaller separates better.

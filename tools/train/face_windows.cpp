@@ -122,8 +122,9 @@ LowLight random_low_light(std::mt19937_64& random, const Photo& photo, const Fac
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
                                   uint64_t seed, std::vector<float>* scales, int dark_copies,
-                                  int occluders, int low_light) {
-  const std::vector<char> dark = dark_copies > 0 ? darkest_third(crops) : std::vector<char>();
+                                  int occluders, int low_light, std::vector<char>* dark_windows) {
+  const std::vector<char> dark =
+      dark_copies > 0 || dark_windows ? darkest_third(crops) : std::vector<char>();
   std::vector<std::vector<uint8_t>> per_crop(crops.size());
   std::vector<std::vector<float>> per_crop_scales(crops.size());
 #pragma omp parallel for schedule(dynamic, 8)
@@ -172,15 +173,20 @@ std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose
     scales->clear();
     for (auto& list : per_crop_scales) scales->insert(scales->end(), list.begin(), list.end());
   }
+  if (dark_windows) {
+    dark_windows->clear();
+    for (size_t i = 0; i < crops.size(); ++i)
+      dark_windows->insert(dark_windows->end(), per_crop_scales[i].size(), dark[i]);
+  }
   return patches;
 }
 
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
                                         std::vector<float>* scales, int dark_copies, int occluders,
-                                        int low_light) {
-  const std::vector<uint8_t> patches = face_patches(crops, pose, copies, Jitter{}, fills, seed,
-                                                    scales, dark_copies, occluders, low_light);
+                                        int low_light, std::vector<char>* dark) {
+  const std::vector<uint8_t> patches = face_patches(
+      crops, pose, copies, Jitter{}, fills, seed, scales, dark_copies, occluders, low_light, dark);
   std::vector<StackedWindow> windows(patches.size() / kPatchPixels);
 #pragma omp parallel for schedule(static)
   for (int i = 0; i < static_cast<int>(windows.size()); ++i)

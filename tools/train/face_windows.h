@@ -53,16 +53,18 @@ LowLight random_low_light(std::mt19937_64& random, const Photo& photo, const Fac
 // the crops by cheek luma `dark_copies` times more, as patches of kPatchPixels bytes one after
 // another; one window in `occluders` (none if 0) wears glasses or headwear, and one in `low_light`
 // (none if 0) is cut from a low-light version of its crop. `scales`, when given, gets each window's
-// side over its face's.
+// side over its face's, and `dark`, when given, whether its crop is among the darkest third.
 std::vector<uint8_t> face_patches(const std::vector<FaceCrop>& crops, const Pose& pose, int copies,
                                   const Jitter& jitter, const std::vector<Gray>& fills,
                                   uint64_t seed, std::vector<float>* scales = nullptr,
-                                  int dark_copies = 0, int occluders = 0, int low_light = 0);
+                                  int dark_copies = 0, int occluders = 0, int low_light = 0,
+                                  std::vector<char>* dark = nullptr);
 
 // The same patches with the scan's jitter, stacked.
 std::vector<StackedWindow> face_windows(const std::vector<FaceCrop>& crops, const Pose& pose,
                                         int copies, const std::vector<Gray>& fills, uint64_t seed,
                                         std::vector<float>* scales = nullptr, int dark_copies = 0,
-                                        int occluders = 0, int low_light = 0);
+                                        int occluders = 0, int low_light = 0,
+                                        std::vector<char>* dark = nullptr);
 
 }  // namespace quarnel

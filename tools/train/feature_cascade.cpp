@@ -1,4 +1,4 @@
-// train nose|mouth|face CORPUS TABLE [--seed S] [--stages N]
+// train nose|mouth|face CORPUS TABLE [--seed S] [--stages N] [--search-grid 1]
 //
 // Trains a packed feature cascade of the feature detector: boosted stumps on two or three weighted
 // rectangles, with real-valued responses (Q40) and stage thresholds that keep 99.5 % of the
@@ -257,6 +257,13 @@ int run(int argc, char** argv) {
   int stage_limit = 1 << 30;
   for (int i = 4; i + 1 < argc; i += 2)
     if (std::string(argv[i]) == "--stages") stage_limit = std::stoi(argv[i + 1]);
+  // The search's pixel i shows the region at i search pixels from its edge (nearest sampling, not
+  // the pixel's middle) and a box maps back from its edges; with --search-grid 1 the nose or mouth
+  // is cut half a window pixel right of and below the window's middle, so that the search's boxes
+  // come out centred on it.
+  bool search_grid = false;
+  for (int i = 4; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--search-grid") search_grid = std::stoi(argv[i + 1]) != 0;
   const bool nose = name == "nose", face = name == "face";
   const Kind& kind = face ? kFaceKind : kPartKind;
   window_width = kind.width;
@@ -310,8 +317,9 @@ int run(int argc, char** argv) {
         if (!inside(photos[i][0], x, y, width)) continue;
         cut(photos[i], x, y, width, copy == 1, window);
       } else {
-        cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel,
-            targets[i].y + (unit(random) * 2 - 1) * pixel, width, copy == 1, window);
+        const float shift = search_grid ? pixel / 2 : 0.0f;
+        cut(photos[i], targets[i].x + (unit(random) * 2 - 1) * pixel + (copy == 1 ? shift : -shift),
+            targets[i].y + (unit(random) * 2 - 1) * pixel - shift, width, copy == 1, window);
       }
       positives.push_back(window);
     }
@@ -501,7 +509,9 @@ int run(int argc, char** argv) {
 
 int train_feature_main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: train nose|mouth|face CORPUS TABLE [--seed S] [--stages N]\n");
+    std::fprintf(
+        stderr,
+        "usage: train nose|mouth|face CORPUS TABLE [--seed S] [--stages N] [--search-grid 1]\n");
     return 2;
   }
   return run(argc, argv);
