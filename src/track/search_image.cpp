@@ -22,9 +22,13 @@ struct Rgb {
   int r, g, b;
 };
 
-// 8-bit R, G, B at byte kBytes * x; kRed is the red byte's offset (blue then sits at 2 - kRed).
-template <int kBytes, int kRed>
+// 8-bit R, G, B in a pixel of the layout's bytes; red where the layout keeps it, blue at 2 - kRed.
+template <Layout L>
 struct Rgb8 {
+  static constexpr int kBytes = describe(L).pixel_bytes;
+  static constexpr int kRed = red_place(L).byte;
+  static_assert(kRed >= 0);
+
   static Rgb rgb(const uint8_t* row, int x) {
     const uint8_t* p = row + kBytes * x;
     return {p[kRed], p[1], p[2 - kRed]};
@@ -41,9 +45,12 @@ struct Rgb8 {
   }
 };
 
-// A little-endian 16-bit word per pixel; kRedHigh: red in bits 15-11, else blue there.
-template <bool kRedHigh>
+// A little-endian 5-6-5 word per pixel; kRedHigh: red in bits 15-11, else blue there.
+template <Layout L>
 struct Rgb16 {
+  static constexpr bool kRedHigh = red_place(L).shift == 11;
+  static_assert(red_place(L).shift >= 0);
+
   static Rgb rgb(const uint8_t* row, int x) {
     const int word = row[2 * x] | (row[2 * x + 1] << 8);
     const int high = (word >> 11) << 3;
@@ -71,11 +78,11 @@ struct Rgb16 {
   }
 };
 
-using Bgr = Rgb8<3, 2>;
-using RgbBytes = Rgb8<3, 0>;
-using Bgra = Rgb8<4, 2>;
-using Rgb565 = Rgb16<true>;
-using Bgr565 = Rgb16<false>;
+using Bgr = Rgb8<Layout::kBgr>;
+using RgbBytes = Rgb8<Layout::kRgb>;
+using Bgra = Rgb8<Layout::kBgra>;
+using Rgb565 = Rgb16<Layout::kRgb565>;
+using Bgr565 = Rgb16<Layout::kBgr565>;
 
 const uint8_t* row_of(const uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
