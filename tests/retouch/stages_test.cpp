@@ -250,6 +250,13 @@ TEST(BlemishStages, LumaSamplingReadsEachLayoutsLumaAndRefusesTheOthers) {
       }
     }
   }
+  // Three planes of another colour space, stored as I444 is.
+  const Frame planes(Layout::kI444, kWidth, kHeight);
+  SkinImage other = planes.skin();
+  other.format = 0x10200013;
+  std::vector<uint8_t> out(kOutWidth * kOutHeight);
+  EXPECT_EQ(PL31ReduceImg2YCh(&other, out.data(), kOutWidth, kOutWidth, kOutHeight),
+            kErrUnsupportedFormat);
 }
 
 }  // namespace

@@ -54,11 +54,13 @@ extern "C" {
 int32_t PL31ReduceImg2YCh(const SkinImage* image, uint8_t* destination, int32_t pitch,
                           int32_t width, int32_t height) {
   const ChannelAccess access(*image);
-  if (!with_layout<Layout::kI444, Layout::kI422, Layout::kI420, Layout::kNv16, Layout::kNv12,
-                   Layout::kNv21, Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(access.view.layout,
-                                                                                 []<Layout>() {})) {
-    return kErrUnsupportedFormat;
-  }
+  // The YUV layouts under their own codes: another colour space stored alike holds no luma.
+  const bool yuv =
+      image->format == skin_code(access.view.layout) &&
+      with_layout<Layout::kI444, Layout::kI422, Layout::kI420, Layout::kNv16, Layout::kNv12,
+                  Layout::kNv21, Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(access.view.layout,
+                                                                                []<Layout>() {});
+  if (!yuv) return kErrUnsupportedFormat;
   if (width < 1 || height < 1) return kOk;
   const uint64_t sx = (static_cast<uint64_t>(static_cast<uint32_t>(image->width)) << 16) /
                       static_cast<uint32_t>(width);
