@@ -223,16 +223,11 @@ int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* sourc
   if (is_planar(image.format)) {
     PL31ReduceBlock(memory, luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
                     block->pitch, kBlockU8);
-  } else if (image.format == kSkinYuyv) {
-    PL31ReduceYBlock_YUYV(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                          block->pitch);
-  } else if (image.format == kSkinUyvy) {
-    PL31ReduceYBlock_UYVY(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                          block->pitch);
-  } else if (image.format == kSkinY1vy0u) {
-    PL31ReduceYBlock_Y1VY0U(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                            block->pitch);
-  } else {
+  } else if (!with_layout<Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(
+                 layout_of_skin(image.format), [&]<Layout L>() {
+                   reduce_luma<L>(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                                  block->pitch);
+                 })) {
     return kErrUnsupportedFormat;
   }
   const Rect valid = {x0 + block->left - block->x, y0 + block->top - block->y,
