@@ -107,6 +107,27 @@ constexpr LayoutInfo describe(Layout layout) {
   return {};
 }
 
+// Where red lies in a colour layout, which describe() gives only as a first, second or third byte,
+// or not at all: the byte of an 8-bit pixel that holds it, or the shift of its five bits in a
+// little-endian 5-6-5 word. Blue lies at the other end and green between; -1 where there is none.
+struct RedPlace {
+  int byte = -1;
+  int shift = -1;
+};
+
+constexpr RedPlace red_place(Layout layout) {
+  switch (layout) {
+    // clang-format off
+    case Layout::kRgb:    return {0};
+    case Layout::kBgr:
+    case Layout::kBgra:   return {2};
+    case Layout::kRgb565: return {-1, 11};
+    case Layout::kBgr565: return {-1, 0};
+    default:              return {};
+      // clang-format on
+  }
+}
+
 // Calls `kernel.template operator()<L>()` if `layout` is one of those listed, and says whether:
 //   with_layout<Layout::kNv21, Layout::kYuyv>(image.layout, [&]<Layout L>() { blend<L>(image); });
 template <Layout... Supported, typename Kernel>

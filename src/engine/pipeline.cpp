@@ -7,6 +7,7 @@
 
 #include "base/image/formats.h"
 #include "base/image/image.h"
+#include "base/layout.h"
 #include "engine/reset.h"
 
 namespace quarnel {
@@ -25,21 +26,11 @@ bool same_planes(const Offscreen& a, const Offscreen& b) {
   return std::equal(a.ppu8Plane, a.ppu8Plane + 4, b.ppu8Plane);
 }
 
-// The formats that the pipeline copies into a separate destination.
+// The layouts that the pipeline copies into a separate destination.
 bool is_copied_format(uint32_t format) {
-  switch (format) {
-    case kFormatYuyv:
-    case kFormatY1vy0u:
-    case kFormatI420:
-    case kFormatI422:
-    case kFormatI444:
-    case kFormatNv12:
-    case kFormatNv21:
-    case kFormatNv16:
-      return true;
-    default:
-      return false;
-  }
+  return with_layout<Layout::kYuyv, Layout::kY1vy0u, Layout::kI420, Layout::kI422, Layout::kI444,
+                     Layout::kNv12, Layout::kNv21, Layout::kNv16>(layout_of_host(format),
+                                                                  []<Layout>() {});
 }
 
 void report_landmarks(const EngineContext& context, int32_t face) {

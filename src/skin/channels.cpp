@@ -117,10 +117,12 @@ inline int32_t luma_of(const int32_t (&rgb)[3]) {
   return (9798 * rgb[0] + 19235 * rgb[1] + 3736 * rgb[2] + 0x4000) >> 15;
 }
 
-// Three colour bytes per pixel, red, green and blue at the given offsets.
-template <int kRed, int kGreen, int kBlue>
+// Three colour bytes per pixel: red where the layout keeps it, green next, blue at the other end.
+template <Layout L>
 struct Colour888 {
   static constexpr int32_t kBytes = 3;
+  static constexpr int kRed = red_place(L).byte, kGreen = 1, kBlue = 2 - kRed;
+  static_assert(describe(L).pixel_bytes == kBytes && kRed >= 0);
   static void read(const uint8_t* pixel, int32_t (&rgb)[3]) {
     rgb[0] = pixel[kRed];
     rgb[1] = pixel[kGreen];
@@ -133,18 +135,22 @@ struct Colour888 {
   }
 };
 
-// A 16-bit R5 G6 B5 pixel, red in the high bits, its channels widened to 8 bits by shifting.
+// A little-endian 5-6-5 word per pixel, red's five bits where the layout keeps them and blue's at
+// the other end, the channels widened to 8 bits by shifting.
+template <Layout L>
 struct Colour565 {
   static constexpr int32_t kBytes = 2;
+  static constexpr int kRed = red_place(L).shift, kBlue = 11 - kRed;
+  static_assert(describe(L).pixel_bytes == kBytes && kRed >= 0);
   static void read(const uint8_t* pixel, int32_t (&rgb)[3]) {
     const uint16_t word = load<uint16_t>(pixel);
-    rgb[0] = (word >> 11) << 3;
+    rgb[0] = ((word >> kRed) & 0x1F) << 3;
     rgb[1] = ((word >> 5) & 0x3F) << 2;
-    rgb[2] = (word & 0x1F) << 3;
+    rgb[2] = ((word >> kBlue) & 0x1F) << 3;
   }
   static void write(uint8_t* pixel, const int32_t (&rgb)[3]) {
-    store<uint16_t>(
-        pixel, static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | (rgb[2] >> 3)));
+    store<uint16_t>(pixel, static_cast<uint16_t>((rgb[0] >> 3) << kRed | (rgb[1] >> 2) << 5 |
+                                                 (rgb[2] >> 3) << kBlue));
   }
 };
 
@@ -367,17 +373,20 @@ void PL31AccessLuminChannel_Y8C44(uint8_t* image, int32_t image_pitch, uint8_t* 
 void PL31AccessLuminChannel_RGB888(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_colour<Colour888<0, 1, 2>>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_colour<Colour888<Layout::kRgb>>(image, image_pitch, block, block_pitch, width, height,
+                                       direction);
 }
 void PL31AccessLuminChannel_BGR888(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_colour<Colour888<2, 1, 0>>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_colour<Colour888<Layout::kBgr>>(image, image_pitch, block, block_pitch, width, height,
+                                       direction);
 }
 void PL31AccessLuminChannel_RGB565(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,
                                    int32_t direction) {
-  luma_colour<Colour565>(image, image_pitch, block, block_pitch, width, height, direction);
+  luma_colour<Colour565<Layout::kRgb565>>(image, image_pitch, block, block_pitch, width, height,
+                                          direction);
 }
 
 PL31CB* PL31CB_GetValidBlock(PL31CB* view, const PL31CB* block, const PL31LoopTail* tail) {

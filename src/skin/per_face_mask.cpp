@@ -5,28 +5,21 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
 #include "base/image/image.h"
+#include "base/image/matting_formats.h"
+#include "base/layout.h"
 #include "skin/masks.h"
 
 namespace quarnel {
 
 uint32_t skin_matting_code(uint32_t interior, bool whole_image) {
-  switch (interior) {
-    case kSkinYuyv:
-      return kMattingYuyv;
-    case kSkinNv16:
-      return kMattingNv16;
-    case kSkinNv12:
-      return kMattingNv12;
-    case kSkinNv21:
-      return kMattingNv21;
-    case kSkinI422:
-      return whole_image ? 0 : kMattingI422;
-    case kSkinI420:
-      return whole_image ? 0 : kMattingI420;
-    default:
-      return 0;
-  }
+  const Layout layout = layout_of_skin(interior);
+  // The whole-image extractor takes no three-plane frame.
+  if (whole_image && describe(layout).plane_count == 3) return 0;
+  const bool taken = with_layout<Layout::kYuyv, Layout::kNv16, Layout::kNv12, Layout::kNv21,
+                                 Layout::kI422, Layout::kI420>(layout, []<Layout>() {});
+  return taken ? matting_code(layout) : 0;
 }
 
 Offscreen skin_matting_image(const SkinImage& image, uint32_t code) {

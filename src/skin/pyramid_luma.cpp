@@ -41,21 +41,16 @@ inline uint8_t blend(int32_t fine, int32_t expanded, int32_t weight) {
   return clamp_u8((expanded * 256 + (256 - weight) * (fine - expanded) + 128) >> 8);
 }
 
-// Where the luma of pixel x lies in a row of each packed 4:2:2 layout: two pixels of a group of
-// four bytes.
-enum class LumaLayout { kYuyv, kUyvy, kY1vy0u };
-
-template <LumaLayout L>
+// Where the luma of pixel x lies in a row of a packed 4:2:2 layout.
+template <Layout L>
 constexpr int32_t luma_offset(int32_t x) {
-  if constexpr (L == LumaLayout::kYuyv) return 2 * x;
-  if constexpr (L == LumaLayout::kUyvy) return 2 * x + 1;
-  return 4 * (x >> 1) + ((x & 1) != 0 ? 0 : 2);
+  return describe(L).y_at(x);
 }
 
 // Outputs [x0, x1) of one row: the [1 2 1] x [1 2 1] sum (+8) >> 4 over the luma of three image
 // rows. The caller passes the centre row again for a row outside the image; a column outside it
 // is replaced by the nearest one, which gives the weights 3 and 1 at the first column.
-template <LumaLayout L>
+template <Layout L>
 void reduce_luma_row(const uint8_t* above, const uint8_t* centre, const uint8_t* below,
                      int32_t width, int32_t x0, int32_t x1, uint8_t* out) {
   auto column = [&](int32_t x) {
@@ -68,7 +63,7 @@ void reduce_luma_row(const uint8_t* above, const uint8_t* centre, const uint8_t*
   }
 }
 
-template <LumaLayout L>
+template <Layout L>
 void reduce_luma(const uint8_t* image, int32_t pitch, int32_t width, int32_t height, int32_t x0,
                  int32_t x1, int32_t y0, int32_t y1, uint8_t* out, int32_t out_pitch) {
   if (image == nullptr || out == nullptr || width <= 0 || height <= 0) return;
@@ -84,7 +79,7 @@ void reduce_luma(const uint8_t* image, int32_t pitch, int32_t width, int32_t hei
 // and past the block's last row, and the column past `last` repeats column `last`. With both rows
 // the same the rounded four-sample mean is the rounded two-sample one, so E comes out as its rule
 // says. The group's weight is the mask value at its top-left pixel.
-template <LumaLayout L>
+template <Layout L>
 void expand_luma_row(uint8_t* image_row, int32_t x0, int32_t x1, const uint8_t* coarse,
                      const uint8_t* next, int32_t last, const uint8_t* mask_row, int32_t mask_width,
                      int32_t cell_width) {
@@ -134,7 +129,7 @@ bool land(const uint8_t* image, int32_t width, int32_t height, const PL31CB* coa
   return true;
 }
 
-template <LumaLayout L>
+template <Layout L>
 [[nodiscard]] int32_t expand_luma(uint8_t* image, int32_t pitch, int32_t width, int32_t height,
                                   const PL31CB* coarse, int32_t cell_width, int32_t cell_height,
                                   const PL31B* mask) {
@@ -228,16 +223,11 @@ int32_t PL31ReduceYBlock(MemHandle memory, PL31CB* block, const SkinImage* sourc
   if (is_planar(image.format)) {
     PL31ReduceBlock(memory, luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
                     block->pitch, kBlockU8);
-  } else if (image.format == kSkinYuyv) {
-    PL31ReduceYBlock_YUYV(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                          block->pitch);
-  } else if (image.format == kSkinUyvy) {
-    PL31ReduceYBlock_UYVY(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                          block->pitch);
-  } else if (image.format == kSkinY1vy0u) {
-    PL31ReduceYBlock_Y1VY0U(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
-                            block->pitch);
-  } else {
+  } else if (!with_layout<Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(
+                 layout_of_skin(image.format), [&]<Layout L>() {
+                   reduce_luma<L>(luma, pitch, image.width, image.height, x0, x1, y0, y1, origin,
+                                  block->pitch);
+                 })) {
     return kErrUnsupportedFormat;
   }
   const Rect valid = {x0 + block->left - block->x, y0 + block->top - block->y,
@@ -258,19 +248,13 @@ int32_t PL31ExpandYBlock(const SkinImage* source, const PL31CB* coarse, int32_t 
     return expand_plane(luma, pitch, image.width, image.height, coarse, cell_width, cell_height,
                         mask);
   }
-  switch (image.format) {
-    case kSkinYuyv:
-      return PL31ExpandYBlock_YUYV(luma, pitch, image.width, image.height, coarse, cell_width,
-                                   cell_height, mask);
-    case kSkinUyvy:
-      return PL31ExpandYBlock_UYVY(luma, pitch, image.width, image.height, coarse, cell_width,
-                                   cell_height, mask);
-    case kSkinY1vy0u:
-      return PL31ExpandYBlock_Y1VY0U(luma, pitch, image.width, image.height, coarse, cell_width,
-                                     cell_height, mask);
-    default:
-      return kErrUnsupportedFormat;
-  }
+  int32_t result = kErrUnsupportedFormat;
+  with_layout<Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(
+      layout_of_skin(image.format), [&]<Layout L>() {
+        result = expand_luma<L>(luma, pitch, image.width, image.height, coarse, cell_width,
+                                cell_height, mask);
+      });
+  return result;
 }
 
 // The packed layouts' names of the luma kernels, one body each.
@@ -296,9 +280,9 @@ int32_t PL31ExpandYBlock(const SkinImage* source, const PL31CB* coarse, int32_t 
     expand_luma_row<layout>(image_row, x0, x1, coarse, next, last, mask_row, mask_width,           \
                             cell_width);                                                           \
   }
-QUARNEL_PACKED_LUMA(YUYV, LumaLayout::kYuyv)
-QUARNEL_PACKED_LUMA(UYVY, LumaLayout::kUyvy)
-QUARNEL_PACKED_LUMA(Y1VY0U, LumaLayout::kY1vy0u)
+QUARNEL_PACKED_LUMA(YUYV, Layout::kYuyv)
+QUARNEL_PACKED_LUMA(UYVY, Layout::kUyvy)
+QUARNEL_PACKED_LUMA(Y1VY0U, Layout::kY1vy0u)
 #undef QUARNEL_PACKED_LUMA
 
 }  // extern "C"

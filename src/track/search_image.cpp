@@ -22,9 +22,13 @@ struct Rgb {
   int r, g, b;
 };
 
-// 8-bit R, G, B at byte kBytes * x; kRed is the red byte's offset (blue then sits at 2 - kRed).
-template <int kBytes, int kRed>
+// 8-bit R, G, B in a pixel of the layout's bytes; red where the layout keeps it, blue at 2 - kRed.
+template <Layout L>
 struct Rgb8 {
+  static constexpr int kBytes = describe(L).pixel_bytes;
+  static constexpr int kRed = red_place(L).byte;
+  static_assert(kRed >= 0);
+
   static Rgb rgb(const uint8_t* row, int x) {
     const uint8_t* p = row + kBytes * x;
     return {p[kRed], p[1], p[2 - kRed]};
@@ -41,9 +45,12 @@ struct Rgb8 {
   }
 };
 
-// A little-endian 16-bit word per pixel; kRedHigh: red in bits 15-11, else blue there.
-template <bool kRedHigh>
+// A little-endian 5-6-5 word per pixel; kRedHigh: red in bits 15-11, else blue there.
+template <Layout L>
 struct Rgb16 {
+  static constexpr bool kRedHigh = red_place(L).shift == 11;
+  static_assert(red_place(L).shift >= 0);
+
   static Rgb rgb(const uint8_t* row, int x) {
     const int word = row[2 * x] | (row[2 * x + 1] << 8);
     const int high = (word >> 11) << 3;
@@ -71,11 +78,11 @@ struct Rgb16 {
   }
 };
 
-using Bgr = Rgb8<3, 2>;
-using RgbBytes = Rgb8<3, 0>;
-using Bgra = Rgb8<4, 2>;
-using Rgb565 = Rgb16<true>;
-using Bgr565 = Rgb16<false>;
+using Bgr = Rgb8<Layout::kBgr>;
+using RgbBytes = Rgb8<Layout::kRgb>;
+using Bgra = Rgb8<Layout::kBgra>;
+using Rgb565 = Rgb16<Layout::kRgb565>;
+using Bgr565 = Rgb16<Layout::kBgr565>;
 
 const uint8_t* row_of(const uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
@@ -84,11 +91,15 @@ uint8_t* row_of(uint8_t* data, int pitch, int row) {
   return data + static_cast<ptrdiff_t>(row) * pitch;
 }
 
-enum class Packed { kYuyv, kUyvy, kNegUyvy };
+// Which source pair gives chroma column c of a packed zoom: the pair that holds zoomed pixel 2c
+// (YUYV), or pair c zoomed at the luma step as though pairs were pixels (UYVY).
+enum class PairColumn { kOfZoomedPixel, kZoomedPair };
 
-template <typename Format, Packed kLayout>
+// A negative frame's chroma is read as 255 - s too.
+template <typename Format, Layout L, PairColumn kColumn, bool kNegative = false>
 void zoom_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, int src_pitch,
                  int step, int dst_pitch, const uint8_t* src, int width, int height) {
+  constexpr LayoutInfo kInfo = describe(L);
   for (int i = 0; i < height; ++i) {
     const uint8_t* row = row_of(src, src_pitch, zoom_q10(i, step));
     zoom_luma_row<Format>(row_of(dst_y, dst_pitch, i), row, step, width);
@@ -96,11 +107,11 @@ void zoom_packed(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitc
     uint8_t* out_u = row_of(dst_u, chroma_pitch, i >> 1);
     uint8_t* out_v = row_of(dst_v, chroma_pitch, i >> 1);
     for (int c = 0; c < width / 2; ++c) {
-      const int m = kLayout == Packed::kYuyv ? zoom_q10(2 * c, step) >> 1 : zoom_q10(c, step);
-      const int offset = kLayout == Packed::kYuyv ? 1 : 0;
-      int u = row[4 * m + offset];
-      int v = row[4 * m + 2 + offset];
-      if (kLayout == Packed::kNegUyvy) u = 255 - u, v = 255 - v;
+      const int pair =
+          kColumn == PairColumn::kOfZoomedPixel ? zoom_q10(2 * c, step) >> 1 : zoom_q10(c, step);
+      int u = row[kInfo.u_at(2 * pair)];
+      int v = row[kInfo.v_at(2 * pair)];
+      if constexpr (kNegative) u = 255 - u, v = 255 - v;
       out_u[c] = static_cast<uint8_t>(u);
       out_v[c] = static_cast<uint8_t>(v);
     }
@@ -309,20 +320,20 @@ void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint
 void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
                     int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
                     int32_t width, int32_t height) {
-  zoom_packed<YuyvLuma, Packed::kYuyv>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
-                                       dst_pitch, src, width, height);
+  zoom_packed<YuyvLuma, Layout::kYuyv, PairColumn::kOfZoomedPixel>(
+      dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height);
 }
 void ZoomYUV_UYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
                     int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
                     int32_t width, int32_t height) {
-  zoom_packed<UyvyLuma, Packed::kUyvy>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
-                                       dst_pitch, src, width, height);
+  zoom_packed<UyvyLuma, Layout::kUyvy, PairColumn::kZoomedPair>(
+      dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height);
 }
 void ZoomYUV_NEGUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
                        int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
                        int32_t width, int32_t height) {
-  zoom_packed<NegUyvyLuma, Packed::kNegUyvy>(dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step,
-                                             dst_pitch, src, width, height);
+  zoom_packed<NegUyvyLuma, Layout::kUyvy, PairColumn::kZoomedPair, true>(
+      dst_y, dst_u, dst_v, chroma_pitch, src_pitch, step, dst_pitch, src, width, height);
 }
 void ZoomYUV_MONOUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
                         int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,

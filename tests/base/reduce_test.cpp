@@ -137,5 +137,42 @@ TEST(Reduce, AnOddDestinationOfAPairLayoutKeepsItsLastColumn) {
   EXPECT_NE(pixel_bytes(packed, 1, 0), (std::vector<uint8_t>{0xAB, 0xAB, 0xAB}));
 }
 
+// Every layout at several factors into packed YUV, and into its own layout where the reduction
+// writes that (YUYV and the layouts it copies pixel by pixel), against checksums taken before the
+// reduction chose its way by the layout's description.
+TEST(Reduce, EveryLayoutKeepsItsChecksum) {
+  const struct {
+    Layout layout;
+    bool into_own;
+    uint32_t checksum;
+  } cases[] = {
+      {Layout::kGray, true, 1751058469u},    {Layout::kYuv, true, 120563645u},
+      {Layout::kRgb, false, 986474488u},     {Layout::kBgr, false, 3758883689u},
+      {Layout::kRgb565, false, 1292386583u}, {Layout::kYuyv, true, 2511948647u},
+      {Layout::kUyvy, false, 3597712996u},   {Layout::kY1vy0u, false, 4210012217u},
+      {Layout::kYyuv, true, 2772385115u},    {Layout::kY8u4v4, true, 3667094439u},
+      {Layout::kI444, true, 584464241u},     {Layout::kI422, false, 4092340334u},
+      {Layout::kNv16, false, 247195488u},    {Layout::kI420, false, 1441191891u},
+      {Layout::kNv12, false, 281816470u},    {Layout::kNv21, false, 2889278404u},
+  };
+  for (const auto& c : cases) {
+    const Frame source(c.layout, 24, 12);
+    fill_with_noise(source.bytes(), static_cast<uint32_t>(c.layout));
+    const SkinImage from = source.skin();
+    std::vector<uint8_t> bytes;
+    for (const auto& [sx, sy] :
+         {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 2}, std::pair{4, 3}}) {
+      for (const Layout into : {Layout::kYuv, c.layout}) {
+        if (into == c.layout && !c.into_own) continue;
+        const Frame reduced(into, 24 / sx, 12 / sy);
+        const SkinImage to = reduced.skin();
+        PL31ReduceImage(&from, &to, sx, sy);
+        bytes.insert(bytes.end(), reduced.bytes().begin(), reduced.bytes().end());
+      }
+    }
+    EXPECT_EQ(checksum(bytes), c.checksum) << static_cast<int>(c.layout);
+  }
+}
+
 }  // namespace
 }  // namespace quarnel

@@ -4,7 +4,11 @@
 
 #include <vector>
 
+#include "base/image/formats.h"
+#include "base/image/image.h"
+#include "common/frame.h"
 #include "skin/retouch/deblemish.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
@@ -208,6 +212,51 @@ TEST(BlemishStages, SmoothingKeepsItsFrameAndProjectionCutsTheSides) {
   EXPECT_EQ(map.at(2, 4), 0);
   EXPECT_EQ(map.at(20, 4), 255);
   EXPECT_EQ(map.at(36, 4), 0);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// The luma sampling takes the YUV layouts whose luma is one byte a pixel, and refuses the rest.
+TEST(BlemishStages, LumaSamplingReadsEachLayoutsLumaAndRefusesTheOthers) {
+  constexpr int kWidth = 20, kHeight = 12, kOutWidth = 7, kOutHeight = 5;
+  const struct {
+    Layout layout;
+    bool read;
+  } cases[] = {
+      {Layout::kI444, true},  {Layout::kI422, true},    {Layout::kI420, true},
+      {Layout::kNv16, true},  {Layout::kNv12, true},    {Layout::kNv21, true},
+      {Layout::kYuyv, true},  {Layout::kUyvy, true},    {Layout::kY1vy0u, true},
+      {Layout::kGray, false}, {Layout::kYuv, false},    {Layout::kRgb, false},
+      {Layout::kBgr, false},  {Layout::kY8u4v4, false}, {Layout::kYyuv, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    Frame frame(c.layout, kWidth, kHeight);
+    fill_with_noise(frame.bytes(), static_cast<uint32_t>(c.layout));
+    const SkinImage image = frame.skin();
+    std::vector<uint8_t> out(kOutWidth * kOutHeight, 0);
+    const int32_t result = PL31ReduceImg2YCh(&image, out.data(), kOutWidth, kOutWidth, kOutHeight);
+    ASSERT_EQ(result, c.read ? kOk : kErrUnsupportedFormat);
+    if (!c.read) continue;
+    for (int y = 0; y < kOutHeight; ++y) {
+      for (int x = 0; x < kOutWidth; ++x) {
+        const uint32_t word =
+            get_pixel(frame.view(), x * kWidth / kOutWidth, y * kHeight / kOutHeight);
+        EXPECT_EQ(out[y * kOutWidth + x], word >> 16) << x << "," << y;
+      }
+    }
+  }
+  // Three planes of another colour space, stored as I444 is.
+  const Frame planes(Layout::kI444, kWidth, kHeight);
+  SkinImage other = planes.skin();
+  other.format = 0x10200013;
+  std::vector<uint8_t> out(kOutWidth * kOutHeight);
+  EXPECT_EQ(PL31ReduceImg2YCh(&other, out.data(), kOutWidth, kOutWidth, kOutHeight),
+            kErrUnsupportedFormat);
 }
 
 }  // namespace

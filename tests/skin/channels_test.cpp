@@ -2,6 +2,7 @@
 // each sample comes from, and goes back to, where the layout's description puts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/image/formats.h"
@@ -100,6 +101,49 @@ TEST(ChannelAccess, EveryLayoutMovesItsLumaWhereItsDescriptionSays) {
     }
     PL31IPB_AccessLuminance(&blocks.block[0], nullptr, &image, 0);
     EXPECT_TRUE(frame == expected);
+  }
+}
+
+// The colour layouts hold the same colours with red in other places: their luma movers read the
+// same luma from them, and a store of the same luma gives the same colours back.
+TEST(ChannelAccess, TheColourLayoutsMoveTheSameLuma) {
+  Photo photo(kWidth, kHeight);
+  std::vector<uint8_t> noise(photo.argb.size() * 4);
+  fill_with_noise(noise);
+  for (size_t i = 0; i < photo.argb.size(); ++i) {
+    // Colours that 5-6-5 holds exactly, so that every layout holds the same ones.
+    photo.argb[i] = 0xFF000000u | (noise[4 * i] & 0xF8u) << 16 | (noise[4 * i + 1] & 0xFCu) << 8 |
+                    (noise[4 * i + 2] & 0xF8u);
+  }
+  const struct {
+    Layout layout;
+    decltype(PL31AccessLuminChannel_RGB888)* move;
+  } movers[] = {{Layout::kRgb, PL31AccessLuminChannel_RGB888},
+                {Layout::kBgr, PL31AccessLuminChannel_BGR888},
+                {Layout::kRgb565, PL31AccessLuminChannel_RGB565}};
+  std::vector<uint8_t> first_luma;
+  Photo first_stored;
+  for (const auto& mover : movers) {
+    SCOPED_TRACE(static_cast<int>(mover.layout));
+    const Frame frame(photo, mover.layout);
+    ASSERT_TRUE(frame.to_photo() == photo);
+    const ByteView pixels = frame.view().bytes(0);
+    std::vector<uint8_t> luma(kWidth * kHeight);
+    mover.move(pixels.data, pixels.pitch, luma.data(), kWidth, kWidth, kHeight, 1);
+    std::vector<uint8_t> lifted = luma;
+    for (uint8_t& value : lifted) value = static_cast<uint8_t>(std::min(value + 24, 255));
+    mover.move(pixels.data, pixels.pitch, lifted.data(), kWidth, kWidth, kHeight, 0);
+    if (first_luma.empty()) {
+      first_luma = luma;
+      first_stored = frame.to_photo();
+      EXPECT_FALSE(first_stored == photo);
+      continue;
+    }
+    EXPECT_EQ(luma, first_luma);
+    // 5-6-5 drops the low bits of what is stored.
+    if (mover.layout != Layout::kRgb565) {
+      EXPECT_TRUE(frame.to_photo() == first_stored);
+    }
   }
 }
 

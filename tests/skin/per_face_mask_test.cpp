@@ -4,9 +4,11 @@
 #include <array>
 #include <vector>
 
+#include "base/image/formats.h"
 #include "common/frame.h"
 #include "common/portraits.h"
 #include "quarnel/skin.h"
+#include "quarnel/skin_extract.h"
 #include "skin/masks.h"
 
 namespace quarnel {
@@ -50,6 +52,37 @@ TEST(SkinPerFaceMask, MattesThePortraitWithAndWithoutAHandle) {
             kSkinExtractUnsupportedFormat);
   PL31MaskRelease(nullptr, &mask);
   QSE_Release(handle);
+}
+
+}  // namespace
+}  // namespace quarnel
+
+namespace quarnel {
+namespace {
+
+// The skin codes that the extractor is handed, under its own codes; the whole-image extractor
+// takes no three-plane frame.
+TEST(SkinMattingCode, EachSkinCodeUnderTheExtractorsCode) {
+  const struct {
+    uint32_t skin, per_face, whole_image;
+  } cases[] = {
+      {kSkinYuyv, kMattingYuyv, kMattingYuyv},
+      {kSkinNv16, kMattingNv16, kMattingNv16},
+      {kSkinNv12, kMattingNv12, kMattingNv12},
+      {kSkinNv21, kMattingNv21, kMattingNv21},
+      {kSkinI422, kMattingI422, 0},
+      {kSkinI420, kMattingI420, 0},
+      {kSkinBgr, 0, 0},
+      {kSkinYuv, 0, 0},
+      {kSkinUyvy, 0, 0},
+      {kSkinI444, 0, 0},
+      {kSkinGray, 0, 0},
+      {0x12345678, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(skin_matting_code(c.skin, false), c.per_face) << std::hex << c.skin;
+    EXPECT_EQ(skin_matting_code(c.skin, true), c.whole_image) << std::hex << c.skin;
+  }
 }
 
 }  // namespace

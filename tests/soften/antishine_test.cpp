@@ -3,6 +3,7 @@
 
 #include "base/image/image.h"
 #include "scene.h"
+#include "skin/soften/antishine.h"
 
 namespace quarnel {
 namespace {
@@ -80,6 +81,39 @@ TEST(SkinAntishine, DimsAHighlightPlantedOnTheForehead) {
   }
 }
 
+// The packed 4:2:2 layouts hold the same pixels in other byte orders: shine removal on one mask
+// finds and dims the same shine in each, to the byte.
+TEST(SkinAntishine, EveryPackedLayoutGivesTheSamePixels) {
+  const Portrait& portrait = astronaut();
+  Rect spot;
+  SkinFrame yuyv = with_highlight(portrait, Layout::kYuyv, spot);
+  SkinScene scene(yuyv, portrait);
+  ASSERT_EQ(QPL_SkinMaskDetect(scene.engine, nullptr, nullptr, nullptr), kOk);
+  const Mask mask = scene.engine->mask;
+  const auto dereflect = [&](Layout layout) {
+    const ImageView& from = yuyv.frame.view();
+    Frame frame(layout, from.width, from.height);
+    for (int y = 0; y < from.height; ++y) {
+      for (int x = 0; x < from.width; ++x) set_pixel(frame.view(), x, y, get_pixel(from, x, y));
+    }
+    const SkinImage image = frame.skin();
+    EXPECT_EQ(PL31FaceDereflect(nullptr, &image, &mask, 100, 100, nullptr, 0), kOk);
+    return frame;
+  };
+  const Frame reference = dereflect(Layout::kYuyv);
+  EXPECT_FALSE(reference == yuyv.frame);
+  for (const Layout layout : {Layout::kUyvy, Layout::kY1vy0u}) {
+    const Frame other = dereflect(layout);
+    int differing = 0;
+    for (int y = 0; y < reference.view().height; ++y) {
+      for (int x = 0; x < reference.view().width; ++x) {
+        differing += get_pixel(other.view(), x, y) != get_pixel(reference.view(), x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << static_cast<int>(layout);
+  }
+}
+
 // Two faces side by side: each is corrected through its own part of the mask; level 0 changes
 // nothing.
 TEST(SkinAntishine, TreatsEveryFaceAndNothingAtLevelZero) {
@@ -130,14 +164,6 @@ TEST(SkinAntishine, AFaceWithoutSkinIsNothingToDo) {
   EXPECT_TRUE(frame.frame == before.frame);
   QPL_UnInit(engine);
 }
-
-}  // namespace
-}  // namespace quarnel
-
-#include "skin/soften/antishine.h"
-
-namespace quarnel {
-namespace {
 
 // An 8 x 8 work mask of skin with a 2 x 2 bright region in the middle, and its luma.
 struct Fixture {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/bytes.h"
 #include "track/search_image.h"
 
 namespace quarnel {
@@ -169,6 +170,35 @@ TEST(SearchImage, CropZoomersStayInsideTheSource) {
   std::vector<uint8_t> packed(2 * 10 * 10, 0), crop(41 * 41, 0);
   ZoomNEGUYV422Y_NN_rect(crop.data(), 41, packed.data(), 20, 10, 10, 41, 41, 1.0f, 5, 5);
   EXPECT_EQ(crop[20 * 41 + 20], 255);
+}
+
+// The packed 4:2:2 zoomers over noise at several steps and widths, against checksums taken before
+// they read the layout description: luma and both chroma planes.
+TEST(SearchImage, PackedZoomersKeepTheirChecksums) {
+  constexpr int kSourceWidth = 60, kSourceHeight = 40, kPitch = 2 * kSourceWidth + 6;
+  std::vector<uint8_t> source(kPitch * kSourceHeight);
+  fill_with_noise(source, 5);
+  const struct {
+    decltype(ZoomYUV_YUV422)* zoom;
+    uint32_t checksum;
+  } cases[] = {
+      {ZoomYUV_YUV422, 737232967u}, {ZoomYUV_UYV422, 178947770u}, {ZoomYUV_NEGUYV422, 313031294u}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes;
+    for (const int step : {700, 1024, 1433, 2100}) {
+      for (const int width : {20, 27}) {
+        const int height = 17, chroma_pitch = width / 2 + 1;
+        std::vector<uint8_t> y(width * height, 7), u(chroma_pitch * height, 7),
+            v(chroma_pitch * height, 7);
+        c.zoom(y.data(), u.data(), v.data(), chroma_pitch, kPitch, step, width, source.data(),
+               width, height);
+        bytes.insert(bytes.end(), y.begin(), y.end());
+        bytes.insert(bytes.end(), u.begin(), u.end());
+        bytes.insert(bytes.end(), v.begin(), v.end());
+      }
+    }
+    EXPECT_EQ(checksum(bytes), c.checksum);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "base/colour/colour.h"
 #include "base/image/image.h"
+#include "base/layout.h"
 
 namespace quarnel {
 namespace {
@@ -90,25 +91,30 @@ void average_pairs(const ImageView& source, ByteView destination, Factors factor
   }
 }
 
-// The cell's top-left pixel word, as Y << 16 | U << 8 | V.
+// The cell's top-left pixel word, as Y << 16 | U << 8 | V. A colour pixel's word holds its first
+// byte, or its high bits, in bits 16-23: red there, or blue, by where the layout keeps red.
+template <Layout L>
 uint32_t sample_yuv(const ImageView& source, int x, int y) {
+  constexpr RedPlace kRed = red_place(L);
   const uint32_t word = get_pixel(source, x, y);
-  switch (source.layout) {
-    case Layout::kRgb:
-    case Layout::kRgb565:
-      return rgb_to_yuv(word);
-    case Layout::kBgr:
-      return rgb_to_yuv((word & 0xFF) << 16 | (word & 0xFF00) | word >> 16);
-    default:
-      return word;
+  if constexpr (kRed.byte == 0 || kRed.shift == 11) {
+    return rgb_to_yuv(word);
+  } else if constexpr (kRed.byte == 2 || kRed.shift == 0) {
+    return rgb_to_yuv((word & 0xFF) << 16 | (word & 0xFF00) | word >> 16);
+  } else {
+    return word;
   }
 }
 
+// A packed layout of pixel pairs samples whole pairs only.
+template <Layout L>
 void sample(const ImageView& source, ByteView destination, Factors factors) {
-  const int width = source.layout == Layout::kYuyv ? destination.width / 2 * 2 : destination.width;
+  constexpr LayoutInfo kInfo = describe(L);
+  constexpr bool kPairs = kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1;
+  const int width = kPairs ? destination.width / 2 * 2 : destination.width;
   for (int y = 0; y < destination.height; ++y) {
     for (int x = 0; x < width; ++x) {
-      put_yuv(destination, x, y, sample_yuv(source, x * factors.x, y * factors.y));
+      put_yuv(destination, x, y, sample_yuv<L>(source, x * factors.x, y * factors.y));
     }
   }
 }
@@ -122,39 +128,28 @@ void PL31ReduceImage(const SkinImage* source, const SkinImage* destination, int3
   const ByteView packed = single_buffer(*destination);
   const Factors factors{sx, sy};
   if (sx <= 0 || sy <= 0) return;
-  switch (from.layout) {
-    case Layout::kYuyv:
-      if (destination->format == kSkinYuyv) {
-        if (sx == 1 && sy == 1) {
-          const ByteView rows = from.bytes(0);
-          copy_plane<uint8_t>({rows.data, 2 * to.width, to.height, rows.pitch}, to.bytes(0));
-        } else {
-          average_yuyv(from, to, factors);
-        }
-        return;
-      }
-      sample(from, packed, factors);
-      return;
-    case Layout::kUyvy:
-    case Layout::kY1vy0u:
-      average_pairs(from, packed, factors);
-      return;
-    case Layout::kI422:
-    case Layout::kNv16:
-    case Layout::kI420:
-    case Layout::kNv12:
-    case Layout::kNv21:
-    case Layout::kRgb:
-    case Layout::kBgr:
-    case Layout::kRgb565:
-      sample(from, packed, factors);
-      return;
-    default:
-      for (int y = 0; y < destination->height; ++y) {
-        for (int x = 0; x < destination->width; ++x) {
-          set_pixel(to, x, y, get_pixel(from, x * sx, y * sy));
-        }
-      }
+  if (from.layout == Layout::kYuyv && to.layout == Layout::kYuyv) {
+    if (sx == 1 && sy == 1) {
+      const ByteView rows = from.bytes(0);
+      copy_plane<uint8_t>({rows.data, 2 * to.width, to.height, rows.pitch}, to.bytes(0));
+    } else {
+      average_yuyv(from, to, factors);
+    }
+    return;
+  }
+  if (with_layout<Layout::kUyvy, Layout::kY1vy0u>(
+          from.layout, [&]<Layout>() { average_pairs(from, packed, factors); })) {
+    return;
+  }
+  if (with_layout<Layout::kYuyv, Layout::kI422, Layout::kNv16, Layout::kI420, Layout::kNv12,
+                  Layout::kNv21, Layout::kRgb, Layout::kBgr, Layout::kRgb565>(
+          from.layout, [&]<Layout L>() { sample<L>(from, packed, factors); })) {
+    return;
+  }
+  for (int y = 0; y < destination->height; ++y) {
+    for (int x = 0; x < destination->width; ++x) {
+      set_pixel(to, x, y, get_pixel(from, x * sx, y * sy));
+    }
   }
 }
 

@@ -53,22 +53,15 @@ extern "C" {
 
 int32_t PL31ReduceImg2YCh(const SkinImage* image, uint8_t* destination, int32_t pitch,
                           int32_t width, int32_t height) {
-  switch (image->format) {
-    case kSkinI444:
-    case kSkinI422:
-    case kSkinI420:
-    case kSkinNv16:
-    case kSkinNv12:
-    case kSkinNv21:
-    case kSkinYuyv:
-    case kSkinUyvy:
-    case kSkinY1vy0u:
-      break;
-    default:
-      return kErrUnsupportedFormat;
-  }
-  if (width < 1 || height < 1) return kOk;
   const ChannelAccess access(*image);
+  // The YUV layouts under their own codes: another colour space stored alike holds no luma.
+  const bool yuv =
+      image->format == skin_code(access.view.layout) &&
+      with_layout<Layout::kI444, Layout::kI422, Layout::kI420, Layout::kNv16, Layout::kNv12,
+                  Layout::kNv21, Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u>(access.view.layout,
+                                                                                []<Layout>() {});
+  if (!yuv) return kErrUnsupportedFormat;
+  if (width < 1 || height < 1) return kOk;
   const uint64_t sx = (static_cast<uint64_t>(static_cast<uint32_t>(image->width)) << 16) /
                       static_cast<uint32_t>(width);
   const uint64_t sy = (static_cast<uint64_t>(static_cast<uint32_t>(image->height)) << 16) /

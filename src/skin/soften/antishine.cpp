@@ -4,7 +4,9 @@
 
 #include "base/buffer.h"
 #include "base/geometry.h"
+#include "base/image/formats.h"
 #include "base/image/image.h"
+#include "base/layout.h"
 #include "base/mask/fill.h"
 #include "base/memory/memory_names.h"
 #include "base/numeric.h"
@@ -23,29 +25,10 @@ struct Region {
   int32_t mean;
 };
 
-// Where the luma of a layout lies: plane 0 with a byte step and offset.
-bool luma_layout(uint32_t format, int32_t& step, int32_t& offset) {
-  switch (format) {
-    case kSkinYuyv:
-    case kSkinY1vy0u:
-      step = 2;
-      offset = 0;
-      return true;
-    case kSkinUyvy:
-      step = 2;
-      offset = 1;
-      return true;
-    case kSkinI422:
-    case kSkinNv16:
-    case kSkinI420:
-    case kSkinNv12:
-    case kSkinNv21:
-      step = 1;
-      offset = 0;
-      return true;
-    default:
-      return false;
-  }
+// The layouts whose luma the shine search reads.
+bool reads_luma(Layout layout) {
+  return with_layout<Layout::kYuyv, Layout::kY1vy0u, Layout::kUyvy, Layout::kI422, Layout::kNv16,
+                     Layout::kI420, Layout::kNv12, Layout::kNv21>(layout, []<Layout>() {});
 }
 
 // The mouth's four points, in the outline's layout.
@@ -376,8 +359,9 @@ int32_t PL31FaceDereflect(MemHandle memory, const SkinImage* image, const Mask* 
   if (scale < 1) return kSkinMaskTooCoarse;
   const int32_t l = log2_floor(scale);
   const int32_t p = std::min(l, 1);
-  int32_t step = 0, offset = 0;
-  if (!luma_layout(image->format, step, offset)) return kErrUnsupportedFormat;
+  const ImageView view = view_of_skin(*image);
+  if (!reads_luma(view.layout)) return kErrUnsupportedFormat;
+  const LayoutInfo info = describe(view.layout);
 
   Mask binary{};
   if (PL31MaskCreate(memory, &binary, face_mask->width, face_mask->height) != kOk) {
@@ -433,10 +417,10 @@ int32_t PL31FaceDereflect(MemHandle memory, const SkinImage* image, const Mask* 
   const int64_t step_y = (int64_t{source_h} << 16) / work_h;
   for (int32_t y = 0; y < work_h; ++y) {
     const int32_t sy = origin.y + static_cast<int32_t>((32768 + y * step_y) >> 16);
-    const uint8_t* row = image->plane[0] + ptrdiff_t{sy} * image->pitch[0];
+    const uint8_t* row = view.plane_row(0, sy);
     for (int32_t x = 0; x < work_w; ++x) {
       const int32_t sx = origin.x + static_cast<int32_t>((32768 + x * step_x) >> 16);
-      luma_origin[ptrdiff_t{y} * luma_pitch + x] = row[ptrdiff_t{sx} * step + offset];
+      luma_origin[ptrdiff_t{y} * luma_pitch + x] = row[info.y_at(sx)];
     }
   }
   face.luma = {luma_origin, luma_pitch, 1};

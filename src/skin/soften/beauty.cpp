@@ -5,7 +5,9 @@
 
 #include "base/buffer.h"
 #include "base/colour/colour.h"
+#include "base/image/formats.h"
 #include "base/image/image.h"
+#include "base/layout.h"
 #include "skin/pool.h"
 #include "skin/soften/colour.h"
 #include "skin/soften/entry.h"
@@ -59,79 +61,35 @@ inline void chroma_step(uint8_t& u, uint8_t& v, int32_t m, const Strengths& k) {
   v = pull(v, c, k.target.v);
 }
 
-// Where a layout keeps a pixel's luma and its sample's chroma.
-struct Access {
-  const SkinImage& image;
-  uint8_t* luma(int32_t x, int32_t y) const {
-    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-    switch (image.format) {
-      case kSkinYuyv:
-        return row + 2 * x;
-      case kSkinUyvy:
-        return row + 2 * x + 1;
-      case kSkinY1vy0u:
-        return row + 4 * (x / 2) + ((x & 1) != 0 ? 0 : 2);
-      default:
-        return row + x;
-    }
-  }
-  // U then V.
-  std::pair<uint8_t*, uint8_t*> chroma(int32_t x, int32_t y) const {
-    uint8_t* row0 = image.plane[0] + ptrdiff_t{y} * image.pitch[0] + 4 * (x / 2);
-    const int32_t cy = (image.format >> 29) == 2 ? y / 2 : y;
-    uint8_t* row1 = image.plane[1] + ptrdiff_t{cy} * image.pitch[1];
-    switch (image.format) {
-      case kSkinYuyv:
-        return {row0 + 1, row0 + 3};
-      case kSkinUyvy:
-        return {row0, row0 + 2};
-      case kSkinY1vy0u:
-        return {row0 + 3, row0 + 1};
-      case kSkinI422:
-      case kSkinI420:
-        return {row1 + x / 2, image.plane[2] + ptrdiff_t{cy} * image.pitch[2] + x / 2};
-      case kSkinNv21:
-        return {row1 + 2 * (x / 2) + 1, row1 + 2 * (x / 2)};
-      default:  // NV12, NV16.
-        return {row1 + 2 * (x / 2), row1 + 2 * (x / 2) + 1};
-    }
-  }
-};
-
-bool has_kernel(uint32_t format) {
-  switch (format) {
-    case kSkinYuyv:
-    case kSkinUyvy:
-    case kSkinY1vy0u:
-    case kSkinI422:
-    case kSkinNv16:
-    case kSkinI420:
-    case kSkinNv12:
-    case kSkinNv21:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void layout_kernel(const SkinImage& image, const Mask& mask, int32_t s, const Rect& columns,
+// One pass over a layout with a kernel: whole pairs of columns, luma per pixel and the pair's
+// chroma once (on the odd rows only where chroma is shared by two rows).
+template <Layout L>
+void layout_kernel(const ImageView& image, const Mask& mask, int32_t s, const Rect& columns,
                    const Strengths& k) {
-  const Access access{image};
+  constexpr LayoutInfo kInfo = describe(L);
   MaskWalk walk(mask, s);
-  const bool quarter = (image.format >> 29) == 2;
   for (int32_t y = columns.top; y < columns.bottom; ++y) {
     walk.row(y);
+    const PixelRow row = image.row(kInfo, y);
+    const bool chroma_row = kInfo.chroma_shift_y == 0 || (y & 1) != 0;
     for (int32_t x = columns.left; x + 1 < columns.right; x += 2) {
       const int32_t m0 = walk.value(x);
       const int32_t m1 = walk.value(x + 1);
       if ((m0 | m1) == 0) continue;
-      luma_step(*access.luma(x, y), m0, k);
-      luma_step(*access.luma(x + 1, y), m1, k);
-      if (quarter && (y & 1) == 0) continue;
-      const auto [u, v] = access.chroma(x, y);
-      chroma_step(*u, *v, (m0 + m1) / 2, k);
+      luma_step(row.y[kInfo.y_at(x)], m0, k);
+      luma_step(row.y[kInfo.y_at(x + 1)], m1, k);
+      if (chroma_row) chroma_step(row.u[kInfo.u_at(x)], row.v[kInfo.v_at(x)], (m0 + m1) / 2, k);
     }
   }
+}
+
+// The layouts with a kernel of their own; false for the rest.
+bool run_layout_kernel(const SkinImage& image, const Mask& mask, int32_t s, const Rect& columns,
+                       const Strengths& k) {
+  const ImageView view = view_of_skin(image);
+  return with_layout<Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
+                     Layout::kI420, Layout::kNv12, Layout::kNv21>(
+      view.layout, [&]<Layout L>() { layout_kernel<L>(view, mask, s, columns, k); });
 }
 
 // Any layout, through the pixel words, with 8-bit fractions of the mask cells.
@@ -230,9 +188,7 @@ int32_t PL31SkinBeautyByMaskEx(MemHandle, const SkinImage* source, const SkinIma
                         std::min(s * box.bottom, destination->height)};
   if (columns.left >= columns.right || columns.top >= columns.bottom) return kOk;
   const Strengths k = {std::clamp(lift, 0, 256), std::max(strength, 0), target_of(colour)};
-  if (flatten == 0 && has_kernel(destination->format)) {
-    layout_kernel(*destination, *mask, s, columns, k);
-  } else {
+  if (flatten != 0 || !run_layout_kernel(*destination, *mask, s, columns, k)) {
     generic_kernel(*destination, *mask, s, columns, k, flatten);
   }
   return kOk;

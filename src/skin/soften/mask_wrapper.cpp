@@ -2,6 +2,9 @@
 // a mask's edges that callers may apply to a mask of their own.
 #include <algorithm>
 
+#include "base/image/formats.h"
+#include "base/image/matting_formats.h"
+#include "base/layout.h"
 #include "skin/soften/frame_engine.h"
 
 namespace quarnel {
@@ -9,20 +12,11 @@ namespace {
 
 // Host codes to the extractor's; 0 for the rest, which it refuses.
 uint32_t extractor_code(uint32_t host_format) {
-  switch (host_format) {
-    case kFormatBgr:
-      return kMattingBgr;
-    case kFormatYuv:
-      return kMattingYuv;
-    case kFormatYuyv:
-      return kMattingYuyv;
-    case kFormatNv12:
-      return kMattingNv12;
-    case kFormatNv21:
-      return kMattingNv21;
-    default:
-      return 0;
-  }
+  const Layout layout = layout_of_host(host_format);
+  const bool taken =
+      with_layout<Layout::kBgr, Layout::kYuv, Layout::kYuyv, Layout::kNv12, Layout::kNv21>(
+          layout, []<Layout>() {});
+  return taken ? matting_code(layout) : 0;
 }
 
 }  // namespace

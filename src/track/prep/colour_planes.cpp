@@ -8,29 +8,38 @@
 
 namespace quarnel {
 
+namespace {
+
+// The established zoomers of each packed and RGB layout; negative UYVY frames have their own.
+struct PackedEntry {
+  Layout layout;
+  bool negative;
+  PackedZoomers zoomers;
+};
+
+constexpr PackedEntry kPackedZoomers[] = {
+    {Layout::kRgb565, false, {Rgb565Format::zoom, ZoomR5G6B5Y_NN_rect}},
+    {Layout::kBgr565, false, {Bgr565Format::zoom, ZoomB5G6R5Y_NN_rect}},
+    {Layout::kBgr, false, {BgrFormat::zoom, ZoomB8G8R8Y_NN_rect}},
+    {Layout::kRgb, false, {RgbFormat::zoom, ZoomR8G8B8Y_NN_rect}},
+    {Layout::kBgra, false, {BgraFormat::zoom, ZoomB8G8R8A8Y_NN_rect}},
+    {Layout::kYuyv, false, {YuyvFormat::zoom, ZoomYUV422Y_NN_rect}},
+    {Layout::kUyvy, false, {UyvyFormat::zoom, ZoomUYV422Y_NN_rect}},
+    {Layout::kUyvy, true, {NegUyvyFormat::zoom, ZoomNEGUYV422Y_NN_rect}},
+};
+
+}  // namespace
+
+// Monochrome frames zoom as plain ones; only their skin mask differs.
 PackedZoomers packed_zoomers(TrackerLayout tracker) {
-  switch (tracker.layout) {
-    case Layout::kRgb565:
-      return {Rgb565Format::zoom, ZoomR5G6B5Y_NN_rect};
-    case Layout::kBgr565:
-      return {Bgr565Format::zoom, ZoomB5G6R5Y_NN_rect};
-    case Layout::kBgr:
-      return {BgrFormat::zoom, ZoomB8G8R8Y_NN_rect};
-    case Layout::kRgb:
-      return {RgbFormat::zoom, ZoomR8G8B8Y_NN_rect};
-    case Layout::kBgra:
-      return {BgraFormat::zoom, ZoomB8G8R8A8Y_NN_rect};
-    case Layout::kYuyv:
-      return {YuyvFormat::zoom, ZoomYUV422Y_NN_rect};
-    case Layout::kUyvy:
-      // Monochrome frames zoom as plain ones; only their skin mask differs.
-      if (tracker.tone == TrackerTone::kNegative) {
-        return {NegUyvyFormat::zoom, ZoomNEGUYV422Y_NN_rect};
-      }
-      return {UyvyFormat::zoom, ZoomUYV422Y_NN_rect};
-    default:
-      return {};
+  const bool negative = tracker.tone == TrackerTone::kNegative;
+  PackedZoomers plain{};
+  for (const PackedEntry& entry : kPackedZoomers) {
+    if (entry.layout != tracker.layout) continue;
+    if (entry.negative == negative) return entry.zoomers;
+    if (!entry.negative) plain = entry.zoomers;
   }
+  return plain;
 }
 
 bool zoom_colour_planes(const ColourTarget& to, const TrackerImage& image, uint32_t format,

@@ -1,0 +1,28 @@
+#include "base/image/matting_formats.h"
+
+#include "quarnel/skin_extract.h"
+
+namespace quarnel {
+namespace {
+
+struct MattingCode {
+  Layout layout;
+  uint32_t code;
+};
+
+constexpr MattingCode kMattingCodes[] = {
+    {Layout::kBgr, kMattingBgr},   {Layout::kYuv, kMattingYuv},   {Layout::kYuyv, kMattingYuyv},
+    {Layout::kNv21, kMattingNv21}, {Layout::kNv12, kMattingNv12}, {Layout::kI420, kMattingI420},
+    {Layout::kNv16, kMattingNv16}, {Layout::kI422, kMattingI422},
+};
+
+}  // namespace
+
+uint32_t matting_code(Layout layout) {
+  for (const MattingCode& entry : kMattingCodes) {
+    if (entry.layout == layout) return entry.code;
+  }
+  return 0;
+}
+
+}  // namespace quarnel

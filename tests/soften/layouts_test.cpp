@@ -1,0 +1,89 @@
+// The skin beauty pass and shine removal in the layouts the skin engine numbers, against checksums
+// taken before their kernels read the layout description: for the beauty pass the layouts with a
+// kernel of their own and the rest through the pixel words; for shine removal the layouts it takes
+// and the result code of those it refuses.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "base/image/formats.h"
+#include "common/frame.h"
+#include "scene.h"
+#include "skin/soften/colour.h"
+#include "support/bytes.h"
+
+namespace quarnel {
+namespace {
+
+constexpr int kScale = 2;
+
+struct Case {
+  Layout layout;
+  uint32_t beauty, antishine;
+};
+
+// A mask of skin values over the middle of a frame of `width` x `height`, zero at its edges.
+std::vector<uint8_t> mask_cells(int width, int height) {
+  std::vector<uint8_t> cells(static_cast<size_t>(width * height));
+  fill_with_noise(cells, 7);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (x == 0 || y == 0 || x == width - 1 || y == height - 1) cells[y * width + x] = 0;
+    }
+  }
+  return cells;
+}
+
+// Every byte after the pass, with the result folded in, at two sizes (one even, one odd), without
+// and with the chroma flattening, which always takes the pixel words.
+uint32_t beauty_checksum(Layout layout) {
+  uint32_t hash = 0;
+  for (const auto& [width, height, flatten] :
+       {std::tuple{24, 14, 0}, std::tuple{23, 15, 0}, std::tuple{24, 14, 30}}) {
+    Frame frame(layout, width, height);
+    fill_with_noise(frame.bytes(), static_cast<uint32_t>(layout));
+    const int cells_x = (width + kScale - 1) / kScale, cells_y = (height + kScale - 1) / kScale;
+    std::vector<uint8_t> cells = mask_cells(cells_x, cells_y);
+    const Mask mask = {cells.data(), cells_x, cells_x, cells_y, {0, 0, cells_x, cells_y}};
+    const SkinImage image = frame.skin();
+    const int32_t result =
+        PL31SkinBeautyByMaskEx(nullptr, &image, &image, &mask, kScale, 200, flatten, 90, 0xC08060);
+    std::vector<uint8_t> bytes(frame.bytes().begin(), frame.bytes().end());
+    put(bytes, result);
+    put(bytes, hash);
+    hash = checksum(bytes);
+  }
+  return hash;
+}
+
+// Shine removal on the portrait, whose forehead and nose shine: every byte after, and the result.
+uint32_t antishine_checksum(Layout layout) {
+  const Portrait& portrait = astronaut();
+  SkinFrame frame(portrait.photo, layout);
+  SkinScene scene(frame, portrait);
+  EXPECT_EQ(QPL_SetAntishineLevel(scene.engine, 100), kOk);
+  const int32_t result = QPL_Antishine(scene.engine, &frame.image, &frame.image, nullptr);
+  std::vector<uint8_t> bytes(frame.frame.bytes().begin(), frame.frame.bytes().end());
+  put(bytes, result);
+  return checksum(bytes);
+}
+
+TEST(SkinLayouts, EveryLayoutKeepsItsChecksum) {
+  const Case cases[] = {
+      {Layout::kYuyv, 3920781350u, 1586130058u},   {Layout::kUyvy, 1416176906u, 1171919892u},
+      {Layout::kY1vy0u, 2824592009u, 2214536242u}, {Layout::kI422, 1688218115u, 4155159278u},
+      {Layout::kNv16, 3822925335u, 2225953302u},   {Layout::kI420, 666662959u, 693289975u},
+      {Layout::kNv12, 1253994046u, 537859687u},    {Layout::kNv21, 4265778352u, 1508597643u},
+      {Layout::kY8u4v4, 2213751569u, 2335300122u}, {Layout::kYyuv, 1360800905u, 3739445984u},
+      {Layout::kI444, 3989305254u, 762283927u},    {Layout::kYuv, 4095090421u, 2984260857u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    EXPECT_EQ(beauty_checksum(c.layout), c.beauty);
+    EXPECT_EQ(antishine_checksum(c.layout), c.antishine);
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
