@@ -5,6 +5,7 @@
 
 #include "makeup/lip.h"
 #include "makeup_fixture.h"
+#include "support/fail_points.h"
 
 namespace quarnel {
 namespace {
@@ -287,6 +288,42 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
       EXPECT_NE(frame, before);
     }
   }
+}
+
+// Whichever allocation fails, the automatic line answers out of memory and gives everything back:
+// a band whose outside flood had no room for its spans is not darkened whole as a success.
+TEST(Eyes, TheAutomaticLineAnswersOutOfMemoryWhicheverAllocationFails) {
+  Photo photo(200, 100, 0xFFB4A096);
+  for (int x = 40; x < 160; ++x) photo.at(x, 44) = 0xFF302820;
+  std::array<Point, 26> points{};
+  points[4] = {50, 50};
+  points[22] = {82, 44};
+  points[6] = {114, 50};
+  points[23] = {82, 56};
+  points[8] = {120, 50};
+  points[24] = {135, 44};
+  points[10] = {150, 50};
+  points[25] = {135, 56};
+  const Engine engine = make_engine();
+  QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
+  Frame frame(photo, Layout::kYuyv);
+  const Offscreen image = makeup_record(frame);
+  ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);  // The engine keeps the eye curves.
+  fail_points::reset();
+  ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);
+  const int64_t allocations = fail_points::allocations();
+  ASSERT_GE(allocations, 4);  // Each side's band, minima, lumas and the flood's spans.
+  const int64_t held = fail_points::heap_blocks();
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    fail_points::reset();
+    fail_points::fail_allocation(failing);
+    Frame again(photo, Layout::kYuyv);
+    const Offscreen record = makeup_record(again);
+    EXPECT_EQ(QFM_AutoEyeLineFix(engine.get(), &record), kErrOutOfMemory)
+        << "allocation " << failing << " failing";
+    EXPECT_EQ(fail_points::heap_blocks(), held);
+  }
+  fail_points::reset();
 }
 
 TEST(Eyes, ShadowAreaMapsATwoPointTemplateOntoEachEye) {

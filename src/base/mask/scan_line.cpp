@@ -178,14 +178,9 @@ int32_t PL31MaskFillBySeed_ScanLine_Spec(Mask* mask, int32_t x, int32_t y, int32
   return count;
 }
 
-namespace {
-
-// The makeup engine's scan-line fill; *written is the count the exported fill answers. It answers
-// kErrOutOfMemory, with the seed pixel written, when its span table cannot be had.
-[[nodiscard]] int32_t fill_by_seed(MemHandle memory, const MakeupMask* source,
-                                   const MakeupMask* destination, Rect* box, int32_t x, int32_t y,
-                                   PixelTest test, int32_t key, MakeupPixelValue value_of,
-                                   int32_t value, int32_t* written) {
+int32_t fill_by_seed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
+                     Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
+                     MakeupPixelValue value_of, int32_t value, int32_t* written) {
   *written = 0;
   const PixelMatch matches{test, key};
   if (x < 0 || y < 0 || x >= source->width || y >= source->height) return kOk;
@@ -222,8 +217,6 @@ namespace {
   *written = fill.written;
   return kOk;
 }
-
-}  // namespace
 
 int32_t qfmMaskFillBySeed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
                           Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
