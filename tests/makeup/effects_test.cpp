@@ -95,6 +95,31 @@ TEST(Lips, GlossBrightensTheLips) {
   EXPECT_EQ(change_at(painted, p[67]), 0);
 }
 
+// Whichever allocation of the gloss fails, it answers out of memory: a flood without room for its
+// spans, in the lip template or in the gloss mask, is not taken for a whole mask.
+TEST(Lips, GlossAnswersOutOfMemoryWhicheverAllocationFails) {
+  const auto gloss = [](int64_t failing, int64_t* allocations) {
+    return [=](MakeupEngine* e, const Offscreen* image) {
+      QFM_SetLipStickIntensity(e, 0);
+      QFM_SetLipGlossIntensity(e, 100);
+      fail_points::reset();
+      fail_points::fail_allocation(failing);
+      const int32_t result = QFM_LipStick(e, image);
+      *allocations = fail_points::allocations();
+      fail_points::reset();
+      return result;
+    };
+  };
+  int64_t allocations = 0;
+  ASSERT_EQ(paint_portrait(Layout::kNv21, true, gloss(0, &allocations)).result, kOk);
+  ASSERT_GE(allocations, 2);
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    int64_t ignored = 0;
+    EXPECT_EQ(paint_portrait(Layout::kNv21, true, gloss(failing, &ignored)).result, kErrOutOfMemory)
+        << "allocation " << failing << " of " << allocations << " failing";
+  }
+}
+
 TEST(Lips, TattoosNeedTheirTemplate) {
   const MakeupModel& tattoo = full_style().at(kTagTattoo)->model;
   const Painted painted =
