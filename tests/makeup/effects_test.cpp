@@ -288,6 +288,21 @@ TEST(Deformation, ControlPointsLandExactlyAndSingularSplinesFail) {
 namespace quarnel {
 namespace {
 
+// The eye points of a 26-point outline: a left eye `width` wide at (50, 50) and a right eye 30
+// wide.
+std::array<Point, 26> lid_points(int width) {
+  std::array<Point, 26> points{};
+  points[4] = {50, 50};
+  points[22] = {50 + width / 2, 44};
+  points[6] = {50 + width, 50};
+  points[23] = {50 + width / 2, 56};
+  points[8] = {120, 50};
+  points[24] = {135, 44};
+  points[10] = {150, 50};
+  points[25] = {135, 56};
+  return points;
+}
+
 TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
   for (const int width : {30, 64}) {
     Photo photo(200, 100, 0xFFB4A096);
@@ -296,15 +311,7 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
     const Frame before = frame;
     const Offscreen image = makeup_record(frame);
     const Engine engine = make_engine();
-    std::array<Point, 26> points{};
-    points[4] = {50, 50};
-    points[22] = {50 + width / 2, 44};
-    points[6] = {50 + width, 50};
-    points[23] = {50 + width / 2, 56};
-    points[8] = {120, 50};
-    points[24] = {135, 44};
-    points[10] = {150, 50};
-    points[25] = {135, 56};
+    const std::array<Point, 26> points = lid_points(width);
     QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
     ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);
     if (width == 30) {
@@ -320,15 +327,7 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
 TEST(Eyes, TheAutomaticLineAnswersOutOfMemoryWhicheverAllocationFails) {
   Photo photo(200, 100, 0xFFB4A096);
   for (int x = 40; x < 160; ++x) photo.at(x, 44) = 0xFF302820;
-  std::array<Point, 26> points{};
-  points[4] = {50, 50};
-  points[22] = {82, 44};
-  points[6] = {114, 50};
-  points[23] = {82, 56};
-  points[8] = {120, 50};
-  points[24] = {135, 44};
-  points[10] = {150, 50};
-  points[25] = {135, 56};
+  const std::array<Point, 26> points = lid_points(64);
   const Engine engine = make_engine();
   QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
   Frame frame(photo, Layout::kYuyv);
