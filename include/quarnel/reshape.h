@@ -86,6 +86,7 @@ int32_t OZM_GetTransformRegion(void* handle, const Offscreen* image, const Rect*
 // out pointer, kResultOutOfMemory when memory runs out.
 int32_t OZM_InitTransform(MemHandle memory, void** handle);
 // Frees the handle and everything it holds and nulls the caller's pointer; null is accepted.
+// Always answers kOk.
 int32_t OZM_UninitTransform(void** handle);
 
 // Q15 arithmetic (32768 is 1.0). The reciprocal 2^30 / x with the sign of x, 0x7FFFFFFF for 0.

@@ -21,6 +21,9 @@ int32_t soften_model(uint32_t mode) {
 
 }  // namespace
 
+// The level setters refuse only a null instance, which leaves nothing to set; the skin effects
+// that follow report it. So their answers are dropped.
+
 void step_deblemish(Pipeline& p, int32_t face) {
   log_failure("QDB_Deblemish", QPL_Deblemish(p.skin(face), &p.skin_destination, &p.skin_destination,
                                              nullptr, nullptr));
@@ -33,22 +36,22 @@ void step_depouch(Pipeline& p, int32_t face) {
 
 void step_eye_bright(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
-  QPL_SetEyeBrightLevel(skin, p.params().eye_bright.level);
+  (void)QPL_SetEyeBrightLevel(skin, p.params().eye_bright.level);
   log_failure("QEB_Eye_Brightening",
               QPL_Eye_Brightening(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }
 
 void step_teeth_white(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
-  QPL_SetTeethWhiteningLevel(skin, p.params().teeth_white.level);
+  (void)QPL_SetTeethWhiteningLevel(skin, p.params().teeth_white.level);
   log_failure("QTW_Teeth_Whitening",
               QPL_Teeth_Whitening(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }
 
 void step_remove_shine(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
-  QPL_SetAntishineLevel(skin, p.params().remove_shine.level);
-  QPL_SetAntishineArea(skin, p.params().remove_shine.area);
+  (void)QPL_SetAntishineLevel(skin, p.params().remove_shine.level);
+  (void)QPL_SetAntishineArea(skin, p.params().remove_shine.area);
   log_failure("QAS_Antishine",
               QPL_Antishine(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }
@@ -66,19 +69,19 @@ void step_soften_and_bright(Pipeline& p, int32_t face) {
   const int32_t start = qnvJGetCurrentTime();
   const uint32_t mode = p.context.mode;
   SkinEngine* skin = p.skin(face);
-  QPL_SetSoftenModel(skin, soften_model(mode));
-  QPL_SetSoftenLevel(skin, soften ? params.skin_soften.level : 0);
+  (void)QPL_SetSoftenModel(skin, soften_model(mode));
+  (void)QPL_SetSoftenLevel(skin, soften ? params.skin_soften.level : 0);
   if (!bright) {
-    QPL_SetSkinWhiteLevel(skin, 0);
+    (void)QPL_SetSkinWhiteLevel(skin, 0);
   } else if ((mode & kModeSharedSkin) && !(mode & kModeVideo)) {
-    QPL_SetSkinWhiteLevel(skin, 0);
-    QPL_SetSkinRuddyLevel(skin, params.skin_bright.ruddy_level);
-    QPL_SetSkinToneLevel(skin, 0, 0);
-    QPL_SetSkinComplexionLevel(skin, params.skin_bright.level, 0);
+    (void)QPL_SetSkinWhiteLevel(skin, 0);
+    (void)QPL_SetSkinRuddyLevel(skin, params.skin_bright.ruddy_level);
+    (void)QPL_SetSkinToneLevel(skin, 0, 0);
+    (void)QPL_SetSkinComplexionLevel(skin, params.skin_bright.level, 0);
     log_failure("QPL_SkinComplexion",
                 QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
   } else {
-    QPL_SetSkinWhiteLevel(skin, params.skin_bright.level);
+    (void)QPL_SetSkinWhiteLevel(skin, params.skin_bright.level);
   }
   if ((mode & kModeSharedSkin) && (mode & kModeVideo)) {
     const FrameSoftenParams frame = {bright ? params.skin_bright.level * kBrightenShare / 100 : 0,
@@ -110,16 +113,16 @@ void step_foundation(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
   log_failure("QPL_SetSkinComplexionColor",
               QPL_SetSkinComplexionColor(skin, p.params().foundation.colour));
-  QPL_SetSkinRuddyLevel(skin, 0);
-  QPL_SetSkinToneLevel(skin, 0, 0);
-  QPL_SetSkinComplexionLevel(skin, 0, p.params().foundation.level);
+  (void)QPL_SetSkinRuddyLevel(skin, 0);
+  (void)QPL_SetSkinToneLevel(skin, 0, 0);
+  (void)QPL_SetSkinComplexionLevel(skin, 0, p.params().foundation.level);
   log_failure("QPL_SkinComplexion",
               QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }
 
 void step_skin_mend(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
-  QPL_SetSkinMendLevel(skin, p.params().skin_colour.level);
+  (void)QPL_SetSkinMendLevel(skin, p.params().skin_colour.level);
   log_failure("QSM_SkinMend",
               QPL_SkinMend(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }
@@ -128,9 +131,9 @@ void step_skin_tone(Pipeline& p, int32_t face) {
   SkinEngine* skin = p.skin(face);
   const SkinToneFeature& tone = p.params().skin_tone;
   log_failure("QPL_SetSkintoneColor", QPL_SetSkinToneColor(skin, tone.colour));
-  QPL_SetSkinRuddyLevel(skin, 0);
-  QPL_SetSkinComplexionLevel(skin, 0, 0);
-  QPL_SetSkinToneLevel(skin, tone.bright_level, tone.colour_level);
+  (void)QPL_SetSkinRuddyLevel(skin, 0);
+  (void)QPL_SetSkinComplexionLevel(skin, 0, 0);
+  (void)QPL_SetSkinToneLevel(skin, tone.bright_level, tone.colour_level);
   log_failure("QPL_SkinTone",
               QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
 }

@@ -68,12 +68,17 @@ int32_t qfmFixEyeLineSkin(MemHandle memory, const Offscreen* image, const Point*
   const auto at = [&](int32_t x, int32_t y) -> uint8_t& {
     return plane.data[static_cast<ptrdiff_t>(y) * plane.pitch + x];
   };
+  int32_t flooded = kOk;
   const auto flood = [&](int32_t x, int32_t y) {
-    if (at(x, y) == 0)
-      qfmMaskFillBySeed(memory, &plane, &plane, nullptr, x, y, nullptr, 0, nullptr, 254);
+    if (flooded != kOk || at(x, y) != 0) return;
+    int32_t written = 0;
+    flooded =
+        fill_by_seed(memory, &plane, &plane, nullptr, x, y, nullptr, 0, nullptr, 254, &written);
   };
   for (int32_t x = 0; x < w; ++x) flood(x, 0), flood(x, h - 1);
   for (int32_t y = 1; y + 1 < h; ++y) flood(0, y), flood(w - 1, y);
+  // A flood cut short would leave the outside to be darkened as the line.
+  if (flooded != kOk) return flooded;
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) at(x, y) = at(x, y) == 254 ? 0 : 255;
   }

@@ -27,15 +27,19 @@ bool open_towards(const AreaMask& mask, int32_t x, int32_t y, int dx, int dy, in
   return false;
 }
 
-void clear_outside(MemHandle memory, const AreaMask& out, const AreaMask& lips, int32_t g,
-                   Point mouth) {
+// kErrOutOfMemory when a flood cannot have its span table: the outside would then stay in the mask.
+[[nodiscard]] int32_t clear_outside(MemHandle memory, const AreaMask& out, const AreaMask& lips,
+                                    int32_t g, Point mouth) {
   MakeupMask plane{};
   qfmAreaMask2Mask(&plane, &out);
   const int32_t w = plane.width, h = plane.height;
   const Point corners[4] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+  int32_t written = 0;
   for (const Point& corner : corners) {
-    qfmMaskFillBySeed(memory, &plane, &plane, nullptr, corner.x, corner.y, qfmfunIsLess, g / 2,
-                      nullptr, 1);
+    if (const int32_t result = fill_by_seed(memory, &plane, &plane, nullptr, corner.x, corner.y,
+                                            qfmfunIsLess, g / 2, nullptr, 1, &written)) {
+      return result;
+    }
   }
   for (int32_t x = 0; x < w; ++x) at(out, x, 0) = at(out, x, h - 1) = 0;
   for (int32_t y = 0; y < h; ++y) at(out, 0, y) = at(out, w - 1, y) = 0;
@@ -52,8 +56,8 @@ void clear_outside(MemHandle memory, const AreaMask& out, const AreaMask& lips, 
       if (at(out, x, y) == 1) at(out, x, y) = at(lips, x, y);
     }
   }
-  qfmMaskFillBySeed(memory, &plane, &plane, nullptr, mouth.x, mouth.y, qfmfunIsLess, g / 2, nullptr,
-                    1);
+  return fill_by_seed(memory, &plane, &plane, nullptr, mouth.x, mouth.y, qfmfunIsLess, g / 2,
+                      nullptr, 1, &written);
 }
 
 // One lip's half of the template, bent from four template points onto four lip points.
@@ -107,7 +111,7 @@ int32_t qfmCreateLipGlossMask(MemHandle memory, const Offscreen* image, const Po
   if (count == 0) return kOk;
   const int32_t g = static_cast<int32_t>(sum / count);
   const Point mouth = midpoint(p[4], p[5]) - top_left(r);
-  clear_outside(memory, *out, *lips, g, mouth);
+  if (const int32_t result = clear_outside(memory, *out, *lips, g, mouth)) return result;
   if (!has_template) return kOk;
 
   const Point* t = model->points;

@@ -142,9 +142,12 @@ struct Template {
   qfmAreaMask2Mask(&plane, &filled);
   Point seed{};
   qfmFindCentreSeed(&seed, templ.pixels.data(), templ.width, templ.width, templ.height);
+  int32_t written = 0;
   if (!older) {
-    qfmMaskFillBySeed(memory, &plane, &plane, nullptr, seed.x, seed.y, qfmfunIsLess, 230, nullptr,
-                      255);
+    if (const int32_t result = fill_by_seed(memory, &plane, &plane, nullptr, seed.x, seed.y,
+                                            qfmfunIsLess, 230, nullptr, 255, &written)) {
+      return result;
+    }
   }
   Rect target = unite(qfmDeformRectByThreePts(whole, std::array<Point, 3>{t[0], t[1], t[2]}.data(),
                                               std::array<Point, 3>{p[0], p[1], p[2]}.data()),

@@ -80,8 +80,9 @@ int32_t ozmDoNoseHighlightNew(MemHandle memory, const TransformState* state,
 
   const int32_t level = state->nose_level;
   uint8_t bright[256], dark[256];
-  CalcLightTable(level * 40 / 50, 0, bright);
-  CalcLightTable(level * 30 / -50, 0, dark);
+  // Only the tables are used; the answers are the tables' mid levels.
+  (void)CalcLightTable(level * 40 / 50, 0, bright);
+  (void)CalcLightTable(level * 30 / -50, 0, dark);
   // The views start at the work region, which lies at `origin` in the photo.
   const int dx = rect.left - state->origin.x;
   const int dy = rect.top - state->origin.y;

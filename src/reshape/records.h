@@ -281,7 +281,8 @@ int32_t ImageResize_BL_ToBGR24(MemHandle memory, const Offscreen* source, uint8_
 int32_t ImageResize_BL_Y(MemHandle memory, const Offscreen* source, uint8_t* destination,
                          int32_t width, int32_t height, int32_t pitch);
 
-// Polygons are closed; the box's four sides are inclusive.
+// Polygons are closed; the box's four sides are inclusive. The fill always answers kOk; the light
+// table answers offset + 128, the level that mid-grey maps to.
 void qsfPolyBBox(const Point* points, int32_t count, Rect* box);
 int32_t qsfPolyFill(uint8_t* mask, int32_t pitch, const Rect* box, const Point* points,
                     int32_t count, int32_t* crossings, int32_t value, int32_t threshold);

@@ -210,9 +210,9 @@ void turn_regions_back(ExpressionRecord& record, int degrees, int W, int H, int 
   }
 }
 
-int32_t distort_regions(ReshapingHandle& handle, const Rect& box, const Point* face, int W, int H,
-                        int32_t orientation, const int32_t* intensities, int32_t type, int width,
-                        int height) {
+void distort_regions(ReshapingHandle& handle, const Rect& box, const Point* face, int W, int H,
+                     int32_t orientation, const int32_t* intensities, int32_t type, int width,
+                     int height) {
   WarpModel& model = *handle.warp;
   model.face = box;
   std::copy_n(face, 12, model.points);
@@ -230,7 +230,6 @@ int32_t distort_regions(ReshapingHandle& handle, const Rect& box, const Point* f
     for (int i = 0; i < rect_count; ++i)
       list.rects[i] = align_in_image(list.rects[i], width, height);
   }
-  return kOk;
 }
 
 }  // namespace

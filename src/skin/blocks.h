@@ -121,6 +121,7 @@ void PL31BE_Release(MemHandle memory, PL31BE* block);
 void PL31CB_Release(MemHandle memory, PL31CB* block);
 PL31B* PL31BE_ValidBlock(PL31B* view, const PL31BE* block);
 PL31CB* PL31CB_OffSetValidRect(PL31CB* block, int32_t x, int32_t y);
+// kErrElementSize for a block format whose samples are neither 1 nor 2 bytes, else kOk.
 int32_t PL31AccessChannel(uint8_t* image, int32_t image_pitch, uint8_t* block, int32_t block_pitch,
                           int32_t width, int32_t height, int32_t channels, int32_t channel_index,
                           uint32_t block_format, int32_t direction);

@@ -294,8 +294,9 @@ void PL31AccessChannel_YC1C2(uint8_t* image, int32_t image_pitch, uint32_t image
   const int32_t pitches[3] = {pitch0, pitch1, pitch2};
   if (image_element == 16 && block_format == 16) {
     for (int c = 0; c < 3; ++c) {
-      PL31AccessChannel(image + c, image_pitch, blocks[c], pitches[c], width, height, 3, 0, 16,
-                        direction);
+      // Byte blocks: the element size is always accepted.
+      (void)PL31AccessChannel(image + c, image_pitch, blocks[c], pitches[c], width, height, 3, 0,
+                              16, direction);
     }
     return;
   }
@@ -351,8 +352,9 @@ void PL31AccessLuminChannel_YUYV_Arm(uint8_t* image, int32_t image_pitch, uint8_
                                      int32_t block_pitch, int32_t width, int32_t height,
                                      int32_t direction) {
   constexpr LayoutInfo kInfo = describe(Layout::kYuyv);
-  PL31AccessChannel(image, image_pitch, block, block_pitch, width, height, kInfo.pixel_bytes,
-                    kInfo.y.offset, kBlockU8, direction);
+  // Byte blocks: the element size is always accepted.
+  (void)PL31AccessChannel(image, image_pitch, block, block_pitch, width, height, kInfo.pixel_bytes,
+                          kInfo.y.offset, kBlockU8, direction);
 }
 void PL31AccessLuminChannel_Y1VY0U(uint8_t* image, int32_t image_pitch, uint8_t* block,
                                    int32_t block_pitch, int32_t width, int32_t height,

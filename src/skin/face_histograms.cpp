@@ -108,7 +108,7 @@ int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const R
   const int32_t cy = (rect->bottom + rect->top) / 2;
   Mask work{};
   if (int32_t result = PL31MaskCreate(memory, &work, w, h)) return result;
-  PL31MaskCpy(skin, &work);
+  (void)PL31MaskCpy(skin, &work);  // Made at the skin mask's size just above.
   const int64_t radius = 2 * square<int64_t>(std::max(half_w, half_h));
   for (int32_t y = 0; y < h; ++y) {
     uint8_t* row = work.data + ptrdiff_t{y} * work.pitch;

@@ -37,6 +37,7 @@ int32_t PL31FaceMaskFromFaceRectEx(MemHandle memory, SkinExtractor* extractor,
                                    const SkinImage* image, const Rect* rects, int32_t count,
                                    const int32_t* rolls, const OutlineRecord* outlines, int32_t sx,
                                    int32_t sy, Mask* mask, int32_t* histograms, uint32_t flags);
+// kErrInvalidParam only for null points or map, else kOk.
 int32_t PL31FillQuadMask(const Point* points, uint8_t* data, int32_t pitch);
 int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, SeedList* seeds,
                          const Point16* centre, int32_t a, int32_t b);

@@ -98,7 +98,7 @@ int32_t PL31SkinMaskFromFaceMask(MemHandle memory, const SkinImage* image, Mask*
       if (m > kExpansionFloor && pixel < m) pixel = static_cast<uint8_t>(std::min<int64_t>(m, 255));
     }
   }
-  PL31MaskCpy(out, face_mask);
+  (void)PL31MaskCpy(out, face_mask);  // The copy the other way has matched their sizes.
   std::memset(skin.data(), 0, kBins * sizeof(int32_t));
   int32_t peak_skin = 0;
   int32_t peak_other = 0;

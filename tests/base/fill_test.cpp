@@ -164,6 +164,35 @@ TEST(MaskFill, HollowsInsideARingAreFilled) {
             kErrOutOfMemory);
 }
 
+// A pool that holds the reached mask but not a border flood's span table must not turn the
+// background into hollow.
+TEST(MaskFill, HollowFillInAnySmallPoolAnswersOutOfMemoryOrTheRightPlane) {
+  // The background inside the plane's edge is reached only through the flood.
+  const std::initializer_list<const char*> ring = {"000000000", "000000000", "00ccccc00",
+                                                   "00c050c00", "00c000c00", "00ccccc00",
+                                                   "000000000", "000000000"};
+  TestMask expected(ring);
+  ASSERT_EQ(
+      qfmFillHollowInGray(nullptr, expected->data, expected->pitch, 9, 8, qfmfunIsLess, 128, 77),
+      kOk);
+  int out_of_memory = 0;
+  for (int32_t bytes = 32; bytes <= 1024; bytes += 8) {
+    SCOPED_TRACE(bytes);
+    TestPool pool(bytes);
+    TestMask plane(ring);
+    const int32_t result =
+        qfmFillHollowInGray(pool.handle(), plane->data, plane->pitch, 9, 8, qfmfunIsLess, 128, 77);
+    if (result == kErrOutOfMemory) {
+      ++out_of_memory;
+    } else {
+      ASSERT_EQ(result, kOk);
+      EXPECT_EQ(plane.rows(), expected.rows());
+    }
+    EXPECT_TRUE(pool.is_all_free());
+  }
+  EXPECT_GT(out_of_memory, 0);
+}
+
 TEST(MaskLine, IntegerLinesIncludeBothEnds) {
   TestMask plane(5, 4);
   PL31MaskDrawLine(plane->data, plane->pitch, 0, 0, 4, 2, nullptr, 1);

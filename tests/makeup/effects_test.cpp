@@ -5,6 +5,7 @@
 
 #include "makeup/lip.h"
 #include "makeup_fixture.h"
+#include "support/fail_points.h"
 
 namespace quarnel {
 namespace {
@@ -92,6 +93,31 @@ TEST(Lips, GlossBrightensTheLips) {
     gain = std::max(gain, mean_luma_gain(painted, lip, 4));
   EXPECT_GT(gain, 1.0);
   EXPECT_EQ(change_at(painted, p[67]), 0);
+}
+
+// Whichever allocation of the gloss fails, it answers out of memory: a flood without room for its
+// spans, in the lip template or in the gloss mask, is not taken for a whole mask.
+TEST(Lips, GlossAnswersOutOfMemoryWhicheverAllocationFails) {
+  const auto gloss = [](int64_t failing, int64_t* allocations) {
+    return [=](MakeupEngine* e, const Offscreen* image) {
+      QFM_SetLipStickIntensity(e, 0);
+      QFM_SetLipGlossIntensity(e, 100);
+      fail_points::reset();
+      fail_points::fail_allocation(failing);
+      const int32_t result = QFM_LipStick(e, image);
+      *allocations = fail_points::allocations();
+      fail_points::reset();
+      return result;
+    };
+  };
+  int64_t allocations = 0;
+  ASSERT_EQ(paint_portrait(Layout::kNv21, true, gloss(0, &allocations)).result, kOk);
+  ASSERT_GE(allocations, 2);
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    int64_t ignored = 0;
+    EXPECT_EQ(paint_portrait(Layout::kNv21, true, gloss(failing, &ignored)).result, kErrOutOfMemory)
+        << "allocation " << failing << " of " << allocations << " failing";
+  }
 }
 
 TEST(Lips, TattoosNeedTheirTemplate) {
@@ -262,6 +288,21 @@ TEST(Deformation, ControlPointsLandExactlyAndSingularSplinesFail) {
 namespace quarnel {
 namespace {
 
+// The eye points of a 26-point outline: a left eye `width` wide at (50, 50) and a right eye 30
+// wide.
+std::array<Point, 26> lid_points(int width) {
+  std::array<Point, 26> points{};
+  points[4] = {50, 50};
+  points[22] = {50 + width / 2, 44};
+  points[6] = {50 + width, 50};
+  points[23] = {50 + width / 2, 56};
+  points[8] = {120, 50};
+  points[24] = {135, 44};
+  points[10] = {150, 50};
+  points[25] = {135, 56};
+  return points;
+}
+
 TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
   for (const int width : {30, 64}) {
     Photo photo(200, 100, 0xFFB4A096);
@@ -270,15 +311,7 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
     const Frame before = frame;
     const Offscreen image = makeup_record(frame);
     const Engine engine = make_engine();
-    std::array<Point, 26> points{};
-    points[4] = {50, 50};
-    points[22] = {50 + width / 2, 44};
-    points[6] = {50 + width, 50};
-    points[23] = {50 + width / 2, 56};
-    points[8] = {120, 50};
-    points[24] = {135, 44};
-    points[10] = {150, 50};
-    points[25] = {135, 56};
+    const std::array<Point, 26> points = lid_points(width);
     QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
     ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);
     if (width == 30) {
@@ -287,6 +320,34 @@ TEST(Eyes, TheAutomaticLineDeepensALidWideEnough) {
       EXPECT_NE(frame, before);
     }
   }
+}
+
+// Whichever allocation fails, the automatic line answers out of memory and gives everything back:
+// a band whose outside flood had no room for its spans is not darkened whole as a success.
+TEST(Eyes, TheAutomaticLineAnswersOutOfMemoryWhicheverAllocationFails) {
+  Photo photo(200, 100, 0xFFB4A096);
+  for (int x = 40; x < 160; ++x) photo.at(x, 44) = 0xFF302820;
+  const std::array<Point, 26> points = lid_points(64);
+  const Engine engine = make_engine();
+  QFM_SetInputFaceOutline(engine.get(), points.data(), 26);
+  Frame frame(photo, Layout::kYuyv);
+  const Offscreen image = makeup_record(frame);
+  ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);  // The engine keeps the eye curves.
+  fail_points::reset();
+  ASSERT_EQ(QFM_AutoEyeLineFix(engine.get(), &image), kOk);
+  const int64_t allocations = fail_points::allocations();
+  ASSERT_GE(allocations, 4);  // Each side's band, minima, lumas and the flood's spans.
+  const int64_t held = fail_points::heap_blocks();
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    fail_points::reset();
+    fail_points::fail_allocation(failing);
+    Frame again(photo, Layout::kYuyv);
+    const Offscreen record = makeup_record(again);
+    EXPECT_EQ(QFM_AutoEyeLineFix(engine.get(), &record), kErrOutOfMemory)
+        << "allocation " << failing << " failing";
+    EXPECT_EQ(fail_points::heap_blocks(), held);
+  }
+  fail_points::reset();
 }
 
 TEST(Eyes, ShadowAreaMapsATwoPointTemplateOntoEachEye) {

@@ -62,6 +62,12 @@ int32_t PL31MaskFillBySeed_ScanLine_Spec(Mask* mask, int32_t x, int32_t y, int32
 int32_t qfmMaskFillBySeed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
                           Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
                           MakeupPixelValue value_of, int32_t value);
+// The same fill for callers that must know it was done: *written gets the count, and the answer is
+// kErrOutOfMemory, with only the seed pixel written, when its span table cannot be had.
+[[nodiscard]] int32_t fill_by_seed(MemHandle memory, const MakeupMask* source,
+                                   const MakeupMask* destination, Rect* box, int32_t x, int32_t y,
+                                   PixelTest test, int32_t key, MakeupPixelValue value_of,
+                                   int32_t value, int32_t* written);
 // The matching pixels that no zero border pixel reaches through matching pixels become `value`.
 int32_t qfmFillHollowInGray(MemHandle memory, uint8_t* data, int32_t pitch, int32_t width,
                             int32_t height, PixelTest test, int32_t key, int32_t value);

@@ -178,19 +178,20 @@ int32_t PL31MaskFillBySeed_ScanLine_Spec(Mask* mask, int32_t x, int32_t y, int32
   return count;
 }
 
-int32_t qfmMaskFillBySeed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
-                          Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
-                          MakeupPixelValue value_of, int32_t value) {
+int32_t fill_by_seed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
+                     Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
+                     MakeupPixelValue value_of, int32_t value, int32_t* written) {
+  *written = 0;
   const PixelMatch matches{test, key};
-  if (x < 0 || y < 0 || x >= source->width || y >= source->height) return 0;
+  if (x < 0 || y < 0 || x >= source->width || y >= source->height) return kOk;
   const ConstByteView from = view_of(*source);
-  if (!matches(from.at(x, y))) return 0;
+  if (!matches(from.at(x, y))) return kOk;
   MakeupScan fill{
       from, view_of(*destination), matches, {value_of, value}, {}, 0, 0, {x, y, x, y}, y, x};
   fill.destination.at(x, y) = fill.value_of(from.at(x, y));
   if (box) *box = {x, y, x, y};
   fill.spans = Buffer<Span>::allocate(memory, 2 * int64_t{source->height});
-  if (!fill.spans) return 0;
+  if (!fill.spans) return kErrOutOfMemory;
 
   // The seed's own run comes first, or the pixels that only it reaches would be missed.
   int seed_end = x + 1;
@@ -213,7 +214,17 @@ int32_t qfmMaskFillBySeed(MemHandle memory, const MakeupMask* source, const Make
     }
   }
   if (box) *box = {fill.least_column, fill.box.top, fill.box.right, fill.lowest_row};
-  return fill.written;
+  *written = fill.written;
+  return kOk;
+}
+
+int32_t qfmMaskFillBySeed(MemHandle memory, const MakeupMask* source, const MakeupMask* destination,
+                          Rect* box, int32_t x, int32_t y, PixelTest test, int32_t key,
+                          MakeupPixelValue value_of, int32_t value) {
+  int32_t written = 0;
+  // A table that cannot be had answers 0, as a fill that reaches nothing does.
+  (void)fill_by_seed(memory, source, destination, box, x, y, test, key, value_of, value, &written);
+  return written;
 }
 
 int32_t qfmFillHollowInGray(MemHandle memory, uint8_t* data, int32_t pitch, int32_t width,
@@ -221,13 +232,19 @@ int32_t qfmFillHollowInGray(MemHandle memory, uint8_t* data, int32_t pitch, int3
   MakeupMask reached{};
   if (qfmMaskCreate(memory, &reached, width, height) != kOk) return kErrOutOfMemory;
   qfmMaskSet(&reached, 0);
+  ScopeExit release([&] { qfmMaskRelease(memory, &reached); });
   const MakeupMask plane{data, pitch, width, height};
+  int32_t result = kOk;
   const auto flood_from = [&](int x, int y) {
-    if (data[ptrdiff_t{y} * pitch + x] != 0) return;
-    qfmMaskFillBySeed(memory, &plane, &reached, nullptr, x, y, test, key, nullptr, 255);
+    if (result != kOk || data[ptrdiff_t{y} * pitch + x] != 0) return;
+    int32_t written = 0;
+    result =
+        fill_by_seed(memory, &plane, &reached, nullptr, x, y, test, key, nullptr, 255, &written);
   };
   for (int x = 0; x < width; ++x) flood_from(x, 0), flood_from(x, height - 1);
   for (int y = 0; y < height; ++y) flood_from(0, y), flood_from(width - 1, y);
+  // A flood cut short would leave the background to be taken for hollow.
+  if (result != kOk) return result;
 
   const PixelMatch matches{test, key};
   const ByteView pixels = view_of(plane);
@@ -237,7 +254,6 @@ int32_t qfmFillHollowInGray(MemHandle memory, uint8_t* data, int32_t pitch, int3
       if (matches(pixel) && view_of(reached).at(x, y) == 0) pixel = static_cast<uint8_t>(value);
     }
   }
-  qfmMaskRelease(memory, &reached);
   return kOk;
 }
 

@@ -72,6 +72,7 @@ struct IndexEntries {
 // `wanted`, marks the seed itself before the call, and lets `visit` answer true: every point is
 // then on the stack at most once, and under kPerPush a full stack drops the neighbours that find
 // no room, unmarked.
+// Answers how many points were pushed, which a caller that counts in `visit` may drop.
 template <typename Entries, typename Visit, typename Wanted>
 int64_t stack_fill_with(Entries stack, int64_t capacity, int32_t x, int32_t y, Visit&& visit,
                         Wanted&& wanted, FillOrder order, FillLimit limit) {

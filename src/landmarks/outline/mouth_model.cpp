@@ -330,7 +330,7 @@ int32_t point_stage(GvsMouthModel* model, MemHandle memory, const ImageChar* gra
   return kOk;
 }
 
-bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int32_t* sizes,
+void build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int32_t* sizes,
                    int32_t width, int32_t height, const uint8_t** configs, const float** ranges,
                    const uint8_t** luts, const float* thresholds) {
   cascade->count = stages;
@@ -346,7 +346,6 @@ bool build_cascade(Cascade* cascade, uint8_t** cursor, int32_t stages, const int
     cascade->stages[s] = list;
     cascade->thresholds[s] = thresholds[s];
   }
-  return true;
 }
 
 }  // namespace

@@ -225,7 +225,8 @@ int32_t correct_region(Face& face, Rect region, int32_t label, int32_t mean) {
       for (const PL31B* chroma : {&u, &v}) {
         PL31JImgMemCpy(copy.data, copy.pitch, chroma->data, chroma->pitch, chroma->width,
                        chroma->height);
-        PL31MeanBrightBorder(face.memory, chroma, &labels, label);
+        // The border mean is already written over the region; its value is not needed here.
+        (void)PL31MeanBrightBorder(face.memory, chroma, &labels, label);
         PL31BlendByMask(&weights, chroma, &copy, face.level);
       }
     }
@@ -438,7 +439,8 @@ int32_t PL31FaceDereflect(MemHandle memory, const SkinImage* image, const Mask* 
   const int64_t span_ints = skin_area > 639999 ? std::max<int64_t>(20000, skin_area / 32) : 20000;
   face.spans = Buffer<int32_t>::allocate(memory, span_ints);
   if (!face.spans) return kErrOutOfMemory;
-  PL31MaskCpy(&face.work, &face.first_pass);
+  // Both masks were made at the work size, and only different sizes are refused.
+  (void)PL31MaskCpy(&face.work, &face.first_pass);
   int32_t result = classify(face);
   if (result != kOk) return result;
   return correct(face, mean);

@@ -254,8 +254,9 @@ int32_t QSE_Video_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
   Buffer<uint8_t> work =
       Buffer<uint8_t>::allocate(extractor->memory, int64_t{kBoxWorkBytes} * mask->width);
   if (!work) return kResultOutOfMemory;
-  mcvFilterBoxu8(mask->data, mask->data, work.data(), kBoxSide, mask->width, mask->height,
-                 mask->pitch);
+  // The filter refuses only a mask under 4 pixels across, too small to smooth: it is kept as found.
+  (void)mcvFilterBoxu8(mask->data, mask->data, work.data(), kBoxSide, mask->width, mask->height,
+                       mask->pitch);
   std::memcpy(previous->data, mask->data, bytes);
   return kOk;
 }
