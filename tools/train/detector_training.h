@@ -1,6 +1,7 @@
 // The detector cascades' trainings, one per table family, and their scoring.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,18 @@
 #include "train/cascade_options.h"
 
 namespace quarnel {
+
+using Clock = std::chrono::steady_clock;
+
+inline double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Whether one more stage, taking about 1.2 times as long as the last, still ends within the
+// training's minutes.
+inline bool stage_fits(Clock::time_point started, double last_stage_seconds, double minutes) {
+  return seconds_since(started) + 1.2 * last_stage_seconds <= minutes * 60;
+}
 
 // Trains a sparse cascade's next stages (sparse_training.cpp).
 int train_sparse(const Options& options);

@@ -13,8 +13,6 @@
 namespace quarnel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Faces shifted by a quarter of their side or more, or at another scale: the verification's
 // first pair replaces the box, so near misses must not pass.
 std::vector<IntegralWindow> displaced_faces(const std::vector<FaceCrop>& crops, const Pose& pose,
@@ -93,12 +91,11 @@ int train_haar(const Options& options) {
     }
   }
   std::printf("%zu positives, %zu negatives in the pool, %.0f s\n", positives.size(), pool.size(),
-              std::chrono::duration<double>(Clock::now() - started).count());
+              seconds_since(started));
   constexpr int kHaarWeak[] = {3, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100};
   double last_stage = 0;
   while (static_cast<int>(stages.size()) < options.stages) {
-    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    if (elapsed + 1.2 * last_stage > options.minutes * 60) break;
+    if (!stage_fits(started, last_stage, options.minutes)) break;
     const auto stage_start = Clock::now();
     const int index = static_cast<int>(stages.size());
     std::vector<IntegralWindow> kept, negatives;
@@ -129,7 +126,7 @@ int train_haar(const Options& options) {
     stages.push_back(booster.train_stage(settings, random, &false_rate));
     write_table(options.table, haar_table(stages));
     if (!options.mirror.empty()) write_table(options.mirror, mirrored_haar_table(stages));
-    last_stage = std::chrono::duration<double>(Clock::now() - stage_start).count();
+    last_stage = seconds_since(stage_start);
     std::printf("stage %d: %zu weak, %zu/%zu positives, %zu negatives, false rate %.3f, %.0f s\n",
                 index, stages.back().weak.size(), kept.size(), positives.size(), negatives.size(),
                 false_rate, last_stage);

@@ -12,8 +12,6 @@
 namespace quarnel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Weak classifiers per stage; the first stage's three look at 8 cells each.
 constexpr int kWeakPerStage[] = {3,  10, 15,  20,  30,  40,  52,  65,  75,
                                  85, 90, 100, 110, 120, 130, 140, 150, 150};
@@ -77,11 +75,10 @@ int train_sparse(const Options& options) {
                    options.dark_weight != 1 ? &dark : nullptr);
   const std::vector<double> weights = positive_weights(positives, dark, options);
   std::printf("%zu positive windows, %zu negative photos, %.0f s\n", positives.size(),
-              sources.size(), std::chrono::duration<double>(Clock::now() - started).count());
+              sources.size(), seconds_since(started));
   double last_stage = 0;
   while (static_cast<int>(stages.size()) < options.stages) {
-    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
-    if (elapsed + 1.2 * last_stage > options.minutes * 60) break;
+    if (!stage_fits(started, last_stage, options.minutes)) break;
     const auto stage_start = Clock::now();
     const int index = static_cast<int>(stages.size());
     const bool tight = options.tight_from >= 0 && index >= options.tight_from;
@@ -140,7 +137,7 @@ int train_sparse(const Options& options) {
     table = sparse_table(stages, static_cast<uint32_t>(options.seed));
     write_table(options.table, table);
     if (!options.mirror.empty()) write_table(options.mirror, mirrored_sparse_table(table));
-    last_stage = std::chrono::duration<double>(Clock::now() - stage_start).count();
+    last_stage = seconds_since(stage_start);
     std::printf(
         "stage %d: %d weak, %zu/%zu positives, %zu negatives (windows passing a background %.1f, "
         "a crop %.1f; %d disagreements), false rate %.3f, %.0f s\n",
