@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "features/upright_copy.h"
+#include "features/upright_sampling.h"
 
 namespace quarnel {
 namespace {
@@ -25,6 +26,21 @@ TEST(UprightCopy, GrayAtUnitStepCopiesAndTurns) {
   std::vector<uint8_t> turned(8 * 4);
   MakeUprightScaledCopy(image, region, kOrient90, 4, 2, kOne, turned.data(), 8);
   EXPECT_EQ(turned, copy);
+}
+
+TEST(UprightCopy, HalfStepBlendsNeighboursAndHoldsTheLastSample) {
+  std::vector<uint8_t> pixels(8 * 6);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 5);
+  const FeatureImage image = {8, 6, kFormatGray, 8, pixels.data()};
+  const Rect region = {2, 1, 5, 2};
+  const auto at = [&](int32_t x, int32_t y) { return pixels[size_t(y) * 8 + size_t(x)]; };
+  std::vector<uint8_t> copy(8 * 4);
+  MakeUprightScaledCopy(image, region, kOrientUpright, 8, 4, kOne / 2, copy.data(), 8);
+  EXPECT_EQ(copy[0], at(2, 1));
+  // Half way across (2.5, truncated) and half way down (20).
+  EXPECT_EQ(copy[8 + 1], at(2, 1) + 22);
+  // Past the region's last column and row, the far tap is the last sample itself.
+  EXPECT_EQ(copy[3 * 8 + 7], at(5, 2));
 }
 
 TEST(UprightCopy, PackedPairsTurnAndExchangeChroma) {
@@ -67,56 +83,12 @@ TEST(UprightCopy, SemiPlanarChromaRowsAreShared) {
   EXPECT_EQ(copy[3], 51);  // V.
 }
 
-// The copy as it was written per format before its layouts came from one description.
-// Source position (16.16) of copy pixel (bx, by).
-struct Walk {
-  const Rect& region;
-  int32_t orientation;
-  int32_t step;
-  void at(int32_t bx, int32_t by, int64_t* column, int64_t* row) const {
-    const int64_t along = int64_t{bx} * step, down = int64_t{by} * step;
-    switch (orientation) {
-      case kOrient90:
-        *column = (int64_t{region.left} << 16) + down;
-        *row = (int64_t{region.bottom} << 16) - along;
-        break;
-      case kOrient270:
-        *column = (int64_t{region.right} << 16) - down;
-        *row = (int64_t{region.top} << 16) + along;
-        break;
-      case kOrient180:
-        *column = (int64_t{region.right} << 16) - along;
-        *row = (int64_t{region.bottom} << 16) - down;
-        break;
-      default:
-        *column = (int64_t{region.left} << 16) + along;
-        *row = (int64_t{region.top} << 16) + down;
-    }
-  }
-};
-
-// The two neighbours of a position along one axis, the far one kept inside the region.
-struct Taps {
-  int32_t near, far;
-  int32_t fraction;
-};
-Taps taps(int64_t position, int32_t first, int32_t last) {
-  const auto index = static_cast<int32_t>(std::clamp<int64_t>(position >> 16, first, last));
-  const auto fraction = static_cast<int32_t>(position - (int64_t{index} << 16));
-  return {index, std::min(index + 1, last), std::clamp(fraction, 0, 0xFFFF)};
-}
-
-int32_t lerp(int32_t a, int32_t b, int32_t fraction) {
-  return (a + ((fraction * (b - a)) >> 16)) & 0xFF;
-}
-
-// Bilinear over a component read by `read(x, y)`.
-template <class Read>
-uint8_t bilinear(const Taps& x, const Taps& y, Read read) {
-  const int32_t top = lerp(read(x.near, y.near), read(x.far, y.near), x.fraction);
-  const int32_t bottom = lerp(read(x.near, y.far), read(x.far, y.far), x.fraction);
-  return static_cast<uint8_t>(lerp(top, bottom, y.fraction));
-}
+// The copy as it was written per format before its layouts came from one description, on the
+// copy's own sampling.
+using upright::bilinear;
+using upright::Taps;
+using upright::taps;
+using upright::Walk;
 
 void plain_copy(const FeatureImage& image, const Rect& region, int32_t orientation, int32_t sw,
                 int32_t sh, int32_t step, uint8_t* copy, int32_t pitch) {

@@ -31,8 +31,7 @@ struct RegionPass {
 
 template <typename Pass>
 int32_t all_connected_regions_with(Pass&& pass, MemHandle memory, const Mask* mask,
-                                   int32_t background, int32_t* labels,
-                                   ConnectedRegion** regions) {
+                                   int32_t background, int32_t* labels, ConnectedRegion** regions) {
   if (!mask || !labels || !regions) return kErrInvalidParam;
   const Rect rect = mask->valid;
   if (!mask->data) return kErrInvalidParam;
@@ -52,8 +51,8 @@ int32_t all_connected_regions_with(Pass&& pass, MemHandle memory, const Mask* ma
   }
   std::fill_n(copy.row(0), width + 1, back);
 
-  const int32_t count = pass(RegionPass{copy, back, labels, width, height, table.data(),
-                                        table.size()});
+  const int32_t count =
+      pass(RegionPass{copy, back, labels, width, height, table.data(), table.size()});
   if (count < 0) return kErrUnknown;
   for (int y = 1; y < height; ++y) {
     for (int x = 1; x < width; ++x) {

@@ -48,8 +48,7 @@ struct ParentLabels {
 int32_t label_eight_connected(const RegionPass& pass) {
   ParentLabels parents{pass.table, pass.table_size};
   const int32_t next = label_first_pass(
-      pass.width, pass.height,
-      [&](int x, int y) { return pass.copy.at(x, y) != pass.background; },
+      pass.width, pass.height, [&](int x, int y) { return pass.copy.at(x, y) != pass.background; },
       [&](int x, int y) -> int32_t& { return pass.labels[ptrdiff_t{y} * pass.width + x]; },
       parents);
   if (next < 0) return -1;

@@ -43,8 +43,8 @@ int32_t PL31CatchEachConnectedMask(MemHandle memory, Mask* flagged, Mask* region
 
 void PL31ClearMaskFlag(const Mask* mask) {
   if (mask->valid.empty()) return;
-  const Rect area =
-      intersect(inflate(mask->valid, kRegionReach, kRegionReach), rect_of_size(mask->width, mask->height));
+  const Rect area = intersect(inflate(mask->valid, kRegionReach, kRegionReach),
+                              rect_of_size(mask->width, mask->height));
   const ByteView pixels = view_of(*mask).crop(area);
   for (int y = 0; y < pixels.height; ++y) {
     uint8_t* __restrict row = pixels.row(y);
