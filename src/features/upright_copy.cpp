@@ -15,8 +15,9 @@ namespace quarnel {
 namespace {
 
 using upright::bilinear;
+using upright::bilinear_565;
+using upright::for_each_copy_pixel;
 using upright::Taps;
-using upright::taps;
 using upright::Walk;
 
 // The host formats that have a copy layout.
@@ -43,51 +44,42 @@ template <Layout L>
 void copy_rows(const ImageView& image, const Rect& region, const Walk& walk, int32_t sw, int32_t sh,
                uint8_t* copy, int32_t pitch) {
   constexpr LayoutInfo kInfo = describe(L);
-  for (int32_t by = 0; by < sh; ++by) {
-    uint8_t* out = copy + ptrdiff_t{by} * pitch;
-    for (int32_t bx = 0; bx < sw; ++bx) {
-      int64_t column = 0, row = 0;
-      walk.at(bx, by, &column, &row);
-      const Taps x = taps(column, region.left, region.right);
-      const Taps y = taps(row, region.top, region.bottom);
-      const auto byte_at = [&](int32_t px, int32_t py, int32_t offset) {
-        return int32_t{image.plane_row(0, py)[ptrdiff_t{px} * kInfo.pixel_bytes + offset]};
-      };
-      if constexpr (L == Layout::kRgb565) {
-        const auto field = [&](int32_t shift, int32_t bits) {
-          return bilinear(x, y, [&](int32_t px, int32_t py) {
-            const int32_t word = byte_at(px, py, 0) | byte_at(px, py, 1) << 8;
-            return ((word >> shift) & ((1 << bits) - 1)) << (8 - bits);
+  for_each_copy_pixel(
+      walk, region, sw, sh, copy, pitch,
+      [&](uint8_t* out, int32_t bx, const Taps& x, const Taps& y) {
+        const auto byte_at = [&](int32_t px, int32_t py, int32_t offset) {
+          return int32_t{image.plane_row(0, py)[ptrdiff_t{px} * kInfo.pixel_bytes + offset]};
+        };
+        if constexpr (L == Layout::kRgb565) {
+          const int32_t word = bilinear_565(x, y, [&](int32_t px, int32_t py) {
+            return byte_at(px, py, 0) | byte_at(px, py, 1) << 8;
           });
-        };
-        const int32_t word = (field(11, 5) >> 3) << 11 | (field(5, 6) >> 2) << 5 | field(0, 5) >> 3;
-        out[2 * bx] = static_cast<uint8_t>(word);
-        out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
-      } else if constexpr (kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1) {
-        const Channel& chroma = (bx & 1) ? kInfo.v : kInfo.u;
-        const int32_t luma = kInfo.y.offset;
-        out[2 * bx + luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
-          return int32_t{image.plane_row(0, py)[kInfo.y_at(px)]};
-        });
-        out[2 * bx + 1 - luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
-          return int32_t{image.plane_row(0, py)[chroma.at(px >> 1)]};
-        });
-      } else if constexpr (kInfo.plane_count == 2) {
-        out[2 * bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0); });
-        const bool u_wanted = (bx & 1) == 0;
-        const auto c_at = [&](int32_t px, int32_t py) {
-          const PixelRow pixels = image.row(kInfo, py);
-          return int32_t{u_wanted ? pixels.u[kInfo.u_at(px)] : pixels.v[kInfo.v_at(px)]};
-        };
-        const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
-        out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
-      } else {
-        for (int32_t c = 0; c < kInfo.pixel_bytes; ++c)
-          out[kInfo.pixel_bytes * bx + c] =
-              bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c); });
-      }
-    }
-  }
+          out[2 * bx] = static_cast<uint8_t>(word);
+          out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
+        } else if constexpr (kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1) {
+          const Channel& chroma = (bx & 1) ? kInfo.v : kInfo.u;
+          const int32_t luma = kInfo.y.offset;
+          out[2 * bx + luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+            return int32_t{image.plane_row(0, py)[kInfo.y_at(px)]};
+          });
+          out[2 * bx + 1 - luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+            return int32_t{image.plane_row(0, py)[chroma.at(px >> 1)]};
+          });
+        } else if constexpr (kInfo.plane_count == 2) {
+          out[2 * bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0); });
+          const bool u_wanted = (bx & 1) == 0;
+          const auto c_at = [&](int32_t px, int32_t py) {
+            const PixelRow pixels = image.row(kInfo, py);
+            return int32_t{u_wanted ? pixels.u[kInfo.u_at(px)] : pixels.v[kInfo.v_at(px)]};
+          };
+          const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
+          out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
+        } else {
+          for (int32_t c = 0; c < kInfo.pixel_bytes; ++c)
+            out[kInfo.pixel_bytes * bx + c] =
+                bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c); });
+        }
+      });
 }
 
 }  // namespace

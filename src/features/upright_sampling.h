@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "quarnel/types.h"
@@ -58,6 +59,34 @@ uint8_t bilinear(const Taps& x, const Taps& y, Read read) {
   const int32_t top = lerp(read(x.near, y.near), read(x.far, y.near), x.fraction);
   const int32_t bottom = lerp(read(x.near, y.far), read(x.far, y.far), x.fraction);
   return static_cast<uint8_t>(lerp(top, bottom, y.fraction));
+}
+
+// A 5-6-5 word of the fields' bilinear blends, each field read widened to 8 bits from the words
+// that `word_at(x, y)` gives and narrowed back.
+template <class WordAt>
+int32_t bilinear_565(const Taps& x, const Taps& y, WordAt word_at) {
+  const auto field = [&](int32_t shift, int32_t bits) {
+    return bilinear(x, y, [&](int32_t px, int32_t py) {
+      return ((word_at(px, py) >> shift) & ((1 << bits) - 1)) << (8 - bits);
+    });
+  };
+  return (field(11, 5) >> 3) << 11 | (field(5, 6) >> 2) << 5 | field(0, 5) >> 3;
+}
+
+// Calls sample(row, bx, x, y) for each of the sh rows of sw copy pixels, with the row's first byte
+// (rows `pitch` bytes apart from `copy`) and the pixel's taps.
+template <class Sample>
+void for_each_copy_pixel(const Walk& walk, const Rect& region, int32_t sw, int32_t sh,
+                         uint8_t* copy, int32_t pitch, Sample sample) {
+  for (int32_t by = 0; by < sh; ++by) {
+    uint8_t* out = copy + ptrdiff_t{by} * pitch;
+    for (int32_t bx = 0; bx < sw; ++bx) {
+      int64_t column = 0, row = 0;
+      walk.at(bx, by, &column, &row);
+      sample(out, bx, taps(column, region.left, region.right),
+             taps(row, region.top, region.bottom));
+    }
+  }
 }
 
 }  // namespace quarnel::upright
