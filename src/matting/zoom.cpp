@@ -36,7 +36,7 @@ struct PixelBytes {
   int operator()(int l) const { return bytes * pixels(l / bytes) + l % bytes; }
 };
 
-constexpr int kBgrBytes = 3;
+constexpr int kBgrBytes = describe(Layout::kBgr).pixel_bytes;
 
 // Calls `kernel.template operator()<L>()` for the planar and semi-planar layouts of matting
 // images, and says whether.
