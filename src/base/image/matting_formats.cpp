@@ -1,5 +1,6 @@
 #include "base/image/matting_formats.h"
 
+#include "base/image/formats.h"
 #include "quarnel/skin_extract.h"
 
 namespace quarnel {
@@ -23,6 +24,21 @@ uint32_t matting_code(Layout layout) {
     if (entry.layout == layout) return entry.code;
   }
   return 0;
+}
+
+Layout layout_of_matting(uint32_t code) {
+  for (const MattingCode& entry : kMattingCodes) {
+    if (entry.code == code) {
+      return with_matting_layout(entry.layout, []<Layout>() {}) ? entry.layout : Layout::kUnknown;
+    }
+  }
+  return Layout::kUnknown;
+}
+
+ImageView view_of_matting(const Offscreen& image) {
+  ImageView view = view_of_host(image);
+  view.layout = layout_of_matting(image.format);
+  return view;
 }
 
 }  // namespace quarnel
