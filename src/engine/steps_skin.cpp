@@ -26,6 +26,14 @@ void run_in_place(Pipeline& pipeline, SkinEngine* skin, const char* name, SkinEf
   log_failure(name, effect(skin, &pipeline.skin_destination, &pipeline.skin_destination, nullptr));
 }
 
+// An effect of one level: sets the level, then runs the effect in place.
+void run_with_level(Pipeline& pipeline, int32_t face, int32_t (*set_level)(SkinEngine*, int32_t),
+                    int32_t level, const char* name, SkinEffect effect) {
+  SkinEngine* skin = pipeline.skin(face);
+  (void)set_level(skin, level);  // Refused only for a null instance, which the effect reports.
+  run_in_place(pipeline, skin, name, effect);
+}
+
 }  // namespace
 
 // The level setters refuse only a null instance, which leaves nothing to set; the skin effects
@@ -42,15 +50,13 @@ void step_depouch(Pipeline& pipeline, int32_t face) {
 }
 
 void step_eye_bright(Pipeline& pipeline, int32_t face) {
-  SkinEngine* skin = pipeline.skin(face);
-  (void)QPL_SetEyeBrightLevel(skin, pipeline.params().eye_bright.level);
-  run_in_place(pipeline, skin, "QEB_Eye_Brightening", QPL_Eye_Brightening);
+  run_with_level(pipeline, face, QPL_SetEyeBrightLevel, pipeline.params().eye_bright.level,
+                 "QEB_Eye_Brightening", QPL_Eye_Brightening);
 }
 
 void step_teeth_white(Pipeline& pipeline, int32_t face) {
-  SkinEngine* skin = pipeline.skin(face);
-  (void)QPL_SetTeethWhiteningLevel(skin, pipeline.params().teeth_white.level);
-  run_in_place(pipeline, skin, "QTW_Teeth_Whitening", QPL_Teeth_Whitening);
+  run_with_level(pipeline, face, QPL_SetTeethWhiteningLevel, pipeline.params().teeth_white.level,
+                 "QTW_Teeth_Whitening", QPL_Teeth_Whitening);
 }
 
 void step_remove_shine(Pipeline& pipeline, int32_t face) {
@@ -125,9 +131,8 @@ void step_foundation(Pipeline& pipeline, int32_t face) {
 }
 
 void step_skin_mend(Pipeline& pipeline, int32_t face) {
-  SkinEngine* skin = pipeline.skin(face);
-  (void)QPL_SetSkinMendLevel(skin, pipeline.params().skin_colour.level);
-  run_in_place(pipeline, skin, "QSM_SkinMend", QPL_SkinMend);
+  run_with_level(pipeline, face, QPL_SetSkinMendLevel, pipeline.params().skin_colour.level,
+                 "QSM_SkinMend", QPL_SkinMend);
 }
 
 void step_skin_tone(Pipeline& pipeline, int32_t face) {
