@@ -140,9 +140,11 @@ TEST(StackFill, FlaggedRegionsMatchTheirPlainBody) {
     for (int found = 1; found > 0;) {
       int32_t sum = 0, plain_sum = 0;
       found = PL31CatchEachConnectedMask(nullptr, flagged.get(), region.get(), &row, &sum);
-      ASSERT_EQ(found, catch_region_with(PlainFlaggedWalk{}, nullptr, plain.get(),
-                                         plain_region.get(), &plain_row, &plain_sum))
-          << trial;
+      int32_t plain_found = 0;
+      ASSERT_EQ(catch_region_with(PlainFlaggedWalk{}, nullptr, plain.get(), plain_region.get(),
+                                  &plain_row, &plain_sum, &plain_found),
+                kOk);
+      ASSERT_EQ(found, plain_found) << trial;
       ASSERT_EQ(row, plain_row);
       ASSERT_EQ(sum, plain_sum);
       ASSERT_EQ(region->valid, plain_region->valid);

@@ -36,9 +36,17 @@ struct FlaggedWalk {
 
 }  // namespace
 
+int32_t catch_next_region(MemHandle memory, Mask* flagged, Mask* region, int32_t* start_row,
+                          int32_t* sum, int32_t* count) {
+  return catch_region_with(FlaggedWalk{}, memory, flagged, region, start_row, sum, count);
+}
+
 int32_t PL31CatchEachConnectedMask(MemHandle memory, Mask* flagged, Mask* region,
                                    int32_t* start_row, int32_t* sum) {
-  return catch_region_with(FlaggedWalk{}, memory, flagged, region, start_row, sum);
+  int32_t count = 0;
+  // Dropped on purpose: a stack that cannot be had answers 0, as no region left does.
+  (void)catch_next_region(memory, flagged, region, start_row, sum, &count);
+  return count;
 }
 
 void PL31ClearMaskFlag(const Mask* mask) {

@@ -1,6 +1,7 @@
 // The region step of PL31CatchEachConnectedMask around a walk over its stack: where the next
 // region starts, what a taken pixel is copied, flagged and counted as, and the box and sum that
-// the region reports.
+// the region reports. It answers out of memory when its stack cannot be had, and otherwise kOk with
+// the region's pixel count in *count (0 when none is left).
 //
 // A walk is called as walk(stack, capacity, seed, reach, open, visit): it starts from the seed,
 // takes the entry on top of the stack and calls visit(x, y), which takes the pixel when it is still
@@ -24,11 +25,12 @@ inline constexpr uint8_t kRegionVisited = 1;
 inline constexpr int kRegionReach = 4;
 
 template <typename Walk>
-int32_t catch_region_with(Walk&& walk, MemHandle memory, Mask* flagged, Mask* region,
-                          int32_t* start_row, int32_t* sum) {
+[[nodiscard]] int32_t catch_region_with(Walk&& walk, MemHandle memory, Mask* flagged, Mask* region,
+                                        int32_t* start_row, int32_t* sum, int32_t* count) {
+  *count = 0;
   const int64_t capacity = (int64_t{flagged->width} + 8) * (flagged->height + 8);
   auto stack = Buffer<StackPoint<int16_t>>::allocate(memory, capacity);
-  if (!stack) return 0;
+  if (!stack) return kErrOutOfMemory;
   const ByteView pixels = view_of(*flagged);
   const Rect valid = flagged->valid;
   const auto open = [&](int x, int y) {
@@ -44,13 +46,13 @@ int32_t catch_region_with(Walk&& walk, MemHandle memory, Mask* flagged, Mask* re
       }
     }
   }
-  if (seed.y < 0) return 0;
+  if (seed.y < 0) return kOk;
 
   PL31MaskSet(region, 0);
   const ByteView copy = view_of(*region);
   const Rect reach = intersect(inflate(valid, kRegionReach, kRegionReach), pixels.bounds());
   Rect extremes{seed.x, seed.y, seed.x, seed.y};
-  int32_t count = 0, total = 0;
+  int32_t taken = 0, total = 0;
   const auto visit = [&](int x, int y) {
     if (!open(x, y)) return false;
     uint8_t& pixel = pixels.at(x, y);
@@ -58,7 +60,7 @@ int32_t catch_region_with(Walk&& walk, MemHandle memory, Mask* flagged, Mask* re
     total += pixel;
     pixel |= kRegionVisited;
     extremes = unite(extremes, {x, y, x, y});
-    ++count;
+    ++taken;
     return true;
   };
   walk(stack.data(), capacity, seed, reach, open, visit);
@@ -67,7 +69,8 @@ int32_t catch_region_with(Walk&& walk, MemHandle memory, Mask* flagged, Mask* re
                    std::min(extremes.bottom + 1, valid.bottom)};
   if (sum) *sum = total;
   *start_row = seed.y;
-  return count;
+  *count = taken;
+  return kOk;
 }
 
 }  // namespace quarnel

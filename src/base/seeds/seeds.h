@@ -38,8 +38,9 @@ int32_t PL31PartitionU16(uint16_t* values, int32_t low, int32_t high);
 // The first index of the largest value; -1 for a mode other than 32.
 int32_t PL31FindMaxIndex(const uint16_t* values, int32_t count, int32_t mode);
 // Copies the next unvisited 4-connected region at or below *start_row into the cleared region
-// mask, flags it, and gives its pixel count (0 when none is left). The fill may leave the valid
-// rectangle by up to 4 pixels.
+// mask, flags it, and gives its pixel count (0 when none is left, and when its stack cannot be
+// had: catch_next_region tells the two apart). The fill may leave the valid rectangle by up to 4
+// pixels.
 int32_t PL31CatchEachConnectedMask(MemHandle memory, Mask* flagged, Mask* region,
                                    int32_t* start_row, int32_t* sum);
 // Clears the flags in the valid rectangle grown by 4.
@@ -49,4 +50,10 @@ void PL31ClearMaskFlag(const Mask* mask);
 int32_t PL31SmoothMask(MemHandle memory, const Mask* source, Mask* destination, int32_t window);
 
 }  // extern "C"
+
+// The region step of PL31CatchEachConnectedMask, answering out of memory when its stack cannot be
+// had, otherwise kOk with the region's pixel count in *count (0 when none is left).
+[[nodiscard]] int32_t catch_next_region(MemHandle memory, Mask* flagged, Mask* region,
+                                        int32_t* start_row, int32_t* sum, int32_t* count);
+
 }  // namespace quarnel

@@ -144,7 +144,9 @@ int32_t PL31CleanByMask(SkinEngine* engine, const SkinImage* source, const SkinI
     work.width = width;
     work.height = height;
     work.valid = {0, 0, width, height};
-    if (PL31CatchEachConnectedMask(memory, &mask, &work, &row, nullptr) <= 0) break;
+    int32_t taken = 0;
+    result = catch_next_region(memory, &mask, &work, &row, nullptr, &taken);
+    if (result != kOk || taken <= 0) break;
     Rect rect = {work.valid.left - 1, work.valid.top - 1, work.valid.right + 1,
                  work.valid.bottom + 1};
     rect = {std::max(rect.left, mask.valid.left), std::max(rect.top, mask.valid.top),
