@@ -134,6 +134,33 @@ TEST(Lips, TattoosNeedTheirTemplate) {
   EXPECT_EQ(change_at(painted, astronaut().face.points()[67]), 0);
 }
 
+// Whichever allocation of the tattoo fails, it answers out of memory: the grey-backed template's
+// flood over the open mouth, without room for its stack, does not leave the pattern unfaded.
+TEST(Lips, TattoosAnswerOutOfMemoryWhicheverAllocationFails) {
+  const MakeupModel& tattoo = full_style().at(kTagTattoo)->model;
+  const auto tattoos = [&](int64_t failing, int64_t* allocations) {
+    return [=, &tattoo](MakeupEngine* e, const Offscreen* image) {
+      QFM_SetLipTattoosIntensity(e, 60);
+      QFM_SetLipTattoosModel(e, &tattoo);
+      fail_points::reset();
+      fail_points::fail_allocation(failing);
+      const int32_t result = QFM_LipTattoos(e, image);
+      *allocations = fail_points::allocations();
+      fail_points::reset();
+      return result;
+    };
+  };
+  int64_t allocations = 0;
+  ASSERT_EQ(paint_portrait(Layout::kNv21, true, tattoos(0, &allocations)).result, kOk);
+  ASSERT_GE(allocations, 4);  // Among them the three masks and the stack of the flood.
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    int64_t ignored = 0;
+    EXPECT_EQ(paint_portrait(Layout::kNv21, true, tattoos(failing, &ignored)).result,
+              kErrOutOfMemory)
+        << "allocation " << failing << " of " << allocations << " failing";
+  }
+}
+
 // Without a lip template the lip mask is empty, and a missing tattoo is still reported.
 TEST(Lips, MissingTattooIsReportedOverAnEmptyLipMask) {
   const Painted painted =

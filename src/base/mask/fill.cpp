@@ -104,13 +104,25 @@ int32_t qfmMaskFillBySeedEx(MemHandle memory, const MakeupMask* source,
                             const MakeupMask* destination, Rect* box, const MakeupMask* limit,
                             int32_t x, int32_t y, PixelTest test, int32_t key,
                             MakeupPixelValue value_of, int32_t value) {
+  int32_t written = 0;
+  // Without its stack the fill answers 0, as when it reaches nothing.
+  (void)fill_by_seed_within(memory, source, destination, box, limit, x, y, test, key, value_of,
+                            value, &written);
+  return written;
+}
+
+int32_t fill_by_seed_within(MemHandle memory, const MakeupMask* source,
+                            const MakeupMask* destination, Rect* box, const MakeupMask* limit,
+                            int32_t x, int32_t y, PixelTest test, int32_t key,
+                            MakeupPixelValue value_of, int32_t value, int32_t* written) {
   const ConstByteView limit_view = limit ? view_of(*limit) : ConstByteView{};
   const StackFill fill{view_of(*source), view_of(*destination), limit ? &limit_view : nullptr,
                        4 * int64_t{source->width} * source->height};
   const FillResult result =
       stack_fill(memory, fill, {x, y}, {test, key}, MakeupValue{value_of, value});
   if (box) *box = result.extremes;
-  return result.count;
+  *written = result.count;
+  return result.allocated ? kOk : kErrOutOfMemory;
 }
 
 int32_t qfmfunIsLess(int32_t a, int32_t b) { return a < b; }
