@@ -167,6 +167,46 @@ uint32_t colour_entries_checksum(Layout layout) {
   return hash;
 }
 
+// Softening on the portrait, luma only and with chroma levels, on the workers and line by line,
+// with the white and black passes: every byte after each and its result. The layouts are those
+// in which the whole-image skin mask finds the portrait's skin.
+uint32_t soften_checksum(Layout layout) {
+  const Portrait& portrait = astronaut();
+  uint32_t hash = 0;
+  for (const auto& [model, threads] : {std::pair{0, 1}, std::pair{0x103, 1}, std::pair{0x103, 0}}) {
+    SkinFrame frame(portrait.photo, layout);
+    SkinScene scene(frame, portrait);
+    SkinEngine* e = scene.engine;
+    (void)QPL_SetSoftenModel(e, model);  // Answers the previous model.
+    (void)QPL_SetSoftenLevel(e, 80);
+    (void)QPL_SetSkinWhiteLevel(e, 40);
+    EXPECT_EQ(QPL_SetSkinBlackLevel(e, 30), kOk);
+    EXPECT_EQ(QPL_EnableMultiThread(e, threads), kOk);
+    const int32_t result = QPL_SkinSoften(e, &frame.image, &frame.image, nullptr);
+    std::vector<uint8_t> bytes(frame.frame.bytes().begin(), frame.frame.bytes().end());
+    put(bytes, result);
+    put(bytes, hash);
+    hash = checksum(bytes);
+  }
+  return hash;
+}
+
+TEST(SkinLayouts, SofteningKeepsItsChecksumInEveryLayout) {
+  const struct {
+    Layout layout;
+    uint32_t checksum;
+  } cases[] = {
+      {Layout::kYuyv, 1141936698u},
+      {Layout::kNv16, 118040126u},
+      {Layout::kNv12, 2522728031u},
+      {Layout::kNv21, 1026356283u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    EXPECT_EQ(soften_checksum(c.layout), c.checksum);
+  }
+}
+
 TEST(SkinLayouts, TheColourFamilyKeepsItsChecksumInEveryLayout) {
   const struct {
     Layout layout;
