@@ -8,10 +8,15 @@
 #include <cstdint>
 
 #include "base/layout.h"
+#include "quarnel/types.h"
 
 namespace quarnel {
 
 // 0 for a layout that the extractor does not number.
 [[nodiscard]] uint32_t matting_code(Layout layout);
+// kUnknown for a code that names no layout.
+[[nodiscard]] Layout layout_of_matting(uint32_t code);
+// The record's planes under the layout of its code.
+[[nodiscard]] ImageView view_of_matting(const Offscreen& image);
 
 }  // namespace quarnel
