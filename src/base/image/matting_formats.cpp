@@ -1,7 +1,6 @@
 #include "base/image/matting_formats.h"
 
-#include <algorithm>
-
+#include "base/image/formats.h"
 #include "quarnel/skin_extract.h"
 
 namespace quarnel {
@@ -29,15 +28,16 @@ uint32_t matting_code(Layout layout) {
 
 Layout layout_of_matting(uint32_t code) {
   for (const MattingCode& entry : kMattingCodes) {
-    if (code != 0 && entry.code == code) return entry.layout;
+    if (entry.code == code) {
+      return with_matting_layout(entry.layout, []<Layout>() {}) ? entry.layout : Layout::kUnknown;
+    }
   }
   return Layout::kUnknown;
 }
 
 ImageView view_of_matting(const Offscreen& image) {
-  ImageView view{layout_of_matting(image.format), image.width, image.height};
-  std::copy_n(image.ppu8Plane, 4, view.plane);
-  std::copy_n(image.pi32Pitch, 4, view.pitch);
+  ImageView view = view_of_host(image);
+  view.layout = layout_of_matting(image.format);
   return view;
 }
 
