@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +37,14 @@ std::vector<uint8_t> mask_cells(int width, int height) {
   return cells;
 }
 
+// The checksum of a frame's bytes, a result and the checksum so far.
+uint32_t folded(std::span<const uint8_t> frame, int32_t result, uint32_t hash) {
+  std::vector<uint8_t> bytes(frame.begin(), frame.end());
+  put(bytes, result);
+  put(bytes, hash);
+  return checksum(bytes);
+}
+
 // Every byte after the pass, with the result folded in, at two sizes (one even, one odd), without
 // and with the chroma flattening, which always takes the pixel words.
 uint32_t beauty_checksum(Layout layout) {
@@ -50,10 +59,7 @@ uint32_t beauty_checksum(Layout layout) {
     const SkinImage image = frame.skin();
     const int32_t result =
         PL31SkinBeautyByMaskEx(nullptr, &image, &image, &mask, kScale, 200, flatten, 90, 0xC08060);
-    std::vector<uint8_t> bytes(frame.bytes().begin(), frame.bytes().end());
-    put(bytes, result);
-    put(bytes, hash);
-    hash = checksum(bytes);
+    hash = folded(frame.bytes(), result, hash);
   }
   return hash;
 }
@@ -125,10 +131,7 @@ uint32_t colour_kernels_checksum(Layout layout) {
       Frame frame(layout, width, height);
       fill_with_noise(frame.bytes(), static_cast<uint32_t>(layout) + 3);
       const int32_t result = kernel(frame.skin(), mask, cell_mask);
-      std::vector<uint8_t> bytes(frame.bytes().begin(), frame.bytes().end());
-      put(bytes, result);
-      put(bytes, hash);
-      hash = checksum(bytes);
+      hash = folded(frame.bytes(), result, hash);
     }
   }
   return hash;
@@ -159,10 +162,7 @@ uint32_t colour_entries_checksum(Layout layout) {
       EXPECT_EQ(QPL_SetReflectorLevel(e, 80), kOk);
       result = QPL_ReflectorEffect(e, &frame.image, &frame.image, nullptr);
     }
-    std::vector<uint8_t> bytes(frame.frame.bytes().begin(), frame.frame.bytes().end());
-    put(bytes, result);
-    put(bytes, hash);
-    hash = checksum(bytes);
+    hash = folded(frame.frame.bytes(), result, hash);
   }
   return hash;
 }
@@ -183,10 +183,7 @@ uint32_t soften_checksum(Layout layout) {
     EXPECT_EQ(QPL_SetSkinBlackLevel(e, 30), kOk);
     EXPECT_EQ(QPL_EnableMultiThread(e, threads), kOk);
     const int32_t result = QPL_SkinSoften(e, &frame.image, &frame.image, nullptr);
-    std::vector<uint8_t> bytes(frame.frame.bytes().begin(), frame.frame.bytes().end());
-    put(bytes, result);
-    put(bytes, hash);
-    hash = checksum(bytes);
+    hash = folded(frame.frame.bytes(), result, hash);
   }
   return hash;
 }
