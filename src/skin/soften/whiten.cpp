@@ -182,38 +182,69 @@ inline int32_t mask_at(const uint8_t* __restrict row, int32_t x) {
   }
 }
 
-// One band of the rows that share a chroma row, one in a 4:2:2 layout and two in 4:2:0: every
-// pixel of a pair of columns takes the band's chroma sample, which then becomes the mean of theirs.
+// A row of a packed 4:2:2 layout: both pixels of a pair take its chroma, which then becomes the
+// mean of theirs.
+template <Layout L, bool kMasked>
+void whiten_packed_row(const WhitenTables& t, uint8_t* __restrict row,
+                       const uint8_t* __restrict m, int32_t width) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1);
+  for (int32_t pair = 0; 2 * pair + 1 < width; ++pair) {
+    const int32_t x = 2 * pair;
+    uint8_t& y0 = row[kInfo.y.at(x)];
+    uint8_t& y1 = row[kInfo.y.at(x + 1)];
+    uint8_t& u = row[kInfo.u.at(pair)];
+    uint8_t& v = row[kInfo.v.at(pair)];
+    const ChromaTerms chroma = terms_of(u, v);
+    const Yuv a = whiten(t, y0, chroma, mask_at<kMasked>(m, x));
+    const Yuv b = whiten(t, y1, chroma, mask_at<kMasked>(m, x + 1));
+    y0 = static_cast<uint8_t>(a.y);
+    y1 = static_cast<uint8_t>(b.y);
+    u = static_cast<uint8_t>((a.u + b.u) >> 1);
+    v = static_cast<uint8_t>((a.v + b.v) >> 1);
+  }
+}
+
+// Two luma rows and the chroma row they share, of a 4:2:0 layout whose chroma lies in one plane:
+// each 2 x 2 block takes its chroma pair, which then becomes the mean of the four pixels'.
+template <Layout L, bool kMasked>
+void whiten_semi_planar_rows(const WhitenTables& t, uint8_t* __restrict top,
+                             uint8_t* __restrict bottom, uint8_t* __restrict chroma,
+                             const uint8_t* __restrict m0, const uint8_t* __restrict m1,
+                             int32_t width) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.plane_count == 2 && kInfo.chroma_shift_x == 1 && kInfo.chroma_shift_y == 1);
+  for (int32_t pair = 0; 2 * pair + 1 < width; ++pair) {
+    const int32_t x = 2 * pair;
+    uint8_t& u = chroma[kInfo.u.at(pair)];
+    uint8_t& v = chroma[kInfo.v.at(pair)];
+    const ChromaTerms terms = terms_of(u, v);
+    const Yuv a = whiten(t, top[x], terms, mask_at<kMasked>(m0, x));
+    const Yuv b = whiten(t, top[x + 1], terms, mask_at<kMasked>(m0, x + 1));
+    const Yuv c = whiten(t, bottom[x], terms, mask_at<kMasked>(m1, x));
+    const Yuv d = whiten(t, bottom[x + 1], terms, mask_at<kMasked>(m1, x + 1));
+    top[x] = static_cast<uint8_t>(a.y);
+    top[x + 1] = static_cast<uint8_t>(b.y);
+    bottom[x] = static_cast<uint8_t>(c.y);
+    bottom[x + 1] = static_cast<uint8_t>(d.y);
+    u = static_cast<uint8_t>((a.u + b.u + c.u + d.u) >> 2);
+    v = static_cast<uint8_t>((a.v + b.v + c.v + d.v) >> 2);
+  }
+}
+
+// The rows that share a chroma row at a time: one of a packed 4:2:2 layout, two of a 4:2:0 one.
 template <Layout L, bool kMasked>
 void whiten_band(const WhitenTables& t, const ImageView& image, const Mask& mask, int32_t y) {
   constexpr LayoutInfo kInfo = describe(L);
-  constexpr int32_t kShift = kInfo.chroma_shift_x + kInfo.chroma_shift_y;
-  constexpr int32_t kRows = 1 << kInfo.chroma_shift_y;
-  static_assert(kInfo.chroma_shift_x == 1);
-  const PixelRow first = image.row(kInfo, y);
-  uint8_t* luma[kRows];
-  const uint8_t* m[kRows];
-  for (int32_t r = 0; r < kRows; ++r) {
-    luma[r] = image.plane_row(0, y + r);
-    m[r] = kMasked ? mask.data + ptrdiff_t{y + r} * mask.pitch : nullptr;
-  }
-  for (int32_t x = 0; x + 1 < image.width; x += 2) {
-    uint8_t& u = first.u[kInfo.u_at(x)];
-    uint8_t& v = first.v[kInfo.v_at(x)];
-    const ChromaTerms terms = terms_of(u, v);
-    int32_t u_sum = 0;
-    int32_t v_sum = 0;
-    for (int32_t r = 0; r < kRows; ++r) {
-      for (int32_t i = 0; i < 2; ++i) {
-        uint8_t& sample = luma[r][kInfo.y_at(x + i)];
-        const Yuv out = whiten(t, sample, terms, mask_at<kMasked>(m[r], x + i));
-        sample = static_cast<uint8_t>(out.y);
-        u_sum += out.u;
-        v_sum += out.v;
-      }
-    }
-    u = static_cast<uint8_t>(u_sum >> kShift);
-    v = static_cast<uint8_t>(v_sum >> kShift);
+  const auto mask_row = [&](int32_t r) {
+    return kMasked ? mask.data + ptrdiff_t{r} * mask.pitch : nullptr;
+  };
+  if constexpr (kInfo.plane_count == 1) {
+    whiten_packed_row<L, kMasked>(t, image.plane_row(0, y), mask_row(y), image.width);
+  } else {
+    whiten_semi_planar_rows<L, kMasked>(t, image.plane_row(0, y), image.plane_row(0, y + 1),
+                                        image.row(kInfo, y).u, mask_row(y), mask_row(y + 1),
+                                        image.width);
   }
 }
 
