@@ -50,6 +50,12 @@ struct Channel {
   }
 };
 
+// What the planes of an image of odd size hold at their far edges. kRoundUp: every pixel's
+// samples, an odd last chroma column or row taking a whole chroma sample. kWholeSamples: only the
+// samples that are whole, so an odd last column or row has no chroma of its own and a packed row
+// ends at its last pixel.
+enum class OddEdge : uint8_t { kRoundUp, kWholeSamples };
+
 // For the RGB and BGR layouts y, u and v are a pixel's first, second and third byte. Gray has only
 // y, and the 16-bit layouts have no channel that is a byte.
 struct LayoutInfo {
@@ -66,14 +72,22 @@ struct LayoutInfo {
 
   constexpr bool has_chroma() const { return u.run_step != 0; }
 
-  // The bytes and rows of a plane that hold every pixel's samples: odd sizes round up.
-  constexpr int row_bytes(int plane, int width) const {
-    if (plane > 0) return ((width + (1 << chroma_shift_x) - 1) >> chroma_shift_x) * u.run_step;
+  // The bytes and rows of a plane at an odd edge's rule: by default those that hold every pixel's
+  // samples, odd sizes rounding up.
+  constexpr int row_bytes(int plane, int width, OddEdge edge = OddEdge::kRoundUp) const {
+    const bool whole = edge == OddEdge::kWholeSamples;
+    if (plane > 0) {
+      const int columns = whole ? width / (1 << chroma_shift_x)
+                                : (width + (1 << chroma_shift_x) - 1) >> chroma_shift_x;
+      return columns * u.run_step;
+    }
     if (plane_count > 1) return width;
-    return round_up(width, 1 << (chroma_shift_x + u.run_shift)) * pixel_bytes;
+    return (whole ? width : round_up(width, 1 << (chroma_shift_x + u.run_shift))) * pixel_bytes;
   }
-  constexpr int rows(int plane, int height) const {
-    return plane == 0 ? height : (height + (1 << chroma_shift_y) - 1) >> chroma_shift_y;
+  constexpr int rows(int plane, int height, OddEdge edge = OddEdge::kRoundUp) const {
+    if (plane == 0) return height;
+    return edge == OddEdge::kWholeSamples ? height / (1 << chroma_shift_y)
+                                          : (height + (1 << chroma_shift_y) - 1) >> chroma_shift_y;
   }
 };
 

@@ -268,7 +268,7 @@ int32_t QFD_StillImageFaceDetection(MemHandle memory, QFD_HANDLE handle, Offscre
   engine.end_scale = 0.9999999999999998;
   engine.largest_face = 0;
   engine.orientation = 1;
-  engine.orientation_lock = 0;
+  engine.orientation_lock = kOrientationOpen;
   QfMemStorage* storage = qf_create_storage(kDetectorAllocator, 0, memory);
   if (!storage) return kResultOutOfMemory;
   for (int32_t i = 0; i < engine.face_maximum + kExtraCandidates; ++i) {

@@ -41,6 +41,12 @@ constexpr int32_t level_code(int32_t orientation, int32_t pose) {
 }
 constexpr int32_t frontal_group_code(int32_t orientation) { return level_code(orientation, 0) - 1; }
 
+// Whether the scan still searches every orientation: open, settled during the scan when a level of
+// one orientation kept a face, or settled by the last pass over the leftover windows.
+inline constexpr int32_t kOrientationOpen = 0;
+inline constexpr int32_t kOrientationLockedEarly = 1;
+inline constexpr int32_t kOrientationLockedLate = 2;
+
 // Pose indices of the level code.
 inline constexpr int32_t kPoseFrontal = 0;
 inline constexpr int32_t kPoseYaw = 1;
@@ -105,7 +111,7 @@ struct DetectorEngine {
   int32_t level_scale_q10;
   double level_scale;
   double split_scale;
-  int32_t orientation_lock;
+  int32_t orientation_lock;  // kOrientationOpen, or which pass settled the orientation.
   HaarHeld haar[kPoses];
   QfSeq* pose_seqs[kPoses];
   QfSeq* orientation_seqs[kOrientations];

@@ -100,6 +100,29 @@ void planar_frame(DetectorEngine& engine, const ImageView& source, int32_t step)
 
 }  // namespace
 
+ZoomWindow zoom_window(int32_t source_width, int32_t source_height, int32_t window_width,
+                       int32_t window_height, float zoom, int32_t centre_x, int32_t centre_y) {
+  const auto h = static_cast<int32_t>(static_cast<double>(zoom) * 1024.0);
+  const auto inverse = static_cast<int32_t>(1024.0 / static_cast<double>(zoom));
+  const int32_t half_x = zoom_q11(window_width, h);
+  const int32_t half_y = zoom_q11(window_height, h);
+  ZoomWindow cut{h,
+                 centre_x - zoom_q10(window_width >> 1, h),
+                 centre_y - zoom_q10(window_height >> 1, h),
+                 0,
+                 window_width,
+                 0,
+                 window_height};
+  if (centre_x - half_x < 0)
+    cut.first_column = round_up(zoom_q10(half_x - centre_x + 1, inverse), 4);
+  if (centre_y - half_y < 0) cut.first_row = zoom_q10(half_y - centre_y + 1, inverse);
+  if (centre_x + half_x >= source_width)
+    cut.end_column = window_width - zoom_q10(centre_x + half_x - source_width + 1, inverse);
+  if (centre_y + half_y >= source_height)
+    cut.end_row = window_height - zoom_q10(centre_y + half_y - source_height + 1, inverse);
+  return cut;
+}
+
 extern "C" {
 
 void B8G8R8ToYUV420_Bistretch(uint8_t* gray, int32_t gray_step, int32_t width, int32_t height,
@@ -158,27 +181,17 @@ void ZoomFDYUV420Y_bilinear_rect(uint8_t* output, int32_t output_step, const uin
                                  int32_t source_pitch, int32_t source_width, int32_t source_height,
                                  int32_t window_width, int32_t window_height, float zoom,
                                  int32_t centre_x, int32_t centre_y) {
-  const auto h = static_cast<int32_t>(static_cast<double>(zoom) * 1024.0);
-  const auto inverse = static_cast<int32_t>(1024.0 / static_cast<double>(zoom));
-  const int32_t half_x = zoom_q11(window_width, h);
-  const int32_t half_y = zoom_q11(window_height, h);
-  int32_t c0 = 0, r0 = 0, c1 = window_width, r1 = window_height;
-  if (centre_x - half_x < 0) c0 = round_up(zoom_q10(half_x - centre_x + 1, inverse), 4);
-  if (centre_y - half_y < 0) r0 = zoom_q10(half_y - centre_y + 1, inverse);
-  if (centre_x + half_x >= source_width)
-    c1 = window_width - zoom_q10(centre_x + half_x - source_width + 1, inverse);
-  if (centre_y + half_y >= source_height)
-    r1 = window_height - zoom_q10(centre_y + half_y - source_height + 1, inverse);
-  if (r0 >= r1) return;
-  const int32_t x0 = centre_x - zoom_q10(window_width >> 1, h);
-  const int32_t y0 = centre_y - zoom_q10(window_height >> 1, h);
-  if (c0 >= c1) return;
+  const ZoomWindow cut = zoom_window(source_width, source_height, window_width, window_height, zoom,
+                                     centre_x, centre_y);
+  if (cut.empty()) return;
   // Source indices are clamped, so that rounding at the clip never reads outside the image.
   const ConstByteView plane = {source, source_width, source_height, source_pitch};
-  const ByteView window = {output + ptrdiff_t{r0} * output_step + c0, c1 - c0, r1 - r0,
+  const ByteView window = {output + ptrdiff_t{cut.first_row} * output_step + cut.first_column,
+                           cut.end_column - cut.first_column, cut.end_row - cut.first_row,
                            output_step};
-  resample_bilinear(plane, window, 1, 10, CentredQ10Taps{x0, h, c0, source_width - 1},
-                    CentredQ10Taps{y0, h, r0, source_height - 1});
+  resample_bilinear(plane, window, 1, 10,
+                    CentredQ10Taps{cut.origin_x, cut.step, cut.first_column, source_width - 1},
+                    CentredQ10Taps{cut.origin_y, cut.step, cut.first_row, source_height - 1});
 }
 
 void NNResize_fixZoomLevel(uint8_t* output, int32_t output_step, int32_t width, int32_t height,

@@ -58,6 +58,24 @@ void resample_plane(const uint8_t* source, int32_t source_pitch, int32_t source_
                     int32_t source_height, uint8_t* output, int32_t output_pitch, int32_t width,
                     int32_t height, int32_t step);
 
+// The verification's window: window_width x window_height samples at a Q10 step of zoom * 1024,
+// centred on (centre_x, centre_y). The rows and columns whose samples would fall off the source are
+// cut away, the first kept column rounded up to a multiple of 4; what is left is rows
+// [first_row, end_row) and columns [first_column, end_column) of the window, whose corner lies at
+// source (origin_x, origin_y).
+struct ZoomWindow {
+  int32_t step;
+  int32_t origin_x;
+  int32_t origin_y;
+  int32_t first_column;
+  int32_t end_column;
+  int32_t first_row;
+  int32_t end_row;
+  bool empty() const { return first_row >= end_row || first_column >= end_column; }
+};
+ZoomWindow zoom_window(int32_t source_width, int32_t source_height, int32_t window_width,
+                       int32_t window_height, float zoom, int32_t centre_x, int32_t centre_y);
+
 // A level of kSmallLevel pixels or less on a side moves kLevelBorder pixels down and right inside
 // its buffer, and its edges repeat into the border; corners take the mean of their two
 // neighbours. The buffer needs room for 2 kLevelBorder more rows and columns.

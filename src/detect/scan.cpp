@@ -131,7 +131,7 @@ bool scan_orientation(MemHandle memory, DetectorHandle& handle, int32_t o, bool 
                         user);
   FDVerifyFaces(memory, &list, &engine);
   if (searches_all(priority) && !engine.orientation_lock && list.count > 0 && kept_sum(list) != 0) {
-    engine.orientation_lock = 1;
+    engine.orientation_lock = kOrientationLockedEarly;
     return true;
   }
   return false;
@@ -189,9 +189,12 @@ bool final_pass(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callb
   if (!parts[0] || !parts[1] || !parts[2]) return false;
   QfSeq* pose0 = engine.pose_seqs[0];
   for (int32_t i = 0; i < pose0->total; ++i) {
-    const Candidate* c = candidate_at(pose0, i);
-    const int32_t part = c->level <= 30 ? 0 : (c->level <= 46 ? 1 : 2);
-    if (!push_candidate(parts[part], *c, memory)) return false;
+    const Candidate* candidate = candidate_at(pose0, i);
+    // One part per orientation 1 to 3, told by the level code.
+    const int32_t level = candidate->level;
+    const int32_t part =
+        level < frontal_group_code(2) ? 0 : (level < frontal_group_code(3) ? 1 : 2);
+    if (!push_candidate(parts[part], *candidate, memory)) return false;
   }
   qf_clear_seq(pose0);
   bool won = false;
@@ -202,7 +205,7 @@ bool final_pass(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callb
     FDMergePoseCandidates(handle.list, &engine, groups, engine.spare, memory, &engine.result,
                           callback, user);
     if (groups->total > 0) {
-      engine.orientation_lock = 2;
+      engine.orientation_lock = kOrientationLockedLate;
       for (int32_t i = 0; i < parts[o - 1]->total; ++i)
         push_candidate(engine.spare, *candidate_at(parts[o - 1], i), memory);
       won = true;
@@ -224,51 +227,52 @@ void finish(MemHandle memory, DetectorHandle& handle, QFD_FaceCallback callback,
   if (searches_all(engine.orientation_priority) && !engine.orientation_lock) {
     if (!final_pass(memory, handle, callback, user)) return;
   } else {
-    const int32_t o = engine.orientation;
+    const int32_t orientation = engine.orientation;
     qf_clear_seq(engine.found);
     for (int32_t i = 0; i < pose0->total; ++i) {
-      const Candidate* c = candidate_at(pose0, i);
-      if (c->level >= frontal_group_code(o) && c->level < level_code(o + 1, 0))
-        push_candidate(engine.found, *c, memory);
+      const Candidate* candidate = candidate_at(pose0, i);
+      if (candidate->level >= frontal_group_code(orientation) &&
+          candidate->level < level_code(orientation + 1, 0))
+        push_candidate(engine.found, *candidate, memory);
     }
-    FDGroupOrientationCandidates(memory, engine.found, engine.orientation_seqs[o - 1], &engine);
+    FDGroupOrientationCandidates(memory, engine.found, engine.orientation_seqs[orientation - 1],
+                                 &engine);
     qf_clear_seq(pose0);
     for (int32_t i = 0; i < engine.found->total; ++i)
       push_candidate(pose0, *candidate_at(engine.found, i), memory);
-    FDMergePoseCandidates(&list, &engine, engine.orientation_seqs[o - 1], engine.spare, memory,
-                          &engine.result, callback, user);
+    FDMergePoseCandidates(&list, &engine, engine.orientation_seqs[orientation - 1], engine.spare,
+                          memory, &engine.result, callback, user);
   }
   FDVerifyFaces(memory, &list, &engine);
-  if (engine.orientation_lock == 2)
+  if (engine.orientation_lock == kOrientationLockedLate)
     for (int32_t i = 0; i < engine.spare->total; ++i)
       push_candidate(pose0, *candidate_at(engine.spare, i), memory);
   // Leftover windows that no face covers.
-  const int32_t o = engine.orientation;
+  const int32_t orientation = engine.orientation;
   const int32_t count = pose0->total;
   const QfBlock<int32_t> covered = zeroed_flags(memory, count);
   if (!covered) return;
-  for (int32_t e = 0; e < list.count; ++e) {
-    const Rect& rect = list.rects[e];
+  for (int32_t face = 0; face < list.count; ++face) {
+    const Rect& rect = list.rects[face];
     const Rect region =
-        list.kept[e] ? grown(rect, o, (rect.right + 1 - rect.left) / kCoverFraction) : rect;
+        list.kept[face] ? grown(rect, orientation, (rect.right + 1 - rect.left) / kCoverFraction)
+                        : rect;
     for (int32_t i = 0; i < count; ++i) {
-      const Candidate* c = candidate_at(pose0, i);
-      if (!covered[i] && within(region, c->x + c->size / 2, c->y + c->height / 2)) covered[i] = 1;
+      const Candidate* candidate = candidate_at(pose0, i);
+      if (!covered[i] &&
+          within(region, candidate->x + candidate->size / 2, candidate->y + candidate->height / 2))
+        covered[i] = 1;
     }
   }
   // Compaction: later kept entries move into the slots of rejected ones.
   const int32_t maximum = engine.face_maximum;
   list.count = compact_slots(
       maximum, [&](int32_t i) { return list.kept[i] != 0; },
-      [&](int32_t j, int32_t i) {
-        list.rects[i] = list.rects[j];
-        list.kept[i] = list.kept[j];
-        list.level[i] = list.level[j];
-        list.verified[i] = list.verified[j];
-        list.score[i] = list.score[j];
-        list.neighbours[i] = list.neighbours[j];
-        list.rects[j] = {0, 0, 0, 0};
-        list.kept[j] = list.level[j] = list.verified[j] = list.score[j] = list.neighbours[j] = 0;
+      [&](int32_t from, int32_t to) {
+        copy_slot(from, to, list.rects, list.kept, list.level, list.verified, list.score,
+                  list.neighbours);
+        clear_slot(from, list.rects, list.kept, list.level, list.verified, list.score,
+                   list.neighbours);
       });
   if (list.count < maximum) {
     qf_clear_seq(engine.spare);

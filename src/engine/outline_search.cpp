@@ -3,6 +3,7 @@
 // turns), and QNV_OutlineByKeySheet runs the five search stages and maps the points back.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "base/image/image.h"
 #include "base/numeric.h"
@@ -61,9 +62,10 @@ bool turn_face(EngineContext& context, const Rect& face, int32_t roll, Offscreen
                Rect& window) {
   OutlineSearch& search = context.outline_search;
   const Offscreen& image = context.current_image;
-  const int32_t w4 = face.width() / 4, h4 = face.height() / 4;
-  Rect grown = {std::max(face.left - w4, 0), std::max(face.top - h4, 0),
-                inside(face.right + w4, image.width & ~1), inside(face.bottom + h4, image.height)};
+  const int32_t margin_x = face.width() / 4, margin_y = face.height() / 4;
+  Rect grown = {std::max(face.left - margin_x, 0), std::max(face.top - margin_y, 0),
+                inside(face.right + margin_x, image.width & ~1),
+                inside(face.bottom + margin_y, image.height)};
   grown = {grown.left & ~1, grown.top & ~1, grown.right & ~1, grown.bottom & ~1};
   const int32_t side = std::max(grown.width(), grown.height());
   if (side <= 0) return false;
@@ -115,38 +117,61 @@ Point mapped_back(const float* m, Point point, const Offscreen& image) {
           border(round_half_away(m[3] * x + m[4] * y + m[5]), image.height)};
 }
 
+// What every stage of the search reads: the models' table, the search image, the face's window in
+// it, and the outline that each stage refines in place.
+struct StageInput {
+  MemHandle memory;
+  const uint8_t* table;
+  const GvsImage* image;
+  const GvsRect& window;
+  Point* outline;
+};
+
+// The value the stages are given for the argument they do not read.
+constexpr int32_t kUnread = 1;
+
+// Makes a stage's model from the table, runs its search over the window (a model that could not be
+// made is the search's to refuse) and gives the model back. `tail` is what the search takes after
+// the common arguments.
+template <typename Model, typename... Tail>
+[[nodiscard]] int32_t run_stage(const StageInput& input,
+                                Model* (*create)(MemHandle, const uint8_t*),
+                                int32_t (*search)(Model*, MemHandle, const GvsImage*, int32_t,
+                                                  int32_t, int32_t, int32_t, Point*,
+                                                  const GvsSearchPlan*, int32_t, Tail...),
+                                void (*release)(Model**, MemHandle),
+                                std::type_identity_t<Tail>... tail) {
+  Model* model = create(input.memory, input.table);
+  const GvsRect& window = input.window;
+  const int32_t result = search(model, input.memory, input.image, window.x, window.y, window.width,
+                                window.height, input.outline, nullptr, kUnread, tail...);
+  release(&model, input.memory);
+  return result;
+}
+
+// The whole face, both eyes, each eye, then the mouth, which also turns the points back; the first
+// stage to fail ends the search.
 int32_t run_stages(EngineContext& context, Point* shape) {
-  const MemHandle memory = context.memory;
-  const uint8_t* table = context.init.outline_table;
   OutlineSearch& search = context.outline_search;
-  const GvsRect& window = search.window;
-  Point* outline = context.outlines[search.face].points;
-  GvsGlobalModel* global = gvs_create_global(memory, table);
-  int32_t result =
-      gvs_search_global(global, memory, &search.search, window.x, window.y, window.width,
-                        window.height, outline, nullptr, 1, shape, kGvsSearchFull);
-  gvs_release_global(&global, memory);
-  if (result != kOk) return result;
-  GvsEyeModel* eyes = gvs_create_eye(memory, table);
-  result = gvs_search_eye(eyes, memory, &search.search, window.x, window.y, window.width,
-                          window.height, outline, nullptr, 1, kGvsSearchFull);
-  gvs_release_eye(&eyes, memory);
-  if (result != kOk) return result;
-  GvsSingleEyeModel* left = gvs_create_lefteye(memory, table);
-  result = gvs_search_lefteye(left, memory, &search.search, window.x, window.y, window.width,
-                              window.height, outline, nullptr, 1, kGvsSearchFull);
-  gvs_release_lefteye(&left, memory);
-  if (result != kOk) return result;
-  GvsSingleEyeModel* right = gvs_create_righteye(memory, table);
-  result = gvs_search_righteye(right, memory, &search.search, window.x, window.y, window.width,
-                               window.height, outline, nullptr, 1, kGvsSearchFull);
-  gvs_release_righteye(&right, memory);
-  if (result != kOk) return result;
-  GvsMouthModel* mouth = gvs_create_mouth(memory, table);
-  result = gvs_search_mouth(mouth, memory, &search.search, window.x, window.y, window.width,
-                            window.height, outline, nullptr, 1, kGvsSearchFull, &search.rotation,
-                            &search.crop);
-  gvs_release_mouth(&mouth, memory);
+  const StageInput input = {context.memory, context.init.outline_table, &search.search,
+                            search.window, context.outlines[search.face].points};
+  int32_t result = run_stage(input, gvs_create_global, gvs_search_global, gvs_release_global, shape,
+                             kGvsSearchFull);
+  if (result == kOk) {
+    result = run_stage(input, gvs_create_eye, gvs_search_eye, gvs_release_eye, kGvsSearchFull);
+  }
+  if (result == kOk) {
+    result = run_stage(input, gvs_create_lefteye, gvs_search_lefteye, gvs_release_lefteye,
+                       kGvsSearchFull);
+  }
+  if (result == kOk) {
+    result = run_stage(input, gvs_create_righteye, gvs_search_righteye, gvs_release_righteye,
+                       kGvsSearchFull);
+  }
+  if (result == kOk) {
+    result = run_stage(input, gvs_create_mouth, gvs_search_mouth, gvs_release_mouth, kGvsSearchFull,
+                       &search.rotation, &search.crop);
+  }
   return result;
 }
 

@@ -19,56 +19,66 @@ int32_t soften_model(uint32_t mode) {
   return kSkinSoftenModelDefault;
 }
 
+using SkinEffect = int32_t (*)(SkinEngine*, const SkinImage*, SkinImage*, void*);
+
+// Runs a skin effect in place on the destination; a failure is logged under the effect's log name.
+void run_in_place(Pipeline& pipeline, SkinEngine* skin, const char* name, SkinEffect effect) {
+  log_failure(name, effect(skin, &pipeline.skin_destination, &pipeline.skin_destination, nullptr));
+}
+
+// An effect of one level: sets the level, then runs the effect in place.
+void run_with_level(Pipeline& pipeline, int32_t face, int32_t (*set_level)(SkinEngine*, int32_t),
+                    int32_t level, const char* name, SkinEffect effect) {
+  SkinEngine* skin = pipeline.skin(face);
+  (void)set_level(skin, level);  // Refused only for a null instance, which the effect reports.
+  run_in_place(pipeline, skin, name, effect);
+}
+
 }  // namespace
 
 // The level setters refuse only a null instance, which leaves nothing to set; the skin effects
 // that follow report it. So their answers are dropped.
 
-void step_deblemish(Pipeline& p, int32_t face) {
-  log_failure("QDB_Deblemish", QPL_Deblemish(p.skin(face), &p.skin_destination, &p.skin_destination,
-                                             nullptr, nullptr));
+void step_deblemish(Pipeline& pipeline, int32_t face) {
+  log_failure("QDB_Deblemish", QPL_Deblemish(pipeline.skin(face), &pipeline.skin_destination,
+                                             &pipeline.skin_destination, nullptr, nullptr));
 }
 
-void step_depouch(Pipeline& p, int32_t face) {
-  log_failure("QDP_DePouch", QPL_DePouch(p.skin(face), &p.skin_destination, &p.skin_destination,
-                                         nullptr, nullptr));
+void step_depouch(Pipeline& pipeline, int32_t face) {
+  log_failure("QDP_DePouch", QPL_DePouch(pipeline.skin(face), &pipeline.skin_destination,
+                                         &pipeline.skin_destination, nullptr, nullptr));
 }
 
-void step_eye_bright(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
-  (void)QPL_SetEyeBrightLevel(skin, p.params().eye_bright.level);
-  log_failure("QEB_Eye_Brightening",
-              QPL_Eye_Brightening(skin, &p.skin_destination, &p.skin_destination, nullptr));
+void step_eye_bright(Pipeline& pipeline, int32_t face) {
+  run_with_level(pipeline, face, QPL_SetEyeBrightLevel, pipeline.params().eye_bright.level,
+                 "QEB_Eye_Brightening", QPL_Eye_Brightening);
 }
 
-void step_teeth_white(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
-  (void)QPL_SetTeethWhiteningLevel(skin, p.params().teeth_white.level);
-  log_failure("QTW_Teeth_Whitening",
-              QPL_Teeth_Whitening(skin, &p.skin_destination, &p.skin_destination, nullptr));
+void step_teeth_white(Pipeline& pipeline, int32_t face) {
+  run_with_level(pipeline, face, QPL_SetTeethWhiteningLevel, pipeline.params().teeth_white.level,
+                 "QTW_Teeth_Whitening", QPL_Teeth_Whitening);
 }
 
-void step_remove_shine(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
-  (void)QPL_SetAntishineLevel(skin, p.params().remove_shine.level);
-  (void)QPL_SetAntishineArea(skin, p.params().remove_shine.area);
-  log_failure("QAS_Antishine",
-              QPL_Antishine(skin, &p.skin_destination, &p.skin_destination, nullptr));
+void step_remove_shine(Pipeline& pipeline, int32_t face) {
+  SkinEngine* skin = pipeline.skin(face);
+  (void)QPL_SetAntishineLevel(skin, pipeline.params().remove_shine.level);
+  (void)QPL_SetAntishineArea(skin, pipeline.params().remove_shine.area);
+  run_in_place(pipeline, skin, "QAS_Antishine", QPL_Antishine);
 }
 
 // Softening and brightening are one step with two step numbers.
-void step_soften_and_bright(Pipeline& p, int32_t face) {
-  const ParamBlock& params = p.params();
-  const bool soften = p.enabled(params.skin_soften.status, face);
-  const bool bright = p.enabled(params.skin_bright.status, face);
+void step_soften_and_bright(Pipeline& pipeline, int32_t face) {
+  const ParamBlock& params = pipeline.params();
+  const bool soften = pipeline.enabled(params.skin_soften.status, face);
+  const bool bright = pipeline.enabled(params.skin_bright.status, face);
   if (!soften && !bright) {
-    qnvJPrintf("%2d----Face(%1d) SkinSoften Skip! \n", p.step_number++, face);
-    qnvJPrintf("%2d----Face(%1d) SkinBright Skip! \n", p.step_number++, face);
+    qnvJPrintf("%2d----Face(%1d) SkinSoften Skip! \n", pipeline.step_number++, face);
+    qnvJPrintf("%2d----Face(%1d) SkinBright Skip! \n", pipeline.step_number++, face);
     return;
   }
   const int32_t start = qnvJGetCurrentTime();
-  const uint32_t mode = p.context.mode;
-  SkinEngine* skin = p.skin(face);
+  const uint32_t mode = pipeline.context.mode;
+  SkinEngine* skin = pipeline.skin(face);
   (void)QPL_SetSoftenModel(skin, soften_model(mode));
   (void)QPL_SetSoftenLevel(skin, soften ? params.skin_soften.level : 0);
   if (!bright) {
@@ -78,64 +88,61 @@ void step_soften_and_bright(Pipeline& p, int32_t face) {
     (void)QPL_SetSkinRuddyLevel(skin, params.skin_bright.ruddy_level);
     (void)QPL_SetSkinToneLevel(skin, 0, 0);
     (void)QPL_SetSkinComplexionLevel(skin, params.skin_bright.level, 0);
-    log_failure("QPL_SkinComplexion",
-                QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
+    run_in_place(pipeline, skin, "QPL_SkinComplexion", QPL_SkinComplexion);
   } else {
     (void)QPL_SetSkinWhiteLevel(skin, params.skin_bright.level);
   }
   if ((mode & kModeSharedSkin) && (mode & kModeVideo)) {
-    const FrameSoftenParams frame = {bright ? params.skin_bright.level * kBrightenShare / 100 : 0,
-                                     params.skin_bright.ruddy_level * kBrightenShare / 100,
-                                     soften ? params.skin_soften.level * kSoftenShare / 100 : 0,
-                                     1,
-                                     0,
-                                     0};
-    log_failure("QEG_SkinSoften",
-                QEG_SkinSoften(p.context.frame_soften, &p.destination, nullptr, nullptr, &frame));
+    const FrameSoftenParams frame = {
+        .brighten = bright ? params.skin_bright.level * kBrightenShare / 100 : 0,
+        .chroma = params.skin_bright.ruddy_level * kBrightenShare / 100,
+        .soften = soften ? params.skin_soften.level * kSoftenShare / 100 : 0,
+        .wide_filter = 1,
+        .flag1 = 0,
+        .flag2 = 0};
+    log_failure("QEG_SkinSoften", QEG_SkinSoften(pipeline.context.frame_soften,
+                                                 &pipeline.destination, nullptr, nullptr, &frame));
   } else {
-    log_failure("QSS_SkinSoften",
-                QPL_SkinSoften(skin, &p.skin_destination, &p.skin_destination, nullptr));
+    run_in_place(pipeline, skin, "QSS_SkinSoften", QPL_SkinSoften);
   }
   const int32_t elapsed = qnvJGetCurrentTime() - start;
   if (soften) {
-    qnvJPrintf("%2d----Face(%1d) SkinSoften OK!\t\ttime= %-6dms\n", p.step_number++, face, 0);
+    qnvJPrintf("%2d----Face(%1d) SkinSoften OK!\t\ttime= %-6dms\n", pipeline.step_number++, face,
+               0);
   } else {
-    qnvJPrintf("%2d----Face(%1d) SkinSoften Skip! \n", p.step_number++, face);
+    qnvJPrintf("%2d----Face(%1d) SkinSoften Skip! \n", pipeline.step_number++, face);
   }
   if (bright) {
-    qnvJPrintf("%2d----Face(%1d) SkinBright OK!\t\ttime= %-6dms\n", p.step_number++, face, elapsed);
+    qnvJPrintf("%2d----Face(%1d) SkinBright OK!\t\ttime= %-6dms\n", pipeline.step_number++, face,
+               elapsed);
   } else {
-    qnvJPrintf("%2d----Face(%1d) SkinBright Skip! \n", p.step_number++, face);
+    qnvJPrintf("%2d----Face(%1d) SkinBright Skip! \n", pipeline.step_number++, face);
   }
 }
 
-void step_foundation(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
+void step_foundation(Pipeline& pipeline, int32_t face) {
+  SkinEngine* skin = pipeline.skin(face);
   log_failure("QPL_SetSkinComplexionColor",
-              QPL_SetSkinComplexionColor(skin, p.params().foundation.colour));
+              QPL_SetSkinComplexionColor(skin, pipeline.params().foundation.colour));
   (void)QPL_SetSkinRuddyLevel(skin, 0);
   (void)QPL_SetSkinToneLevel(skin, 0, 0);
-  (void)QPL_SetSkinComplexionLevel(skin, 0, p.params().foundation.level);
-  log_failure("QPL_SkinComplexion",
-              QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
+  (void)QPL_SetSkinComplexionLevel(skin, 0, pipeline.params().foundation.level);
+  run_in_place(pipeline, skin, "QPL_SkinComplexion", QPL_SkinComplexion);
 }
 
-void step_skin_mend(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
-  (void)QPL_SetSkinMendLevel(skin, p.params().skin_colour.level);
-  log_failure("QSM_SkinMend",
-              QPL_SkinMend(skin, &p.skin_destination, &p.skin_destination, nullptr));
+void step_skin_mend(Pipeline& pipeline, int32_t face) {
+  run_with_level(pipeline, face, QPL_SetSkinMendLevel, pipeline.params().skin_colour.level,
+                 "QSM_SkinMend", QPL_SkinMend);
 }
 
-void step_skin_tone(Pipeline& p, int32_t face) {
-  SkinEngine* skin = p.skin(face);
-  const SkinToneFeature& tone = p.params().skin_tone;
+void step_skin_tone(Pipeline& pipeline, int32_t face) {
+  SkinEngine* skin = pipeline.skin(face);
+  const SkinToneFeature& tone = pipeline.params().skin_tone;
   log_failure("QPL_SetSkintoneColor", QPL_SetSkinToneColor(skin, tone.colour));
   (void)QPL_SetSkinRuddyLevel(skin, 0);
   (void)QPL_SetSkinComplexionLevel(skin, 0, 0);
   (void)QPL_SetSkinToneLevel(skin, tone.bright_level, tone.colour_level);
-  log_failure("QPL_SkinTone",
-              QPL_SkinComplexion(skin, &p.skin_destination, &p.skin_destination, nullptr));
+  run_in_place(pipeline, skin, "QPL_SkinTone", QPL_SkinComplexion);
 }
 
 }  // namespace quarnel

@@ -8,60 +8,17 @@
 #include <iterator>
 
 #include "base/image/feature_view.h"
+#include "features/upright_sampling.h"
 #include "quarnel/features.h"
 
 namespace quarnel {
 namespace {
 
-// Source position (16.16) of copy pixel (bx, by).
-struct Walk {
-  const Rect& region;
-  int32_t orientation;
-  int32_t step;
-  void at(int32_t bx, int32_t by, int64_t* column, int64_t* row) const {
-    const int64_t along = int64_t{bx} * step, down = int64_t{by} * step;
-    switch (orientation) {
-      case kOrient90:
-        *column = (int64_t{region.left} << 16) + down;
-        *row = (int64_t{region.bottom} << 16) - along;
-        break;
-      case kOrient270:
-        *column = (int64_t{region.right} << 16) - down;
-        *row = (int64_t{region.top} << 16) + along;
-        break;
-      case kOrient180:
-        *column = (int64_t{region.right} << 16) - along;
-        *row = (int64_t{region.bottom} << 16) - down;
-        break;
-      default:
-        *column = (int64_t{region.left} << 16) + along;
-        *row = (int64_t{region.top} << 16) + down;
-    }
-  }
-};
-
-// The two neighbours of a position along one axis, the far one kept inside the region.
-struct Taps {
-  int32_t near, far;
-  int32_t fraction;
-};
-Taps taps(int64_t position, int32_t first, int32_t last) {
-  const auto index = static_cast<int32_t>(std::clamp<int64_t>(position >> 16, first, last));
-  const auto fraction = static_cast<int32_t>(position - (int64_t{index} << 16));
-  return {index, std::min(index + 1, last), std::clamp(fraction, 0, 0xFFFF)};
-}
-
-int32_t lerp(int32_t a, int32_t b, int32_t fraction) {
-  return (a + ((fraction * (b - a)) >> 16)) & 0xFF;
-}
-
-// Bilinear over a component read by `read(x, y)`.
-template <class Read>
-uint8_t bilinear(const Taps& x, const Taps& y, Read read) {
-  const int32_t top = lerp(read(x.near, y.near), read(x.far, y.near), x.fraction);
-  const int32_t bottom = lerp(read(x.near, y.far), read(x.far, y.far), x.fraction);
-  return static_cast<uint8_t>(lerp(top, bottom, y.fraction));
-}
+using upright::bilinear;
+using upright::bilinear_565;
+using upright::for_each_copy_pixel;
+using upright::Taps;
+using upright::Walk;
 
 // The host formats that have a copy layout.
 constexpr uint32_t kCopyFormats[] = {kFormatYuyv,    kFormatYvyu, kFormatUyvy,
@@ -87,51 +44,42 @@ template <Layout L>
 void copy_rows(const ImageView& image, const Rect& region, const Walk& walk, int32_t sw, int32_t sh,
                uint8_t* copy, int32_t pitch) {
   constexpr LayoutInfo kInfo = describe(L);
-  for (int32_t by = 0; by < sh; ++by) {
-    uint8_t* out = copy + ptrdiff_t{by} * pitch;
-    for (int32_t bx = 0; bx < sw; ++bx) {
-      int64_t column = 0, row = 0;
-      walk.at(bx, by, &column, &row);
-      const Taps x = taps(column, region.left, region.right);
-      const Taps y = taps(row, region.top, region.bottom);
-      const auto byte_at = [&](int32_t px, int32_t py, int32_t offset) {
-        return int32_t{image.plane_row(0, py)[ptrdiff_t{px} * kInfo.pixel_bytes + offset]};
-      };
-      if constexpr (L == Layout::kRgb565) {
-        const auto field = [&](int32_t shift, int32_t bits) {
-          return bilinear(x, y, [&](int32_t px, int32_t py) {
-            const int32_t word = byte_at(px, py, 0) | byte_at(px, py, 1) << 8;
-            return ((word >> shift) & ((1 << bits) - 1)) << (8 - bits);
+  for_each_copy_pixel(
+      walk, region, sw, sh, copy, pitch,
+      [&](uint8_t* out, int32_t bx, const Taps& x, const Taps& y) {
+        const auto byte_at = [&](int32_t px, int32_t py, int32_t offset) {
+          return int32_t{image.plane_row(0, py)[ptrdiff_t{px} * kInfo.pixel_bytes + offset]};
+        };
+        if constexpr (L == Layout::kRgb565) {
+          const int32_t word = bilinear_565(x, y, [&](int32_t px, int32_t py) {
+            return byte_at(px, py, 0) | byte_at(px, py, 1) << 8;
           });
-        };
-        const int32_t word = (field(11, 5) >> 3) << 11 | (field(5, 6) >> 2) << 5 | field(0, 5) >> 3;
-        out[2 * bx] = static_cast<uint8_t>(word);
-        out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
-      } else if constexpr (kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1) {
-        const Channel& chroma = (bx & 1) ? kInfo.v : kInfo.u;
-        const int32_t luma = kInfo.y.offset;
-        out[2 * bx + luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
-          return int32_t{image.plane_row(0, py)[kInfo.y_at(px)]};
-        });
-        out[2 * bx + 1 - luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
-          return int32_t{image.plane_row(0, py)[chroma.at(px >> 1)]};
-        });
-      } else if constexpr (kInfo.plane_count == 2) {
-        out[2 * bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0); });
-        const bool u_wanted = (bx & 1) == 0;
-        const auto c_at = [&](int32_t px, int32_t py) {
-          const PixelRow pixels = image.row(kInfo, py);
-          return int32_t{u_wanted ? pixels.u[kInfo.u_at(px)] : pixels.v[kInfo.v_at(px)]};
-        };
-        const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
-        out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
-      } else {
-        for (int32_t c = 0; c < kInfo.pixel_bytes; ++c)
-          out[kInfo.pixel_bytes * bx + c] =
-              bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c); });
-      }
-    }
-  }
+          out[2 * bx] = static_cast<uint8_t>(word);
+          out[2 * bx + 1] = static_cast<uint8_t>(word >> 8);
+        } else if constexpr (kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1) {
+          const Channel& chroma = (bx & 1) ? kInfo.v : kInfo.u;
+          const int32_t luma = kInfo.y.offset;
+          out[2 * bx + luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+            return int32_t{image.plane_row(0, py)[kInfo.y_at(px)]};
+          });
+          out[2 * bx + 1 - luma] = bilinear(x, y, [&](int32_t px, int32_t py) {
+            return int32_t{image.plane_row(0, py)[chroma.at(px >> 1)]};
+          });
+        } else if constexpr (kInfo.plane_count == 2) {
+          out[2 * bx] = bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, 0); });
+          const bool u_wanted = (bx & 1) == 0;
+          const auto c_at = [&](int32_t px, int32_t py) {
+            const PixelRow pixels = image.row(kInfo, py);
+            return int32_t{u_wanted ? pixels.u[kInfo.u_at(px)] : pixels.v[kInfo.v_at(px)]};
+          };
+          const int32_t c0 = c_at(x.near, y.near), c1 = c_at(x.far, y.far);
+          out[2 * bx + 1] = static_cast<uint8_t>((c0 + ((y.fraction * (c1 - c0)) >> 16)) & 0xFF);
+        } else {
+          for (int32_t c = 0; c < kInfo.pixel_bytes; ++c)
+            out[kInfo.pixel_bytes * bx + c] =
+                bilinear(x, y, [&](int32_t px, int32_t py) { return byte_at(px, py, c); });
+        }
+      });
 }
 
 }  // namespace

@@ -193,8 +193,8 @@ extern "C" {
 void qfmBlush_Job(void* argument) {
   auto& job = *static_cast<BlushJob*>(argument);
   AreaMask mask{};
-  job.result =
-      qfmCreateMaskByThreePts(job.pool, &job.view, job.templ_points, job.triple, &mask, 0, 0);
+  job.result = qfmCreateMaskByThreePts(job.pool, &job.view, job.templ_points, job.triple, &mask,
+                                       kWarpAffine, 0);
   const ScopeExit release([&] { qfmAreaMaskRelease(job.pool, &mask); });
   if (job.result != kOk || !mask.data) return;
   limit_to_image(mask.rect, *job.image);
@@ -229,7 +229,7 @@ void qfmBlush_MultiColor_Job(void* argument) {
   Rect rect{};
   const Rect whole = {0, 0, job.templ->width, job.templ->height};
   job.result = qfmCreateImgByThreePts(job.pool, job.templ, &whole, job.templ_points, job.triple,
-                                      &layer, &rect, 255, 0);
+                                      &layer, &rect, 255, kWarpAffine);
   const ScopeExit release([&] { qfmImgRelease(job.pool, &layer); });
   if (job.result != kOk || !layer.ppu8Plane[0]) return;
   limit_to_image(rect, *job.image);

@@ -15,19 +15,39 @@ namespace quarnel {
 namespace {
 
 enum class Stroke { kLiner, kLash };
+enum class Lid { kUpper, kLower };
+
+// A template's key points, and the points of an eye they are laid on: its corners (0 and 2) and the
+// middle of the lid (1 of the upper, 3 of the lower).
+constexpr int32_t kTemplatePoints = 3;
+constexpr int32_t kUpperMiddle = 1;
+constexpr int32_t kLowerMiddle = 3;
+// The background of a stroke template.
+constexpr uint8_t kWhite = 255;
+
+// The points of both eyes that a lid's template is laid on, the right eye's in mirrored order.
+struct LidPoints {
+  Point left[kTemplatePoints];
+  Point right[kTemplatePoints];
+};
+
+LidPoints lid_points(const Point* left, const Point* right, Lid lid) {
+  const int32_t middle = lid == Lid::kUpper ? kUpperMiddle : kLowerMiddle;
+  return {{left[0], left[middle], left[2]}, {right[2], right[middle], right[0]}};
+}
 
 struct StrokeTemplate {
   MakeupMask copy{};
   AreaMask view{};
   AreaMask mirrored_view{};
   MakeupMask mirrored{};
-  Point points[3];
-  Point mirrored_points[3];
+  Point points[kTemplatePoints];
+  Point mirrored_points[kTemplatePoints];
 };
 
 int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   if (!model || model->image.format == 0) return kMakeupNoTemplate;
-  if (model->count != 3 || !model->points) return bad_count;
+  if (model->count != kTemplatePoints || !model->points) return bad_count;
   const Offscreen& image = model->image;
   if (!readable_gray(image)) return kMakeupTemplateFormat;
   return kOk;
@@ -38,13 +58,13 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
 [[nodiscard]] int32_t prepare(MemHandle memory, const MakeupModel& model, Stroke stroke,
                               StrokeTemplate& out) {
   const Offscreen& image = model.image;
-  const int32_t w = image.width, h = image.height;
-  if (qfmMaskCreate(memory, &out.copy, w, h) != kOk) return kErrOutOfMemory;
-  if (qfmMaskCreate(memory, &out.mirrored, w, h) != kOk) return kErrOutOfMemory;
-  const MakeupMask source = {image.ppu8Plane[0], image.pi32Pitch[0], w, h};
+  const int32_t width = image.width, height = image.height;
+  if (qfmMaskCreate(memory, &out.copy, width, height) != kOk) return kErrOutOfMemory;
+  if (qfmMaskCreate(memory, &out.mirrored, width, height) != kOk) return kErrOutOfMemory;
+  const MakeupMask source = {image.ppu8Plane[0], image.pi32Pitch[0], width, height};
   copy_plane<uint8_t>(view_of(source), view_of(out.copy));
   Rect valid{};
-  qfmMaskValid(&valid, &out.copy, 255);
+  qfmMaskValid(&valid, &out.copy, kWhite);
   if (valid.empty()) return kOk;
   for (int32_t y = valid.top; y < valid.bottom; ++y) {
     uint8_t* row = out.copy.data + static_cast<ptrdiff_t>(y) * out.copy.pitch;
@@ -62,10 +82,10 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   out.view = {out.copy.data + origin, out.copy.pitch, valid};
   out.mirrored_view = {out.mirrored.data + origin,
                        out.mirrored.pitch,
-                       {w - valid.right, valid.top, w - valid.left, valid.bottom}};
-  for (int k = 0; k < 3; ++k) {
+                       {width - valid.right, valid.top, width - valid.left, valid.bottom}};
+  for (int32_t k = 0; k < kTemplatePoints; ++k) {
     out.points[k] = model.points[k];
-    out.mirrored_points[k] = mirrored_point(model.points[k], w);
+    out.mirrored_points[k] = mirrored_point(model.points[k], width);
   }
   return kOk;
 }
@@ -76,8 +96,9 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   if (!view || !view->data || weight == 0) return kOk;
   AreaMask mask{};
   const bool lash = stroke == Stroke::kLash;
-  const int32_t result = qfmCreateMaskByThreePts(memory, view, templ_points, face, &mask,
-                                                 lash ? 3 : 0, lash ? 255 : 0);
+  const int32_t result =
+      qfmCreateMaskByThreePts(memory, view, templ_points, face, &mask,
+                              lash ? kWarpReduced : kWarpAffine, lash ? kWhite : 0);
   if (result == kOk && mask.data) {
     if (lash) {
       for (int32_t y = 0; y < mask.rect.height(); ++y) {
@@ -94,7 +115,7 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
 // One line (upper or lower) on both eyes.
 [[nodiscard]] int32_t both_eyes(MemHandle memory, const Offscreen* image, const Point* left,
                                 const Point* right, const MakeupModel* model, uint32_t colour,
-                                int32_t intensity, bool lower, Stroke stroke) {
+                                int32_t intensity, Lid lid, Stroke stroke) {
   if (!image || !left || !right) return kErrInvalidParam;
   if (stroke == Stroke::kLash && intensity < 1) return kOk;
   if (const int32_t result = check_template(model, kMakeupBadPointCount)) return result;
@@ -106,14 +127,12 @@ int32_t check_template(const MakeupModel* model, int32_t bad_count) {
   if (const int32_t result = prepare(memory, *model, stroke, templ)) return result;
   if (!templ.view.data) return kOk;
   const int32_t weight = linear_weight(intensity, kFullStrength);
-  const int middle = lower ? 3 : 1;
-  const Point left_face[3] = {left[0], left[middle], left[2]};
-  const Point right_face[3] = {right[2], right[middle], right[0]};
+  const LidPoints face = lid_points(left, right, lid);
   if (const int32_t result =
-          one_side(memory, image, &templ.view, templ.points, left_face, colour, weight, stroke)) {
+          one_side(memory, image, &templ.view, templ.points, face.left, colour, weight, stroke)) {
     return result;
   }
-  return one_side(memory, image, &templ.mirrored_view, templ.mirrored_points, right_face, colour,
+  return one_side(memory, image, &templ.mirrored_view, templ.mirrored_points, face.right, colour,
                   weight, stroke);
 }
 
@@ -123,24 +142,24 @@ int32_t area(const Point* left, const Point* right, const MakeupModel* upper,
   if (!upper || upper->image.format == 0 || !lower || lower->image.format == 0) {
     return kMakeupNoTemplate;
   }
-  if (upper->count != 3 || !upper->points) return upper_count_code;
-  if (lower->count != 3 || !lower->points) return kMakeupBadTemplatePoints;
-  Rect sides[2] = {};
-  for (int which = 0; which < 2; ++which) {
-    const MakeupModel& model = which == 0 ? *upper : *lower;
-    const int middle = which == 0 ? 1 : 3;
+  if (upper->count != kTemplatePoints || !upper->points) return upper_count_code;
+  if (lower->count != kTemplatePoints || !lower->points) return kMakeupBadTemplatePoints;
+  Rect on_left_eye{}, on_right_eye{};
+  for (const Lid lid : {Lid::kUpper, Lid::kLower}) {
+    const MakeupModel& model = lid == Lid::kUpper ? *upper : *lower;
     const Rect whole = {0, 0, model.image.width, model.image.height};
-    Point mirrored[3];
-    for (int k = 0; k < 3; ++k) mirrored[k] = mirrored_point(model.points[k], model.image.width);
-    const Point left_face[3] = {left[0], left[middle], left[2]};
-    const Point right_face[3] = {right[2], right[middle], right[0]};
-    const Rect l = qfmDeformRectByThreePts(whole, model.points, left_face);
-    const Rect r = qfmDeformRectByThreePts(whole, mirrored, right_face);
-    sides[0] = which == 0 ? l : unite(sides[0], l);
-    sides[1] = which == 0 ? r : unite(sides[1], r);
+    Point mirrored[kTemplatePoints];
+    for (int32_t k = 0; k < kTemplatePoints; ++k) {
+      mirrored[k] = mirrored_point(model.points[k], model.image.width);
+    }
+    const LidPoints face = lid_points(left, right, lid);
+    const Rect on_left = qfmDeformRectByThreePts(whole, model.points, face.left);
+    const Rect on_right = qfmDeformRectByThreePts(whole, mirrored, face.right);
+    on_left_eye = lid == Lid::kUpper ? on_left : unite(on_left_eye, on_left);
+    on_right_eye = lid == Lid::kUpper ? on_right : unite(on_right_eye, on_right);
   }
-  *out_left = sides[0];
-  *out_right = sides[1];
+  *out_left = on_left_eye;
+  *out_right = on_right_eye;
   return kOk;
 }
 
@@ -163,22 +182,26 @@ int32_t qfmEyeLashOneSide(MemHandle memory, const Offscreen* image, const AreaMa
 int32_t qfmUpperEyeLine(MemHandle memory, const Offscreen* image, const Point* left,
                         const Point* right, const MakeupModel* model, uint32_t colour,
                         int32_t intensity) {
-  return both_eyes(memory, image, left, right, model, colour, intensity, false, Stroke::kLiner);
+  return both_eyes(memory, image, left, right, model, colour, intensity, Lid::kUpper,
+                   Stroke::kLiner);
 }
 int32_t qfmLowerEyeLine(MemHandle memory, const Offscreen* image, const Point* left,
                         const Point* right, const MakeupModel* model, uint32_t colour,
                         int32_t intensity) {
-  return both_eyes(memory, image, left, right, model, colour, intensity, true, Stroke::kLiner);
+  return both_eyes(memory, image, left, right, model, colour, intensity, Lid::kLower,
+                   Stroke::kLiner);
 }
 int32_t qfmUpperEyeLash(MemHandle memory, const Offscreen* image, const Point* left,
                         const Point* right, const MakeupModel* model, uint32_t colour,
                         int32_t intensity) {
-  return both_eyes(memory, image, left, right, model, colour, intensity, false, Stroke::kLash);
+  return both_eyes(memory, image, left, right, model, colour, intensity, Lid::kUpper,
+                   Stroke::kLash);
 }
 int32_t qfmLowerEyeLash(MemHandle memory, const Offscreen* image, const Point* left,
                         const Point* right, const MakeupModel* model, uint32_t colour,
                         int32_t intensity) {
-  return both_eyes(memory, image, left, right, model, colour, intensity, true, Stroke::kLash);
+  return both_eyes(memory, image, left, right, model, colour, intensity, Lid::kLower,
+                   Stroke::kLash);
 }
 
 int32_t qfmEyeLineArea(const Point* left, const Point* right, const MakeupModel* upper,

@@ -99,11 +99,11 @@ int32_t create_eye_mask(MemHandle memory, const Point* p, AreaMask* out,
   }
   qfmAreaMaskSet(&mask, 0);
   qfmAreaMaskSet(&temporary, 0);
-  int32_t warped =
-      qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask, nullptr, 0);
+  int32_t warped = qfmDeformMaskByThreePts(memory, &work, upper_template, upper_face, &mask,
+                                           nullptr, kWarpAffine);
   if (warped == kOk) {
-    warped =
-        qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr, 0);
+    warped = qfmDeformMaskByThreePts(memory, &work, lower_template, lower_face, &temporary, nullptr,
+                                     kWarpAffine);
   }
   if (warped != kOk) {
     qfmAreaMaskRelease(memory, &mask);

@@ -76,7 +76,8 @@ int32_t texture_side(MemHandle memory, const Offscreen* image, const AreaMask& t
   const Point templ[3] = {corners[0], apex(corners[0], corners[1]), corners[1]};
   const Point face[3] = {face_first, apex(face_first, face_second), face_second};
   AreaMask mask{};
-  const int32_t result = qfmCreateMaskByThreePts(memory, &texture, templ, face, &mask, 0, 0);
+  const int32_t result =
+      qfmCreateMaskByThreePts(memory, &texture, templ, face, &mask, kWarpAffine, 0);
   if (result == kOk && mask.data) {
     cut_eye(mask, eye);
     qfmImgColorByMask(image, &mask, 0xFFFFFF, weight, kBlendAdd);
@@ -121,9 +122,10 @@ int32_t qfmCreateEyeShadowSideMask(MemHandle memory, const Point* t, const AreaM
   qfmAreaMaskSet(&lower, 0);
   const Point upper_t[3] = {t[0], t[1], t[2]}, upper_e[3] = {e[0], e[1], e[2]};
   const Point lower_t[3] = {t[0], t[3], t[2]}, lower_e[3] = {e[0], e[3], e[2]};
-  int32_t warped = qfmDeformMaskByThreePts(memory, templ, upper_t, upper_e, out, nullptr, 0);
+  int32_t warped =
+      qfmDeformMaskByThreePts(memory, templ, upper_t, upper_e, out, nullptr, kWarpAffine);
   if (warped == kOk) {
-    warped = qfmDeformMaskByThreePts(memory, templ, lower_t, lower_e, &lower, nullptr, 0);
+    warped = qfmDeformMaskByThreePts(memory, templ, lower_t, lower_e, &lower, nullptr, kWarpAffine);
   }
   if (warped != kOk) {
     qfmAreaMaskRelease(memory, &lower);

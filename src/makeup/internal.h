@@ -44,7 +44,14 @@ void qfmImgColorByMask(const Offscreen* image, const AreaMask* mask, uint32_t co
 void qfmImgColorByMaskEx(const Offscreen* image, const Offscreen* templ, int32_t x, int32_t y,
                          int32_t weight, uint32_t colour, int32_t mode);
 
-// Three-point mapping.
+// Three-point mapping. How a template is warped: by the affine map alone; box-reduced first when
+// it is at least the destination's size; splatted when the destination is smaller; and, for a
+// mask that is made, by thin-plate spline or by B-spline.
+inline constexpr int32_t kWarpAffine = 0;
+inline constexpr int32_t kWarpReduced = 3;
+inline constexpr int32_t kWarpSplat = 4;
+inline constexpr int32_t kWarpThinPlate = 5;
+inline constexpr int32_t kWarpBSpline = 6;
 void qfmGetAffineByThreePts(const Point* source, const Point* target, float* out);
 Point qfmDeformPtByThreePts(Point point, const Point* templ, const Point* face);
 Rect qfmDeformRectByThreePts(Rect rect, const Point* templ, const Point* face);
@@ -167,10 +174,11 @@ inline bool points_in_range(const Point* points, int32_t count) {
   }
   return true;
 }
-// The key points that an effect may read of a template: at most six.
+// The key points that an effect may read of a template.
+inline constexpr int32_t kMaxModelKeyPoints = 6;
 inline bool model_points_in_range(const MakeupModel& model) {
   return !model.points || model.count <= 0 ||
-         points_in_range(model.points, std::min(model.count, 6));
+         points_in_range(model.points, std::min(model.count, kMaxModelKeyPoints));
 }
 
 // Mirrors a template column x to w - 1 - x.

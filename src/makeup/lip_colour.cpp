@@ -161,7 +161,7 @@ void lip_colour_member(const Offscreen* image, const AreaMask* mask, uint32_t yu
   constexpr LayoutInfo kInfo = describe(L);
   if (!image || !mask || !mask->data || weight <= 0) return;
   const ImageView view = view_of_interior(*image);
-  if (view.layout != L || ((image->format >> 20) & 15) != 2) return;
+  if (view.layout != L || colour_space(image->format) != kSpaceYuv) return;
   const Rect region = lip_region(*image, *mask);
   if (region.empty()) return;
   auto mask_ptr = [&](int32_t x, int32_t y) {
@@ -197,7 +197,7 @@ void lip_colour_member(const Offscreen* image, const AreaMask* mask, uint32_t yu
 void lip_colour_by_mask(const Offscreen& image, const AreaMask& mask, uint32_t yuv, int32_t weight,
                         int32_t mode) {
   if (weight <= 0 || !mask.data) return;
-  if (((image.format >> 20) & 15) != 2) return;
+  if (colour_space(image.format) != kSpaceYuv) return;
   using Member = void (*)(const Offscreen*, const AreaMask*, uint32_t, int32_t, int32_t);
   static constexpr struct {
     uint32_t code;

@@ -6,6 +6,7 @@
 // or has rows shorter than its pitch allows stops the parse with kErrInvalidParam; the records
 // before it stay in their slots.
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "base/numeric.h"
@@ -14,47 +15,33 @@
 namespace quarnel {
 namespace {
 
+// A record's type is the index of its slot here; the reserved slots hold records nothing reads.
+constexpr MakeupModel MakeupEngine::*kSlotOfType[] = {
+    &MakeupEngine::blushModel,        &MakeupEngine::reservedModel1,
+    &MakeupEngine::reservedModel2,    &MakeupEngine::upperLashModel,
+    &MakeupEngine::lowerLashModel,    &MakeupEngine::upperEyeLineModel,
+    &MakeupEngine::lowerEyeLineModel, &MakeupEngine::shadowModel,
+    &MakeupEngine::glitterModel,      &MakeupEngine::sparkleModel,
+    &MakeupEngine::lipModel,          &MakeupEngine::tattooModel,
+    &MakeupEngine::reservedModel12,   &MakeupEngine::reservedModel13,
+    &MakeupEngine::eyeModel,          &MakeupEngine::glossModel};
+// The two types whose values are the feature's colours.
+constexpr int32_t kTypeBlush = 0;
+constexpr int32_t kTypeShadow = 7;
+static_assert(kSlotOfType[kTypeBlush] == &MakeupEngine::blushModel);
+static_assert(kSlotOfType[kTypeShadow] == &MakeupEngine::shadowModel);
+
+// The blob's words and its points, two words each.
+constexpr int64_t kWordBytes = 4;
+constexpr int64_t kPointBytes = 2 * kWordBytes;
+
 MakeupModel* slot_of(MakeupEngine& engine, int32_t type) {
-  switch (type) {
-    case 0:
-      return &engine.blushModel;
-    case 1:
-      return &engine.reservedModel1;
-    case 2:
-      return &engine.reservedModel2;
-    case 3:
-      return &engine.upperLashModel;
-    case 4:
-      return &engine.lowerLashModel;
-    case 5:
-      return &engine.upperEyeLineModel;
-    case 6:
-      return &engine.lowerEyeLineModel;
-    case 7:
-      return &engine.shadowModel;
-    case 8:
-      return &engine.glitterModel;
-    case 9:
-      return &engine.sparkleModel;
-    case 10:
-      return &engine.lipModel;
-    case 11:
-      return &engine.tattooModel;
-    case 12:
-      return &engine.reservedModel12;
-    case 13:
-      return &engine.reservedModel13;
-    case 14:
-      return &engine.eyeModel;
-    case 15:
-      return &engine.glossModel;
-    default:
-      return nullptr;
-  }
+  if (type < 0 || type >= static_cast<int32_t>(std::size(kSlotOfType))) return nullptr;
+  return &(engine.*kSlotOfType[type]);
 }
 
 int planes_of(uint32_t format) {
-  if (format >= kMakeupGray && format <= kMakeupGray4) return static_cast<int>(format & 15);
+  if (format >= kMakeupGray && format <= kMakeupGray4) return format_planes(format);
   return format == kMakeupBgr ? 1 : 0;
 }
 
@@ -67,8 +54,8 @@ class BlobReader {
   const uint8_t* here() const { return blob_ + offset_; }
 
   bool word(int32_t& value) {
-    if (!skip(4)) return false;
-    value = load<int32_t>(blob_ + offset_ - 4);
+    if (!skip(kWordBytes)) return false;
+    value = load<int32_t>(blob_ + offset_ - kWordBytes);
     return true;
   }
   bool skip(int64_t bytes) {
@@ -89,19 +76,20 @@ class BlobReader {
   int32_t count = 0;
   if (!reader.word(type) || !reader.word(count) || count < 0) return kErrInvalidParam;
   const uint8_t* points = reader.here();
-  if (!reader.skip(int64_t{count} * 8)) return kErrInvalidParam;
+  if (!reader.skip(int64_t{count} * kPointBytes)) return kErrInvalidParam;
   // The points are used in place, so they must lie where a point may.
   if (count > 0 && reinterpret_cast<uintptr_t>(points) % alignof(Point) != 0) {
     return kErrInvalidParam;
   }
-  if (count > 0 && !points_in_range(reinterpret_cast<const Point*>(points), std::min(count, 6))) {
+  if (count > 0 && !points_in_range(reinterpret_cast<const Point*>(points),
+                                    std::min(count, kMaxModelKeyPoints))) {
     return kErrInvalidParam;
   }
   if (!reader.word(value_count) || value_count < 0) return kErrInvalidParam;
   values = reader.here();
   int32_t width = 0, height = 0, format = 0;
-  if (!reader.skip(int64_t{value_count} * 4) || !reader.word(width) || !reader.word(height) ||
-      !reader.word(format)) {
+  if (!reader.skip(int64_t{value_count} * kWordBytes) || !reader.word(width) ||
+      !reader.word(height) || !reader.word(format)) {
     return kErrInvalidParam;
   }
   record = {};
@@ -127,7 +115,7 @@ class BlobReader {
                                   int32_t count) {
   if (count > kMakeupMaxColours) return kMakeupBadColourCount;
   for (int32_t index = 0; index < count; ++index) {
-    colours[index] = load<uint32_t>(values + 4 * index);
+    colours[index] = load<uint32_t>(values + kWordBytes * index);
   }
   colour_count = count;
   return kOk;
@@ -159,9 +147,9 @@ int32_t QFM_SetModelData(MakeupEngine* engine, const uint8_t* blob, int32_t leng
     MakeupModel* slot = slot_of(*engine, type);
     if (!slot) continue;
     int32_t result = kOk;
-    if (type == 0)
+    if (type == kTypeBlush)
       result = set_colours(engine->blushColor, engine->blushColorNum, values, value_count);
-    if (type == 7) {
+    if (type == kTypeShadow) {
       result = set_colours(engine->shadowColor, engine->shadowColorNum, values, value_count);
     }
     if (result != kOk) return result;

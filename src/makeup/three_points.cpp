@@ -289,10 +289,10 @@ int32_t qfmDeformMaskByThreePts(MemHandle memory, const AreaMask* templ, const P
   if (templ->rect.empty() || destination->rect.empty()) return kOk;
   const int32_t tw = templ->rect.width(), th = templ->rect.height();
   const int32_t dw = destination->rect.width(), dh = destination->rect.height();
-  if (mode == 3 && tw >= dw && th >= dh) {
+  if (mode == kWarpReduced && tw >= dw && th >= dh) {
     return warp_reduced(memory, *templ, templ_points, face_points, *destination, combine);
   }
-  if (mode == 4 && dw < tw && dh < th) {
+  if (mode == kWarpSplat && dw < tw && dh < th) {
     return splat(memory, *templ, templ_points, face_points, *destination);
   }
   qfmDeformByThreePts_Arm(templ, templ_points, face_points, destination, combine);
@@ -303,9 +303,9 @@ int32_t qfmCreateMaskByThreePts(MemHandle memory, const AreaMask* templ, const P
                                 const Point* face_points, AreaMask* out, int32_t mode,
                                 int32_t value) {
   if (!templ || !templ_points || !face_points || !out) return kErrInvalidParam;
-  if (mode == 5)
+  if (mode == kWarpThinPlate)
     return _DeformMaskByThreePts_TPS(memory, templ, templ_points, face_points, out, value);
-  if (mode == 6) {
+  if (mode == kWarpBSpline) {
     Rect reported{};
     return qfmDeformMskByThreePts_BSplin(memory, templ, templ_points, face_points, out, value,
                                          &reported);
@@ -374,7 +374,7 @@ int32_t qfmDeformImgByThreePts(MemHandle memory, const Offscreen* templ, int32_t
   if (templ->format == kInteriorBgr) {
     const int32_t rw = templ->width / destination->width;
     const int32_t rh = templ->height / destination->height;
-    if (mode == 0 || (rw < 2 && rh < 2)) {
+    if (mode == kWarpAffine || (rw < 2 && rh < 2)) {
       qfmDeformImgByThreePts_BGR(templ, x0, y0, templ_points, face_points, destination, dx0, dy0);
       return kOk;
     }

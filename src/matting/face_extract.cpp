@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/image/matting_formats.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
 #include "matting/extractor.h"
@@ -203,28 +204,21 @@ int32_t QSE_CropZoomImage(MemHandle memory, const Offscreen* image, float factor
                           Offscreen* out) {
   if (!image || !crop || !out) return kSkinExtractNull;
   if (factor == 0 || !matting_image_fits(*image)) return kSkinExtractInvalid;
-  switch (image->format) {
-    case kMattingBgr:
-    case kMattingYuv:
-    case kMattingYuyv:
-      return qfvideomskd_ImgLocZoom(memory, image, factor, crop, out);
-    case kMattingNv21:
-    case kMattingNv12:
-    case kMattingI420:
-    case kMattingNv16: {
-      Offscreen work{};
-      int32_t result = qfvideomskd_ImgLocZoom(memory, image, factor, crop, &work);
-      if (result == kOk && (work.width < 1 || work.height < 1)) result = kSkinExtractInvalid;
-      if (result == kOk) {
-        result = qfvideomskd_ImgCreate(memory, out, kMattingYuyv, work.width, work.height);
-      }
-      if (result == kOk) result = qfvideomskd_ImgTrans(&work, out);
-      qfvideomskd_ImgRelease(memory, &work);
-      return result;
-    }
-    default:
-      return kOk;
+  const Layout layout = layout_of_matting(image->format);
+  if (layout == Layout::kUnknown) return kOk;
+  // A packed crop keeps its layout; a planar or semi-planar one becomes YUYV.
+  if (describe(layout).plane_count == 1) {
+    return qfvideomskd_ImgLocZoom(memory, image, factor, crop, out);
   }
+  Offscreen work{};
+  int32_t result = qfvideomskd_ImgLocZoom(memory, image, factor, crop, &work);
+  if (result == kOk && (work.width < 1 || work.height < 1)) result = kSkinExtractInvalid;
+  if (result == kOk) {
+    result = qfvideomskd_ImgCreate(memory, out, kMattingYuyv, work.width, work.height);
+  }
+  if (result == kOk) result = qfvideomskd_ImgTrans(&work, out);
+  qfvideomskd_ImgRelease(memory, &work);
+  return result;
 }
 
 int32_t QSE_AdjustFaceRect(SkinOneFace* face, int32_t width, int32_t height) {

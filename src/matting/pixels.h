@@ -5,39 +5,32 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/image/matting_formats.h"
 #include "matting/face_matting.h"
 
 namespace quarnel {
 
 inline bool is_packed_matting(uint32_t format) {
-  return format == kMattingBgr || format == kMattingYuv || format == kMattingYuyv;
+  return describe(layout_of_matting(format)).plane_count == 1;
 }
 
-// Calls visit(x, y, c0, c1, c2) for every pixel: the three bytes of a BGR or YUV pixel; for
-// Y0 U Y1 V each pixel with its own Y and the pair's U and V, whole pairs only, so an odd last
-// column is not visited. False for any other format.
+// Calls visit(x, y, c0, c1, c2) for every pixel of a packed image: the three bytes of a BGR or YUV
+// pixel; for Y0 U Y1 V each pixel with its own Y and the pair's U and V, whole pairs only, so an
+// odd last column is not visited. False for any other layout.
 template <typename Visit>
 bool visit_pixels(const Offscreen& image, Visit&& visit) {
-  const uint8_t* plane = image.ppu8Plane[0];
-  const ptrdiff_t pitch = image.pi32Pitch[0];
-  if (image.format == kMattingBgr || image.format == kMattingYuv) {
-    for (int32_t y = 0; y < image.height; ++y) {
-      const uint8_t* row = plane + y * pitch;
-      for (int32_t x = 0; x < image.width; ++x)
-        visit(x, y, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+  const ImageView view = view_of_matting(image);
+  return with_layout<Layout::kBgr, Layout::kYuv, Layout::kYuyv>(view.layout, [&]<Layout L>() {
+    constexpr LayoutInfo info = describe(L);
+    constexpr int32_t pair = 1 << info.chroma_shift_x;
+    const int32_t width = view.width / pair * pair;
+    for (int32_t y = 0; y < view.height; ++y) {
+      const PixelRow row = view.row(info, y);
+      for (int32_t x = 0; x < width; ++x) {
+        visit(x, y, row.y[info.y_at(x)], row.u[info.u_at(x)], row.v[info.v_at(x)]);
+      }
     }
-    return true;
-  }
-  if (image.format != kMattingYuyv) return false;
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = plane + y * pitch;
-    for (int32_t pair = 0; pair < image.width / 2; ++pair) {
-      const uint8_t* quad = row + 4 * pair;
-      visit(2 * pair, y, quad[0], quad[1], quad[3]);
-      visit(2 * pair + 1, y, quad[2], quad[1], quad[3]);
-    }
-  }
-  return true;
+  });
 }
 
 inline uint8_t& byte_at(const PlainImage& image, int32_t x, int32_t y) {

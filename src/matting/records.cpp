@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "base/geometry.h"
+#include "base/image/formats.h"
+#include "base/image/matting_formats.h"
 #include "base/landmark_slots.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
@@ -13,50 +15,20 @@
 namespace quarnel {
 namespace {
 
-// The rows and the bytes a row of each plane of a matting format.
-struct PlaneShape {
-  int32_t row_bytes;
-  int32_t rows;
-};
+// The layout that a code's images hold; unknown codes describe no plane.
+LayoutInfo matting_info(uint32_t format) { return describe(layout_of_matting(format)); }
 
-struct MattingLayout {
-  int plane_count = 0;
-  PlaneShape planes[3] = {};
-  bool cleared = false;  // Only the packed formats start cleared.
-};
-
-MattingLayout layout_of(uint32_t format, int32_t width, int32_t height) {
-  const int32_t pairs_bytes = width / 2 * 2;
-  switch (format) {
-    case kMattingBgr:
-    case kMattingYuv:
-      return {1, {{3 * width, height}}, true};
-    case kMattingYuyv:
-      return {1, {{2 * width, height}}, true};
-    case kMattingNv21:
-    case kMattingNv12:
-      return {2, {{width, height}, {pairs_bytes, height / 2}}};
-    case kMattingI420:
-      return {3, {{width, height}, {width / 2, height / 2}, {width / 2, height / 2}}};
-    case kMattingNv16:
-      return {2, {{width, height}, {pairs_bytes, height}}};
-    default:
-      return {};
-  }
+// The bytes of a row and the rows of a plane of a matting image, which holds whole samples only.
+int32_t plane_row_bytes(const LayoutInfo& info, int plane, int32_t width) {
+  return info.row_bytes(plane, width, OddEdge::kWholeSamples);
+}
+int32_t plane_rows(const LayoutInfo& info, int plane, int32_t height) {
+  return info.rows(plane, height, OddEdge::kWholeSamples);
 }
 
 }  // namespace
 
-bool matting_image_fits(const Offscreen& image) {
-  if (image.width < 1 || image.height < 1) return true;
-  const MattingLayout layout = layout_of(image.format, image.width, image.height);
-  for (int plane = 0; plane < layout.plane_count; ++plane) {
-    if (!image.ppu8Plane[plane] || image.pi32Pitch[plane] < layout.planes[plane].row_bytes) {
-      return false;
-    }
-  }
-  return true;
-}
+bool matting_image_fits(const Offscreen& image) { return planes_fit(view_of_matting(image)); }
 
 namespace {
 
@@ -152,40 +124,41 @@ extern "C" {
 int32_t qfvideomskd_ImgCreate(MemHandle memory, Offscreen* image, uint32_t format, int32_t width,
                               int32_t height) {
   if (!image) return kSkinExtractNull;
-  const MattingLayout layout = layout_of(format, width, height);
-  if (layout.plane_count == 0) return kSkinExtractUnsupportedFormat;
+  const LayoutInfo info = matting_info(format);
+  if (info.plane_count == 0) return kSkinExtractUnsupportedFormat;
+  // Only the packed layouts start cleared.
+  const bool cleared = info.plane_count == 1;
   *image = {format, width, height, {}, {}};
-  for (int plane = 0; plane < layout.plane_count; ++plane) {
-    const PlaneShape shape = layout.planes[plane];
-    image->pi32Pitch[plane] = matting_pitch(shape.row_bytes);
-    const int64_t bytes = int64_t{image->pi32Pitch[plane]} * shape.rows;
+  for (int plane = 0; plane < info.plane_count; ++plane) {
+    image->pi32Pitch[plane] = matting_pitch(plane_row_bytes(info, plane, width));
+    const int64_t bytes = int64_t{image->pi32Pitch[plane]} * plane_rows(info, plane, height);
     if (bytes <= 0) continue;
     image->ppu8Plane[plane] = allocate_bytes(memory, bytes);
     if (!image->ppu8Plane[plane]) {
       qfvideomskd_ImgRelease(memory, image);
       return kErrOutOfMemory;
     }
-    if (layout.cleared) std::memset(image->ppu8Plane[plane], 0, bytes);
+    if (cleared) std::memset(image->ppu8Plane[plane], 0, bytes);
   }
   return kOk;
 }
 
 void qfvideomskd_ImgRelease(MemHandle memory, Offscreen* image) {
   if (!image) return;
-  const int plane_count = layout_of(image->format, 0, 0).plane_count;
+  const int plane_count = matting_info(image->format).plane_count;
   for (int plane = 0; plane < plane_count; ++plane) free_and_clear(memory, image->ppu8Plane[plane]);
 }
 
 int32_t qfvideomskd_ImgCpy(const Offscreen* source, Offscreen* destination) {
   if (!source || !destination) return kSkinExtractNull;
   if (source->format != destination->format) return kSkinExtractUnsupportedFormat;
-  const MattingLayout layout = layout_of(source->format, source->width, source->height);
-  for (int plane = 0; plane < layout.plane_count; ++plane) {
-    const PlaneShape shape = layout.planes[plane];
+  const LayoutInfo info = matting_info(source->format);
+  for (int plane = 0; plane < info.plane_count; ++plane) {
+    const int32_t row_bytes = plane_row_bytes(info, plane, source->width);
+    const int32_t rows = plane_rows(info, plane, source->height);
     copy_plane<uint8_t>(
-        {source->ppu8Plane[plane], shape.row_bytes, shape.rows, source->pi32Pitch[plane]},
-        {destination->ppu8Plane[plane], shape.row_bytes, shape.rows,
-         destination->pi32Pitch[plane]});
+        {source->ppu8Plane[plane], row_bytes, rows, source->pi32Pitch[plane]},
+        {destination->ppu8Plane[plane], row_bytes, rows, destination->pi32Pitch[plane]});
   }
   return kOk;
 }

@@ -6,15 +6,16 @@
 // the major semi-axis. The half shapes keep the pixels strictly on C's side of the line AB.
 //
 // Labelling is base's 8-connected labelling, whose table entries here keep each provisional
-// label's box. The first row and column count as background. The table is sized by the image;
-// an image that opens more provisional labels than it holds is labelled again with a table for
-// the most its size allows, so that every region is found.
+// label's box, run in the frame of labelling.h: the first row and column count as background, and
+// an image that opens more provisional labels than its first table holds is labelled again with a
+// table for the most its size allows, so that every region is found.
 #include <algorithm>
 #include <cstring>
 
 #include "base/geometry.h"
 #include "base/mask/connected8.h"
 #include "base/maths/maths.h"
+#include "matting/labelling.h"
 #include "matting/pixels.h"
 
 namespace quarnel {
@@ -114,118 +115,32 @@ struct BoxedLabels {
   int64_t capacity() const { return size; }
 };
 
-// New labels open only at pixels with no foreground neighbour before them, which no two
-// 8-neighbours can both be: at most one in each 2 x 2 cell of the labelled rows and columns.
-int64_t most_labels(int32_t width, int32_t height) { return int64_t{width / 2} * (height / 2) + 1; }
+// The pass on base's 8-connected labelling.
+struct BaseLabelPass {
+  template <typename Foreground, typename Label>
+  static int32_t first_pass(int32_t width, int32_t height, Foreground foreground, Label label,
+                            LabelEntry* table, int64_t room) {
+    BoxedLabels labels{table, room};
+    return label_first_pass(width, height, foreground, label, labels);
+  }
 
-struct LabelRules {
-  int32_t table_switch;  // Fewer pixels than this take a table of 1024 labels.
-  bool restore;          // Whether the first row and column of the input are put back.
-  bool float_centroid;
-};
-
-int32_t label(MemHandle memory, PlainImage* input, int32_t key, PlainImage* output,
-              MattingRegion** regions, LabelRules rules) {
-  if (!input || !output || !regions) return kSkinExtractNull;
-  *regions = nullptr;
-  const int32_t w = input->width, h = input->height;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) word_at(*output, x, y) = key;
-  if (w < 1 || h < 1) return 0;
-  const int64_t pixels = int64_t{w} * h;
-  const int32_t room = pixels < rules.table_switch ? 1024 : static_cast<int32_t>(pixels >> 5);
-  Buffer<int32_t> saved = Buffer<int32_t>::allocate(memory, w + h);
-  Buffer<LabelEntry> table = Buffer<LabelEntry>::allocate(memory, room);
-  if (!saved || !table) return kErrOutOfMemory;
-  for (int32_t x = 0; x < w; ++x) saved[x] = std::exchange(word_at(*input, x, 0), key);
-  for (int32_t y = 0; y < h; ++y) saved[w + y] = std::exchange(word_at(*input, 0, y), key);
-  const auto restore = [&] {
-    if (!rules.restore) return;
-    for (int32_t y = h - 1; y >= 0; --y) word_at(*input, 0, y) = saved[w + y];
-    for (int32_t x = w - 1; x >= 0; --x) word_at(*input, x, 0) = saved[x];
-  };
-  const auto foreground = [&](int32_t x, int32_t y) {
-    return x < w && word_at(*input, x, y) != key;
-  };
-  const auto label_of = [&](int32_t x, int32_t y) -> int32_t& { return word_at(*output, x, y); };
-  BoxedLabels labels_table{table.data(), room};
-  int32_t labels = label_first_pass(w, h, foreground, label_of, labels_table);
-  if (labels < 0) {
-    // Run out of provisional labels: again with room for the most an image of this size can open.
-    table = {};
-    table = Buffer<LabelEntry>::allocate(memory, most_labels(w, h));
-    if (!table) {
-      restore();
-      return kErrOutOfMemory;
-    }
-    labels_table = {table.data(), table.size()};
-    labels = label_first_pass(w, h, foreground, label_of, labels_table);
-  }
-  // Resolve the provisional labels into region numbers in raster order of first pixels; the
-  // table's parent field then holds the region number.
-  Buffer<MattingRegion> found = Buffer<MattingRegion>::zeroed(memory, labels + 1);
-  // The second labelling sums x / area and y / area per pixel in single precision.
-  Buffer<float> centroid = Buffer<float>::zeroed(memory, 2 * (labels + 1));
-  if (!found || !centroid) {
-    restore();
-    return kErrOutOfMemory;
-  }
-  const int32_t count = resolve_labels(labels_table, labels, [&](int32_t l, int32_t number) {
-    const LabelEntry& entry = table[l];
-    MattingRegion& r = found[number];
-    if (entry.parent < l) {
-      r.min_x = std::min(r.min_x, entry.min_x);
-      r.min_y = std::min(r.min_y, entry.min_y);
-      r.max_x = std::max(r.max_x, entry.max_x);
-      r.max_y = std::max(r.max_y, entry.max_y);
-    } else {
-      r = {number, entry.min_x, entry.min_y, entry.max_x, entry.max_y, 0, 0, 0};
-    }
-    table[l].parent = number;
-  });
-  Buffer<int64_t> sums = Buffer<int64_t>::zeroed(memory, 2 * (count + 1));
-  if (!sums) {
-    restore();
-    return kErrOutOfMemory;
-  }
-  for (int32_t y = 1; y < h; ++y) {
-    for (int32_t x = 1; x < w; ++x) {
-      if (!foreground(x, y)) continue;
-      const int32_t number = table[word_at(*output, x, y)].parent;
-      word_at(*output, x, y) = number;
-      ++found[number].area;
-      sums[2 * number] += x;
-      sums[2 * number + 1] += y;
-    }
-  }
-  if (rules.float_centroid) {
-    for (int32_t y = 1; y < h; ++y) {
-      for (int32_t x = 1; x < w; ++x) {
-        if (!foreground(x, y)) continue;
-        const int32_t number = word_at(*output, x, y);
-        centroid[2 * number] += static_cast<float>(x) / found[number].area;
-        centroid[2 * number + 1] += static_cast<float>(y) / found[number].area;
+  static int32_t resolve(LabelEntry* table, int32_t opened, MattingRegion* found) {
+    BoxedLabels labels{table, opened + 1};
+    return resolve_labels(labels, opened, [&](int32_t l, int32_t number) {
+      const LabelEntry& entry = table[l];
+      MattingRegion& r = found[number];
+      if (entry.parent < l) {
+        r.min_x = std::min(r.min_x, entry.min_x);
+        r.min_y = std::min(r.min_y, entry.min_y);
+        r.max_x = std::max(r.max_x, entry.max_x);
+        r.max_y = std::max(r.max_y, entry.max_y);
+      } else {
+        r = {number, entry.min_x, entry.min_y, entry.max_x, entry.max_y, 0, 0, 0};
       }
-    }
+      table[l].parent = number;
+    });
   }
-  restore();
-  if (count == 0) return 0;
-  MattingRegion* out = allocate_records<MattingRegion>(memory, count);
-  if (!out) return kErrOutOfMemory;
-  for (int32_t n = 1; n <= count; ++n) {
-    MattingRegion r = found[n];
-    if (rules.float_centroid) {
-      r.centre_x = static_cast<int32_t>(centroid[2 * n]);
-      r.centre_y = static_cast<int32_t>(centroid[2 * n + 1]);
-    } else {
-      r.centre_x = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n]) / r.area);
-      r.centre_y = static_cast<int32_t>(static_cast<uint64_t>(sums[2 * n + 1]) / r.area);
-    }
-    out[n - 1] = r;
-  }
-  *regions = out;
-  return count;
-}
+};
 
 }  // namespace
 
@@ -264,12 +179,12 @@ int32_t qfvideomskd_FillEllipseHalf(PlainImage* mask, const ThreePointEllipse* e
 
 int32_t qfvideomskd_Connectivity_labeling2(MemHandle memory, PlainImage* input, int32_t key,
                                            PlainImage* output, MattingRegion** regions) {
-  return label(memory, input, key, output, regions, {32800, true, false});
+  return label_regions<BaseLabelPass>(memory, input, key, output, regions, {32800, true, false});
 }
 
 int32_t qfvideomskd_Connectivity_labeling(MemHandle memory, PlainImage* input, int32_t key,
                                           PlainImage* output, MattingRegion** regions) {
-  return label(memory, input, key, output, regions, {32768, false, true});
+  return label_regions<BaseLabelPass>(memory, input, key, output, regions, {32768, false, true});
 }
 
 }  // extern "C"

@@ -237,6 +237,11 @@ Mover mover_for(const MoverOf<Mover> (&movers)[kCount], Layout layout) {
   return nullptr;
 }
 
+// The sample codes of a three-channel move besides kBlockU8: an image of 16-bit words that hold
+// 14-bit samples, and blocks of 16-bit samples.
+constexpr uint32_t kImageWords14 = 0x2020;
+constexpr uint32_t kBlockU16 = 32;
+
 void finish_load(PL31CB& block, PL31LoopTail* tail, PL31CB& view) {
   PL31CB_UpdateLoopBorder(&block, tail);
   PL31CB_AutoMirrorFill(&view, 0, 0);
@@ -292,21 +297,23 @@ void PL31AccessChannel_YC1C2(uint8_t* image, int32_t image_pitch, uint32_t image
                              int32_t height, int32_t direction) {
   uint8_t* const blocks[3] = {block0, block1, block2};
   const int32_t pitches[3] = {pitch0, pitch1, pitch2};
-  if (image_element == 16 && block_format == 16) {
+  if (image_element == kBlockU8 && block_format == kBlockU8) {
     for (int c = 0; c < 3; ++c) {
       // Byte blocks: the element size is always accepted.
       (void)PL31AccessChannel(image + c, image_pitch, blocks[c], pitches[c], width, height, 3, 0,
-                              16, direction);
+                              kBlockU8, direction);
     }
     return;
   }
-  if (image_element != 0x2020 || (block_format != 32 && block_format != 16)) return;
+  if (image_element != kImageWords14 || (block_format != kBlockU16 && block_format != kBlockU8)) {
+    return;
+  }
   for (int32_t y = 0; y < height; ++y) {
     uint16_t* row = reinterpret_cast<uint16_t*>(image) + ptrdiff_t{y} * image_pitch;
     for (int c = 0; c < 3; ++c) {
       for (int32_t x = 0; x < width; ++x) {
         uint16_t& sample = row[3 * x + c];
-        if (block_format == 32) {
+        if (block_format == kBlockU16) {
           uint16_t& value = reinterpret_cast<uint16_t*>(blocks[c])[ptrdiff_t{y} * pitches[c] + x];
           if (direction != 0) {
             value = static_cast<uint16_t>(sample * 4);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/buffer.h"
 #include "base/colour/colour.h"
 #include "base/image/image.h"
 #include "base/mask/stack_fill.h"
 #include "skin/context.h"
 #include "skin/masks.h"
+#include "skin/region_fills.h"
 
 namespace quarnel {
 namespace {
@@ -95,78 +95,13 @@ int32_t PL31GetTheRGBHisto(MemHandle memory, const SkinImage* image, const Rect*
 }
 
 int32_t PL31MoveFaceMask(MemHandle memory, const Mask* skin, Mask* face, const Rect* rect) {
-  if (skin == nullptr || face == nullptr || rect == nullptr || skin->data == nullptr ||
-      face->data == nullptr) {
-    return kErrInvalidParam;
-  }
-  if (face->width != skin->width || face->height != skin->height) return kErrSizeMismatch;
-  const int32_t w = skin->width;
-  const int32_t h = skin->height;
-  const int32_t half_w = rect->width() / 2;
-  const int32_t half_h = rect->height() / 2;
-  const int32_t cx = (rect->right + rect->left) / 2;
-  const int32_t cy = (rect->bottom + rect->top) / 2;
-  Mask work{};
-  if (int32_t result = PL31MaskCreate(memory, &work, w, h)) return result;
-  (void)PL31MaskCpy(skin, &work);  // Made at the skin mask's size just above.
-  const int64_t radius = 2 * square<int64_t>(std::max(half_w, half_h));
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = work.data + ptrdiff_t{y} * work.pitch;
-    for (int32_t x = 0; x < w; ++x) {
-      if (row[x] <= 14 || square<int64_t>(x - cx) + square<int64_t>(y - cy) > radius) row[x] = 0;
-    }
-  }
-  PL31MaskSet(face, 0);
-  face->valid = {cx, cy, cx, cy};
-  const int32_t a = half_w / 2;
-  const int32_t b = half_h / 2;
-  int32_t result = kOk;
-  if (a != 0 && b != 0) {
-    const int64_t a2 = square<int64_t>(a);
-    const int64_t b2 = square<int64_t>(b);
-    const int64_t wx = a2 < b2 ? 256 * b2 / a2 : 256;
-    const int64_t wy = a2 < b2 ? 256 : 256 * a2 / b2;
-    const int64_t limit = a2 < b2 ? 256 * b2 : 256 * a2;
-    const int64_t capacity = int64_t{w} * h / 4;
-    Buffer<Point> stack = Buffer<Point>::allocate(memory, std::max<int64_t>(capacity, 1));
-    if (!stack) {
-      PL31MaskRelease(memory, &work);
-      return kErrOutOfMemory;
-    }
-    const Rect area = intersect(*rect, rect_of_size(w, h));
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-      for (int32_t x = area.left; x < area.right; ++x) {
-        if (wx * square<int64_t>(x - cx) + wy * square<int64_t>(y - cy) >= limit) continue;
-        uint8_t* start = work.data + ptrdiff_t{y} * work.pitch + x;
-        if (*start == 0 || face->data[ptrdiff_t{y} * face->pitch + x] != 0) continue;
-        Rect box = {x, y, x + 1, y + 1};
-        face->data[ptrdiff_t{y} * face->pitch + x] = *start;
-        *start = 0;
-        auto visit = [&](int32_t px, int32_t py) {
-          box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1),
-                 std::max(box.bottom, py + 1)};
-          return true;
-        };
-        auto wanted = [&](int32_t nx, int32_t ny) {
-          if (nx < 0 || ny < 0 || nx >= w || ny >= h) return false;
-          uint8_t* value = work.data + ptrdiff_t{ny} * work.pitch + nx;
-          if (*value == 0) return false;
-          face->data[ptrdiff_t{ny} * face->pitch + nx] = *value;
-          *value = 0;
-          return true;
-        };
-        // A neighbour finds no room once the stack holds capacity - 4 entries; a capacity below
-        // 4 leaves the seed alone.
-        stack_fill_with(PointEntries<Point>{stack.data()}, std::max<int64_t>(capacity, 1), x, y,
-                        visit, wanted, FillOrder::kLeftFirst, per_push(4));
-        PL31RectUnion(&face->valid, &face->valid, &box);
-      }
-    }
-    face->valid = intersect(face->valid, rect_of_size(w, h));
-    if (face->valid.empty()) result = kSkinMaskTooCoarse;
-  }
-  PL31MaskRelease(memory, &work);
-  return result;
+  // Left, right, above, below; a neighbour finds no room once the stack holds capacity - 4
+  // entries, so a capacity below 4 leaves the seed alone.
+  auto fill = [](Point* stack, int64_t capacity, int32_t x, int32_t y, auto& visit, auto& wanted) {
+    stack_fill_with(PointEntries<Point>{stack}, capacity, x, y, visit, wanted,
+                    FillOrder::kLeftFirst, per_push(4));
+  };
+  return move_face_mask(memory, skin, face, rect, fill);
 }
 
 }  // extern "C"

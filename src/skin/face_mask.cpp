@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/buffer.h"
 #include "base/geometry.h"
 #include "base/image/formats.h"
 #include "base/image/image.h"
@@ -14,6 +13,7 @@
 #include "base/reduce/reduce.h"
 #include "skin/context.h"
 #include "skin/masks.h"
+#include "skin/region_fills.h"
 
 namespace quarnel {
 namespace {
@@ -21,8 +21,6 @@ namespace {
 constexpr int32_t kMaxSeeds = 256;
 // Seeds brighter than this are left out of the mean colour while darker ones exist.
 constexpr int32_t kBrightLuma = 219;
-// Mask values above this are not grown over.
-constexpr int32_t kSettledMask = 219;
 // The seed distance to the mean colour that counts as near.
 constexpr int32_t kNearColour = 512;
 // Seeds past the near ones that are this bright are kept as well.
@@ -320,67 +318,14 @@ int32_t PL31FillQuadMask(const Point* points, uint8_t* data, int32_t pitch) {
 
 int32_t PL31GrowSkinMask(MemHandle memory, const SkinImage* crop, Mask* mask, SeedList* seeds,
                          const Point16* centre, int32_t a, int32_t b) {
-  if (seeds == nullptr || seeds->count <= 0) return kSkinNoSkin;
-  if (crop == nullptr || mask == nullptr) return kErrInvalidParam;
-  const int32_t w = mask->width;
-  const int32_t h = mask->height;
-  const int64_t capacity = int64_t{w} * h;
-  Buffer<Point16> stack = Buffer<Point16>::allocate(memory, capacity);
-  if (!stack) return kErrOutOfMemory;
-  Buffer<uint8_t> visited = Buffer<uint8_t>::zeroed(memory, capacity);
-  if (!visited) return kErrOutOfMemory;
-  int64_t wx = 0, wy = 0, limit = 0;
-  if (centre != nullptr) {
-    if (a <= 0 || b <= 0) return kOk;
-    if (b < a) {
-      wx = 64;
-      wy = int64_t{64} * a / b;
-      limit = int64_t{64} * a;
-    } else {
-      wy = 64;
-      wx = int64_t{64} * b / a;
-      limit = int64_t{64} * b;
-    }
-  }
-  int32_t previous_visits = 2;
-  for (int32_t s = 0; s < seeds->count; ++s) {
-    if (previous_visits > 1) std::memset(visited.data(), 0, static_cast<size_t>(capacity));
-    previous_visits = 0;
-    const uint32_t colour = seeds->colours[s];
-    const int32_t ys = (colour >> 16) & 0xFF;
-    const int32_t us = (colour >> 8) & 0xFF;
-    const int32_t vs = colour & 0xFF;
-    const Point16 start = seeds->points[s];
-    if (start.x < 0 || start.y < 0 || start.x >= w || start.y >= h) continue;
-    // A point is marked when taken, so one reached from two sides waits on the stack twice.
-    auto visit = [&](int32_t x, int32_t y) {
-      uint8_t& seen = visited[ptrdiff_t{y} * w + x];
-      if (seen != 0) return false;
-      seen = 1;
-      ++previous_visits;
-      uint8_t& m = mask->data[ptrdiff_t{y} * mask->pitch + x];
-      if (m > kSettledMask) return false;
-      if (centre != nullptr &&
-          wx * square<int64_t>(x - centre->x) + wy * square<int64_t>(y - centre->y) >= limit) {
-        return false;
-      }
-      const uint32_t here = PL31ImgGetPixel(crop, x, y);
-      const int32_t dy = static_cast<int32_t>((here >> 16) & 0xFF) - ys;
-      const int32_t du = static_cast<int32_t>((here >> 8) & 0xFF) - us;
-      const int32_t dv = static_cast<int32_t>(here & 0xFF) - vs;
-      const int32_t u = 255 - 4 * dv * dv - ((dy * dy) >> 5) - 2 * du * du;
-      if (u <= 63 || u < m) return false;
-      m = static_cast<uint8_t>(u);
-      return true;
-    };
-    auto wanted = [&](int32_t x, int32_t y) {
-      return x >= 0 && y >= 0 && x < w && y < h && visited[ptrdiff_t{y} * w + x] == 0;
-    };
-    // A neighbour finds no room once the stack holds capacity - 4 entries.
-    stack_fill_with(PointEntries<Point16>{stack.data()}, capacity, start.x, start.y, visit, wanted,
+  // Below, left, right, above; a neighbour finds no room once the stack holds capacity - 4
+  // entries.
+  auto fill = [](Point16* stack, int64_t capacity, int32_t x, int32_t y, auto& visit,
+                 auto& wanted) {
+    stack_fill_with(PointEntries<Point16>{stack}, capacity, x, y, visit, wanted,
                     FillOrder::kBelowFirst, per_push(4));
-  }
-  return kOk;
+  };
+  return grow_skin_mask(memory, crop, mask, seeds, centre, a, b, fill);
 }
 
 }  // extern "C"

@@ -1,5 +1,5 @@
-// The fixed-size cell kernels of the non-local filter, for unsigned (format 16) and signed
-// (format 272) samples. Each is a plain loop over the cell that the compiler vectorises; the
+// The fixed-size cell kernels of the non-local filter, for unsigned (kBlockU8) and signed
+// (kBlockI8) samples. Each is a plain loop over the cell that the compiler vectorises; the
 // names of one kernel for several widths or formats share its body.
 #include <algorithm>
 #include <cmath>
@@ -35,14 +35,23 @@ inline int32_t abs_sum(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int3
 
 inline int32_t squared(int32_t sum) { return (sum * sum) >> 6; }
 
+// Whether a pair of differences is given squared (sum^2 / 64) or as the plain sums.
+enum class Difference { kSquared, kPlain };
+
+// The cell against its neighbours at minus and plus (dx, dy).
 template <typename T>
-void two_offsets(const uint8_t* block, int32_t pitch, int32_t dx, int32_t dy, bool square,
+void two_offsets(const uint8_t* block, int32_t pitch, int32_t dx, int32_t dy, Difference difference,
                  int32_t* differences) {
   const int32_t minus = abs_sum<T>(block, pitch, block - dx - ptrdiff_t{dy} * pitch, pitch);
   const int32_t plus = abs_sum<T>(block, pitch, block + dx + ptrdiff_t{dy} * pitch, pitch);
+  const bool square = difference == Difference::kSquared;
   differences[0] = square ? squared(minus) : minus;
   differences[1] = square ? squared(plus) : plus;
 }
+
+// How a weighted mean is taken: by dividing by the total weight, or by its Q16 reciprocal
+// (65535 / total), which can give one below.
+enum class MeanBy { kDivision, kReciprocal };
 
 // Cell sizes 4 and 8 get loops of fixed length, which the compiler unrolls and vectorises.
 template <typename T, typename Sum, int32_t kSize>
@@ -89,13 +98,14 @@ void two_weight_fixed(uint16_t* __restrict sums, const uint8_t* __restrict a,
 template <typename T, typename Sum, int32_t kSize>
 void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                     int32_t source_pitch, const Sum* sums, int32_t total, int32_t level,
-                    bool reciprocal) {
+                    MeanBy mean_by) {
   constexpr int32_t kLow = std::is_signed_v<T> ? -128 : 0;
   constexpr int32_t kHigh = std::is_signed_v<T> ? 127 : 255;
   const int32_t half = total / 2;
   // For unsigned 16-bit sums, inverse * weighted <= 65535^2 / total + 65535 / 2 < 2^32: the
   // reciprocal's product is exact in 32 unsigned bits, which keeps the row in 32-bit lanes.
   constexpr bool kNarrow = std::is_same_v<Sum, uint16_t>;
+  const bool reciprocal = mean_by == MeanBy::kReciprocal;
   const uint32_t inverse = static_cast<uint32_t>(65535 / total);
   for (int32_t y = 0; y < kSize; ++y) {
     const uint8_t* in = source + ptrdiff_t{y} * source_pitch;
@@ -117,15 +127,15 @@ void from_sum_fixed(uint8_t* output, int32_t output_pitch, const uint8_t* source
 
 template <typename T, typename Sum>
 void from_sum(uint8_t* output, int32_t output_pitch, const uint8_t* source, int32_t source_pitch,
-              const Sum* sums, int32_t size, int32_t total, int32_t level, bool reciprocal) {
+              const Sum* sums, int32_t size, int32_t total, int32_t level, MeanBy mean_by) {
   if (total <= 0) return;
   if (size == 8) {
     return from_sum_fixed<T, Sum, 8>(output, output_pitch, source, source_pitch, sums, total, level,
-                                     reciprocal);
+                                     mean_by);
   }
   if (size == 4) {
     return from_sum_fixed<T, Sum, 4>(output, output_pitch, source, source_pitch, sums, total, level,
-                                     reciprocal);
+                                     mean_by);
   }
   constexpr int32_t kLow = std::is_signed_v<T> ? -128 : 0;
   constexpr int32_t kHigh = std::is_signed_v<T> ? 127 : 255;
@@ -135,13 +145,17 @@ void from_sum(uint8_t* output, int32_t output_pitch, const uint8_t* source, int3
     uint8_t* out = output + ptrdiff_t{y} * output_pitch;
     for (int32_t x = 0; x < size; ++x) {
       const int64_t weighted = int64_t{sums[y * size + x]} + total / 2;
-      const int32_t mean = reciprocal ? static_cast<int32_t>((inverse * weighted) >> 16)
-                                      : static_cast<int32_t>(weighted / total);
+      const int32_t mean = mean_by == MeanBy::kReciprocal
+                               ? static_cast<int32_t>((inverse * weighted) >> 16)
+                               : static_cast<int32_t>(weighted / total);
       const int32_t value = (level * (sample<T>(in, x) - mean) + 256 * mean + 128) >> 8;
       out[x] = static_cast<uint8_t>(std::clamp(value, kLow, kHigh));
     }
   }
 }
+
+// The farthest distance: a pair whose quarters differ more than 32-fold, or a value past 31 bits.
+constexpr int32_t kFarthest = INT32_MAX;
 
 template <typename T>
 int32_t quarter_sum(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int32_t pitch_b) {
@@ -154,10 +168,10 @@ int32_t quarter_sum(const uint8_t* a, int32_t pitch_a, const uint8_t* b, int32_t
   }
   const int32_t low = *std::min_element(quarters, quarters + 4);
   const int32_t high = *std::max_element(quarters, quarters + 4);
-  if (32 * low < high) return 0x7FFFFFFF;
+  if (32 * low < high) return kFarthest;
   const int32_t total = quarters[0] + quarters[1] + quarters[2] + quarters[3];
   const double value = static_cast<double>(squared(total)) * (high + 1) / (2.0 * (low + 1));
-  return value >= 2147483647.0 ? 0x7FFFFFFF : static_cast<int32_t>(value);
+  return value >= double{kFarthest} ? kFarthest : static_cast<int32_t>(value);
 }
 
 template <typename T>
@@ -222,29 +236,29 @@ int32_t PL31DiffAbsSum_I8_C(const uint8_t* a, int32_t pitch_a, const uint8_t* b,
 }
 
 void PL31DiffAbsSum_H8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<uint8_t>(block, pitch, 1, 0, true, differences);
+  two_offsets<uint8_t>(block, pitch, 1, 0, Difference::kSquared, differences);
 }
 void PL31DiffAbsSum_H8_I8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<int8_t>(block, pitch, 1, 0, true, differences);
+  two_offsets<int8_t>(block, pitch, 1, 0, Difference::kSquared, differences);
 }
 void PL31DiffAbsSum_V8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<uint8_t>(block, pitch, 0, 1, true, differences);
+  two_offsets<uint8_t>(block, pitch, 0, 1, Difference::kSquared, differences);
 }
 void PL31DiffAbsSum_V8_I8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<int8_t>(block, pitch, 0, 1, true, differences);
+  two_offsets<int8_t>(block, pitch, 0, 1, Difference::kSquared, differences);
 }
 void PL31DiffAbsSum_DL8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<uint8_t>(block, pitch, 1, 1, false, differences);
+  two_offsets<uint8_t>(block, pitch, 1, 1, Difference::kPlain, differences);
 }
 void PL31DiffAbsSum_DL8_I8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<int8_t>(block, pitch, 1, 1, false, differences);
+  two_offsets<int8_t>(block, pitch, 1, 1, Difference::kPlain, differences);
 }
 // (1, -1) first, then (-1, 1).
 void PL31DiffAbsSum_DR8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<uint8_t>(block, pitch, -1, 1, false, differences);
+  two_offsets<uint8_t>(block, pitch, -1, 1, Difference::kPlain, differences);
 }
 void PL31DiffAbsSum_DR8_I8_Arm(const uint8_t* block, int32_t pitch, int32_t* differences) {
-  two_offsets<int8_t>(block, pitch, -1, 1, false, differences);
+  two_offsets<int8_t>(block, pitch, -1, 1, Difference::kPlain, differences);
 }
 
 void PL31OneWeightSum_U8_U16(uint16_t* sums, const uint8_t* cell, int32_t pitch, int32_t size,
@@ -301,37 +315,44 @@ void PL31TwoWeightSum_B4_U8_Arm_16(uint16_t* sums, const uint8_t* a, const uint8
 void PL31ImgFromSum_U8_U32(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                            int32_t source_pitch, const uint32_t* sums, int32_t size, int32_t total,
                            int32_t level) {
-  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, size, total, level, false);
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, size, total, level,
+                    MeanBy::kDivision);
 }
 void PL31ImgFromSum_U8_U16(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                            int32_t source_pitch, const uint16_t* sums, int32_t size, int32_t total,
                            int32_t level) {
-  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, size, total, level, true);
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, size, total, level,
+                    MeanBy::kReciprocal);
 }
 void PL31ImgFromSum_I8_I32(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                            int32_t source_pitch, const int32_t* sums, int32_t size, int32_t total,
                            int32_t level) {
-  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, size, total, level, false);
+  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, size, total, level,
+                   MeanBy::kDivision);
 }
 void PL31ImgFromSum_I8_I16(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                            int32_t source_pitch, const int16_t* sums, int32_t size, int32_t total,
                            int32_t level) {
-  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, size, total, level, false);
+  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, size, total, level,
+                   MeanBy::kDivision);
 }
 void PL31ImgFromSum_B8_U8_U16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                                   int32_t source_pitch, const uint16_t* sums, int32_t total,
                                   int32_t level) {
-  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 8, total, level, true);
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 8, total, level,
+                    MeanBy::kReciprocal);
 }
 void PL31ImgFromSum_B4_U8_U16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                                   int32_t source_pitch, const uint16_t* sums, int32_t total,
                                   int32_t level) {
-  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 4, total, level, true);
+  from_sum<uint8_t>(output, output_pitch, source, source_pitch, sums, 4, total, level,
+                    MeanBy::kReciprocal);
 }
 void PL31ImgFromSum_B8_I8_I16_Arm(uint8_t* output, int32_t output_pitch, const uint8_t* source,
                                   int32_t source_pitch, const int16_t* sums, int32_t total,
                                   int32_t level) {
-  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, 8, total, level, true);
+  from_sum<int8_t>(output, output_pitch, source, source_pitch, sums, 8, total, level,
+                   MeanBy::kReciprocal);
 }
 
 void PL31GetMeanAndVar_B8_U8_Arm(const uint8_t* block, int32_t pitch, int32_t* sum,

@@ -10,6 +10,7 @@
 #include "base/image/image.h"
 #include "base/mask/stack_fill.h"
 #include "skin/masks.h"
+#include "skin/region_fills.h"
 
 namespace quarnel {
 namespace {
@@ -19,11 +20,6 @@ constexpr int32_t kBins = 1024;
 constexpr int64_t kExpansionFloor = 64;
 // A colour that no non-skin pixel has is raised to at least this.
 constexpr uint8_t kUnseenColourFloor = 180;
-// A region whose values sum to less than eight full pixels is cleared.
-constexpr int64_t kSmallAreaSum = 8 * 255;
-// Marks of the small-area scan: in the region being filled, and done.
-constexpr uint8_t kInRegion = 255;
-constexpr uint8_t kScanned = 128;
 
 int32_t own_bin(uint32_t pixel) {
   return static_cast<int32_t>(((pixel >> 22) & 0x3) * 256 + ((pixel >> 12) & 0xF) * 16 +
@@ -136,49 +132,13 @@ int32_t PL31SkinMaskFromFaceMask(MemHandle memory, const SkinImage* image, Mask*
 }
 
 int32_t PL31RemoveSmallAreaMask(MemHandle memory, Mask* mask) {
-  if (mask == nullptr || mask->data == nullptr) return kErrInvalidParam;
-  const Rect area = intersect(mask->valid, rect_of_size(mask->width, mask->height));
-  if (area.empty()) return kOk;
-  const int32_t w = area.width();
-  const int32_t h = area.height();
-  Buffer<uint8_t> marker = Buffer<uint8_t>::zeroed(memory, int64_t{w} * h);
-  Buffer<Point> stack = Buffer<Point>::allocate(memory, int64_t{w} * h);
-  if (!marker || !stack) return kErrOutOfMemory;
-  auto pixel = [&](int32_t x, int32_t y) -> uint8_t& {
-    return mask->data[ptrdiff_t{y + area.top} * mask->pitch + x + area.left];
+  // Left, right, above, below; a neighbour finds no room once the stack holds all but two
+  // entries.
+  auto fill = [](Point* stack, int64_t capacity, int32_t x, int32_t y, auto& visit, auto& wanted) {
+    stack_fill_with(PointEntries<Point>{stack}, capacity, x, y, visit, wanted,
+                    FillOrder::kLeftFirst, per_push(2));
   };
-  auto mark = [&](int32_t x, int32_t y) -> uint8_t& { return marker[ptrdiff_t{y} * w + x]; };
-  for (int32_t sy = 0; sy < h; ++sy) {
-    for (int32_t sx = 0; sx < w; ++sx) {
-      if (pixel(sx, sy) == 0 || mark(sx, sy) != 0) continue;
-      int64_t sum = 0;
-      Rect box = {sx, sy, sx, sy};
-      mark(sx, sy) = kInRegion;
-      auto visit = [&](int32_t x, int32_t y) {
-        sum += pixel(x, y);
-        box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
-               std::max(box.bottom, y)};
-        return true;
-      };
-      auto wanted = [&](int32_t x, int32_t y) {
-        if (x < 0 || y < 0 || x >= w || y >= h || pixel(x, y) == 0 || mark(x, y) != 0) {
-          return false;
-        }
-        mark(x, y) = kInRegion;
-        return true;
-      };
-      // A neighbour finds no room once the stack holds all but two entries.
-      stack_fill_with(PointEntries<Point>{stack.data()}, stack.size(), sx, sy, visit, wanted,
-                      FillOrder::kLeftFirst, per_push(2));
-      for (int32_t y = box.top; y <= box.bottom; ++y) {
-        for (int32_t x = box.left; x <= box.right; ++x) {
-          if (mark(x, y) == kInRegion && sum < kSmallAreaSum) pixel(x, y) = 0;
-          mark(x, y) = kScanned;
-        }
-      }
-    }
-  }
-  return kOk;
+  return remove_small_areas(memory, mask, fill);
 }
 
 }  // extern "C"

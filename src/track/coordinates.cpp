@@ -80,33 +80,16 @@ int32_t IsFreeOfTrackOverlap(const Rect* search_rect, const TrackBlock* tracks, 
 }
 
 void CompactTracks(TrackBlock* tracks, const TrackerEngine* engine) {
-  TrackBlock& t = *tracks;
-  const auto kept = [&](int32_t i) { return t.trackState[i] != kTrackFree; };
-  t.trackCount = compact_slots(engine->maxFaceNum, kept, [&](int32_t from, int32_t i) {
-    t.trackState[i] = t.trackState[from];
-    t.measuredRect[i] = t.measuredRect[from];
-    t.smoothedSize[i] = t.smoothedSize[from];
-    t.sizeTrend[i] = t.sizeTrend[from];
-    t.centreX[i] = t.centreX[from];
-    t.centreXTrend[i] = t.centreXTrend[from];
-    t.centreY[i] = t.centreY[from];
-    t.centreYTrend[i] = t.centreYTrend[from];
-    std::copy(t.history[from], t.history[from] + 6, t.history[i]);
-    t.trackAge[i] = t.trackAge[from];
-    t.outputRect[i] = t.outputRect[from];
-    t.trackPose[i] = t.trackPose[from];
-    t.colourHold[i] = t.colourHold[from];
-    t.outputOn[i] = t.outputOn[from];
-    t.histSlot[i] = t.histSlot[from];
-    t.trackDark[i] = t.trackDark[from];
-    t.trackLogLevel[i] = t.trackLogLevel[from];
-    t.trackScore[i] = t.trackScore[from];
-    t.trackDark[from] = 0;
-    t.histSlot[from] = 0;
-    t.outputOn[from] = 0;
-    t.colourHold[from] = 0;
-    t.trackAge[from] = 0;
-    t.trackState[from] = kTrackFree;
+  TrackBlock& block = *tracks;
+  const auto kept = [&](int32_t slot) { return block.trackState[slot] != kTrackFree; };
+  block.trackCount = compact_slots(engine->maxFaceNum, kept, [&](int32_t from, int32_t to) {
+    copy_slot(from, to, block.trackState, block.measuredRect, block.smoothedSize, block.sizeTrend,
+              block.centreX, block.centreXTrend, block.centreY, block.centreYTrend, block.history,
+              block.trackAge, block.outputRect, block.trackPose, block.colourHold, block.outputOn,
+              block.histSlot, block.trackDark, block.trackLogLevel, block.trackScore);
+    clear_slot(from, block.trackDark, block.histSlot, block.outputOn, block.colourHold,
+               block.trackAge);
+    block.trackState[from] = kTrackFree;
   });
 }
 

@@ -30,8 +30,8 @@ struct Rgb8 {
   static_assert(kRed >= 0);
 
   static Rgb rgb(const uint8_t* row, int x) {
-    const uint8_t* p = row + kBytes * x;
-    return {p[kRed], p[1], p[2 - kRed]};
+    const uint8_t* pixel = row + kBytes * x;
+    return {pixel[kRed], pixel[1], pixel[2 - kRed]};
   }
   static int luma(const uint8_t* row, int x) {
     const Rgb c = rgb(row, x);
@@ -136,50 +136,53 @@ void zoom_rgb(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int chroma_pitch, 
     int c = 0;
     for (; 2 * c + 1 < width; ++c) {
       out[2 * c] = static_cast<uint8_t>(Format::luma(row, zoom_q10(2 * c, step)));
-      const Rgb p = Format::rgb(row, zoom_q10(2 * c + 1, step));
-      out[2 * c + 1] = static_cast<uint8_t>(search_luma(p.r, p.g, p.b));
-      out_u[c] = static_cast<uint8_t>(Format::cb(p));
-      out_v[c] = static_cast<uint8_t>(Format::cr(p));
+      const Rgb colour = Format::rgb(row, zoom_q10(2 * c + 1, step));
+      out[2 * c + 1] = static_cast<uint8_t>(search_luma(colour.r, colour.g, colour.b));
+      out_u[c] = static_cast<uint8_t>(Format::cb(colour));
+      out_v[c] = static_cast<uint8_t>(Format::cr(colour));
     }
     if (2 * c < width) out[2 * c] = static_cast<uint8_t>(Format::luma(row, zoom_q10(2 * c, step)));
   }
 }
 
 struct CropGeometry {
-  int m, left, top, x0, y0, x1, y1;
+  int step, left, top, x0, y0, x1, y1;
 };
 
 CropGeometry crop_geometry(int src_width, int src_height, int width, int height, float factor,
                            int cx, int cy, bool bilinear) {
-  const int m = static_cast<int>(factor * 1024.0);
-  const int inv = static_cast<int>(1024.0 / factor);
-  const int half = zoom_q11(width, m);
-  CropGeometry g{m,     cx - zoom_q10(width >> 1, m), cy - zoom_q10(height >> 1, m), 0, 0, width,
-                 height};
+  const int step = static_cast<int>(factor * 1024.0);
+  const int inverse = static_cast<int>(1024.0 / factor);
+  const int half = zoom_q11(width, step);
+  CropGeometry crop{
+      step, cx - zoom_q10(width >> 1, step), cy - zoom_q10(height >> 1, step), 0, 0, width, height};
   // The nearest members start at the multiple of 4 above qL, the bilinear one at qL rounded up.
   const int extra = bilinear ? 0 : 1;
   if (cx < half) {
-    const int q = zoom_q10(half - cx + 1, inv);
-    g.x0 = (q + 3 + extra) & ~3;
+    const int first = zoom_q10(half - cx + 1, inverse);
+    crop.x0 = (first + 3 + extra) & ~3;
   }
-  if (cy < half) g.y0 = zoom_q10(half - cy + 1, inv) + extra;
-  if (cx + half >= src_width) g.x1 = width - extra - zoom_q10(cx + half - src_width + 1, inv);
-  if (cy + half >= src_height) g.y1 = height - extra - zoom_q10(cy + half - src_height + 1, inv);
-  return g;
+  if (cy < half) crop.y0 = zoom_q10(half - cy + 1, inverse) + extra;
+  if (cx + half >= src_width)
+    crop.x1 = width - extra - zoom_q10(cx + half - src_width + 1, inverse);
+  if (cy + half >= src_height)
+    crop.y1 = height - extra - zoom_q10(cy + half - src_height + 1, inverse);
+  return crop;
 }
 
 // Every sample position is clamped to the source.
 template <typename Format>
 void crop_nearest(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int src_width,
                   int src_height, int width, int height, float factor, int cx, int cy) {
-  const CropGeometry g = crop_geometry(src_width, src_height, width, height, factor, cx, cy, false);
-  for (int y = g.y0; y < g.y1; ++y) {
-    const int r = std::clamp(g.top + zoom_q10(y, g.m), 0, src_height - 1);
-    const uint8_t* row = row_of(src, src_pitch, r);
+  const CropGeometry crop =
+      crop_geometry(src_width, src_height, width, height, factor, cx, cy, false);
+  for (int y = crop.y0; y < crop.y1; ++y) {
+    const int source_row = std::clamp(crop.top + zoom_q10(y, crop.step), 0, src_height - 1);
+    const uint8_t* row = row_of(src, src_pitch, source_row);
     uint8_t* out = row_of(dst, dst_pitch, y);
-    for (int x = std::max(g.x0, 0); x < g.x1; ++x) {
+    for (int x = std::max(crop.x0, 0); x < crop.x1; ++x) {
       out[x] = static_cast<uint8_t>(
-          Format::luma(row, std::clamp(g.left + zoom_q10(x, g.m), 0, src_width - 1)));
+          Format::luma(row, std::clamp(crop.left + zoom_q10(x, crop.step), 0, src_width - 1)));
     }
   }
 }
@@ -412,16 +415,16 @@ void ZoomYUV420Y_bilinear_rect(uint8_t* dst, int32_t dst_pitch, const void* src,
                                int32_t src_width, int32_t src_height, int32_t dst_width,
                                int32_t dst_height, float factor, int32_t centre_x,
                                int32_t centre_y) {
-  const CropGeometry g =
+  const CropGeometry crop =
       crop_geometry(src_width, src_height, dst_width, dst_height, factor, centre_x, centre_y, true);
   const uint8_t* pixels = static_cast<const uint8_t*>(src);
-  for (int y = g.y0; y < g.y1; ++y) {
-    const int py = y * g.m + (g.m >> 1) - 512;
+  for (int y = crop.y0; y < crop.y1; ++y) {
+    const int py = y * crop.step + (crop.step >> 1) - 512;
     uint8_t* out = row_of(dst, dst_pitch, y);
-    for (int x = std::max(g.x0, 0); x < g.x1; ++x) {
-      const int px = x * g.m + (g.m >> 1) - 512;
-      out[x] = static_cast<uint8_t>(bilinear_at(pixels, src_pitch, g.left + (px >> 10),
-                                                g.top + (py >> 10), px & 1023, py & 1023,
+    for (int x = std::max(crop.x0, 0); x < crop.x1; ++x) {
+      const int px = x * crop.step + (crop.step >> 1) - 512;
+      out[x] = static_cast<uint8_t>(bilinear_at(pixels, src_pitch, crop.left + (px >> 10),
+                                                crop.top + (py >> 10), px & 1023, py & 1023,
                                                 src_width - 1, src_height - 1));
     }
   }

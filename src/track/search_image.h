@@ -48,100 +48,50 @@ void zoom_chroma_gated(const ChromaZoom& zoom, uint8_t* dst_u, uint8_t* dst_v, i
 
 extern "C" {
 
+// The names of one signature are declared together: the first with its parameters, the rest as
+// its type.
 void ZoomYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
                  const uint8_t* src, int32_t width, int32_t height);
-void ZoomYUV422HY(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                  const uint8_t* src, int32_t width, int32_t height);
-void ZoomLPYIUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                    const uint8_t* src, int32_t width, int32_t height);
-void ZoomLPYUV420Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                   const uint8_t* src, int32_t width, int32_t height);
-void ZoomLPYIUV422Y(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                    const uint8_t* src, int32_t width, int32_t height);
-void ZoomYUV420Y_bilinear(uint8_t* dst, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                          const uint8_t* src, int32_t width, int32_t height);
+decltype(ZoomYUV420Y) ZoomYUV422HY, ZoomLPYIUV420Y, ZoomLPYUV420Y, ZoomLPYIUV422Y,
+    ZoomYUV420Y_bilinear;
 
 void ZoomYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
                   int32_t src_pitch);
-void ZoomYUV422HUV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
-                   const uint8_t* src_u, const uint8_t* src_v, int32_t width, int32_t height,
-                   int32_t src_pitch);
+decltype(ZoomYUV420UV) ZoomYUV422HUV;
 void ZoomLPYIUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
                      const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
-void ZoomLPYUV420UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
-                    const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
-void ZoomLPYIUV422UV(uint8_t* dst_u, uint8_t* dst_v, int32_t step, int32_t dst_pitch,
-                     const uint8_t* src_uv, int32_t width, int32_t height, int32_t src_pitch);
+decltype(ZoomLPYIUV420UV) ZoomLPYUV420UV, ZoomLPYIUV422UV;
 
 void ZoomYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
                            int32_t label_pitch);
-void ZoomYUV422HUV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
-                            const uint8_t* src_u, const uint8_t* src_v, int32_t width,
-                            int32_t height, int32_t src_pitch, int32_t dst_pitch,
-                            int32_t label_pitch);
+decltype(ZoomYUV420UV_WithSkin) ZoomYUV422HUV_WithSkin;
 void ZoomLPYIUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
                               const uint8_t* src_uv, int32_t width, int32_t height,
                               int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
-void ZoomLPYUV420UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
-                             const uint8_t* src_uv, int32_t width, int32_t height,
-                             int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
-void ZoomLPYIUV422UV_WithSkin(uint8_t* dst_u, uint8_t* dst_v, int32_t step, uint8_t* label,
-                              const uint8_t* src_uv, int32_t width, int32_t height,
-                              int32_t src_pitch, int32_t dst_pitch, int32_t label_pitch);
+decltype(ZoomLPYIUV420UV_WithSkin) ZoomLPYUV420UV_WithSkin, ZoomLPYIUV422UV_WithSkin;
 
 void ZoomYUV_YUV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
                     int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
                     int32_t width, int32_t height);
-void ZoomYUV_UYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                    int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                    int32_t width, int32_t height);
-void ZoomYUV_NEGUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                       int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                       int32_t width, int32_t height);
-void ZoomYUV_MONOUYV422(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                        int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                        int32_t width, int32_t height);
-
+decltype(ZoomYUV_YUV422) ZoomYUV_UYV422, ZoomYUV_NEGUYV422, ZoomYUV_MONOUYV422,
+    ZoomYUV_B8G8R8_still, ZoomYUV_R8G8B8_still, ZoomYUV_B8G8R8A8_still;
 void ZoomYUV_B8G8R8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
                     int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
-void ZoomYUV_R8G8B8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
-                    int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
-void ZoomYUV_B8G8R8A8(uint8_t* dst_y, QfImage* u, QfImage* v, int32_t src_pitch, int32_t step,
-                      int32_t dst_pitch, const uint8_t* src, int32_t width, int32_t height);
-void ZoomYUV_B8G8R8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                          int32_t width, int32_t height);
-void ZoomYUV_R8G8B8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                          int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                          int32_t width, int32_t height);
-void ZoomYUV_B8G8R8A8_still(uint8_t* dst_y, uint8_t* dst_u, uint8_t* dst_v, int32_t chroma_pitch,
-                            int32_t src_pitch, int32_t step, int32_t dst_pitch, const uint8_t* src,
-                            int32_t width, int32_t height);
+decltype(ZoomYUV_B8G8R8) ZoomYUV_R8G8B8, ZoomYUV_B8G8R8A8;
 void ZoomR5G6B5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
                     int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
                     uint8_t* dst_u, uint8_t* dst_v);
-void ZoomB5G6R5_YUV(uint8_t* dst_y, int32_t src_pitch, int32_t step, int32_t dst_pitch,
-                    int32_t chroma_pitch, const uint8_t* src, int32_t width, int32_t height,
-                    uint8_t* dst_u, uint8_t* dst_v);
+decltype(ZoomR5G6B5_YUV) ZoomB5G6R5_YUV;
 
-#define QUARNEL_CROP_ZOOMER(name)                                                         \
-  void name(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,          \
-            int32_t src_width, int32_t src_height, int32_t dst_width, int32_t dst_height, \
-            float factor, int32_t centre_x, int32_t centre_y);
-QUARNEL_CROP_ZOOMER(ZoomR5G6B5Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomB5G6R5Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomB8G8R8Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomR8G8B8Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomB8G8R8A8Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomYUV422Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomUYV422Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomNEGUYV422Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomYUV420Y_NN_rect)
-QUARNEL_CROP_ZOOMER(ZoomYUV420Y_bilinear_rect)
-#undef QUARNEL_CROP_ZOOMER
+void ZoomR5G6B5Y_NN_rect(uint8_t* dst, int32_t dst_pitch, const void* src, int32_t src_pitch,
+                         int32_t src_width, int32_t src_height, int32_t dst_width,
+                         int32_t dst_height, float factor, int32_t centre_x, int32_t centre_y);
+decltype(ZoomR5G6B5Y_NN_rect) ZoomB5G6R5Y_NN_rect, ZoomB8G8R8Y_NN_rect, ZoomR8G8B8Y_NN_rect,
+    ZoomB8G8R8A8Y_NN_rect, ZoomYUV422Y_NN_rect, ZoomUYV422Y_NN_rect, ZoomNEGUYV422Y_NN_rect,
+    ZoomYUV420Y_NN_rect, ZoomYUV420Y_bilinear_rect;
 
 }  // extern "C"
 }  // namespace quarnel

@@ -1,63 +1,47 @@
-// Base's 8-connected labelling against the plain body that the mask regions had before it, over
-// random masks, sizes and rectangles, and with tables that run out.
+// Base's 8-connected labelling against the plain pass that the mask regions had before it, both
+// run through the regions' own driver, over random masks, sizes and rectangles, and with tables
+// that run out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <vector>
 
+#include "base/mask/connected_regions.h"
 #include "base/mask/fill.h"
 #include "base/mask_support.h"
 
 namespace quarnel {
 namespace {
 
-// Follows table entries while an entry is smaller than its index, then points the whole chain at
-// the root.
-int32_t find_root(int32_t* table, int32_t label) {
-  int32_t root = label;
-  while (table[root] < root) root = table[root];
-  while (table[label] < label) label = std::exchange(table[label], root);
-  return root;
+// The root of a label in a table of parents, each smaller than its label unless a root.
+int32_t plain_root(const int32_t* table, int32_t label) {
+  while (table[label] < label) label = table[label];
+  return label;
 }
 
+// Puts the larger root under the smaller, which it gives.
 int32_t plain_union(int32_t* table, int32_t a, int32_t b) {
-  const int32_t root_a = find_root(table, a);
-  const int32_t root_b = find_root(table, b);
+  const int32_t root_a = plain_root(table, a);
+  const int32_t root_b = plain_root(table, b);
   const int32_t root = std::min(root_a, root_b);
-  table[root_a] = root;
-  table[root_b] = root;
+  table[root_a] = table[root_b] = root;
   return root;
 }
 
-int32_t plain_all_connected_regions(MemHandle memory, const Mask* mask, int32_t background,
-                                    int32_t* labels, ConnectedRegion** regions, int64_t room) {
-  if (!mask || !labels || !regions) return kErrInvalidParam;
-  const Rect rect = mask->valid;
-  if (!mask->data) return kErrInvalidParam;
-  const int width = rect.width();
-  const int height = rect.height();
-  if (width <= 0 || height <= 0) return 0;
-  auto table = Buffer<int32_t>::zeroed(memory, room);
-  // The working copy has a background first row and column, and one beyond the last column.
-  auto copy = Plane<uint8_t>::allocate(memory, width + 1, height);
-  if (!table || !copy) return kErrOutOfMemory;
-  const auto back = static_cast<uint8_t>(background);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = copy.row(y);
-    std::copy_n(view_of(*mask).row(rect.top + y) + rect.left, width, row);
-    row[0] = back;
-    row[width] = back;
-  }
-  std::fill_n(copy.row(0), width + 1, back);
-
+// The labelling pass as the mask regions had it before base's labelling: each foreground pixel
+// takes the label of the pixel above, else joins up-right to up-left or left, else takes up-left,
+// left or a new label.
+int32_t plain_pass(const RegionPass& pass) {
+  const uint8_t back = pass.background;
+  int32_t* table = pass.table;
   int32_t next = 0;
-  for (int y = 1; y < height; ++y) {
-    const uint8_t* row = copy.row(y);
-    const uint8_t* above = copy.row(y - 1);
-    int32_t* label_row = labels + ptrdiff_t{y} * width;
-    const int32_t* label_above = label_row - width;
-    for (int x = 1; x < width; ++x) {
+  for (int y = 1; y < pass.height; ++y) {
+    const uint8_t* row = pass.copy.row(y);
+    const uint8_t* above = pass.copy.row(y - 1);
+    int32_t* label_row = pass.labels + ptrdiff_t{y} * pass.width;
+    const int32_t* label_above = label_row - pass.width;
+    for (int x = 1; x < pass.width; ++x) {
       if (row[x] == back) continue;
       int32_t label;
       if (above[x] != back) {
@@ -66,49 +50,25 @@ int32_t plain_all_connected_regions(MemHandle memory, const Mask* mask, int32_t 
         if (above[x - 1] != back) {
           label = label_above[x - 1];
         } else if (row[x - 1] == back) {
-          if (++next >= table.size()) return kErrUnknown;
+          if (++next >= pass.table_size) return -1;
           label = table[next] = next;
         } else {
           label = label_row[x - 1];
         }
       } else if (above[x - 1] != back) {
-        label = plain_union(table.data(), label_above[x - 1], label_above[x + 1]);
+        label = plain_union(table, label_above[x - 1], label_above[x + 1]);
       } else if (row[x - 1] == back) {
         label = label_above[x + 1];
       } else {
-        label = plain_union(table.data(), label_above[x + 1], label_row[x - 1]);
+        label = plain_union(table, label_above[x + 1], label_row[x - 1]);
       }
       label_row[x] = label;
     }
   }
-
   int32_t count = 0;
   for (int32_t label = 1; label <= next; ++label) {
     table[label] = table[label] == label ? ++count : table[table[label]];
   }
-  for (int y = 1; y < height; ++y) {
-    for (int x = 1; x < width; ++x) {
-      int32_t& label = labels[ptrdiff_t{y} * width + x];
-      if (copy.at(x, y) != back) label = table[label];
-    }
-  }
-  if (count == 0) return 0;
-  auto found = Buffer<ConnectedRegion>::allocate(memory, count);
-  if (!found) return kErrOutOfMemory;
-  std::fill(found.begin(), found.end(), ConnectedRegion{mask->width, mask->height, 0, 0, 0});
-  for (int y = 1; y < height; ++y) {
-    for (int x = 1; x < width; ++x) {
-      if (copy.at(x, y) == back) continue;
-      ConnectedRegion& region = found[labels[ptrdiff_t{y} * width + x] - 1];
-      const int column = rect.left + x, row = rect.top + y;
-      region.left = std::min(region.left, column);
-      region.right = std::max(region.right, column);
-      region.top = std::min(region.top, row);
-      region.bottom = std::max(region.bottom, row);
-      ++region.count;
-    }
-  }
-  *regions = found.release();
   return count;
 }
 
@@ -157,11 +117,9 @@ TEST(ConnectedRegions, EightConnectedLabellingMatchesThePlainBody) {
         run(mask.get(), [&](const Mask* m, int32_t* labels, ConnectedRegion** r) {
           return PL31GetAllConnectRgn(nullptr, m, background, labels, r);
         });
-    const int64_t pixels = int64_t{mask->valid.width()} * mask->valid.height();
     const Labelling plain =
         run(mask.get(), [&](const Mask* m, int32_t* labels, ConnectedRegion** r) {
-          return plain_all_connected_regions(nullptr, m, background, labels, r,
-                                             std::max(pixels / 32, int64_t{1000}));
+          return all_connected_regions_with(plain_pass, nullptr, m, background, labels, r);
         });
     ASSERT_EQ(base.result, plain.result) << trial;
     EXPECT_EQ(base.regions, plain.regions) << trial;

@@ -42,15 +42,17 @@ void plain_nearest_integer(ConstByteView source, ByteView destination) {
   }
 }
 
+// The bilinear sample at 8.8 position (sx, sy): each of the four neighbours weighted by the
+// product of its two weights in 1/256, the right and lower ones clamped into the plane.
 uint8_t plain_blend(ConstByteView source, int64_t sx, int64_t sy) {
-  const int ix = static_cast<int>(sx >> 8), iy = static_cast<int>(sy >> 8);
-  const int fx = static_cast<int>(sx & 255), fy = static_cast<int>(sy & 255);
-  const int ix1 = std::min(ix + 1, source.width - 1), iy1 = std::min(iy + 1, source.height - 1);
-  const uint8_t* top = source.row(iy);
-  const uint8_t* bottom = source.row(iy1);
-  const int upper = fx * top[ix1] + (256 - fx) * top[ix];
-  const int lower = fx * bottom[ix1] + (256 - fx) * bottom[ix];
-  return static_cast<uint8_t>((fy * lower + (256 - fy) * upper) >> 16);
+  const int left = static_cast<int>(sx / 256), top = static_cast<int>(sy / 256);
+  const int right = std::min(left + 1, source.width - 1);
+  const int bottom = std::min(top + 1, source.height - 1);
+  const int fx = static_cast<int>(sx % 256), fy = static_cast<int>(sy % 256);
+  const int sum = source.at(left, top) * (256 - fx) * (256 - fy) +
+                  source.at(right, top) * fx * (256 - fy) +
+                  source.at(left, bottom) * (256 - fx) * fy + source.at(right, bottom) * fx * fy;
+  return static_cast<uint8_t>(sum / 65536);
 }
 
 void plain_bilinear_reduce(ConstByteView source, ByteView destination) {

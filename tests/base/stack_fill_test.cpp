@@ -1,6 +1,6 @@
-// Base's 4-connected stack fill against the plain bodies that the seed fills and the flagged
-// regions had before it, and against the neck fade's region fill, which marks a pixel as it
-// pushes it, over random masks, seeds and rectangles.
+// Base's 4-connected stack fill against the plain walks that the seed fills and the flagged
+// regions had before it, each run through the fill's own driver, and against the neck fade's
+// region fill, which marks a pixel as it pushes it, over random masks, seeds and rectangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,157 +8,65 @@
 #include <vector>
 
 #include "base/mask/fill.h"
-#include "base/mask/pixel_rule.h"
+#include "base/mask/seed_fill.h"
 #include "base/mask/stack_fill.h"
 #include "base/mask_support.h"
+#include "base/seeds/flagged_region.h"
 #include "base/seeds/seeds.h"
 
 namespace quarnel {
 namespace {
 
-struct StackFill {
-  ConstByteView source;
-  ByteView destination;
-  const ConstByteView* limit;
-  int64_t capacity;
-};
-
-struct FillResult {
-  int32_t count;
-  Rect extremes;  // Inclusive, starting at the seed.
-  bool allocated;
-};
-
-// 4-connected from the seed. A written pixel pushes its neighbours, left into the slot it was
-// popped from, then right, up and down, but only while that slot lies below capacity - 4. A seed
-// outside the area fills nothing, as one that does not match.
-template <typename NewValue>
-FillResult plain_seed_fill(MemHandle memory, const StackFill& fill, Point seed,
-                           const PixelMatch& matches, const NewValue& value_of) {
-  FillResult result{0, {seed.x, seed.y, seed.x, seed.y}, false};
-  const int width = fill.destination.width;
-  const int height = fill.destination.height;
-  if (seed.x < 0 || seed.y < 0 || seed.x >= width || seed.y >= height) {
-    result.allocated = true;
-    return result;
-  }
-  // An empty rectangle has no room even for the seed.
-  auto stack = Buffer<Point16>::allocate(memory, fill.capacity);
-  if (!stack || fill.capacity < 1) return result;
-  result.allocated = true;
-  int64_t top = 0;
-  stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
-  while (top > 0) {
-    const int64_t slot = --top;
-    const int x = stack[slot].x;
-    const int y = stack[slot].y;
-    const uint8_t pixel = fill.source.at(x, y);
-    if (!matches(pixel) || (fill.limit && fill.limit->at(x, y) == 0)) continue;
-    const uint8_t value = value_of(pixel);
-    uint8_t& target = fill.destination.at(x, y);
-    if (target == value) continue;
-    target = value;
-    ++result.count;
-    result.extremes = unite(result.extremes, {x, y, x, y});
-    if (slot >= fill.capacity - 4) continue;
-    const auto push = [&](int to_x, int to_y) {
-      stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
-    };
-    if (x > 0) push(x - 1, y);
-    if (x < width - 1) push(x + 1, y);
-    if (y > 0) push(x, y - 1);
-    if (y < height - 1) push(x, y + 1);
-  }
-  return result;
-}
-
-constexpr uint8_t kVisited = 1;
-// How far the fill and the clearing may reach beyond the valid rectangle.
-constexpr int kReach = 4;
-
-bool unvisited(uint8_t pixel) { return pixel != 0 && (pixel & kVisited) == 0; }
-
-int32_t plain_catch_region(MemHandle memory, Mask* flagged, Mask* region, int32_t* start_row,
-                           int32_t* sum) {
-  const int64_t capacity = (int64_t{flagged->width} + 8) * (flagged->height + 8);
-  auto stack = Buffer<Point16>::allocate(memory, capacity);
-  if (!stack) return 0;
-  const ByteView pixels = view_of(*flagged);
-  const Rect valid = flagged->valid;
-  Point seed{-1, -1};
-  for (int y = *start_row; y < valid.bottom && seed.y < 0; ++y) {
-    for (int x = valid.left; x < valid.right; ++x) {
-      if (unvisited(pixels.at(x, y))) {
-        seed = {x, y};
-        break;
-      }
+// The seed fills' walk as it was written before base's stack fill: a written pixel pushes its
+// neighbours, left into the slot it was taken from, then right, up and down, but only while that
+// slot lies below capacity - 4.
+struct PlainSeedWalk {
+  template <typename Visit>
+  void operator()(StackPoint<int16_t>* stack, int64_t capacity, Point seed, int width, int height,
+                  Visit&& visit) const {
+    int64_t top = 0;
+    stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
+    while (top > 0) {
+      const int64_t slot = --top;
+      const int x = stack[slot].x;
+      const int y = stack[slot].y;
+      if (!visit(x, y) || slot >= capacity - 4) continue;
+      const auto push = [&](int to_x, int to_y) {
+        stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
+      };
+      if (x > 0) push(x - 1, y);
+      if (x < width - 1) push(x + 1, y);
+      if (y > 0) push(x, y - 1);
+      if (y < height - 1) push(x, y + 1);
     }
   }
-  if (seed.y < 0) return 0;
+};
 
-  PL31MaskSet(region, 0);
-  const ByteView copy = view_of(*region);
-  const Rect reach = intersect(inflate(valid, kReach, kReach), pixels.bounds());
-  Rect extremes{seed.x, seed.y, seed.x, seed.y};
-  int32_t count = 0, total = 0;
-  int64_t top = 0;
-  stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
-  while (top > 0) {
-    const Point16 at = stack[--top];
-    const int x = at.x, y = at.y;
-    uint8_t& pixel = pixels.at(x, y);
-    if (!unvisited(pixel)) continue;
-    copy.at(x, y) = pixel;
-    total += pixel;
-    pixel |= kVisited;
-    extremes = unite(extremes, {x, y, x, y});
-    ++count;
-    if (top >= capacity - 4) continue;
-    const auto consider = [&](int to_x, int to_y) {
-      if (unvisited(pixels.at(to_x, to_y))) {
-        stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
-      }
-    };
-    if (y + 1 < reach.bottom) consider(x, y + 1);
-    if (x > reach.left) consider(x - 1, y);
-    if (x + 1 < reach.right) consider(x + 1, y);
-    if (y > reach.top) consider(x, y - 1);
+// The flagged regions' walk as it was written before base's stack fill: the open neighbours
+// below, left, right and above, each inside the reach on its own side, while the taken slot lies
+// below capacity - 4.
+struct PlainFlaggedWalk {
+  template <typename Open, typename Visit>
+  void operator()(StackPoint<int16_t>* stack, int64_t capacity, Point seed, const Rect& reach,
+                  Open&& open, Visit&& visit) const {
+    int64_t top = 0;
+    stack[top++] = {static_cast<int16_t>(seed.x), static_cast<int16_t>(seed.y)};
+    while (top > 0) {
+      const StackPoint<int16_t> at = stack[--top];
+      const int x = at.x, y = at.y;
+      if (!visit(x, y) || top >= capacity - 4) continue;
+      const auto consider = [&](int to_x, int to_y) {
+        if (open(to_x, to_y)) {
+          stack[top++] = {static_cast<int16_t>(to_x), static_cast<int16_t>(to_y)};
+        }
+      };
+      if (y + 1 < reach.bottom) consider(x, y + 1);
+      if (x > reach.left) consider(x - 1, y);
+      if (x + 1 < reach.right) consider(x + 1, y);
+      if (y > reach.top) consider(x, y - 1);
+    }
   }
-  region->valid = {std::max(extremes.left, valid.left), std::max(extremes.top, valid.top),
-                   std::min(extremes.right + 1, valid.right),
-                   std::min(extremes.bottom + 1, valid.bottom)};
-  if (sum) *sum = total;
-  *start_row = seed.y;
-  return count;
-}
-
-int32_t plain_mask_fill_by_seed(MemHandle memory, Mask* mask, int32_t x, int32_t y, PixelTest test,
-                                int32_t key, PixelValue value_of, int32_t value) {
-  const Rect rect = mask->valid;
-  const ByteView inside = view_of(*mask).crop(rect);
-  const StackFill fill{inside, inside, nullptr, area(rect)};
-  const Point seed{x - rect.left, y - rect.top};
-  const FillResult result =
-      plain_seed_fill(memory, fill, seed, {test, key}, SkinValue{value_of, value});
-  const Rect box = result.allocated ? result.extremes : Rect{};
-  mask->valid = {rect.left + box.left, rect.top + box.top,
-                 std::min(rect.left + box.right + 1, mask->width),
-                 std::min(rect.top + box.bottom + 1, mask->height)};
-  return result.count;
-}
-
-int32_t plain_makeup_fill_by_seed(MemHandle memory, const MakeupMask* source,
-                                  const MakeupMask* destination, Rect* box, const MakeupMask* limit,
-                                  int32_t x, int32_t y, PixelTest test, int32_t key,
-                                  MakeupPixelValue value_of, int32_t value) {
-  const ConstByteView limit_view = limit ? view_of(*limit) : ConstByteView{};
-  const StackFill fill{view_of(*source), view_of(*destination), limit ? &limit_view : nullptr,
-                       4 * int64_t{source->width} * source->height};
-  const FillResult result =
-      plain_seed_fill(memory, fill, {x, y}, {test, key}, MakeupValue{value_of, value});
-  if (box) *box = result.extremes;
-  return result.count;
-}
+};
 
 void scatter(std::mt19937& random, TestMask& mask, int levels) {
   const int open = static_cast<int>(random() % 100);
@@ -192,7 +100,8 @@ TEST(StackFill, SeedFillsMatchTheirPlainBody) {
     const PixelValue value_of = trial % 4 == 1 ? plus_one : nullptr;
     if (trial % 5 < 3) {
       ASSERT_EQ(PL31MaskFillBySeed(nullptr, mask.get(), x, y, test, key, value_of, 3),
-                plain_mask_fill_by_seed(nullptr, plain.get(), x, y, test, key, value_of, 3))
+                mask_fill_by_seed_with(PlainSeedWalk{}, nullptr, plain.get(), x, y, test, key,
+                                       value_of, 3))
           << trial;
       EXPECT_EQ(mask->valid, plain->valid) << trial;
     } else {
@@ -204,8 +113,8 @@ TEST(StackFill, SeedFillsMatchTheirPlainBody) {
       Rect box{}, plain_box{};
       ASSERT_EQ(qfmMaskFillBySeedEx(nullptr, &source, &source, &box, limit_of, x, y, test, key,
                                     nullptr, 3),
-                plain_makeup_fill_by_seed(nullptr, &plain_source, &plain_source, &plain_box,
-                                          limit_of, x, y, test, key, nullptr, 3))
+                makeup_fill_by_seed_with(PlainSeedWalk{}, nullptr, &plain_source, &plain_source,
+                                         &plain_box, limit_of, x, y, test, key, nullptr, 3))
           << trial;
       EXPECT_EQ(box, plain_box) << trial;
     }
@@ -231,8 +140,8 @@ TEST(StackFill, FlaggedRegionsMatchTheirPlainBody) {
     for (int found = 1; found > 0;) {
       int32_t sum = 0, plain_sum = 0;
       found = PL31CatchEachConnectedMask(nullptr, flagged.get(), region.get(), &row, &sum);
-      ASSERT_EQ(found, plain_catch_region(nullptr, plain.get(), plain_region.get(), &plain_row,
-                                          &plain_sum))
+      ASSERT_EQ(found, catch_region_with(PlainFlaggedWalk{}, nullptr, plain.get(),
+                                         plain_region.get(), &plain_row, &plain_sum))
           << trial;
       ASSERT_EQ(row, plain_row);
       ASSERT_EQ(sum, plain_sum);

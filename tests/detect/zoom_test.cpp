@@ -1,5 +1,6 @@
 // The detector's fixed-step zoom and its bilinear window against the plain bodies they had before
-// they took base's resamplers, over random planes, steps, sizes and window centres.
+// they took base's resamplers, over random planes, steps, sizes and window centres. The window's
+// clipping is the cutter's own in both.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "base/numeric.h"
 #include "base/resize/zoom.h"
 #include "detect/engine.h"
+#include "detect/resample.h"
 
 namespace quarnel {
 namespace {
@@ -43,36 +45,28 @@ TEST(DetectZoom, FixedStepZoomMatchesThePlainBody) {
   }
 }
 
+// The bilinear samples of the kept part of the window, as the cutter wrote them before it took
+// base's resampler; the window itself is the cutter's.
 void plain_bilinear_rect(uint8_t* output, int32_t output_step, const uint8_t* source,
                          int32_t source_pitch, int32_t source_width, int32_t source_height,
                          int32_t window_width, int32_t window_height, float zoom, int32_t centre_x,
                          int32_t centre_y) {
-  const auto h = static_cast<int32_t>(static_cast<double>(zoom) * 1024.0);
-  const auto inverse = static_cast<int32_t>(1024.0 / static_cast<double>(zoom));
-  const int32_t half_x = zoom_q11(window_width, h);
-  const int32_t half_y = zoom_q11(window_height, h);
-  int32_t c0 = 0, r0 = 0, c1 = window_width, r1 = window_height;
-  if (centre_x - half_x < 0) c0 = round_up(zoom_q10(half_x - centre_x + 1, inverse), 4);
-  if (centre_y - half_y < 0) r0 = zoom_q10(half_y - centre_y + 1, inverse);
-  if (centre_x + half_x >= source_width)
-    c1 = window_width - zoom_q10(centre_x + half_x - source_width + 1, inverse);
-  if (centre_y + half_y >= source_height)
-    r1 = window_height - zoom_q10(centre_y + half_y - source_height + 1, inverse);
-  if (r0 >= r1) return;
-  const int32_t x0 = centre_x - zoom_q10(window_width >> 1, h);
-  const int32_t y0 = centre_y - zoom_q10(window_height >> 1, h);
+  const ZoomWindow cut = zoom_window(source_width, source_height, window_width, window_height, zoom,
+                                     centre_x, centre_y);
+  const int32_t h = cut.step;
   auto row_of = [&](int32_t v) { return std::clamp(v, 0, source_height - 1); };
   auto column_of = [&](int32_t v) { return std::clamp(v, 0, source_width - 1); };
-  for (int32_t r = r0; r < r1; ++r) {
+  for (int32_t r = cut.first_row; r < cut.end_row; ++r) {
     const int32_t t = r * h + (h >> 1) - 512;
     const int32_t fy = t & 1023;
-    const uint8_t* upper = source + row_of(y0 + (t >> 10)) * source_pitch;
-    const uint8_t* lower = source + row_of(y0 + (t >> 10) + 1) * source_pitch;
+    const uint8_t* upper = source + row_of(cut.origin_y + (t >> 10)) * source_pitch;
+    const uint8_t* lower = source + row_of(cut.origin_y + (t >> 10) + 1) * source_pitch;
     uint8_t* out = output + r * output_step;
-    for (int32_t c = c0; c < c1; ++c) {
+    for (int32_t c = cut.first_column; c < cut.end_column; ++c) {
       const int32_t u = c * h + (h >> 1) - 512;
       const int32_t fx = u & 1023;
-      const int32_t left = column_of(x0 + (u >> 10)), right = column_of(x0 + (u >> 10) + 1);
+      const int32_t left = column_of(cut.origin_x + (u >> 10));
+      const int32_t right = column_of(cut.origin_x + (u >> 10) + 1);
       const int32_t top = upper[left] * 1024 + fx * (upper[right] - upper[left]);
       const int32_t bottom = lower[left] * 1024 + fx * (lower[right] - lower[left]);
       out[c] = static_cast<uint8_t>((top * 1024 + fy * (bottom - top)) >> 20);

@@ -47,6 +47,17 @@ double error_of(const Outline& found, const FaceLabel& face, int first, int end)
   return sum / (end - first) / face.eye_span();
 }
 
+// The points of the upright search change only with the search's arithmetic and the stages it runs
+// (face, eyes, each eye, mouth).
+TEST(OutlineSearch, TheUprightPortraitKeepsItsChecksum) {
+  uint64_t hash = 1469598103934665603ull;
+  for (const Point& point : outline_of(astronaut(), 0)) {
+    for (const int32_t value : {point.x, point.y})
+      hash = (hash ^ static_cast<uint32_t>(value)) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 0x70abe44782d1355eu) << std::hex << hash;
+}
+
 TEST(OutlineSearch, BuiltInModelsAreWholeAndFreeEverything) {
   TestPool pool(16 << 20);
   const uint8_t* table = nullptr;

@@ -306,7 +306,8 @@ uint64_t checksum(std::span<const uint8_t> bytes) {
 }
 
 // The bytes of the sample portraits after each effect that has its engine, on the labelled
-// landmarks. They change only with the effect's arithmetic: an optimisation must keep them.
+// landmarks: the reshaping effects, and skin effects that the pipeline runs in place. They change
+// only with the effect's arithmetic: an optimisation must keep them.
 TEST_F(ProcessTest, SamplePortraitsKeepTheirChecksums) {
   struct Case {
     const Portrait* portrait;
@@ -316,7 +317,10 @@ TEST_F(ProcessTest, SamplePortraitsKeepTheirChecksums) {
   for (const Case& c : {Case{&astronaut(), &ParamBlock::slender_face, 0xf3d82c31d7f60d69},
                         Case{&astronaut(), &ParamBlock::eye_enlargement, 0xcffde94e63a2bc5c},
                         Case{&grace_hopper(), &ParamBlock::slender_face, 0xaa3ac9c92f7d7543},
-                        Case{&grace_hopper(), &ParamBlock::eye_enlargement, 0x5b65e7f32cc57600}}) {
+                        Case{&grace_hopper(), &ParamBlock::eye_enlargement, 0x5b65e7f32cc57600},
+                        Case{&astronaut(), &ParamBlock::eye_bright, 0xf7157a2b0e3934df},
+                        Case{&astronaut(), &ParamBlock::teeth_white, 0x1f0d694a616bc56c},
+                        Case{&astronaut(), &ParamBlock::skin_colour, 0x097606dc929229ef}}) {
     prepare(*c.portrait);
     (param_.*c.feature).level = 100;
     QNV_Set_Status((param_.*c.feature).status, kStatusEnable, -1);

@@ -6,6 +6,7 @@
 
 #include "landmarks/outline/operations.h"
 #include "landmarks/outline/shape.h"
+#include "landmarks/outline/work_zoom.h"
 
 namespace quarnel {
 namespace {
@@ -304,54 +305,38 @@ TEST(OutlineWorkImage, EveryLayoutGivesTheSameGray) {
   }
 }
 
-// The window cut's zoom as a switch over the host codes, each naming its zoomers: the oracle of
-// the cut that reads the layout's description.
+// The window cut's zoom as a switch over the host codes, each naming its zoomers and sharing the
+// cut's chroma steps: the oracle of the cut that reads the layout's description.
 int32_t pitch_or(const Offscreen* source, int plane, int32_t tight) {
   return source->pi32Pitch[plane] > 0 ? source->pi32Pitch[plane] : tight;
 }
 
-// Every chroma row of a half-height plane is used twice.
-void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t height) {
-  for (int32_t i = 0; i < height; ++i)
-    std::memcpy(plane + static_cast<ptrdiff_t>(i) * width,
-                half + static_cast<ptrdiff_t>(i / 2) * width, width);
-}
-
 bool plain_zoom_planes(const Offscreen* source, int32_t xs, int32_t ys, int32_t step, int32_t zw,
-                       int32_t zh, uint8_t* y, uint8_t* u, uint8_t* v, uint8_t* half_u,
-                       uint8_t* half_v) {
+                       int32_t zh, const WorkPlanes& planes) {
   const int32_t width = source->width, cw = zw / 2;
-  uint8_t* const* planes = source->ppu8Plane;
+  uint8_t* const* from_planes = source->ppu8Plane;
   switch (source->format) {
     case kFormatYuyv:
     case kFormatY1vy0u: {
       const int32_t stride = pitch_or(source, 0, 2 * width);
-      const uint8_t* from = planes[0] + static_cast<ptrdiff_t>(ys) * stride + 2 * xs;
+      const uint8_t* from = from_planes[0] + static_cast<ptrdiff_t>(ys) * stride + 2 * xs;
       if (source->format == kFormatYuyv)
-        ZoomYUV_YUV422_gvs(y, u, v, stride, step, zw, from, zw, zh);
+        ZoomYUV_YUV422_gvs(planes.y, planes.u, planes.v, stride, step, zw, from, zw, zh);
       else
-        ZoomYVYU2_YUV_gvs(y, u, v, stride, step, zw, from, zw, zh);
+        ZoomYVYU2_YUV_gvs(planes.y, planes.u, planes.v, stride, step, zw, from, zw, zh);
       return true;
     }
     case kFormatI420:
     case kFormatI422: {
       const int32_t luma = pitch_or(source, 0, width);
-      ZoomYUV422HY_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs, zw,
-                       zh);
+      ZoomYUV422HY_gvs(planes.y, luma, step, zw,
+                       from_planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs, zw, zh);
       const bool quarter = source->format == kFormatI420;
       const int32_t cu = pitch_or(source, 1, width / 2), cv = pitch_or(source, 2, width / 2);
       const int32_t row = quarter ? ys / 2 : ys;
-      const uint8_t* from_u = planes[1] + static_cast<ptrdiff_t>(row) * cu + xs / 2;
-      const uint8_t* from_v = planes[2] + static_cast<ptrdiff_t>(row) * cv + xs / 2;
-      if (!quarter) {
-        ZoomYUV422HY_gvs(u, cu, step, cw, from_u, cw, zh);
-        ZoomYUV422HY_gvs(v, cv, step, cw, from_v, cw, zh);
-        return true;
-      }
-      ZoomYUV422HY_gvs(half_u, cu, step, cw, from_u, cw, zh / 2);
-      ZoomYUV422HY_gvs(half_v, cv, step, cw, from_v, cw, zh / 2);
-      double_rows(u, half_u, cw, zh);
-      double_rows(v, half_v, cw, zh);
+      zoom_chroma_planes(from_planes[1] + static_cast<ptrdiff_t>(row) * cu + xs / 2, cu,
+                         from_planes[2] + static_cast<ptrdiff_t>(row) * cv + xs / 2, cv, step, cw,
+                         zh, quarter, planes);
       return true;
     }
     case kFormatNv12:
@@ -359,23 +344,22 @@ bool plain_zoom_planes(const Offscreen* source, int32_t xs, int32_t ys, int32_t 
     case kFormatNv16: {
       const int32_t luma = pitch_or(source, 0, width), chroma = pitch_or(source, 1, width);
       const bool quarter = source->format != kFormatNv16;
+      const uint8_t* from_luma = from_planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs;
       if (quarter)
-        ZoomLPYIUV420Y_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs,
-                           zw, zh);
+        ZoomLPYIUV420Y_gvs(planes.y, luma, step, zw, from_luma, zw, zh);
       else
-        ZoomYUV422HY_gvs(y, luma, step, zw, planes[0] + static_cast<ptrdiff_t>(ys) * luma + xs, zw,
-                         zh);
+        ZoomYUV422HY_gvs(planes.y, luma, step, zw, from_luma, zw, zh);
       const int32_t row = quarter ? ys / 2 : ys;
-      const uint8_t* from = planes[1] + static_cast<ptrdiff_t>(row) * chroma + xs;
+      const uint8_t* from = from_planes[1] + static_cast<ptrdiff_t>(row) * chroma + xs;
       if (!quarter) {
-        ZoomLPYIUV420UV_gvs(u, v, 2 * step, cw, from, cw, zh, chroma);
+        ZoomLPYIUV420UV_gvs(planes.u, planes.v, 2 * step, cw, from, cw, zh, chroma);
         return true;
       }
       const bool v_first = source->format == kFormatNv21;
-      ZoomLPYIUV420UV_gvs(v_first ? half_v : half_u, v_first ? half_u : half_v, 2 * step, cw, from,
-                          cw, zh / 2, chroma);
-      double_rows(u, half_u, cw, zh);
-      double_rows(v, half_v, cw, zh);
+      ZoomLPYIUV420UV_gvs(v_first ? planes.half_v : planes.half_u,
+                          v_first ? planes.half_u : planes.half_v, 2 * step, cw, from, cw, zh / 2,
+                          chroma);
+      double_chroma_rows(planes, cw, zh);
       return true;
     }
     default:
@@ -415,10 +399,9 @@ TEST(OutlineWorkImage, EveryLayoutZoomsAsThePlainSwitch) {
       uint8_t* u = y + pixels_out;
       uint8_t* v = u + pixels_out / 2;
       uint8_t* half_u = v + pixels_out / 2;
-      uint8_t* half_v = half_u + pixels_out / 4;
+      const WorkPlanes work{y, u, v, half_u, half_u + pixels_out / 4};
       const int32_t step = crop.cropWidth * 1024 / zw;
-      ASSERT_TRUE(
-          plain_zoom_planes(&source, crop.left, crop.top, step, zw, zh, y, u, v, half_u, half_v));
+      ASSERT_TRUE(plain_zoom_planes(&source, crop.left, crop.top, step, zw, zh, work));
       YUV2YUYV422_gvs(y, u, v, zw, zh, expected.data());
       EXPECT_EQ(0, std::memcmp(expected.data(), data.data(), static_cast<size_t>(2) * pixels_out));
     }

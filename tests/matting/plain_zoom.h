@@ -1,29 +1,19 @@
-// The matting resamplers as they were before they took base's nearest-sample resampler: the
-// oracle of zoom_oracle_test.cpp, in a namespace of its own.
+// The matting resamplers' kernels as they were before they took base's resamplers and the layout
+// description: the oracle of zoom_oracle_test.cpp, run by the library's own frame functions.
 #pragma once
 
 #include <algorithm>
 #include <cstring>
 
-#include "base/colour/colour.h"
 #include "base/geometry.h"
-#include "base/numeric.h"
-#include "base/plane.h"
 #include "matting/matting.h"
+#include "matting/zoom_driver.h"
 
 namespace quarnel::plain {
 namespace {
 
 uint8_t* row_of(const Offscreen& image, int plane, int y) {
   return image.ppu8Plane[plane] + static_cast<ptrdiff_t>(y) * image.pi32Pitch[plane];
-}
-
-int64_t step_16(int32_t source, int32_t destination) {
-  return (int64_t{source} << 16) / std::max(destination, 1);
-}
-
-int32_t step_8(int32_t source, int32_t destination) {
-  return static_cast<int32_t>((int64_t{source} << 8) / std::max(destination, 1));
 }
 
 // The source index of sample k of a centred walk.
@@ -217,241 +207,63 @@ void bilinear_plain(const PlainImage& source, PlainImage& destination, int chann
 
 }  // namespace
 
-int32_t plain_ZoomBGR_Simple(const Offscreen* source, Offscreen* destination) {
-  if (source->format != kMattingBgr || destination->format != kMattingBgr) {
-    return kSkinExtractUnsupportedFormat;
-  }
-  if (source->width == destination->width && source->height == destination->height) {
-    return qfvideomskd_ImgCpy(source, destination);
-  }
-  const int64_t step_x = step_16(source->width, destination->width);
-  const int64_t step_y = step_16(source->height, destination->height);
-  for (int y = 0; y < destination->height; ++y) {
-    const uint8_t* from = row_of(*source, 0, static_cast<int32_t>((y * step_y) >> 16));
-    uint8_t* to = row_of(*destination, 0, y);
-    for (int x = 0; x < destination->width; ++x) {
-      std::memcpy(to + 3 * x, from + 3 * ((x * step_x) >> 16), 3);
-    }
-  }
-  return kOk;
-}
-
-int32_t plain_ZoomYUYV_Simple(const Offscreen* source, Offscreen* destination) {
-  sample_yuyv(*source, *destination, 0, 0, step_16(source->width, destination->width),
-              step_16(source->height, destination->height));
-  return kOk;
-}
-
-int32_t plain_ImgZoomOut_Simple(MemHandle, const Offscreen* source, Offscreen* destination) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (source->format != destination->format) return kSkinExtractInvalid;
-  const int32_t step_x = step_8(source->width, destination->width);
-  const int32_t step_y = step_8(source->height, destination->height);
-  switch (source->format) {
-    case kMattingBgr:
-      return plain_ZoomBGR_Simple(source, destination);
-    case kMattingYuyv:
-      return plain_ZoomYUYV_Simple(source, destination);
-    case kMattingNv21:
-    case kMattingNv12:
-    case kMattingNv16:
-      sample_luma(*source, *destination, {0, 0}, step_x, step_y);
-      sample_chroma_pairs(*source, *destination, {0, 0}, step_x, step_y);
-      return kOk;
-    case kMattingI420:
-      return kSkinExtractUnsupportedFormat;
-    default:
-      return kOk;
-  }
-}
-
-int32_t plain_ImgZoomOut_SimpleIntegr(MemHandle, const Offscreen* source, Offscreen* destination,
-                                      int32_t step_x, int32_t step_y) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (source->format != destination->format) return kSkinExtractInvalid;
-  switch (source->format) {
-    case kMattingBgr:
-      return plain_ZoomBGR_Simple(source, destination);
-    case kMattingYuyv:
-      return plain_ZoomYUYV_Simple(source, destination);
-    case kMattingNv16:
-      // Both directions step by step_x.
-      step_y = step_x;
-      [[fallthrough]];
-    case kMattingNv21:
-    case kMattingNv12:
-    case kMattingI420:
-      if (step_x < 1 || step_y < 1 || int64_t{step_x} * destination->width > source->width ||
-          int64_t{step_y} * destination->height > source->height) {
-        return kOk;
+// The members of ZoomKernels, each the plain loop over the matting codes.
+struct PlainKernels {
+  static void sample_bgr(const Offscreen& source, Offscreen& destination, int64_t step_x,
+                         int64_t step_y) {
+    for (int y = 0; y < destination.height; ++y) {
+      const uint8_t* from = row_of(source, 0, static_cast<int32_t>((y * step_y) >> 16));
+      uint8_t* to = row_of(destination, 0, y);
+      for (int x = 0; x < destination.width; ++x) {
+        std::memcpy(to + 3 * x, from + 3 * ((x * step_x) >> 16), 3);
       }
-      sample_integral(*source, *destination, step_x, step_y);
-      return kOk;
-    default:
-      return kOk;
-  }
-}
-
-int32_t plain_ImgZoomOut(const Offscreen* source, Offscreen* destination) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (source->format != destination->format) return kSkinExtractInvalid;
-  if (source->format != kMattingBgr) return kOk;
-  if (destination->width > source->width || destination->height > source->height) return kOk;
-  bilinear_bgr(*source, *destination);
-  return kOk;
-}
-
-int32_t plain_ImgLocRect(MemHandle memory, const Offscreen* source, const Rect* rect,
-                         Offscreen* destination) {
-  if (!source || !rect || !destination) return kSkinExtractNull;
-  if (source->format != kMattingBgr) return kOk;
-  const Rect clipped = intersect(*rect, rect_of_size(source->width, source->height));
-  if (clipped.empty()) return kSkinExtractInvalid;
-  const int32_t result =
-      qfvideomskd_ImgCreate(memory, destination, kMattingBgr, clipped.width(), clipped.height());
-  if (result != kOk) return result;
-  copy_plane<uint8_t>({row_of(*source, 0, clipped.top) + 3 * clipped.left, 3 * clipped.width(),
-                       clipped.height(), source->pi32Pitch[0]},
-                      {destination->ppu8Plane[0], 3 * clipped.width(), clipped.height(),
-                       destination->pi32Pitch[0]});
-  return kOk;
-}
-
-int32_t plain_ImgLocZoom(MemHandle memory, const Offscreen* source, float factor, const Rect* rect,
-                         Offscreen* destination) {
-  if (!source || !rect || !destination) return kSkinExtractNull;
-  if (!(factor > 0)) return kSkinExtractInvalid;
-  const auto reduce = [factor](int32_t length) {
-    return std::max(to_int(static_cast<float>(length) / factor), 0);
-  };
-  switch (source->format) {
-    case kMattingBgr: {
-      Offscreen work{};
-      int32_t result = qfvideomskd_ImgCreate(memory, &work, kMattingBgr, reduce(source->width),
-                                             reduce(source->height));
-      if (result == kOk) result = plain_ImgZoomOut(source, &work);
-      const Rect reduced{to_int(rect->left / factor), to_int(rect->top / factor),
-                         to_int(rect->right / factor), to_int(rect->bottom / factor)};
-      if (result == kOk) result = plain_ImgLocRect(memory, &work, &reduced, destination);
-      qfvideomskd_ImgRelease(memory, &work);
-      return result;
     }
-    case kMattingYuyv: {
-      const Rect clamped{std::clamp(rect->left, 0, std::max(source->width - 1, 0)),
-                         std::clamp(rect->top, 0, std::max(source->height - 1, 0)),
-                         std::min(rect->right, source->width),
-                         std::min(rect->bottom, source->height)};
-      const int32_t width = reduce(clamped.width());
-      const int32_t height = reduce(clamped.height());
-      if (width <= 0 || height <= 0) return kSkinExtractInvalid;
-      const int32_t result =
-          qfvideomskd_ImgCreate(memory, destination, kMattingYuyv, width, height);
-      if (result != kOk) return result;
-      const int64_t step_x =
-          (int64_t{std::min(clamped.right, source->width - 1) - clamped.left} << 16) / width;
-      const int64_t step_y =
-          (int64_t{std::min(clamped.bottom, source->height - 1) - clamped.top} << 16) / height;
-      sample_yuyv(*source, *destination, clamped.left & ~1, clamped.top, step_x, step_y);
-      return kOk;
+  }
+  static void sample_bgr_every(const Offscreen& source, Offscreen& destination, int32_t step) {
+    for (int y = 0; y < destination.height; ++y) {
+      const uint8_t* from = row_of(source, 0, y * step);
+      uint8_t* to = row_of(destination, 0, y);
+      for (int x = 0; x < destination.width; ++x) std::memcpy(to + 3 * x, from + 3 * x * step, 3);
     }
-    case kMattingNv21:
-    case kMattingNv12:
-    case kMattingI420:
-    case kMattingNv16: {
-      const int32_t result = qfvideomskd_ImgCreate(memory, destination, source->format,
-                                                   reduce(rect->width()), reduce(rect->height()));
-      if (result != kOk) return result;
-      const int32_t step = to_int(factor * 256);
-      sample_luma(*source, *destination, top_left(*rect), step, step);
-      const bool full_height = source->format == kMattingNv16;
-      const Point chroma_origin{rect->left / 2, full_height ? rect->top : rect->top / 2};
-      if (source->format == kMattingI420) {
-        sample_chroma_planes(*source, *destination, chroma_origin, step, step);
-      } else {
-        sample_chroma_pairs(*source, *destination, chroma_origin, step, step);
-      }
-      return kOk;
+  }
+  static void sample_yuyv(const Offscreen& source, Offscreen& destination, int32_t origin_x,
+                          int32_t origin_y, int64_t step_x, int64_t step_y) {
+    plain::sample_yuyv(source, destination, origin_x, origin_y, step_x, step_y);
+  }
+  static void sample_centred(const Offscreen& source, Offscreen& destination, Point origin,
+                             Point chroma_origin, int32_t step_x, int32_t step_y) {
+    sample_luma(source, destination, origin, step_x, step_y);
+    if (source.format == kMattingI420) {
+      sample_chroma_planes(source, destination, chroma_origin, step_x, step_y);
+    } else {
+      sample_chroma_pairs(source, destination, chroma_origin, step_x, step_y);
     }
-    default:
-      return kOk;
   }
-}
-
-int32_t plain_ImgTrans(const Offscreen* source, Offscreen* destination) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (source->width != destination->width || source->height != destination->height) {
-    return kSkinExtractInvalid;
+  static void sample_every(const Offscreen& source, Offscreen& destination, int32_t step_x,
+                           int32_t step_y) {
+    sample_integral(source, destination, step_x, step_y);
   }
-  if (source->format == destination->format) return qfvideomskd_ImgCpy(source, destination);
-  const auto packed = [&](PackedConverter convert) {
-    convert(source->ppu8Plane[0], source->pi32Pitch[0], destination->ppu8Plane[0],
-            destination->pi32Pitch[0], source->width, source->height);
-    return kOk;
-  };
-  switch (source->format << 8 | destination->format) {
-    case kMattingBgr << 8 | kMattingYuv:
-      return packed(qfvideomskd_BGRIMG2YUV);
-    case kMattingBgr << 8 | kMattingYuyv:
-      return packed(qfvideomskd_BGRIMG2YUYV);
-    case kMattingYuv << 8 | kMattingBgr:
-      return packed(qfvideomskd_YUVIMG2BGR);
-    case kMattingYuyv << 8 | kMattingBgr:
-      return packed(qfvideomskd_YUYVIMG2BGR);
-    case kMattingNv21 << 8 | kMattingYuyv:
-    case kMattingNv12 << 8 | kMattingYuyv:
-    case kMattingI420 << 8 | kMattingYuyv:
-    case kMattingNv16 << 8 | kMattingYuyv:
-      to_yuyv(*source, *destination);
-      return kOk;
-    default:
-      return kOk;
+  static void to_yuyv(const Offscreen& source, Offscreen& destination) {
+    plain::to_yuyv(source, destination);
   }
-}
-
-int32_t plain_ImgDownSapling(MemHandle memory, int32_t step, const Offscreen* source,
-                             Offscreen* destination) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (step < 1) return kSkinExtractInvalid;
-  const int32_t result = qfvideomskd_ImgCreate(memory, destination, kMattingBgr,
-                                               source->width / step, source->height / step);
-  if (result != kOk) return result;
-  for (int y = 0; y < destination->height; ++y) {
-    const uint8_t* from = row_of(*source, 0, y * step);
-    uint8_t* to = row_of(*destination, 0, y);
-    for (int x = 0; x < destination->width; ++x) std::memcpy(to + 3 * x, from + 3 * x * step, 3);
+  static void bilinear_bgr(const Offscreen& source, Offscreen& destination) {
+    plain::bilinear_bgr(source, destination);
   }
-  return kOk;
-}
-
-int32_t plain_BlockZoomOut_Simple(const MattingBlock* source, MattingBlock* destination) {
-  if (!source || !destination) return kSkinExtractNull;
-  if (source->width <= 0 || source->height <= 0 || destination->width <= 0 ||
-      destination->height <= 0 ||
-      source->width / destination->width != source->height / destination->height) {
-    return kSkinExtractInvalid;
+  static void bilinear_plain(const PlainImage& source, PlainImage& destination, int channels,
+                             int shift) {
+    plain::bilinear_plain(source, destination, channels, shift);
   }
-  const int32_t step_x = step_8(source->width, destination->width);
-  const int32_t step_y = step_8(source->height, destination->height);
-  for (int y = 0; y < destination->height; ++y) {
-    const uint8_t* from =
-        source->data +
-        static_cast<ptrdiff_t>(centred(0, y, step_y, source->height)) * source->pitch;
-    uint8_t* to = destination->data + static_cast<ptrdiff_t>(y) * destination->pitch;
-    for (int x = 0; x < destination->width; ++x) to[x] = from[centred(0, x, step_x, source->width)];
+  static void sample_block(const MattingBlock& source, MattingBlock& destination, int32_t step_x,
+                           int32_t step_y) {
+    for (int y = 0; y < destination.height; ++y) {
+      const uint8_t* from =
+          source.data + static_cast<ptrdiff_t>(centred(0, y, step_y, source.height)) * source.pitch;
+      uint8_t* to = destination.data + static_cast<ptrdiff_t>(y) * destination.pitch;
+      for (int x = 0; x < destination.width; ++x) to[x] = from[centred(0, x, step_x, source.width)];
+    }
   }
-  return kOk;
-}
+};
 
-void plain_Resize_grey(const PlainImage* source, PlainImage* destination) {
-  if (source && destination) bilinear_plain(*source, *destination, 1, 7);
-}
-
-void plain_Resize_BGR(const PlainImage* source, PlainImage* destination) {
-  if (source && destination) bilinear_plain(*source, *destination, 3, 7);
-}
-
-void plain_Resize_BGR2(const PlainImage* source, PlainImage* destination) {
-  if (source && destination) bilinear_plain(*source, *destination, 3, 8);
-}
+using PlainZoom = MattingZoom<PlainKernels>;
 
 }  // namespace quarnel::plain

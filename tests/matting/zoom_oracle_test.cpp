@@ -1,5 +1,6 @@
-// The matting resamplers against the plain bodies they had before they took base's nearest-sample
-// resampler, over random frames of every planar format, sizes, steps and rectangles.
+// The matting resamplers' kernels against the plain bodies they had before they took base's
+// resamplers and the layout description, both run by the same frame functions, over random frames
+// of every format, sizes, steps and rectangles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,14 +76,13 @@ TEST(MattingZoomOracle, ReductionsMatchThePlainBodies) {
     }
     if (trial % 2 == 0) {
       ASSERT_EQ(qfvideomskd_ImgZoomOut_Simple(nullptr, &source.image, &now.image),
-                plain::plain_ImgZoomOut_Simple(nullptr, &source.image, &before_image));
+                plain::PlainZoom::nearest(&source.image, &before_image));
     } else {
       const int32_t step_x = 1 + static_cast<int32_t>(random() % 3);
       const int32_t step_y = 1 + static_cast<int32_t>(random() % 3);
       ASSERT_EQ(
           qfvideomskd_ImgZoomOut_SimpleIntegr(nullptr, &source.image, &now.image, step_x, step_y),
-          plain::plain_ImgZoomOut_SimpleIntegr(nullptr, &source.image, &before_image, step_x,
-                                               step_y));
+          plain::PlainZoom::by_steps(&source.image, &before_image, step_x, step_y));
     }
     ASSERT_EQ(now.bytes(), before.bytes()) << trial;
   }
@@ -102,7 +102,7 @@ TEST(MattingZoomOracle, LocalZoomsMatchThePlainBody) {
     const float factor = 0.5f + static_cast<float>(random() % 8) / 4;
     Offscreen now{}, before{};
     const int32_t result = qfvideomskd_ImgLocZoom(nullptr, &source.image, factor, &rect, &now);
-    ASSERT_EQ(result, plain::plain_ImgLocZoom(nullptr, &source.image, factor, &rect, &before));
+    ASSERT_EQ(result, plain::PlainZoom::local(nullptr, &source.image, factor, &rect, &before));
     if (result != kOk || now.width == 0) continue;
     // The luma and the chroma planes that the local zoom writes.
     std::vector<int> rows = plane_rows(format, now.height);
@@ -124,6 +124,26 @@ TEST(MattingZoomOracle, LocalZoomsMatchThePlainBody) {
   }
 }
 
+TEST(MattingZoomOracle, ConversionsToYuyvMatchThePlainBody) {
+  std::mt19937 random(15);
+  for (int trial = 0; trial < 200; ++trial) {
+    const uint32_t format = kFormats[trial % 4];
+    // Odd sizes too: an odd last row of 4:2:0 and an odd last column are left as they were.
+    const int width = 1 + static_cast<int>(random() % 41),
+              height = 1 + static_cast<int>(random() % 41);
+    const Frame source(format, width, height);
+    source.fill(random);
+    Frame now(kMattingYuyv, width, height), before(kMattingYuyv, width, height);
+    std::mt19937 start = random;
+    now.fill(start);
+    start = random;
+    before.fill(start);
+    ASSERT_EQ(qfvideomskd_ImgTrans(&source.image, &now.image), kOk);
+    ASSERT_EQ(plain::PlainZoom::convert(&source.image, &before.image), kOk);
+    ASSERT_EQ(now.bytes(), before.bytes()) << trial;
+  }
+}
+
 TEST(MattingZoomOracle, BlockReductionMatchesThePlainBody) {
   std::mt19937 random(14);
   for (int trial = 0; trial < 200; ++trial) {
@@ -141,7 +161,7 @@ TEST(MattingZoomOracle, BlockReductionMatchesThePlainBody) {
     MattingBlock to{width, height, width + 1, now.data(), {}};
     MattingBlock plain_to{width, height, width + 1, before.data(), {}};
     ASSERT_EQ(qfvideomskd_BlockZoomOut_Simple(&from, &to),
-              plain::plain_BlockZoomOut_Simple(&from, &plain_to));
+              plain::PlainZoom::block(&from, &plain_to));
     ASSERT_EQ(now, before) << trial;
   }
 }
@@ -152,9 +172,14 @@ TEST(MattingZoomOracle, BilinearResizesMatchThePlainBodies) {
   const struct {
     PlainResize now, before;
     int channels;
-  } resizes[] = {{qfvideomskd_Resize_grey, plain::plain_Resize_grey, 1},
-                 {qfvideomskd_Resize_BGR, plain::plain_Resize_BGR, 3},
-                 {qfvideomskd_Resize_BGR2, plain::plain_Resize_BGR2, 3}};
+  } resizes[] = {
+      {qfvideomskd_Resize_grey,
+       [](const PlainImage* from, PlainImage* to) { plain::PlainZoom::resize(from, to, 1, 7); }, 1},
+      {qfvideomskd_Resize_BGR,
+       [](const PlainImage* from, PlainImage* to) { plain::PlainZoom::resize(from, to, 3, 7); }, 3},
+      {qfvideomskd_Resize_BGR2,
+       [](const PlainImage* from, PlainImage* to) { plain::PlainZoom::resize(from, to, 3, 8); },
+       3}};
   for (int trial = 0; trial < 300; ++trial) {
     const auto size = [&] { return 1 + static_cast<int>(random() % 50); };
     const int width = size(), height = size(), to_width = size(), to_height = size();
@@ -166,13 +191,25 @@ TEST(MattingZoomOracle, BilinearResizesMatchThePlainBodies) {
       Frame now(kMattingBgr, reduced_width, reduced_height),
           before(kMattingBgr, reduced_width, reduced_height);
       ASSERT_EQ(qfvideomskd_ImgZoomOut(&source.image, &now.image),
-                plain::plain_ImgZoomOut(&source.image, &before.image));
+                plain::PlainZoom::bilinear(&source.image, &before.image));
       ASSERT_EQ(now.bytes(), before.bytes()) << trial;
       Frame zoomed(kMattingBgr, to_width, to_height),
           plain_zoomed(kMattingBgr, to_width, to_height);
       ASSERT_EQ(qfvideomskd_ZoomBGR_Simple(&source.image, &zoomed.image),
-                plain::plain_ZoomBGR_Simple(&source.image, &plain_zoomed.image));
+                plain::PlainZoom::nearest_bgr(&source.image, &plain_zoomed.image));
       ASSERT_EQ(zoomed.bytes(), plain_zoomed.bytes()) << trial;
+      const int32_t step = 1 + to_width % 4;
+      Offscreen sampled{}, plain_sampled{};
+      ASSERT_EQ(qfvideomskd_ImgDownSapling(nullptr, step, &source.image, &sampled), kOk);
+      ASSERT_EQ(plain::PlainZoom::down_sample(nullptr, step, &source.image, &plain_sampled), kOk);
+      for (int y = 0; y < sampled.height; ++y) {
+        ASSERT_TRUE(std::equal(sampled.ppu8Plane[0] + y * sampled.pi32Pitch[0],
+                               sampled.ppu8Plane[0] + y * sampled.pi32Pitch[0] + 3 * sampled.width,
+                               plain_sampled.ppu8Plane[0] + y * plain_sampled.pi32Pitch[0]))
+            << trial;
+      }
+      qfvideomskd_ImgRelease(nullptr, &sampled);
+      qfvideomskd_ImgRelease(nullptr, &plain_sampled);
       continue;
     }
     const auto& resize = resizes[trial % 4];

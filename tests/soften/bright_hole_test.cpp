@@ -1,70 +1,37 @@
-// The bright-hole fill of shine removal against the body it had before base's stack fill took
-// its region walk, over random labelled masks.
+// The bright-hole fill of shine removal over base's stack fill against the same fill over a plain
+// stack loop, over random labelled masks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
-#include "base/buffer.h"
 #include "skin/soften/antishine.h"
+#include "skin/soften/bright_holes.h"
 
 namespace quarnel {
 namespace {
 
-uint8_t* at(const Mask& mask, int32_t x, int32_t y) {
-  return mask.data + ptrdiff_t{y} * mask.pitch + x;
-}
-
-int32_t luma_at(const LumaPlane& luma, int32_t x, int32_t y) {
-  return luma.data[ptrdiff_t{y} * luma.step * luma.pitch + ptrdiff_t{x} * luma.step];
-}
-
-int32_t plain_fill_bright_hole(MemHandle memory, Mask* mask, const LumaPlane* luma, int32_t label,
-                               int32_t threshold) {
-  const Rect r = mask->valid;
-  const int32_t w = r.width(), h = r.height();
-  if (w <= 0 || h <= 0) return kOk;
-  const int64_t area = int64_t{w} * h;
-  Buffer<int32_t> seen = Buffer<int32_t>::zeroed(memory, area);
-  Buffer<int32_t> stack = Buffer<int32_t>::allocate(memory, area);
-  Buffer<int32_t> piece = Buffer<int32_t>::allocate(memory, area);
-  if (!seen || !stack || !piece) return kErrOutOfMemory;
-  for (int64_t start = 0; start < area; ++start) {
-    const int32_t sx = r.left + static_cast<int32_t>(start % w);
-    const int32_t sy = r.top + static_cast<int32_t>(start / w);
-    if (seen[start] != 0 || *at(*mask, sx, sy) == label) continue;
-    int64_t depth = 0, count = 0;
-    bool touches_edge = false;
-    stack[depth++] = static_cast<int32_t>(start);
-    seen[start] = 1;
-    while (depth > 0) {
-      const int32_t index = stack[--depth];
-      piece[count++] = index;
-      const int32_t x = index % w, y = index / w;
-      touches_edge = touches_edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-      const int32_t nx[4] = {x - 1, x + 1, x, x};
-      const int32_t ny[4] = {y, y, y - 1, y + 1};
-      for (int32_t k = 0; k < 4; ++k) {
-        if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
-        const int32_t next = ny[k] * w + nx[k];
-        if (seen[next] != 0 || *at(*mask, r.left + nx[k], r.top + ny[k]) == label) continue;
-        seen[next] = 1;
-        stack[depth++] = next;
-      }
-    }
-    if (touches_edge || count * 16 > area) continue;
-    for (int64_t i = 0; i < count; ++i) {
-      const int32_t x = r.left + piece[i] % w, y = r.top + piece[i] / w;
-      uint8_t& value = *at(*mask, x, y);
-      if (luma_at(*luma, x, y) > threshold && (value == 0 || value > 63)) {
-        value = static_cast<uint8_t>(label);
-      }
+// The plain form of the hole fill's walk: a stack of indices taken from the top, each taken
+// point pushing its left, right, upper and lower neighbours where `wanted` takes them.
+void plain_fill(int32_t* stack, int64_t, int32_t width, int32_t x, int32_t y,
+                const std::function<bool(int32_t, int32_t)>& visit,
+                const std::function<bool(int32_t, int32_t)>& wanted) {
+  int64_t depth = 0;
+  stack[depth++] = y * width + x;
+  while (depth > 0) {
+    const int32_t index = stack[--depth];
+    const int32_t px = index % width, py = index / width;
+    visit(px, py);
+    const int32_t nx[4] = {px - 1, px + 1, px, px};
+    const int32_t ny[4] = {py, py, py - 1, py + 1};
+    for (int32_t k = 0; k < 4; ++k) {
+      if (wanted(nx[k], ny[k])) stack[depth++] = ny[k] * width + nx[k];
     }
   }
-  return kOk;
 }
 
-TEST(SkinShineMasks, BrightHoleFillMatchesItsPlainBody) {
+TEST(SkinShineMasks, BrightHoleFillMatchesAPlainFill) {
   constexpr int32_t kLabel = 200;
   std::mt19937 random(21);
   int64_t filled = 0;
@@ -90,7 +57,7 @@ TEST(SkinShineMasks, BrightHoleFillMatchesItsPlainBody) {
     std::vector<uint8_t> expected = cells;
     Mask mask = {cells.data(), pitch, width, height, valid};
     Mask plain = {expected.data(), pitch, width, height, valid};
-    ASSERT_EQ(plain_fill_bright_hole(nullptr, &plain, &plane, kLabel, 128), kOk);
+    ASSERT_EQ(fill_bright_holes(nullptr, &plain, &plane, kLabel, 128, plain_fill), kOk);
     ASSERT_EQ(PL31FillBrightHole(nullptr, &mask, &plane, kLabel, 128), kOk);
     ASSERT_EQ(cells, expected) << trial;
     for (size_t i = 0; i < cells.size(); ++i) filled += cells[i] != before[i];

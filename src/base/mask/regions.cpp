@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/mask/connected8.h"
+#include "base/mask/connected_regions.h"
 #include "base/mask/fill.h"
 #include "base/mask/pixel_rule.h"
 
@@ -42,6 +43,18 @@ struct ParentLabels {
   void take(int32_t, int32_t, int32_t) const {}
   int64_t capacity() const { return size; }
 };
+
+// Base's 8-connected labelling over a table of parents.
+int32_t label_eight_connected(const RegionPass& pass) {
+  ParentLabels parents{pass.table, pass.table_size};
+  const int32_t next = label_first_pass(
+      pass.width, pass.height, [&](int x, int y) { return pass.copy.at(x, y) != pass.background; },
+      [&](int x, int y) -> int32_t& { return pass.labels[ptrdiff_t{y} * pass.width + x]; },
+      parents);
+  if (next < 0) return -1;
+  return resolve_labels(parents, next,
+                        [&](int32_t label, int32_t number) { pass.table[label] = number; });
+}
 
 }  // namespace
 
@@ -99,57 +112,8 @@ int32_t PL31UnionLabel(int32_t* table, int32_t a, int32_t b) {
 
 int32_t PL31GetAllConnectRgn(MemHandle memory, const Mask* mask, int32_t background,
                              int32_t* labels, ConnectedRegion** regions) {
-  if (!mask || !labels || !regions) return kErrInvalidParam;
-  const Rect rect = mask->valid;
-  if (!mask->data) return kErrInvalidParam;
-  const int width = rect.width();
-  const int height = rect.height();
-  if (width <= 0 || height <= 0) return 0;
-  auto table =
-      Buffer<int32_t>::zeroed(memory, std::max(int64_t{width} * height / 32, int64_t{1000}));
-  // The working copy has a background first row and column, and one beyond the last column.
-  auto copy = Plane<uint8_t>::allocate(memory, width + 1, height);
-  if (!table || !copy) return kErrOutOfMemory;
-  const auto back = static_cast<uint8_t>(background);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = copy.row(y);
-    std::copy_n(view_of(*mask).row(rect.top + y) + rect.left, width, row);
-    row[0] = back;
-    row[width] = back;
-  }
-  std::fill_n(copy.row(0), width + 1, back);
-
-  ParentLabels parents{table.data(), table.size()};
-  const int32_t next = label_first_pass(
-      width, height, [&](int x, int y) { return copy.at(x, y) != back; },
-      [&](int x, int y) -> int32_t& { return labels[ptrdiff_t{y} * width + x]; }, parents);
-  if (next < 0) return kErrUnknown;
-  const int32_t count =
-      resolve_labels(parents, next, [&](int32_t label, int32_t number) { table[label] = number; });
-  for (int y = 1; y < height; ++y) {
-    for (int x = 1; x < width; ++x) {
-      int32_t& label = labels[ptrdiff_t{y} * width + x];
-      if (copy.at(x, y) != back) label = table[label];
-    }
-  }
-  if (count == 0) return 0;
-  auto found = Buffer<ConnectedRegion>::allocate(memory, count);
-  if (!found) return kErrOutOfMemory;
-  std::fill(found.begin(), found.end(), ConnectedRegion{mask->width, mask->height, 0, 0, 0});
-  for (int y = 1; y < height; ++y) {
-    for (int x = 1; x < width; ++x) {
-      if (copy.at(x, y) == back) continue;
-      ConnectedRegion& region = found[labels[ptrdiff_t{y} * width + x] - 1];
-      const int column = rect.left + x, row = rect.top + y;
-      region.left = std::min(region.left, column);
-      region.right = std::max(region.right, column);
-      region.top = std::min(region.top, row);
-      region.bottom = std::max(region.bottom, row);
-      ++region.count;
-    }
-  }
-  *regions = found.release();
-  return count;
+  return all_connected_regions_with(label_eight_connected, memory, mask, background, labels,
+                                    regions);
 }
 
 }  // namespace quarnel

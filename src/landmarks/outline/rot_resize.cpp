@@ -10,6 +10,7 @@
 #include "base/image/formats.h"
 #include "base/image/landmark_views.h"
 #include "landmarks/outline/operations.h"
+#include "landmarks/outline/work_zoom.h"
 
 namespace quarnel {
 namespace {
@@ -17,18 +18,10 @@ namespace {
 constexpr int32_t kNarrowZoom = 400;
 constexpr int32_t kWideZoom = 800;
 
-// Every chroma row of a half-height plane is used twice.
-void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t height) {
-  for (int32_t i = 0; i < height; ++i)
-    std::memcpy(plane + static_cast<ptrdiff_t>(i) * width,
-                half + static_cast<ptrdiff_t>(i / 2) * width, width);
-}
-
-// Zooms the window at (xs, ys) into full-width luma and half-width chroma planes; false for a
-// source that the cut does not read.
+// Zooms the window at (xs, ys) into the work planes; false for a source that the cut does not
+// read.
 [[nodiscard]] bool zoom_planes(const Offscreen* source, int32_t xs, int32_t ys, int32_t step,
-                               int32_t zw, int32_t zh, uint8_t* y, uint8_t* u, uint8_t* v,
-                               uint8_t* half_u, uint8_t* half_v) {
+                               int32_t zw, int32_t zh, const WorkPlanes& planes) {
   const ImageView view = view_of_outline(*source);
   if (view.layout == Layout::kUnknown) return false;
   const LayoutInfo info = describe(view.layout);
@@ -37,9 +30,9 @@ void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t hei
     const uint8_t* from = view.plane_row(0, ys) + info.pixel_bytes * xs;
     // Each packed layout has its own zoomer, which exchanges or keeps the chroma.
     if (view.layout == Layout::kYuyv)
-      ZoomYUV_YUV422_gvs(y, u, v, view.pitch[0], step, zw, from, zw, zh);
+      ZoomYUV_YUV422_gvs(planes.y, planes.u, planes.v, view.pitch[0], step, zw, from, zw, zh);
     else
-      ZoomYVYU2_YUV_gvs(y, u, v, view.pitch[0], step, zw, from, zw, zh);
+      ZoomYVYU2_YUV_gvs(planes.y, planes.u, planes.v, view.pitch[0], step, zw, from, zw, zh);
     return true;
   }
   // A 4:2:0 chroma plane is zoomed at half height, and each of its rows used twice.
@@ -48,37 +41,25 @@ void double_rows(uint8_t* plane, const uint8_t* half, int32_t width, int32_t hei
   const int32_t column = (xs >> info.chroma_shift_x) * info.u.run_step;
   const uint8_t* luma = view.plane_row(0, ys) + xs;
   if (info.plane_count == 3) {
-    ZoomYUV422HY_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
-    const int32_t cu = view.pitch[info.u.plane], cv = view.pitch[info.v.plane];
-    const uint8_t* from_u = view.plane_row(info.u.plane, row) + column;
-    const uint8_t* from_v = view.plane_row(info.v.plane, row) + column;
-    if (!quarter) {
-      ZoomYUV422HY_gvs(u, cu, step, cw, from_u, cw, zh);
-      ZoomYUV422HY_gvs(v, cv, step, cw, from_v, cw, zh);
-      return true;
-    }
-    ZoomYUV422HY_gvs(half_u, cu, step, cw, from_u, cw, zh / 2);
-    ZoomYUV422HY_gvs(half_v, cv, step, cw, from_v, cw, zh / 2);
-    double_rows(u, half_u, cw, zh);
-    double_rows(v, half_v, cw, zh);
+    ZoomYUV422HY_gvs(planes.y, view.pitch[0], step, zw, luma, zw, zh);
+    zoom_chroma_planes(view.plane_row(info.u.plane, row) + column, view.pitch[info.u.plane],
+                       view.plane_row(info.v.plane, row) + column, view.pitch[info.v.plane], step,
+                       cw, zh, quarter, planes);
     return true;
   }
   if (quarter)
-    ZoomLPYIUV420Y_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
+    ZoomLPYIUV420Y_gvs(planes.y, view.pitch[0], step, zw, luma, zw, zh);
   else
-    ZoomYUV422HY_gvs(y, view.pitch[0], step, zw, luma, zw, zh);
+    ZoomYUV422HY_gvs(planes.y, view.pitch[0], step, zw, luma, zw, zh);
   const int32_t chroma = view.pitch[1];
   const uint8_t* from = view.plane_row(1, row) + column;
   // The interleaved zoomer writes the pair's first sample to its first plane.
   const bool v_first = info.v.offset < info.u.offset;
-  uint8_t* first = quarter ? half_u : u;
-  uint8_t* second = quarter ? half_v : v;
+  uint8_t* first = quarter ? planes.half_u : planes.u;
+  uint8_t* second = quarter ? planes.half_v : planes.v;
   if (v_first) std::swap(first, second);
   ZoomLPYIUV420UV_gvs(first, second, 2 * step, cw, from, cw, quarter ? zh / 2 : zh, chroma);
-  if (quarter) {
-    double_rows(u, half_u, cw, zh);
-    double_rows(v, half_v, cw, zh);
-  }
+  if (quarter) double_chroma_rows(planes, cw, zh);
   return true;
 }
 
@@ -101,6 +82,28 @@ bool pitches_fit(const Offscreen& source) {
 }
 
 }  // namespace
+
+void double_chroma_rows(const WorkPlanes& planes, int32_t width, int32_t height) {
+  for (int32_t i = 0; i < height; ++i) {
+    const ptrdiff_t to = static_cast<ptrdiff_t>(i) * width;
+    const ptrdiff_t from = static_cast<ptrdiff_t>(i / 2) * width;
+    std::memcpy(planes.u + to, planes.half_u + from, width);
+    std::memcpy(planes.v + to, planes.half_v + from, width);
+  }
+}
+
+void zoom_chroma_planes(const uint8_t* from_u, int32_t u_pitch, const uint8_t* from_v,
+                        int32_t v_pitch, int32_t step, int32_t width, int32_t height,
+                        bool half_height, const WorkPlanes& planes) {
+  if (!half_height) {
+    ZoomYUV422HY_gvs(planes.u, u_pitch, step, width, from_u, width, height);
+    ZoomYUV422HY_gvs(planes.v, v_pitch, step, width, from_v, width, height);
+    return;
+  }
+  ZoomYUV422HY_gvs(planes.half_u, u_pitch, step, width, from_u, width, height / 2);
+  ZoomYUV422HY_gvs(planes.half_v, v_pitch, step, width, from_v, width, height / 2);
+  double_chroma_rows(planes, width, height);
+}
 
 extern "C" {
 
@@ -133,9 +136,9 @@ int32_t GVS_RotResize(MemHandle memory, const Offscreen* source, GvsImage* image
   uint8_t* u = y + pixels;
   uint8_t* v = u + pixels / 2;
   uint8_t* half_u = v + pixels / 2;
-  uint8_t* half_v = half_u + pixels / 4;
-  if (!zoom_planes(source, xs, ys, step, zw, zh, y, u, v, half_u, half_v)) return kGvsFailed;
-  YUV2YUYV422_gvs(y, u, v, zw, zh, scratch.data());
+  const WorkPlanes work{y, u, v, half_u, half_u + pixels / 4};
+  if (!zoom_planes(source, xs, ys, step, zw, zh, work)) return kGvsFailed;
+  YUV2YUYV422_gvs(work.y, work.u, work.v, zw, zh, scratch.data());
 
   GvsRect rect{static_cast<int32_t>(int64_t{zw} * (left - xs) / crop_width),
                static_cast<int32_t>(int64_t{zw} * (top - ys) / crop_width),

@@ -5,6 +5,7 @@
 #include "base/buffer.h"
 #include "base/mask/stack_fill.h"
 #include "skin/soften/antishine.h"
+#include "skin/soften/bright_holes.h"
 
 namespace quarnel {
 namespace {
@@ -205,46 +206,13 @@ int32_t PL31ShinkMask(MemHandle memory, Mask* mask, int32_t label, int32_t new_l
 
 int32_t PL31FillBrightHole(MemHandle memory, Mask* mask, const LumaPlane* luma, int32_t label,
                            int32_t threshold) {
-  const Rect r = mask->valid;
-  const int32_t w = r.width(), h = r.height();
-  if (w <= 0 || h <= 0) return kOk;
-  const int64_t area = int64_t{w} * h;
-  Buffer<int32_t> seen = Buffer<int32_t>::zeroed(memory, area);
-  Buffer<int32_t> stack = Buffer<int32_t>::allocate(memory, area);
-  Buffer<int32_t> piece = Buffer<int32_t>::allocate(memory, area);
-  if (!seen || !stack || !piece) return kErrOutOfMemory;
-  for (int64_t start = 0; start < area; ++start) {
-    const int32_t sx = r.left + static_cast<int32_t>(start % w);
-    const int32_t sy = r.top + static_cast<int32_t>(start / w);
-    if (seen[start] != 0 || *at(*mask, sx, sy) == label) continue;
-    int64_t count = 0;
-    bool touches_edge = false;
-    seen[start] = 1;
-    auto visit = [&](int32_t x, int32_t y) {
-      piece[count++] = y * w + x;
-      touches_edge = touches_edge || x == 0 || y == 0 || x == w - 1 || y == h - 1;
-      return true;
-    };
-    auto wanted = [&](int32_t x, int32_t y) {
-      if (x < 0 || y < 0 || x >= w || y >= h) return false;
-      const int32_t next = y * w + x;
-      if (seen[next] != 0 || *at(*mask, r.left + x, r.top + y) == label) return false;
-      seen[next] = 1;
-      return true;
-    };
-    // Each point is pushed once, so a stack of the area never fills.
-    stack_fill_with(IndexEntries{stack.data(), w}, area, sx - r.left, sy - r.top, visit, wanted,
+  // Left, right, above, below; nothing is pushed twice, so nothing is refused for room.
+  auto fill = [](int32_t* stack, int64_t capacity, int32_t width, int32_t x, int32_t y, auto& visit,
+                 auto& wanted) {
+    stack_fill_with(IndexEntries{stack, width}, capacity, x, y, visit, wanted,
                     FillOrder::kLeftFirst, per_push(0));
-    if (touches_edge || count * 16 > area) continue;
-    for (int64_t i = 0; i < count; ++i) {
-      const int32_t x = r.left + piece[i] % w, y = r.top + piece[i] / w;
-      uint8_t& value = *at(*mask, x, y);
-      if (luma_at(*luma, x, y) > threshold && (value == 0 || value > 63)) {
-        value = static_cast<uint8_t>(label);
-      }
-    }
-  }
-  return kOk;
+  };
+  return fill_bright_holes(memory, mask, luma, label, threshold, fill);
 }
 
 }  // extern "C"
