@@ -12,6 +12,7 @@
 #include "base/buffer.h"
 #include "base/colour/colour.h"
 #include "base/image/formats.h"
+#include "base/mask/fill.h"
 #include "base/maths/maths.h"
 #include "makeup/lip.h"
 
@@ -159,8 +160,11 @@ int32_t prepare_pattern(MemHandle memory, const Offscreen& pattern, Point origin
   }
   const Point seed = midpoint(p[4], p[5]) - top_left(r);
   const MakeupPixelValue own_value = [](int32_t pixel) { return pixel; };
-  qfmMaskFillBySeedEx(memory, &lip_copy, &kept, nullptr, &marks, seed.x, seed.y, qfmfunIsLess, 85,
-                      own_value, 0);
+  int32_t reached = 0;
+  if (const int32_t result = fill_by_seed_within(memory, &lip_copy, &kept, nullptr, &marks, seed.x,
+                                                 seed.y, qfmfunIsLess, 85, own_value, 0, &reached)) {
+    return result;
+  }
   for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, image.height); ++y) {
     for (int32_t x = std::max(r.left, 0); x < std::min(r.right, image.width); ++x) {
       fade(x, y, kept.data[static_cast<ptrdiff_t>(y - r.top) * kept.pitch + (x - r.left)]);

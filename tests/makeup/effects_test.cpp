@@ -95,29 +95,45 @@ TEST(Lips, GlossBrightensTheLips) {
   EXPECT_EQ(change_at(painted, p[67]), 0);
 }
 
+// Paints the portrait with `set_up` and then `effect`, the allocation `failing` of the effect
+// failing (none for 0), and expects `expected`. The effect's allocations are counted in `count`.
+template <typename SetUp, typename Effect>
+void paint_failing(int64_t failing, SetUp set_up, Effect effect, int32_t expected,
+                   int64_t* count) {
+  const int32_t result =
+      paint_portrait(Layout::kNv21, true, [&](MakeupEngine* e, const Offscreen* image) {
+        set_up(e);
+        fail_points::reset();
+        fail_points::fail_allocation(failing);
+        const int32_t answer = effect(e, image);
+        *count = fail_points::allocations();
+        fail_points::reset();
+        return answer;
+      }).result;
+  EXPECT_EQ(result, expected) << "allocation " << failing << " failing";
+}
+
+// Whichever of the effect's allocations fails, it answers out of memory; it makes at least `least`.
+template <typename SetUp, typename Effect>
+void expect_out_of_memory_whichever_fails(SetUp set_up, Effect effect, int64_t least) {
+  int64_t allocations = 0;
+  paint_failing(0, set_up, effect, kOk, &allocations);
+  ASSERT_GE(allocations, least);
+  for (int64_t failing = 1; failing <= allocations; ++failing) {
+    int64_t ignored = 0;
+    paint_failing(failing, set_up, effect, kErrOutOfMemory, &ignored);
+  }
+}
+
 // Whichever allocation of the gloss fails, it answers out of memory: a flood without room for its
 // spans, in the lip template or in the gloss mask, is not taken for a whole mask.
 TEST(Lips, GlossAnswersOutOfMemoryWhicheverAllocationFails) {
-  const auto gloss = [](int64_t failing, int64_t* allocations) {
-    return [=](MakeupEngine* e, const Offscreen* image) {
-      QFM_SetLipStickIntensity(e, 0);
-      QFM_SetLipGlossIntensity(e, 100);
-      fail_points::reset();
-      fail_points::fail_allocation(failing);
-      const int32_t result = QFM_LipStick(e, image);
-      *allocations = fail_points::allocations();
-      fail_points::reset();
-      return result;
-    };
-  };
-  int64_t allocations = 0;
-  ASSERT_EQ(paint_portrait(Layout::kNv21, true, gloss(0, &allocations)).result, kOk);
-  ASSERT_GE(allocations, 2);
-  for (int64_t failing = 1; failing <= allocations; ++failing) {
-    int64_t ignored = 0;
-    EXPECT_EQ(paint_portrait(Layout::kNv21, true, gloss(failing, &ignored)).result, kErrOutOfMemory)
-        << "allocation " << failing << " of " << allocations << " failing";
-  }
+  expect_out_of_memory_whichever_fails(
+      [](MakeupEngine* e) {
+        QFM_SetLipStickIntensity(e, 0);
+        QFM_SetLipGlossIntensity(e, 100);
+      },
+      QFM_LipStick, 2);
 }
 
 TEST(Lips, TattoosNeedTheirTemplate) {
@@ -132,6 +148,18 @@ TEST(Lips, TattoosNeedTheirTemplate) {
   ASSERT_EQ(painted.result, kOk);
   EXPECT_NE(painted.after, painted.before);
   EXPECT_EQ(change_at(painted, astronaut().face.points()[67]), 0);
+}
+
+// Whichever allocation of the tattoo fails, it answers out of memory: the grey-backed template's
+// flood over the open mouth, without room for its stack, does not leave the pattern unfaded.
+TEST(Lips, TattoosAnswerOutOfMemoryWhicheverAllocationFails) {
+  const MakeupModel& tattoo = full_style().at(kTagTattoo)->model;
+  expect_out_of_memory_whichever_fails(
+      [&](MakeupEngine* e) {
+        QFM_SetLipTattoosIntensity(e, 60);
+        QFM_SetLipTattoosModel(e, &tattoo);
+      },
+      QFM_LipTattoos, 4);  // Among them the three masks and the stack of the flood.
 }
 
 // Without a lip template the lip mask is empty, and a missing tattoo is still reported.

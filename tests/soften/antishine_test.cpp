@@ -112,6 +112,21 @@ TEST(SkinAntishine, EveryPackedLayoutGivesTheSamePixels) {
     }
     EXPECT_EQ(differing, 0) << static_cast<int>(layout);
   }
+  // The layouts whose luma the search does not read are refused before a byte is touched, among
+  // them Y8U4V4, whose groups of eight the correction would otherwise have to keep whole.
+  for (const Layout layout : {Layout::kY8u4v4, Layout::kYyuv, Layout::kI444, Layout::kGray}) {
+    const ImageView& from = yuyv.frame.view();
+    Frame frame(layout, from.width, from.height);
+    for (int y = 0; y < from.height; ++y) {
+      for (int x = 0; x < from.width; ++x) set_pixel(frame.view(), x, y, get_pixel(from, x, y));
+    }
+    const Frame before = frame;
+    const SkinImage image = frame.skin();
+    EXPECT_EQ(PL31FaceDereflect(nullptr, &image, &mask, 100, 100, nullptr, 0),
+              kErrUnsupportedFormat)
+        << static_cast<int>(layout);
+    EXPECT_TRUE(frame == before) << static_cast<int>(layout);
+  }
 }
 
 // Two faces side by side: each is corrected through its own part of the mask; level 0 changes

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "quarnel/frame_soften.h"
 #include "skin/soften/frame_engine.h"
 #include "soften/frame_fixture.h"
+#include "support/bytes.h"
 
 namespace quarnel {
 namespace {
@@ -192,6 +195,44 @@ TEST(FrameSoften, SeparateDestinationMatchesInPlace) {
                              nullptr, &none),
               0);
     EXPECT_EQ(untouched.luma, source.luma);
+  }
+}
+
+// Every byte of the frame and of a separate destination, and the results, in each host format the
+// engine copies or loads and one it does neither with, at an even and an odd size, against
+// checksums taken before the engine read its layouts from the description.
+TEST(FrameSoften, EveryFormatKeepsItsChecksum) {
+  const struct {
+    uint32_t format;
+    uint32_t checksum;
+  } cases[] = {
+      {kFormatNv21, 304222502u}, {kFormatNv12, 512225435u},  {kFormatYuyv, 3560532570u},
+      {kFormatYvyu, 2175167974u}, {kFormatUyvy, 2595054669u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const bool packed = c.format != kFormatNv21 && c.format != kFormatNv12;
+    uint32_t hash = 0;
+    for (const auto& [width, height] : {std::pair{352, 288}, std::pair{321, 243}}) {
+      EngineHolder in_place;
+      EngineHolder apart;
+      TestFrame frame(packed ? kFormatYuyv : c.format, width, height);
+      frame.view.format = c.format;
+      const TestFrame source = frame;
+      TestFrame destination(packed ? kFormatYuyv : c.format, width, height, 99);
+      destination.view.format = c.format;
+      std::vector<uint8_t> bytes;
+      put(bytes, QEG_SkinSoften(in_place.engine, &frame.view, nullptr, nullptr, &kAll));
+      put(bytes, QEG_SkinSoften(apart.engine, const_cast<Offscreen*>(&source.view),
+                                &destination.view, nullptr, &kAll));
+      for (const TestFrame* f : {&frame, &destination}) {
+        bytes.insert(bytes.end(), f->luma.begin(), f->luma.end());
+        bytes.insert(bytes.end(), f->chroma.begin(), f->chroma.end());
+      }
+      put(bytes, hash);
+      hash = checksum(bytes);
+    }
+    EXPECT_EQ(hash, c.checksum);
   }
 }
 

@@ -2,6 +2,7 @@
 // refusals, and the video form's first frames and averaging.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "models/skin_likelihood.h"
@@ -82,6 +83,37 @@ TEST(LutExtract, ReadsTheTableForEveryFormat) {
 // The chroma plane is sampled at the luma's steps: a 16 x 56 frame on a 2 x 7 mask steps by 8 rows,
 // so the third pair of mask rows takes chroma row 16 (a step taken from the chroma plane's own
 // height, 28 / 3 rows, would land on row 19).
+// Noise in each format at sizes that sample unevenly: every mask byte and the result, against
+// checksums taken before the extractor read its formats' layouts from the description.
+TEST(LutExtract, EveryFormatKeepsItsChecksum) {
+  const struct {
+    uint32_t code;
+    uint32_t checksum;
+  } cases[] = {{kMattingNv21, 1124679774u}, {kMattingNv12, 3705353549u}, {kMattingYuyv, 3454221596u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    uint32_t hash = 0;
+    for (const auto& [width, height, mask_width, mask_height] :
+         {std::array{162, 98, 21, 13}, std::array{64, 48, 16, 12}, std::array{40, 30, 17, 9}}) {
+      Uniform image(c.code, width, height, 0, 0, 0);
+      uint32_t seed = c.code * 2654435761u;
+      for (std::vector<uint8_t>* plane : {&image.luma, &image.chroma}) {
+        for (uint8_t& byte : *plane) {
+          seed = seed * 1664525u + 1013904223u;
+          byte = static_cast<uint8_t>(seed >> 24);
+        }
+      }
+      Extractor extractor;
+      Mask mask(mask_width, mask_height);
+      const int32_t result = QSE_Image_AllSkinExtract_LoopupTable(extractor.handle, &image.view,
+                                                                  &mask.view, nullptr);
+      hash = hash * 31u + static_cast<uint32_t>(result);
+      for (const uint8_t byte : mask.data) hash = hash * 16777619u ^ byte;
+    }
+    EXPECT_EQ(hash, c.checksum);
+  }
+}
+
 TEST(LutExtract, ChromaFollowsTheLumaSteps) {
   const uint8_t skin = quarnel_skin_likelihood[skin_likelihood_cell(150, 110, 150)];
   const uint8_t grey = quarnel_skin_likelihood[skin_likelihood_cell(150, 128, 128)];

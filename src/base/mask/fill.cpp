@@ -65,6 +65,16 @@ int32_t qfmMaskFillBySeedEx(MemHandle memory, const MakeupMask* source,
                                   key, value_of, value);
 }
 
+int32_t fill_by_seed_within(MemHandle memory, const MakeupMask* source,
+                            const MakeupMask* destination, Rect* box, const MakeupMask* limit,
+                            int32_t x, int32_t y, PixelTest test, int32_t key,
+                            MakeupPixelValue value_of, int32_t value, int32_t* written) {
+  bool allocated = false;
+  *written = makeup_fill_by_seed_with(SeedWalk{}, memory, source, destination, box, limit, x, y,
+                                      test, key, value_of, value, &allocated);
+  return allocated ? kOk : kErrOutOfMemory;
+}
+
 int32_t qfmfunIsLess(int32_t a, int32_t b) { return a < b; }
 int32_t qfmfunIsMore(int32_t a, int32_t b) { return a > b; }
 int32_t qfmfunIsEqual(int32_t a, int32_t b) { return a == b; }

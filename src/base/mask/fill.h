@@ -53,6 +53,13 @@ int32_t qfmMaskFillBySeedEx(MemHandle memory, const MakeupMask* source,
                             const MakeupMask* destination, Rect* box, const MakeupMask* limit,
                             int32_t x, int32_t y, PixelTest test, int32_t key,
                             MakeupPixelValue value_of, int32_t value);
+// The same fill for callers that must know it was done: *written gets the count, and the answer is
+// kErrOutOfMemory, with nothing written, when its stack cannot be had.
+[[nodiscard]] int32_t fill_by_seed_within(MemHandle memory, const MakeupMask* source,
+                                          const MakeupMask* destination, Rect* box,
+                                          const MakeupMask* limit, int32_t x, int32_t y,
+                                          PixelTest test, int32_t key, MakeupPixelValue value_of,
+                                          int32_t value, int32_t* written);
 // Scan-line fill of the pixels equal to `from`, in the caller's stack of `stack_ints` ints (three
 // a span). The valid rectangle becomes the box of the fill.
 int32_t PL31MaskFillBySeed_ScanLine_Spec(Mask* mask, int32_t x, int32_t y, int32_t from, int32_t to,

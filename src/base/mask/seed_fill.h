@@ -80,18 +80,21 @@ int32_t mask_fill_by_seed_with(Walk&& walk, MemHandle memory, Mask* mask, int32_
   return result.count;
 }
 
-// Of qfmMaskFillBySeedEx: over the whole source, with room for four entries a pixel.
+// Of qfmMaskFillBySeedEx: over the whole source, with room for four entries a pixel. `allocated`,
+// if given, says whether the stack could be had (nothing is written when it could not).
 template <typename Walk>
 int32_t makeup_fill_by_seed_with(Walk&& walk, MemHandle memory, const MakeupMask* source,
                                  const MakeupMask* destination, Rect* box, const MakeupMask* limit,
                                  int32_t x, int32_t y, PixelTest test, int32_t key,
-                                 MakeupPixelValue value_of, int32_t value) {
+                                 MakeupPixelValue value_of, int32_t value,
+                                 bool* allocated = nullptr) {
   const ConstByteView limit_view = limit ? view_of(*limit) : ConstByteView{};
   const StackFill fill{view_of(*source), view_of(*destination), limit ? &limit_view : nullptr,
                        4 * int64_t{source->width} * source->height};
   const FillResult result =
       seed_fill_with(walk, memory, fill, {x, y}, {test, key}, MakeupValue{value_of, value});
   if (box) *box = result.extremes;
+  if (allocated) *allocated = result.allocated;
   return result.count;
 }
 

@@ -154,13 +154,7 @@ int32_t correct_region(Face& face, Rect region, int32_t label, int32_t mean) {
   const int32_t p = face.work_shift;
   region.left &= ~1;
   region.top &= ~1;
-  int32_t x0 = face.origin.x + (region.left << p);
-  if (image.format == kSkinY8u4v4) {
-    while (x0 % 8 != 0 && region.left > 0) {
-      --region.left;
-      x0 = face.origin.x + (region.left << p);
-    }
-  }
+  const int32_t x0 = face.origin.x + (region.left << p);
   const int32_t y0 = face.origin.y + (region.top << p);
   const int32_t x1 = std::min(face.origin.x + (region.right << p), image.width);
   const int32_t y1 = std::min(face.origin.y + (region.bottom << p), image.height);
@@ -377,9 +371,6 @@ int32_t PL31FaceDereflect(MemHandle memory, const SkinImage* image, const Mask* 
   if (box.left >= box.right || box.top >= box.bottom) return kSkinMaskTooCoarse;
   PL31Trans2SkinVal(&binary, 16);
   if (((box.left << l) & 1) != 0) --box.left;
-  if (image->format == kSkinY8u4v4) {
-    while (((box.left << l) % 8) != 0 && box.left > 0) --box.left;
-  }
   const Point origin = {box.left << l, box.top << l};
   const int32_t source_w = std::min(box.width() << l, image->width - origin.x);
   const int32_t source_h = std::min(box.height() << l, image->height - origin.y);

@@ -79,5 +79,8 @@ int32_t PL31SkinClean_BlockMemSize(const int32_t* size, int32_t luma_levels, int
 uint8_t clean_luma_weight(int32_t luma);
 // The pool a strip gets by the photo's pixel count, before it is grown to fit the strip.
 int32_t clean_pool_floor(int64_t pixels);
+// The chroma subsampling of a skin code's layout, its horizontal and vertical shifts together: 0
+// for 4:4:4 (and for gray, RGB and codes that name no layout), 1 for 4:2:2, 2 for 4:2:0.
+int32_t chroma_subsampling(uint32_t format);
 
 }  // namespace quarnel

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/memory/memory_names.h"
 #include "skin/soften/clean.h"
 
@@ -46,20 +48,16 @@ static_assert(kLumaWeights[0] == 1 && kLumaWeights[63] == 4 && kLumaWeights[64] 
               kLumaWeights[255] == 64);
 
 // The chroma planes' share of the luma plane's area, in quarters.
-int32_t chroma_quarters(uint32_t format) {
-  switch (format >> 29) {
-    case 0:
-      return 8;
-    case 1:
-      return 4;
-    default:
-      return 2;
-  }
-}
+int32_t chroma_quarters(uint32_t format) { return 8 >> chroma_subsampling(format); }
 
 }  // namespace
 
 uint8_t clean_luma_weight(int32_t luma) { return kLumaWeights[std::clamp(luma, 0, 255)]; }
+
+int32_t chroma_subsampling(uint32_t format) {
+  const LayoutInfo info = describe(layout_of_skin(format));
+  return info.chroma_shift_x + info.chroma_shift_y;
+}
 
 int32_t clean_pool_floor(int64_t pixels) {
   if (pixels > 16777216) return 0xA00000;

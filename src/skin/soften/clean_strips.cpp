@@ -5,6 +5,7 @@
 #include "base/arithmetic/arithmetic.h"
 #include "base/buffer.h"
 #include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/memory/memory_names.h"
 #include "skin/nl_filter.h"
 #include "skin/pool.h"
@@ -15,17 +16,21 @@ namespace {
 
 int32_t levels_of(const PL31CleanParam& p) { return std::max(p.luma_levels, p.chroma_levels); }
 
+// The pyramid's planes: luma alone, or as many as the code counts channels, as the pyramid
+// counts them itself.
 int32_t plane_count(const PL31CleanParam& p, uint32_t format) {
-  return p.chroma_levels <= 0 ? 1 : static_cast<int32_t>(format & 0xF);
+  return p.chroma_levels <= 0 ? 1 : channel_count(format);
 }
 
 uint32_t mode_byte(uint32_t modes, int32_t level) {
   return (modes >> (8 * std::min(level, 3))) & 0xFF;
 }
 
-// The strip's image rectangle, or an empty one.
+// The strip's image rectangle, or an empty one. Its columns start and end on multiples of 4, or
+// of 8 where chroma planes are filtered too or the layout keeps its luma in runs of 8 (Y8U4V4).
 Rect image_rect(const SkinImage& source, const Rect& strip, int32_t scale, int32_t planes) {
-  const int32_t align = planes > 1 || source.format == kSkinY8u4v4 ? 8 : 4;
+  const LayoutInfo info = describe(layout_of_skin(source.format));
+  const int32_t align = std::max(planes > 1 ? 8 : 4, 1 << info.y.run_shift);
   const int64_t left = int64_t{strip.left} * scale;
   const int64_t right = int64_t{strip.right} * scale;
   // Aligned, then capped: a strip that passes the photo's edge ends at it.

@@ -13,10 +13,44 @@
 
 #include <cstdint>
 
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/mask/mask.h"
 #include "skin/context.h"
 
 namespace quarnel {
+
+// The 4:2:x layouts of the colour family. A kernel serves some of them; it leaves the rest as
+// they are, and refuses a layout outside them (packed Y Y U V and Y8U4V4 too).
+template <typename Kernel>
+bool with_colour_layout(Layout layout, Kernel&& kernel) {
+  return with_layout<Layout::kYuyv, Layout::kUyvy, Layout::kY1vy0u, Layout::kI422, Layout::kNv16,
+                     Layout::kI420, Layout::kNv12, Layout::kNv21>(layout, kernel);
+}
+
+// Runs `kernel.template operator()<L>()`, which answers a status, when `layout` is one of
+// `Served`; otherwise 0 for the family's other layouts and kErrUnsupportedFormat for the rest.
+template <Layout... Served, typename Kernel>
+int32_t serve_layout(Layout layout, Kernel&& kernel) {
+  int32_t result = kOk;
+  if (with_layout<Served...>(layout, [&]<Layout L>() { result = kernel.template operator()<L>(); })) {
+    return result;
+  }
+  return with_colour_layout(layout, []<Layout>() {}) ? kOk : kErrUnsupportedFormat;
+}
+
+// The destination's planes under the source's layout, which is the one a kernel serves. A 4:2:0
+// kernel refuses a destination in another layout; the packed kernels write any destination's
+// first plane as the source's layout.
+inline ImageView served_view(const SkinImage& destination, Layout layout) {
+  ImageView view = view_of_skin(destination);
+  view.layout = layout;
+  return view;
+}
+template <Layout L>
+bool destination_fits(const SkinImage& destination) {
+  return describe(L).chroma_shift_y == 0 || layout_of_skin(destination.format) == L;
+}
 
 // Kernels over one strip or piece: source and destination views and a mask of their size.
 using StripKernel = int32_t (*)(MemHandle memory, const SkinImage* source,

@@ -37,6 +37,13 @@ void store_unless_kept(int32_t& field, int32_t value) {
   if (value != -1) field = value;
 }
 
+// Stores a level of the context unless it is -1.
+int32_t set_level(SkinEngine* engine, int32_t SkinLevels::*level, int32_t value) {
+  if (engine == nullptr) return kErrInvalidParam;
+  store_unless_kept(engine->levels.*level, value);
+  return kOk;
+}
+
 }  // namespace
 
 int32_t foundation_strength(int32_t level) {
@@ -66,21 +73,15 @@ int32_t QPL_SetSkinComplexionColor(SkinEngine* engine, uint32_t rgb) {
 }
 
 int32_t QPL_SetSkinMendLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  store_unless_kept(engine->levels.mend, level);
-  return kOk;
+  return set_level(engine, &SkinLevels::mend, level);
 }
 
 int32_t QPL_SetReflectorLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  store_unless_kept(engine->levels.reflector, level);
-  return kOk;
+  return set_level(engine, &SkinLevels::reflector, level);
 }
 
 int32_t QPL_SetSkinBronzerLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  store_unless_kept(engine->levels.bronzer, level);
-  return kOk;
+  return set_level(engine, &SkinLevels::bronzer, level);
 }
 
 int32_t QPL_SetSkinToneColor(SkinEngine* engine, uint32_t rgb) {

@@ -5,6 +5,8 @@
 
 #include "base/buffer.h"
 #include "base/colour/colour.h"
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "skin/soften/colour.h"
 
 namespace quarnel {
@@ -15,17 +17,6 @@ uint32_t target_of(uint32_t colour) {
   uint32_t yuv = 0;
   PL31RGB2YUV((colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF), &yuv);
   return yuv;
-}
-
-// The layouts that a kernel serves: 1 served, 0 left unchanged, -101 refused.
-int32_t layout_rule(uint32_t format, bool semi_planar_too) {
-  if (format == kSkinYuyv) return 1;
-  if (format == kSkinNv12 || format == kSkinNv21) return semi_planar_too ? 1 : 0;
-  if (format == kSkinUyvy || format == kSkinY1vy0u || format == kSkinI422 || format == kSkinNv16 ||
-      format == kSkinI420) {
-    return 0;
-  }
-  return kErrUnsupportedFormat;
 }
 
 bool same_size(const SkinImage* a, const SkinImage* b) {
@@ -43,14 +34,21 @@ inline uint8_t pull(int32_t value, int64_t amount, int32_t target) {
   return static_cast<uint8_t>(std::clamp<int64_t>(moved, 0, 255));
 }
 
-void tone_semi_planar(const SkinImage& image, const uint8_t* mask, int32_t mask_pitch,
-                      const uint8_t* ty, const uint8_t* even, const uint8_t* odd, int32_t fy,
+// Tone over a 4:2:0 layout whose chroma lies in one plane, U and V bytes alternating (NV12, NV21).
+// Rows go in pairs: groups of four chroma pairs where any of their sixteen mask values is set,
+// each chroma byte weighed by the upper row's mask at its column, then the last pairs one 2 x 2
+// block at a time where all four are set, its chroma the mean of the four pixels' blends.
+template <Layout L>
+void tone_semi_planar(const ImageView& image, const uint8_t* mask, int32_t mask_pitch,
+                      const uint8_t* ty, const uint8_t* tu, const uint8_t* tv, int32_t fy,
                       int32_t fc) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.chroma_shift_y == 1 && kInfo.u.plane == kInfo.v.plane);
+  constexpr int32_t kUByte = kInfo.u.offset;
   const int32_t pairs = image.width / 2;
   for (int32_t y = 0; y + 1 < image.height; y += 2) {
-    uint8_t* luma[2] = {image.plane[0] + ptrdiff_t{y} * image.pitch[0],
-                        image.plane[0] + ptrdiff_t{y + 1} * image.pitch[0]};
-    uint8_t* chroma = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1];
+    uint8_t* luma[2] = {image.plane_row(0, y), image.plane_row(0, y + 1)};
+    uint8_t* chroma = image.row(kInfo, y).u;
     const uint8_t* m[2] = {mask + ptrdiff_t{y} * mask_pitch, mask + ptrdiff_t{y + 1} * mask_pitch};
     int32_t pair = 0;
     for (; pair < pairs - 3; pair += 4) {
@@ -64,7 +62,7 @@ void tone_semi_planar(const SkinImage& image, const uint8_t* mask, int32_t mask_
         }
       }
       for (int32_t i = 0; i < 8; ++i) {
-        chroma[x0 + i] = blend(chroma[x0 + i], (fc * m[0][x0 + i]) >> 8, i % 2 == 0 ? even : odd);
+        chroma[x0 + i] = blend(chroma[x0 + i], (fc * m[0][x0 + i]) >> 8, i % 2 == kUByte ? tu : tv);
       }
     }
     for (; pair < pairs; ++pair) {
@@ -76,13 +74,90 @@ void tone_semi_planar(const SkinImage& image, const uint8_t* mask, int32_t mask_
         sample = blend(sample, (fy * w[i]) >> 8, ty);
       }
       for (int32_t c = 0; c < 2; ++c) {
-        const uint8_t* table = c == 0 ? even : odd;
+        const uint8_t* table = c == kUByte ? tu : tv;
         int32_t sum = 0;
         for (int32_t i = 0; i < 4; ++i) sum += blend(chroma[x + c], (fc * w[i]) >> 8, table);
         chroma[x + c] = static_cast<uint8_t>(sum >> 2);
       }
     }
   }
+}
+
+// Calls pair(row, x, m0, m1) for every whole pair of columns x, x + 1 of every row, with the mask
+// values of its two pixels.
+template <Layout L, typename Pair>
+void each_pair(const ImageView& image, const uint8_t* mask, int32_t mask_pitch, Pair pair) {
+  constexpr LayoutInfo kInfo = describe(L);
+  for (int32_t y = 0; y < image.height; ++y) {
+    const PixelRow row = image.row(kInfo, y);
+    const uint8_t* m = mask + ptrdiff_t{y} * mask_pitch;
+    for (int32_t x = 0; x + 1 < image.width; x += 2) pair(row, x, m[x], m[x + 1]);
+  }
+}
+
+// Tone over a packed 4:2:2 layout: a pair changes only where both its mask values are set, its
+// chroma the mean of its two pixels' blends.
+template <Layout L>
+void tone_packed(const ImageView& image, const uint8_t* mask, int32_t mask_pitch,
+                 const uint8_t* ty, const uint8_t* tu, const uint8_t* tv, int32_t fy, int32_t fc) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.plane_count == 1 && kInfo.chroma_shift_y == 0);
+  each_pair<L>(image, mask, mask_pitch, [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
+    if (m0 == 0 || m1 == 0) return;
+    uint8_t& y0 = row.y[kInfo.y_at(x)];
+    uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
+    uint8_t& u = row.u[kInfo.u_at(x)];
+    uint8_t& v = row.v[kInfo.v_at(x)];
+    y0 = blend(y0, (fy * m0) >> 8, ty);
+    y1 = blend(y1, (fy * m1) >> 8, ty);
+    u = static_cast<uint8_t>((blend(u, (fc * m0) >> 8, tu) + blend(u, (fc * m1) >> 8, tu)) >> 1);
+    v = static_cast<uint8_t>((blend(v, (fc * m0) >> 8, tv) + blend(v, (fc * m1) >> 8, tv)) >> 1);
+  });
+}
+
+// The bronzer's luma step on each pixel that the mask touches.
+template <Layout L>
+void bronze(const ImageView& image, const Mask& mask, const uint8_t* contrast, const uint8_t* near,
+            int64_t f) {
+  constexpr LayoutInfo kInfo = describe(L);
+  each_pair<L>(image, mask.data, mask.pitch,
+               [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
+                 for (int32_t i = 0; i < 2; ++i) {
+                   const int32_t weight = i == 0 ? m0 : m1;
+                   if (weight == 0) continue;
+                   uint8_t& luma = row.y[kInfo.y_at(x + i)];
+                   const int64_t index = ((luma * (256 - f) + f * near[luma]) >> 8) & 0xFF;
+                   luma = static_cast<uint8_t>(
+                       std::min((luma * (256 - weight) + weight * contrast[index]) >> 8, 255));
+                 }
+               });
+}
+
+// The foundation's pull on every pair that the mask touches: each luma by its own weight, the
+// pair's chroma by their mean.
+template <Layout L>
+void pull_toward(const ImageView& image, const uint8_t* mask, int32_t mask_pitch, int32_t strength,
+                 uint32_t target) {
+  constexpr LayoutInfo kInfo = describe(L);
+  const int32_t ty = static_cast<int32_t>(target >> 16 & 255);
+  const int32_t tu = static_cast<int32_t>(target >> 8 & 255);
+  const int32_t tv = static_cast<int32_t>(target & 255);
+  each_pair<L>(image, mask, mask_pitch, [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
+    if ((m0 | m1) == 0) return;
+    for (int32_t i = 0; i < 2; ++i) {
+      const int64_t w = (int64_t{i == 0 ? m0 : m1} * strength) >> 8;
+      if (w <= 0) continue;
+      uint8_t& luma = row.y[kInfo.y_at(x + i)];
+      luma = pull(luma, (luma * w) >> 8, ty);
+    }
+    const int64_t c = (int64_t{(m0 + m1) >> 1} * strength) / 100;
+    if (c > 0) {
+      uint8_t& u = row.u[kInfo.u_at(x)];
+      uint8_t& v = row.v[kInfo.v_at(x)];
+      u = pull(u, c, tu);
+      v = pull(v, c, tv);
+    }
+  });
 }
 
 }  // namespace
@@ -127,61 +202,24 @@ int32_t PL31SkinBronzerByMaskEx(MemHandle memory, const SkinImage* source,
   if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
   if (!same_size(source, destination)) return kErrInvalidParam;
   if (level <= 0) return kOk;
-  const int32_t rule = layout_rule(source->format, false);
-  if (rule <= 0) return rule;
-  Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 512);
-  if (!tables) return kErrOutOfMemory;
-  uint8_t* contrast = tables.data();
-  uint8_t* near = tables.data() + 256;
-  _EnhanceContrast(std::min(level, 100), contrast);
-  _GetObjNearValue(10, near);
-  const int64_t f = int64_t{level} * 160 / 100;
-  const SkinImage& image = *destination;
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-    const uint8_t* m = mask->data + ptrdiff_t{y} * mask->pitch;
-    for (int32_t x = 0; x + 1 < image.width; x += 2) {
-      if ((m[x] | m[x + 1]) == 0) continue;
-      for (int32_t i = 0; i < 2; ++i) {
-        const int32_t weight = m[x + i];
-        if (weight == 0) continue;
-        uint8_t& luma = row[2 * x + 2 * i];
-        const int64_t index = ((luma * (256 - f) + f * near[luma]) >> 8) & 0xFF;
-        luma = static_cast<uint8_t>(
-            std::min((luma * (256 - weight) + weight * contrast[index]) >> 8, 255));
-      }
-    }
-  }
-  return kOk;
+  const Layout layout = layout_of_skin(source->format);
+  return serve_layout<Layout::kYuyv>(layout, [&]<Layout L>() {
+    Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 512);
+    if (!tables) return kErrOutOfMemory;
+    uint8_t* contrast = tables.data();
+    uint8_t* near = tables.data() + 256;
+    _EnhanceContrast(std::min(level, 100), contrast);
+    _GetObjNearValue(10, near);
+    bronze<L>(served_view(*destination, layout), *mask, contrast, near, int64_t{level} * 160 / 100);
+    return kOk;
+  });
 }
 
 int32_t _SkinFoundationByMask_YUYV(MemHandle, uint8_t* data, int32_t pitch, const uint8_t* mask,
                                    int32_t mask_pitch, int32_t width, int32_t height,
                                    int32_t strength, uint32_t target) {
-  const int32_t ty = static_cast<int32_t>(target >> 16 & 255);
-  const int32_t tu = static_cast<int32_t>(target >> 8 & 255);
-  const int32_t tv = static_cast<int32_t>(target & 255);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* row = data + ptrdiff_t{y} * pitch;
-    const uint8_t* m = mask + ptrdiff_t{y} * mask_pitch;
-    for (int32_t x = 0; x + 1 < width; x += 2) {
-      const int32_t m0 = m[x];
-      const int32_t m1 = m[x + 1];
-      if ((m0 | m1) == 0) continue;
-      uint8_t* pair = row + 2 * x;
-      for (int32_t i = 0; i < 2; ++i) {
-        const int64_t w = (int64_t{i == 0 ? m0 : m1} * strength) >> 8;
-        if (w <= 0) continue;
-        const int32_t luma = pair[2 * i];
-        pair[2 * i] = pull(luma, (luma * w) >> 8, ty);
-      }
-      const int64_t c = (int64_t{(m0 + m1) >> 1} * strength) / 100;
-      if (c > 0) {
-        pair[1] = pull(pair[1], c, tu);
-        pair[3] = pull(pair[3], c, tv);
-      }
-    }
-  }
+  const ImageView image{Layout::kYuyv, width, height, {data}, {pitch}};
+  pull_toward<Layout::kYuyv>(image, mask, mask_pitch, strength, target);
   return kOk;
 }
 
@@ -191,18 +229,21 @@ int32_t PL31SkinFoundationByMaskEx(MemHandle memory, const SkinImage* source,
   if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
   if (!same_size(source, destination)) return kErrInvalidParam;
   if (strength <= 0) return kOk;
-  const int32_t rule = layout_rule(source->format, false);
-  if (rule <= 0) return rule;
-  return _SkinFoundationByMask_YUYV(memory, destination->plane[0], destination->pitch[0],
-                                    mask->data, mask->pitch, destination->width,
-                                    destination->height, strength, target_of(colour));
+  return serve_layout<Layout::kYuyv>(layout_of_skin(source->format), [&]<Layout>() {
+    return _SkinFoundationByMask_YUYV(memory, destination->plane[0], destination->pitch[0],
+                                      mask->data, mask->pitch, destination->width,
+                                      destination->height, strength, target_of(colour));
+  });
 }
 
 int32_t _SkinToneByMask_YUV420_VUVU(const SkinImage* destination, const uint8_t* mask,
                                     int32_t mask_pitch, const uint8_t* ty, const uint8_t* tu,
                                     const uint8_t* tv, int32_t luma_weight, int32_t chroma_weight) {
-  if (destination == nullptr || destination->format != kSkinNv21) return kErrInvalidParam;
-  tone_semi_planar(*destination, mask, mask_pitch, ty, tv, tu, luma_weight, chroma_weight);
+  if (destination == nullptr || layout_of_skin(destination->format) != Layout::kNv21) {
+    return kErrInvalidParam;
+  }
+  tone_semi_planar<Layout::kNv21>(view_of_skin(*destination), mask, mask_pitch, ty, tu, tv,
+                                  luma_weight, chroma_weight);
   return kOk;
 }
 
@@ -211,52 +252,33 @@ int32_t PL31SkinToneByMaskEx(MemHandle memory, const SkinImage* source,
                              int32_t bright_level, int32_t colour_level) {
   if (bright_level < 1 && colour_level < 1) return kOk;
   if (source == nullptr || destination == nullptr || mask == nullptr) return kErrInvalidParam;
-  const int32_t rule = layout_rule(source->format, true);
-  if (rule <= 0) return rule;
-  Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 768);
-  if (!tables) return kErrOutOfMemory;
-  const uint32_t target = target_of(colour);
-  uint8_t* ty = tables.data();
-  uint8_t* tu = ty + 256;
-  uint8_t* tv = tu + 256;
-  _GetObjNearValue(static_cast<int32_t>(target >> 16 & 255), ty);
-  _GetObjNearValue(static_cast<int32_t>(target >> 8 & 255), tu);
-  _GetObjNearValue(static_cast<int32_t>(target & 255), tv);
-  if (!same_size(source, destination)) return kErrInvalidParam;
-  // Weights saturate at 255 for levels above 100.
-  const int32_t fy =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{bright_level} * 255 / 100, 0, 255));
-  const int32_t fc =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{colour_level} * 255 / 100, 0, 255));
-  if (fy <= 0 && fc <= 0) return kOk;
-  const SkinImage& image = *destination;
-  if (source->format == kSkinNv21) {
-    return _SkinToneByMask_YUV420_VUVU(&image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
-  }
-  if (source->format == kSkinNv12) {
-    if (destination->format != kSkinNv12) return kErrInvalidParam;
-    tone_semi_planar(image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
-    return kOk;
-  }
-  for (int32_t y = 0; y < image.height; ++y) {
-    uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-    const uint8_t* m = mask->data + ptrdiff_t{y} * mask->pitch;
-    for (int32_t x = 0; x + 1 < image.width; x += 2) {
-      const int32_t m0 = m[x];
-      const int32_t m1 = m[x + 1];
-      if (m0 == 0 || m1 == 0) continue;
-      uint8_t* pair = row + 2 * x;
-      pair[0] = blend(pair[0], (fy * m0) >> 8, ty);
-      pair[2] = blend(pair[2], (fy * m1) >> 8, ty);
-      const int32_t u = pair[1];
-      const int32_t v = pair[3];
-      pair[1] =
-          static_cast<uint8_t>((blend(u, (fc * m0) >> 8, tu) + blend(u, (fc * m1) >> 8, tu)) >> 1);
-      pair[3] =
-          static_cast<uint8_t>((blend(v, (fc * m0) >> 8, tv) + blend(v, (fc * m1) >> 8, tv)) >> 1);
+  const Layout layout = layout_of_skin(source->format);
+  return serve_layout<Layout::kYuyv, Layout::kNv12, Layout::kNv21>(layout, [&]<Layout L>() {
+    Buffer<uint8_t> tables = Buffer<uint8_t>::allocate(memory, 768);
+    if (!tables) return kErrOutOfMemory;
+    const uint32_t target = target_of(colour);
+    uint8_t* ty = tables.data();
+    uint8_t* tu = ty + 256;
+    uint8_t* tv = tu + 256;
+    _GetObjNearValue(static_cast<int32_t>(target >> 16 & 255), ty);
+    _GetObjNearValue(static_cast<int32_t>(target >> 8 & 255), tu);
+    _GetObjNearValue(static_cast<int32_t>(target & 255), tv);
+    if (!same_size(source, destination)) return kErrInvalidParam;
+    // Weights saturate at 255 for levels above 100.
+    const int32_t fy =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{bright_level} * 255 / 100, 0, 255));
+    const int32_t fc =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{colour_level} * 255 / 100, 0, 255));
+    if (fy <= 0 && fc <= 0) return kOk;
+    if (!destination_fits<L>(*destination)) return kErrInvalidParam;
+    const ImageView image = served_view(*destination, layout);
+    if constexpr (describe(L).chroma_shift_y == 1) {
+      tone_semi_planar<L>(image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
+    } else {
+      tone_packed<L>(image, mask->data, mask->pitch, ty, tu, tv, fy, fc);
     }
-  }
-  return kOk;
+    return kOk;
+  });
 }
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/image/formats.h"
 #include "base/numeric.h"
 #include "base/version.h"
 #include "skin/soften/frame_engine.h"
@@ -26,31 +27,22 @@ constexpr int kInitialWidth = 1920;
 constexpr int kInitialHeight = 1080;
 constexpr int32_t kLastCount = 0x7FFFFFF0;  // The frame counter restarts at 1 after this.
 
-bool is_frame_format(uint32_t format) {
-  return format == kFormatYuyv || format == kFormatNv12 || format == kFormatNv21;
-}
-
-// The packed formats a separate destination is copied whole for.
-bool packed(uint32_t format) { return format == kFormatYuyv || format == kFormatYvyu; }
-
-// The planes that the frame's size and format need are there and wide enough.
-bool frame_usable(const Offscreen& frame) {
+// The planes that the frame's size and layout need are there and wide enough.
+bool frame_usable(const Offscreen& frame, const LayoutInfo& info) {
   if (frame.width <= 0 || frame.height <= 0 || frame.ppu8Plane[0] == nullptr) return false;
-  if (packed(frame.format)) return frame.pi32Pitch[0] >= 4 * ((frame.width + 1) / 2);
-  return frame.pi32Pitch[0] >= frame.width && frame.ppu8Plane[1] != nullptr &&
-         frame.pi32Pitch[1] >= 2 * ((frame.width + 1) / 2);
+  for (int p = 0; p < info.plane_count; ++p) {
+    if (frame.ppu8Plane[p] == nullptr || frame.pi32Pitch[p] < info.row_bytes(p, frame.width)) {
+      return false;
+    }
+  }
+  return true;
 }
 
-void copy_frame(const Offscreen& source, Offscreen& destination) {
-  if (packed(source.format)) {
-    cpy2D(destination.ppu8Plane[0], source.ppu8Plane[0], destination.pi32Pitch[0],
-          source.pi32Pitch[0], 4 * ((source.width + 1) / 2), source.height);
-    return;
+void copy_frame(const Offscreen& source, Offscreen& destination, const LayoutInfo& info) {
+  for (int p = 0; p < info.plane_count; ++p) {
+    cpy2D(destination.ppu8Plane[p], source.ppu8Plane[p], destination.pi32Pitch[p],
+          source.pi32Pitch[p], info.row_bytes(p, source.width), info.rows(p, source.height));
   }
-  cpy2D(destination.ppu8Plane[0], source.ppu8Plane[0], destination.pi32Pitch[0],
-        source.pi32Pitch[0], source.width, source.height);
-  cpy2D(destination.ppu8Plane[1], source.ppu8Plane[1], destination.pi32Pitch[1],
-        source.pi32Pitch[1], 2 * ((source.width + 1) / 2), (source.height + 1) / 2);
 }
 
 Offscreen gray_view(uint8_t* data, int width, int height, int pitch) {
@@ -153,7 +145,7 @@ void load_half(const HalfTask& task, const Offscreen& frame) {
     uint8_t* row = layer.ppu8Plane[0] + static_cast<ptrdiff_t>(r) * layer.pi32Pitch[0];
     const uint8_t* source =
         frame.ppu8Plane[0] + static_cast<ptrdiff_t>(source_row) * frame.pi32Pitch[0];
-    if (packed(frame.format)) {
+    if (task.even_luma) {
       cpyYFromYUYV(row + kPad, 0, source, 0, frame.width, 1);
     } else {
       std::memcpy(row + kPad, source, frame.width);
@@ -195,6 +187,20 @@ bool params_valid(const FrameSoftenParams& p) {
 
 }  // namespace
 
+FrameLayout frame_layout(uint32_t host_code) {
+  FrameLayout frame;
+  frame.layout = layout_of_host(host_code);
+  frame.info = describe(frame.layout);
+  const Channel& luma = frame.info.y;
+  frame.even_luma = frame.info.plane_count == 1 && luma.offset == 0 && luma.run_shift == 0 &&
+                    luma.run_step == 2;
+  frame.loaded =
+      with_layout<Layout::kYuyv, Layout::kNv12, Layout::kNv21>(frame.layout, []<Layout>() {});
+  frame.copied = frame.loaded || frame.even_luma;
+  frame.stretched_chroma = frame.layout == Layout::kNv21;
+  return frame;
+}
+
 extern "C" {
 
 void cpy2D(uint8_t* destination, const uint8_t* source, int32_t destination_pitch,
@@ -228,7 +234,7 @@ void cpyResultBack(uint8_t* destination, const uint8_t* source, int32_t destinat
                    int32_t source_pitch, int32_t width, int32_t rows, int32_t source_offset,
                    int32_t destination_column, uint32_t format) {
   source += source_offset;
-  if (format == kFormatYuyv || format == kFormatYvyu) {
+  if (frame_layout(format).even_luma) {
     InsertYToYUYV(destination + 2 * destination_column, source, destination_pitch, source_pitch,
                   width, rows);
   } else {
@@ -392,15 +398,17 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
   }
   // Only packed Y0 U Y1 V, NV12 and NV21 frames are loaded into the pyramid; the engine's own mask
   // step refuses the others, a caller's mask does not, so they are refused with it.
-  const bool loaded = is_frame_format(frame->format);
-  const bool copied = loaded || packed(frame->format);
-  if (frame->width <= 0 || frame->height <= 0 || (copied && !frame_usable(*frame))) {
+  const FrameLayout layout = frame_layout(frame->format);
+  const bool loaded = layout.loaded;
+  const bool copied = layout.copied;
+  if (frame->width <= 0 || frame->height <= 0 || (copied && !frame_usable(*frame, layout.info))) {
     return kFrameSoftenInvalid;
   }
   if (destination == nullptr) destination = frame;
   if (destination != frame) {
     if (destination->format != frame->format || destination->width != frame->width ||
-        destination->height != frame->height || (copied && !frame_usable(*destination))) {
+        destination->height != frame->height ||
+        (copied && !frame_usable(*destination, layout.info))) {
       return kFrameSoftenInvalid;
     }
   }
@@ -415,7 +423,7 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
   }
   if (!loaded && caller_mask) return kFrameSoftenInvalid;
   if (copied && destination->ppu8Plane[0] != frame->ppu8Plane[0]) {
-    copy_frame(*frame, *destination);
+    copy_frame(*frame, *destination, layout.info);
   }
   if (engine->width != frame->width || engine->height != frame->height ||
       engine->layer_count != layer_count || engine->mode != params->wide_filter ||
@@ -445,6 +453,7 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     task.counter = engine->counter;
     task.destination = destination;
     task.source = frame;
+    task.even_luma = layout.even_luma;
     const int first_mask_row = (task.source_row + kPad) / cell;
     task.frame_mask = used;
     task.mask = {used.data + static_cast<ptrdiff_t>(first_mask_row) * used.pitch,
@@ -463,7 +472,7 @@ int32_t QEG_SkinSoften(FrameSoften* engine, Offscreen* frame, Offscreen* destina
     engine->width = 0;
     return kFrameSoftenFailed;
   }
-  if (destination->format == kFormatNv21) UVStretchNV21(engine, destination, &used);
+  if (layout.stretched_chroma) UVStretchNV21(engine, destination, &used);
   return kOk;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/buffer.h"
+#include "base/layout.h"
 #include "base/tasks/task_pool.h"
 #include "quarnel/frame_soften.h"
 #include "skin/soften/frame_kernels.h"
@@ -11,6 +12,20 @@
 namespace quarnel {
 
 struct FrameSoften;
+
+// A frame's layout as the engine reads it, chosen once from its host code. The engine loads the
+// luma of packed Y0 U Y1 V, NV12 and NV21 frames into its pyramid. A separate destination is
+// copied first, and the rebuilt luma is written back, for those and for the other layouts that
+// keep their luma in the even bytes of one plane (Y0 V Y1 U), by the layout's description.
+struct FrameLayout {
+  Layout layout = Layout::kUnknown;
+  LayoutInfo info{};
+  bool loaded = false;
+  bool copied = false;
+  bool even_luma = false;         // Y0 U Y1 V and Y0 V Y1 U; the others' luma has a plane.
+  bool stretched_chroma = false;  // The chroma stretch has a kernel for NV21 only.
+};
+FrameLayout frame_layout(uint32_t host_code);
 
 // One half of the frame: its own rows of every layer, of the weight map and of the mask.
 struct HalfTask {
@@ -32,6 +47,7 @@ struct HalfTask {
   int32_t source_row;
   int32_t skip_rows;
   const Offscreen* source;
+  bool even_luma;              // Of the source's layout (FrameLayout).
   FrameSoftenMask frame_mask;  // The whole frame's.
   int32_t failed;
 };

@@ -266,6 +266,7 @@ int32_t flt_nl_process(const FrameSoftenSettings* settings, Offscreen* layers, i
     if (rebuilt != kOk) return rebuilt;
     if (k - 1 <= settings->lowest_unfiltered) break;
   }
+  const bool even_luma = frame_layout(frame->format).even_luma;
   const int border = settings->border;
   const int width = std::min(frame->width, layers[0].width) - 2 * border;
   const int height = std::min(frame->height, layers[0].height) - 2 * border;
@@ -273,7 +274,7 @@ int32_t flt_nl_process(const FrameSoftenSettings* settings, Offscreen* layers, i
     const uint8_t* from = layers[0].ppu8Plane[0] +
                           static_cast<ptrdiff_t>(y + border) * layers[0].pi32Pitch[0] + border;
     uint8_t* to = frame->ppu8Plane[0] + static_cast<ptrdiff_t>(y + border) * frame->pi32Pitch[0];
-    if (frame->format == kFormatYuyv || frame->format == kFormatYvyu) {
+    if (even_luma) {
       for (int x = 0; x < width; ++x) to[2 * (x + border)] = from[x];
     } else {
       std::copy_n(from, width, to + border);

@@ -137,6 +137,18 @@ void vertical_121(SumRow sum_row, int centre, uint8_t* out, int n) {
   for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>((a[x] + 2 * b[x] + c[x]) >> 4);
 }
 
+// A side of a 4x reduction: halved twice, each time rounding up.
+constexpr int quarter_size(int size) { return ((size + 1) / 2 + 1) / 2; }
+
+// A 4x reduction of a plane, over `taps` rows of horizontal sums.
+template <typename HorizontalSum, typename VerticalSum>
+int32_t reduce_by_four(MemHandle memory, const uint8_t* source, uint8_t* destination,
+                       const int32_t (&size)[2], const int32_t (&pitches)[2], int taps,
+                       HorizontalSum horizontal, VerticalSum vertical) {
+  return reduce(memory, source, destination, size[0], size[1], pitches[0], pitches[1],
+                quarter_size(size[0]), quarter_size(size[1]), taps, horizontal, vertical);
+}
+
 }  // namespace
 
 void detail_layers(Offscreen* inner, int32_t layer_count, bool read_margin) {
@@ -160,7 +172,7 @@ void Reduce1DGray(const uint8_t* s, uint16_t* out, int32_t width) {
 }
 
 void Reduce1DGray2Times(const uint8_t* s, uint16_t* out, int32_t width) {
-  const int count = ((width + 1) / 2 + 1) / 2;
+  const int count = quarter_size(width);
   if (width < 2) {
     if (width == 1) out[0] = static_cast<uint16_t>(4 * s[0]);
     return;
@@ -174,7 +186,7 @@ void Reduce1DGray2Times(const uint8_t* s, uint16_t* out, int32_t width) {
 }
 
 void Reduce1DGray5x5(const uint8_t* s, uint16_t* out, int32_t width) {
-  const int count = ((width + 1) / 2 + 1) / 2;
+  const int count = quarter_size(width);
   auto at = [&](int x) { return static_cast<int>(s[std::clamp(x, 0, width - 1)]); };
   for (int x = 0; x < count; ++x) {
     const int c = 4 * x;
@@ -196,38 +208,35 @@ int32_t Reduce2DGray(MemHandle memory, const uint8_t* source, uint8_t* destinati
 int32_t Reduce2DGray2Times(MemHandle memory, const uint8_t* source, uint8_t* destination,
                            int32_t width, int32_t height, int32_t source_pitch,
                            int32_t destination_pitch) {
-  const int out_width = ((width + 1) / 2 + 1) / 2;
-  const int out_height = ((height + 1) / 2 + 1) / 2;
-  return reduce(memory, source, destination, width, height, source_pitch, destination_pitch,
-                out_width, out_height, 3, Reduce1DGray2Times,
-                [&](int y, auto sum_row, uint8_t* out, int n) {
-                  if (y != 0 && y == out_height - 1) {
-                    const uint16_t* a = sum_row(4 * y, 0);
-                    for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(a[x] >> 2);
-                    return;
-                  }
-                  vertical_121(sum_row, 4 * y, out, n);
-                });
+  const int last_row = quarter_size(height) - 1;
+  return reduce_by_four(memory, source, destination, {width, height},
+                        {source_pitch, destination_pitch}, 3, Reduce1DGray2Times,
+                        [&](int y, auto sum_row, uint8_t* out, int n) {
+                          if (y != 0 && y == last_row) {
+                            const uint16_t* a = sum_row(4 * y, 0);
+                            for (int x = 0; x < n; ++x) out[x] = static_cast<uint8_t>(a[x] >> 2);
+                            return;
+                          }
+                          vertical_121(sum_row, 4 * y, out, n);
+                        });
 }
 
 int32_t Reduce2DGray5x5(MemHandle memory, const uint8_t* source, uint8_t* destination,
                         int32_t width, int32_t height, int32_t source_pitch,
                         int32_t destination_pitch) {
-  const int out_width = ((width + 1) / 2 + 1) / 2;
-  const int out_height = ((height + 1) / 2 + 1) / 2;
-  return reduce(memory, source, destination, width, height, source_pitch, destination_pitch,
-                out_width, out_height, 5, Reduce1DGray5x5,
-                [&](int y, auto sum_row, uint8_t* out, int n) {
-                  const uint16_t* rows[5];
-                  for (int i = 0; i < 5; ++i) {
-                    rows[i] = sum_row(std::clamp(4 * y - 2 + i, 0, height - 1), i);
-                  }
-                  for (int x = 0; x < n; ++x) {
-                    const int sum =
-                        rows[0][x] + 4 * rows[1][x] + 6 * rows[2][x] + 4 * rows[3][x] + rows[4][x];
-                    out[x] = static_cast<uint8_t>(sum >> 8);
-                  }
-                });
+  return reduce_by_four(memory, source, destination, {width, height},
+                        {source_pitch, destination_pitch}, 5, Reduce1DGray5x5,
+                        [&](int y, auto sum_row, uint8_t* out, int n) {
+                          const uint16_t* rows[5];
+                          for (int i = 0; i < 5; ++i) {
+                            rows[i] = sum_row(std::clamp(4 * y - 2 + i, 0, height - 1), i);
+                          }
+                          for (int x = 0; x < n; ++x) {
+                            const int sum = rows[0][x] + 4 * rows[1][x] + 6 * rows[2][x] +
+                                            4 * rows[3][x] + rows[4][x];
+                            out[x] = static_cast<uint8_t>(sum >> 8);
+                          }
+                        });
 }
 
 int32_t downSample(MemHandle memory, const Offscreen* source_layers, Offscreen* destination_layers,

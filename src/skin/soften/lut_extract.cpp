@@ -8,6 +8,8 @@
 
 #include "base/buffer.h"
 #include "base/filters/filters.h"
+#include "base/image/matting_formats.h"
+#include "base/layout.h"
 #include "models/skin_likelihood.h"
 #include "quarnel/frame_soften.h"
 #include "skin/soften/frame_kernels.h"
@@ -37,11 +39,57 @@ void sample_positions(int64_t step, int count, int limit, int32_t* positions) {
   }
 }
 
+// The layouts the extractor samples.
+template <typename Kernel>
+bool with_sampled_layout(Layout layout, Kernel&& kernel) {
+  return with_layout<Layout::kYuyv, Layout::kNv12, Layout::kNv21>(layout, kernel);
+}
+
 bool image_usable(const Offscreen& image) {
   if (image.width <= 0 || image.height <= 0 || image.ppu8Plane[0] == nullptr) return false;
-  if (image.format == kMattingYuyv) return image.pi32Pitch[0] >= 4 * ((image.width + 1) / 2);
+  const LayoutInfo info = describe(layout_of_matting(image.format));
+  if (info.plane_count == 1) return image.pi32Pitch[0] >= info.row_bytes(0, image.width);
+  // The chroma plane is sampled at its width rounded down.
   return image.ppu8Plane[1] != nullptr && image.pi32Pitch[0] >= image.width &&
-         image.pi32Pitch[1] >= 2 * std::max(1, image.width / 2);
+         image.pi32Pitch[1] >=
+             std::max(1, image.width >> info.chroma_shift_x) * info.u.run_step;
+}
+
+// The sampled source positions: every column and row, and the chroma plane's pairs and rows.
+struct Samples {
+  const int32_t* xs;
+  const int32_t* ys;
+  const int32_t* cxs;
+  const int32_t* cys;
+};
+
+// The image as packed Y0 U Y1 V at the sampled positions: each output pair takes the luma of its
+// two sampled pixels, and its chroma, in a layout whose chroma rows are shared, on the chroma
+// plane's own grid, otherwise from the source pair that holds its first sampled pixel.
+template <Layout L>
+void to_packed(const ImageView& image, const Samples& at, uint8_t* packed, int packed_pitch,
+               int width, int height) {
+  constexpr LayoutInfo kInfo = describe(L);
+  constexpr LayoutInfo kOut = describe(Layout::kYuyv);
+  constexpr bool kOwnGrid = kInfo.chroma_shift_y > 0;
+  constexpr int kRows = 1 << kInfo.chroma_shift_y;
+  const int pairs = width / 2;
+  for (int y = 0; y + kRows <= height; y += kRows) {
+    const int chroma_row = kOwnGrid ? at.cys[y >> kInfo.chroma_shift_y] : at.ys[y];
+    const uint8_t* u_row = image.plane_row(kInfo.u.plane, chroma_row);
+    const uint8_t* v_row = image.plane_row(kInfo.v.plane, chroma_row);
+    for (int r = 0; r < kRows; ++r) {
+      const uint8_t* luma = image.plane_row(0, at.ys[y + r]);
+      uint8_t* out = packed + static_cast<ptrdiff_t>(y + r) * packed_pitch;
+      for (int j = 0; j < pairs; ++j) {
+        const int chroma = kOwnGrid ? at.cxs[j] : at.xs[2 * j] >> kInfo.chroma_shift_x;
+        out[kOut.y_at(2 * j)] = luma[kInfo.y_at(at.xs[2 * j])];
+        out[kOut.u_at(2 * j)] = u_row[kInfo.u.at(chroma)];
+        out[kOut.y_at(2 * j + 1)] = luma[kInfo.y_at(at.xs[2 * j + 1])];
+        out[kOut.v_at(2 * j)] = v_row[kInfo.v.at(chroma)];
+      }
+    }
+  }
 }
 
 // A work image of the image form, its planes given back by QSE_LUTFreeImage.
@@ -80,39 +128,11 @@ int32_t resample(MemHandle memory, const Offscreen& image, int width, int height
   // The chroma plane is sampled per pair at the same steps, clamped to its half size.
   sample_positions(step_x, width / 2, std::max(1, image.width / 2), cxs.data());
   sample_positions(step_y, height / 2, std::max(1, image.height / 2), cys.data());
-  const int pairs = width / 2;
-  if (image.format == kMattingYuyv) {
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* row = image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y]) * image.pi32Pitch[0];
-      uint8_t* out = packed + static_cast<ptrdiff_t>(y) * packed_pitch;
-      for (int j = 0; j < pairs; ++j) {
-        // The chroma of the source pair that holds the first sampled pixel.
-        const uint8_t* pair = row + 4 * (xs[2 * j] / 2);
-        out[4 * j] = row[2 * xs[2 * j]];
-        out[4 * j + 1] = pair[1];
-        out[4 * j + 2] = row[2 * xs[2 * j + 1]];
-        out[4 * j + 3] = pair[3];
-      }
-    }
-    return kOk;
-  }
-  const int u_index = image.format == kMattingNv12 ? 0 : 1;
-  for (int y = 0; y + 1 < height; y += 2) {
-    const uint8_t* chroma =
-        image.ppu8Plane[1] + static_cast<ptrdiff_t>(cys[y / 2]) * image.pi32Pitch[1];
-    for (int row = 0; row < 2; ++row) {
-      const uint8_t* luma =
-          image.ppu8Plane[0] + static_cast<ptrdiff_t>(ys[y + row]) * image.pi32Pitch[0];
-      uint8_t* out = packed + static_cast<ptrdiff_t>(y + row) * packed_pitch;
-      for (int j = 0; j < pairs; ++j) {
-        const uint8_t* pair_chroma = chroma + 2 * cxs[j];
-        out[4 * j] = luma[xs[2 * j]];
-        out[4 * j + 1] = pair_chroma[u_index];
-        out[4 * j + 2] = luma[xs[2 * j + 1]];
-        out[4 * j + 3] = pair_chroma[1 - u_index];
-      }
-    }
-  }
+  const Samples at{xs.data(), ys.data(), cxs.data(), cys.data()};
+  const ImageView view = view_of_matting(image);
+  with_sampled_layout(view.layout, [&]<Layout L>() {
+    to_packed<L>(view, at, packed, packed_pitch, width, height);
+  });
   return kOk;
 }
 
@@ -169,8 +189,7 @@ int32_t QSE_Image_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
   if (extractor == nullptr || image == nullptr || mask == nullptr || !mask_usable(*mask)) {
     return kResultInvalidParam;
   }
-  if (image->format != kMattingYuyv && image->format != kMattingNv12 &&
-      image->format != kMattingNv21) {
+  if (!with_sampled_layout(layout_of_matting(image->format), []<Layout>() {})) {
     return kResultInvalidParam;
   }
   if (!image_usable(*image)) return kResultInvalidParam;
@@ -184,19 +203,20 @@ int32_t QSE_Image_AllSkinExtract_LoopupTable(LutSkinExtractor* extractor, const 
 }
 
 int32_t QSE_LUTLookup(const Offscreen* image, MattingMask* mask, const Rect* rect) {
-  if (image == nullptr || mask == nullptr || image->format != kMattingYuyv ||
+  if (image == nullptr || mask == nullptr || layout_of_matting(image->format) != Layout::kYuyv ||
       image->width != mask->width || image->height != mask->height ||
       (image->width > 0 && image->height > 0 && !image_usable(*image))) {
     return kResultInvalidParam;
   }
   const Rect whole{0, 0, mask->width, mask->height};
   const Rect area = rect != nullptr ? *rect : whole;
+  constexpr LayoutInfo kInfo = describe(Layout::kYuyv);
   for (int y = area.top; y < area.bottom; ++y) {
     const uint8_t* row = image->ppu8Plane[0] + static_cast<ptrdiff_t>(y) * image->pi32Pitch[0];
     uint8_t* out = mask->data + static_cast<ptrdiff_t>(y) * mask->pitch;
     for (int x = area.left; x < area.right; ++x) {
-      const uint8_t* pair = row + 4 * (x / 2);
-      out[x] = quarnel_skin_likelihood[skin_likelihood_cell(pair[2 * (x & 1)], pair[1], pair[3])];
+      out[x] = quarnel_skin_likelihood[skin_likelihood_cell(row[kInfo.y_at(x)], row[kInfo.u_at(x)],
+                                                            row[kInfo.v_at(x)])];
     }
   }
   return kOk;
@@ -204,7 +224,10 @@ int32_t QSE_LUTLookup(const Offscreen* image, MattingMask* mask, const Rect* rec
 
 void QSE_LUTFreeImage(MemHandle memory, Offscreen* image) {
   if (image == nullptr) return;
-  const int planes = image->format == kMattingNv12 || image->format == kMattingNv21 ? 2 : 1;
+  // A work image has a buffer per plane of its layout; any other image is taken to have one.
+  int planes = 1;
+  with_sampled_layout(layout_of_matting(image->format),
+                      [&]<Layout L>() { planes = describe(L).plane_count; });
   for (int p = 0; p < planes; ++p)
     free_aligned(memory, std::exchange(image->ppu8Plane[p], nullptr), 1);
 }

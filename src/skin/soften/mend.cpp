@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "base/colour/colour.h"
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/image/image.h"
 #include "skin/soften/colour.h"
 #include "skin/soften/entry.h"
@@ -17,6 +19,10 @@ struct WorkRect {
   uint8_t* data;  // The first pixel of the cells.
 };
 
+// Mend and the reflector serve packed Y0 U Y1 V only; other layouts are left as they are.
+constexpr Layout kServed = Layout::kYuyv;
+constexpr LayoutInfo kInfo = describe(kServed);
+
 // 0 with an empty rectangle when there is nothing to do.
 int32_t work_rect(const SkinImage& source, const SkinImage& destination, const Mask& mask,
                   int32_t s, WorkRect& out) {
@@ -24,7 +30,7 @@ int32_t work_rect(const SkinImage& source, const SkinImage& destination, const M
   if (source.width != destination.width || source.height != destination.height) {
     return kErrInvalidParam;
   }
-  if (mask.data == nullptr || s < 1 || source.format != kSkinYuyv) return kOk;
+  if (mask.data == nullptr || s < 1 || layout_of_skin(source.format) != kServed) return kOk;
   const Rect box = skin_box(mask);
   const int64_t x0 = (int64_t{s} * box.left) & ~int64_t{3};
   const int64_t x1 = std::min<int64_t>((int64_t{s} * box.right + 3) & ~int64_t{3}, source.width);
@@ -35,9 +41,17 @@ int32_t work_rect(const SkinImage& source, const SkinImage& destination, const M
     return kOk;
   }
   out.data = destination.plane[0] + ptrdiff_t{s} * box.top * destination.pitch[0] +
-             ptrdiff_t{s} * out.cells.left * 2;
+             ptrdiff_t{s} * out.cells.left * kInfo.pixel_bytes;
   return kOk;
 }
+
+// The samples of one pixel pair of the served layout.
+struct PairSamples {
+  uint8_t& y0;
+  uint8_t& y1;
+  uint8_t& u;
+  uint8_t& v;
+};
 
 // Walks the pixel pairs of the rectangle with their mask values; `pair` changes one pair.
 template <typename Pair>
@@ -53,9 +67,34 @@ void walk_pairs(uint8_t* data, int32_t pitch, const Mask& mask, const Rect& rect
       const int32_t m0 = walk.value(x);
       const int32_t m1 = walk.value(x + 1);
       if ((m0 | m1) == 0) continue;
-      pair(row + 2 * (x - x_begin), m0, m1);
+      const int32_t column = x - x_begin;
+      pair(PairSamples{row[kInfo.y_at(column)], row[kInfo.y_at(column + 1)],
+                       row[kInfo.u_at(column)], row[kInfo.v_at(column)]},
+           m0, m1);
     }
   }
+}
+
+// What the two cell kernels share: their checks, a curve from a quadratic Bezier through three
+// points whose entries from `flat_from` on are 256, and the walk over the pairs.
+struct CellCurve {
+  int32_t points[6];
+  int32_t flat_from;
+};
+
+template <typename Pair>
+int32_t curve_kernel(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
+                     const Rect* rect, int32_t s, int32_t level, const CellCurve& shape, Pair pair) {
+  if (data == nullptr || mask == nullptr || rect == nullptr || s == 0) return kErrInvalidParam;
+  if (level == 0) return kOk;
+  int32_t curve[256];
+  const int32_t* p = shape.points;
+  const int32_t result = _QuadBezierLUT(memory, p[0], p[1], p[2], p[3], p[4], p[5], curve);
+  if (result != kOk) return result;
+  std::fill(curve + shape.flat_from, curve + 256, 256);
+  walk_pairs(data, pitch, *mask, *rect, s,
+             [&](const PairSamples& samples, int32_t m0, int32_t m1) { pair(samples, m0, m1, curve); });
+  return kOk;
 }
 
 // One mend step on a pixel of the pair; `round` adds the blue blend's rounding term.
@@ -134,19 +173,13 @@ extern "C" {
 
 int32_t _SkinMendByMask_YUYV(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
                              const Rect* rect, int32_t s, int32_t level) {
-  if (data == nullptr || mask == nullptr || rect == nullptr || s == 0) return kErrInvalidParam;
-  if (level == 0) return kOk;
-  int32_t curve[256];
-  const int32_t result = _QuadBezierLUT(memory, 0, 0, 25, 255, 50, 255, curve);
-  if (result != kOk) return result;
-  std::fill(curve + 50, curve + 256, 256);
   const auto ky = static_cast<int64_t>(1.6 * level);
   const auto kc = static_cast<int64_t>(0.6 * level);
-  walk_pairs(data, pitch, *mask, *rect, s, [&](uint8_t* pair, int32_t m0, int32_t m1) {
-    mend_pixel(pair[0], pair[1], pair[3], m0, ky, kc, curve, true);
-    mend_pixel(pair[2], pair[1], pair[3], m1, ky, kc, curve, false);
-  });
-  return kOk;
+  return curve_kernel(memory, data, pitch, mask, rect, s, level, {{0, 0, 25, 255, 50, 255}, 50},
+                      [&](const PairSamples& pair, int32_t m0, int32_t m1, const int32_t* curve) {
+                        mend_pixel(pair.y0, pair.u, pair.v, m0, ky, kc, curve, true);
+                        mend_pixel(pair.y1, pair.u, pair.v, m1, ky, kc, curve, false);
+                      });
 }
 
 int32_t PL31SkinMendByMaskEx(MemHandle memory, const SkinImage* source,
@@ -168,22 +201,17 @@ int32_t QPL_SkinMend(SkinEngine* engine, const SkinImage* source, SkinImage* des
 
 int32_t _ReflectorEffect_YUYV(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
                               const Rect* rect, int32_t s, int32_t level) {
-  if (data == nullptr || mask == nullptr || rect == nullptr || s == 0) return kErrInvalidParam;
-  if (level == 0) return kOk;
-  int32_t curve[256];
-  const int32_t result = _QuadBezierLUT(memory, 0, 0, 50, 170, 255, 210, curve);
-  if (result != kOk) return result;
-  auto light = [&](uint8_t& luma, int32_t m) {
-    if (luma == 0 || m <= 0) return;
-    const int64_t w = int64_t{level} * m;
-    luma = static_cast<uint8_t>(
-        std::clamp<int64_t>((163 * (luma * (25600 - w) + curve[luma] * w)) >> 22, 0, 255));
-  };
-  walk_pairs(data, pitch, *mask, *rect, s, [&](uint8_t* pair, int32_t m0, int32_t m1) {
-    light(pair[0], m0);
-    light(pair[2], m1);
-  });
-  return kOk;
+  return curve_kernel(memory, data, pitch, mask, rect, s, level, {{0, 0, 50, 170, 255, 210}, 256},
+                      [&](const PairSamples& pair, int32_t m0, int32_t m1, const int32_t* curve) {
+                        auto light = [&](uint8_t& luma, int32_t m) {
+                          if (luma == 0 || m <= 0) return;
+                          const int64_t w = int64_t{level} * m;
+                          luma = static_cast<uint8_t>(std::clamp<int64_t>(
+                              (163 * (luma * (25600 - w) + curve[luma] * w)) >> 22, 0, 255));
+                        };
+                        light(pair.y0, m0);
+                        light(pair.y1, m1);
+                      });
 }
 
 int32_t PL31ReflectorEffectEx(MemHandle memory, const SkinImage* source,

@@ -68,7 +68,7 @@ int32_t clean_area(SkinEngine& engine, const SkinImage& source, const SkinImage&
   } else {
     p.chroma_levels = levels;
   }
-  if ((source.format >> 29) != 0) --p.chroma_levels;
+  if (chroma_subsampling(source.format) != 0) --p.chroma_levels;
   return engine.multi_thread != 0
              ? PL31SkinClean_Parallel(engine.memory, &source, &work, scale, &p, &destination)
              : PL31SkinClean_LineByLine(engine.memory, &source, &work, scale, &p, &destination);

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/buffer.h"
+#include "base/image/formats.h"
+#include "base/layout.h"
 #include "base/maths/maths.h"
 #include "base/numeric.h"
 #include "base/vectorise.h"
@@ -47,7 +49,32 @@ uint32_t clamp_reference(int32_t r, int32_t g, int32_t b) {
          static_cast<uint32_t>(std::clamp(b, 20, 210));
 }
 
-// The mean colour of the skin (mask above 149) of the largest face, on a grid of mask cells.
+// Sums of Y, U and V over the grid of mask cells in `r` whose mask is above 149. A packed pixel is
+// read as its pair, luma from the pair's first pixel.
+template <Layout L>
+int64_t sum_skin(const ImageView& image, const Mask& mask, const Rect& r, int32_t s,
+                 int64_t (&sums)[3]) {
+  constexpr LayoutInfo kInfo = describe(L);
+  constexpr int32_t kLumaColumn = kInfo.plane_count == 1 ? ~((1 << kInfo.chroma_shift_x) - 1) : ~0;
+  int64_t kept = 0;
+  for (int32_t y = r.top; y < r.bottom; y += s) {
+    for (int32_t x = r.left; x < r.right; x += s) {
+      const int32_t cx = x / s;
+      const int32_t cy = y / s;
+      if (cx >= mask.width || cy >= mask.height) continue;
+      if (mask.data[ptrdiff_t{cy} * mask.pitch + cx] <= 149) continue;
+      const PixelRow row = image.row(kInfo, y);
+      sums[0] += row.y[kInfo.y_at(x & kLumaColumn)];
+      sums[1] += row.u[kInfo.u_at(x)];
+      sums[2] += row.v[kInfo.v_at(x)];
+      ++kept;
+    }
+  }
+  return kept;
+}
+
+// The mean colour of the skin of the largest face, on a grid of mask cells. Of the layouts that
+// brightening serves, only packed Y0 U Y1 V and NV21 are read; the others take the default.
 uint32_t reference_colour(const SkinEngine& engine, const SkinImage& image) {
   if (engine.face_count <= 0 || engine.rects == nullptr) return kDefaultReference;
   const Rect* face = &engine.rects[0];
@@ -64,31 +91,11 @@ uint32_t reference_colour(const SkinEngine& engine, const SkinImage& image) {
     return kDefaultReference;
   }
   r = {r.left / s * s, r.top / s * s, r.right / s * s, r.bottom / s * s};
-  const Mask& mask = engine.mask;
+  const ImageView view = view_of_skin(image);
   int64_t sums[3] = {};
   int64_t kept = 0;
-  for (int32_t y = r.top; y < r.bottom; y += s) {
-    for (int32_t x = r.left; x < r.right; x += s) {
-      const int32_t cx = x / s;
-      const int32_t cy = y / s;
-      if (cx >= mask.width || cy >= mask.height) continue;
-      if (mask.data[ptrdiff_t{cy} * mask.pitch + cx] <= 149) continue;
-      if (image.format == kSkinYuyv) {
-        const uint8_t* pair = image.plane[0] + ptrdiff_t{y} * image.pitch[0] + (x & ~1) * 2;
-        sums[0] += pair[0];
-        sums[1] += pair[1];
-        sums[2] += pair[3];
-      } else if (image.format == kSkinNv21) {
-        const uint8_t* vu = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1] + (x / 2) * 2;
-        sums[0] += image.plane[0][ptrdiff_t{y} * image.pitch[0] + x];
-        sums[1] += vu[1];
-        sums[2] += vu[0];
-      } else {
-        continue;
-      }
-      ++kept;
-    }
-  }
+  with_layout<Layout::kYuyv, Layout::kNv21>(
+      view.layout, [&]<Layout L>() { kept = sum_skin<L>(view, engine.mask, r, s, sums); });
   if (kept == 0) return kDefaultReference;
   const Rgb rgb = rgb_of(static_cast<int32_t>(sums[0] / kept), static_cast<int32_t>(sums[1] / kept),
                          static_cast<int32_t>(sums[2] / kept));
@@ -175,46 +182,43 @@ inline int32_t mask_at(const uint8_t* __restrict row, int32_t x) {
   }
 }
 
-template <bool kMasked>
-void whiten_yuyv_row(const WhitenTables& t, uint8_t* __restrict row, const uint8_t* __restrict m,
-                     int32_t width) {
-  for (int32_t x = 0; x + 1 < width; x += 2) {
-    uint8_t* pair = row + 2 * x;
-    const ChromaTerms chroma = terms_of(pair[1], pair[3]);
-    const Yuv a = whiten(t, pair[0], chroma, mask_at<kMasked>(m, x));
-    const Yuv b = whiten(t, pair[2], chroma, mask_at<kMasked>(m, x + 1));
-    pair[0] = static_cast<uint8_t>(a.y);
-    pair[2] = static_cast<uint8_t>(b.y);
-    pair[1] = static_cast<uint8_t>((a.u + b.u) >> 1);
-    pair[3] = static_cast<uint8_t>((a.v + b.v) >> 1);
+// A row of a packed 4:2:2 layout: both pixels of a pair take its chroma, which then becomes the
+// mean of theirs.
+template <Layout L, bool kMasked>
+void whiten_packed_row(const WhitenTables& t, uint8_t* __restrict row,
+                       const uint8_t* __restrict m, int32_t width) {
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1);
+  for (int32_t pair = 0; 2 * pair + 1 < width; ++pair) {
+    const int32_t x = 2 * pair;
+    uint8_t& y0 = row[kInfo.y.at(x)];
+    uint8_t& y1 = row[kInfo.y.at(x + 1)];
+    uint8_t& u = row[kInfo.u.at(pair)];
+    uint8_t& v = row[kInfo.v.at(pair)];
+    const ChromaTerms chroma = terms_of(u, v);
+    const Yuv a = whiten(t, y0, chroma, mask_at<kMasked>(m, x));
+    const Yuv b = whiten(t, y1, chroma, mask_at<kMasked>(m, x + 1));
+    y0 = static_cast<uint8_t>(a.y);
+    y1 = static_cast<uint8_t>(b.y);
+    u = static_cast<uint8_t>((a.u + b.u) >> 1);
+    v = static_cast<uint8_t>((a.v + b.v) >> 1);
   }
 }
 
-void whiten_yuyv(const WhitenTables& tables, const SkinImage& image, const Mask& mask) {
-  const bool masked = tables.ruddy > 0;
-  vectorised([&] {
-    const WhitenTables t = tables;
-    for (int32_t y = 0; y < image.height; ++y) {
-      uint8_t* row = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-      if (masked) {
-        whiten_yuyv_row<true>(t, row, mask.data + ptrdiff_t{y} * mask.pitch, image.width);
-      } else {
-        whiten_yuyv_row<false>(t, row, nullptr, image.width);
-      }
-    }
-  });
-}
-
-// Two luma rows and the chroma row they share; kUFirst for NV12, V first for NV21.
-template <bool kMasked, bool kUFirst>
+// Two luma rows and the chroma row they share, of a 4:2:0 layout whose chroma lies in one plane:
+// each 2 x 2 block takes its chroma pair, which then becomes the mean of the four pixels'.
+template <Layout L, bool kMasked>
 void whiten_semi_planar_rows(const WhitenTables& t, uint8_t* __restrict top,
                              uint8_t* __restrict bottom, uint8_t* __restrict chroma,
                              const uint8_t* __restrict m0, const uint8_t* __restrict m1,
                              int32_t width) {
-  constexpr int32_t ui = kUFirst ? 0 : 1;
-  constexpr int32_t vi = 1 - ui;
-  for (int32_t x = 0; x + 1 < width; x += 2) {
-    const ChromaTerms terms = terms_of(chroma[x + ui], chroma[x + vi]);
+  constexpr LayoutInfo kInfo = describe(L);
+  static_assert(kInfo.plane_count == 2 && kInfo.chroma_shift_x == 1 && kInfo.chroma_shift_y == 1);
+  for (int32_t pair = 0; 2 * pair + 1 < width; ++pair) {
+    const int32_t x = 2 * pair;
+    uint8_t& u = chroma[kInfo.u.at(pair)];
+    uint8_t& v = chroma[kInfo.v.at(pair)];
+    const ChromaTerms terms = terms_of(u, v);
     const Yuv a = whiten(t, top[x], terms, mask_at<kMasked>(m0, x));
     const Yuv b = whiten(t, top[x + 1], terms, mask_at<kMasked>(m0, x + 1));
     const Yuv c = whiten(t, bottom[x], terms, mask_at<kMasked>(m1, x));
@@ -223,33 +227,39 @@ void whiten_semi_planar_rows(const WhitenTables& t, uint8_t* __restrict top,
     top[x + 1] = static_cast<uint8_t>(b.y);
     bottom[x] = static_cast<uint8_t>(c.y);
     bottom[x + 1] = static_cast<uint8_t>(d.y);
-    chroma[x + ui] = static_cast<uint8_t>((a.u + b.u + c.u + d.u) >> 2);
-    chroma[x + vi] = static_cast<uint8_t>((a.v + b.v + c.v + d.v) >> 2);
+    u = static_cast<uint8_t>((a.u + b.u + c.u + d.u) >> 2);
+    v = static_cast<uint8_t>((a.v + b.v + c.v + d.v) >> 2);
   }
 }
 
-// NV12 (u_first) and NV21: each 2 x 2 block shares its chroma pair.
-void whiten_semi_planar(const WhitenTables& tables, const SkinImage& image, const Mask& mask,
-                        bool u_first) {
+// The rows that share a chroma row at a time: one of a packed 4:2:2 layout, two of a 4:2:0 one.
+template <Layout L, bool kMasked>
+void whiten_band(const WhitenTables& t, const ImageView& image, const Mask& mask, int32_t y) {
+  constexpr LayoutInfo kInfo = describe(L);
+  const auto mask_row = [&](int32_t r) {
+    return kMasked ? mask.data + ptrdiff_t{r} * mask.pitch : nullptr;
+  };
+  if constexpr (kInfo.plane_count == 1) {
+    whiten_packed_row<L, kMasked>(t, image.plane_row(0, y), mask_row(y), image.width);
+  } else {
+    whiten_semi_planar_rows<L, kMasked>(t, image.plane_row(0, y), image.plane_row(0, y + 1),
+                                        image.row(kInfo, y).u, mask_row(y), mask_row(y + 1),
+                                        image.width);
+  }
+}
+
+template <Layout L>
+void whiten_image(const WhitenTables& tables, const ImageView& image, const Mask& mask) {
+  constexpr int32_t kRows = 1 << describe(L).chroma_shift_y;
   const bool masked = tables.ruddy > 0;
   vectorised([&] {
     // A copy that the compiler knows no pixel store can reach, so that it may gather from it.
     const WhitenTables t = tables;
-    for (int32_t y = 0; y + 1 < image.height; y += 2) {
-      uint8_t* top = image.plane[0] + ptrdiff_t{y} * image.pitch[0];
-      uint8_t* bottom = top + image.pitch[0];
-      uint8_t* chroma = image.plane[1] + ptrdiff_t{y / 2} * image.pitch[1];
-      const uint8_t* m0 = masked ? mask.data + ptrdiff_t{y} * mask.pitch : nullptr;
-      const uint8_t* m1 = masked ? m0 + mask.pitch : nullptr;
-      const int32_t width = image.width;
-      if (masked && u_first) {
-        whiten_semi_planar_rows<true, true>(t, top, bottom, chroma, m0, m1, width);
-      } else if (masked) {
-        whiten_semi_planar_rows<true, false>(t, top, bottom, chroma, m0, m1, width);
-      } else if (u_first) {
-        whiten_semi_planar_rows<false, true>(t, top, bottom, chroma, m0, m1, width);
+    for (int32_t y = 0; y + kRows <= image.height; y += kRows) {
+      if (masked) {
+        whiten_band<L, true>(t, image, mask, y);
       } else {
-        whiten_semi_planar_rows<false, false>(t, top, bottom, chroma, m0, m1, width);
+        whiten_band<L, false>(t, image, mask, y);
       }
     }
   });
@@ -301,26 +311,18 @@ int32_t PL31SkinWhitenByMaskEx(MemHandle memory, const SkinImage* source,
   if (source->width != destination->width || source->height != destination->height) {
     return kErrInvalidParam;
   }
-  const uint32_t format = source->format;
-  const bool served = format == kSkinYuyv || format == kSkinNv12 || format == kSkinNv21;
-  if (!served) {
-    const bool left = format == kSkinUyvy || format == kSkinY1vy0u || format == kSkinI422 ||
-                      format == kSkinNv16 || format == kSkinI420;
-    return left ? kOk : kErrUnsupportedFormat;
-  }
-  if (format != kSkinYuyv && destination->format != format) return kErrInvalidParam;
-  Owned<WhitenTables> tables = Owned<WhitenTables>::create(memory);
-  if (!tables) return kErrOutOfMemory;
-  const int32_t result =
-      build_tables(memory, std::max(bright, 0), std::max(ruddy, 0), reference, *tables);
-  if (result != kOk) return result;
-  if (tables->ruddy > 0 && mask->data == nullptr) return kErrInvalidParam;
-  if (format == kSkinYuyv) {
-    whiten_yuyv(*tables, *destination, *mask);
-  } else {
-    whiten_semi_planar(*tables, *destination, *mask, format == kSkinNv12);
-  }
-  return kOk;
+  const Layout layout = layout_of_skin(source->format);
+  return serve_layout<Layout::kYuyv, Layout::kNv12, Layout::kNv21>(layout, [&]<Layout L>() {
+    if (!destination_fits<L>(*destination)) return kErrInvalidParam;
+    Owned<WhitenTables> tables = Owned<WhitenTables>::create(memory);
+    if (!tables) return kErrOutOfMemory;
+    const int32_t result =
+        build_tables(memory, std::max(bright, 0), std::max(ruddy, 0), reference, *tables);
+    if (result != kOk) return result;
+    if (tables->ruddy > 0 && mask->data == nullptr) return kErrInvalidParam;
+    whiten_image<L>(*tables, served_view(*destination, layout), *mask);
+    return kOk;
+  });
 }
 
 int32_t PL31SkinWhitenByMask(SkinEngine* engine, const SkinImage* source,
