@@ -161,8 +161,9 @@ int32_t prepare_pattern(MemHandle memory, const Offscreen& pattern, Point origin
   const Point seed = midpoint(p[4], p[5]) - top_left(r);
   const MakeupPixelValue own_value = [](int32_t pixel) { return pixel; };
   int32_t reached = 0;
-  if (const int32_t result = fill_by_seed_within(memory, &lip_copy, &kept, nullptr, &marks, seed.x,
-                                                 seed.y, qfmfunIsLess, 85, own_value, 0, &reached)) {
+  if (const int32_t result =
+          fill_by_seed_within(memory, &lip_copy, &kept, nullptr, &marks, seed.x, seed.y,
+                              qfmfunIsLess, 85, own_value, 0, &reached)) {
     return result;
   }
   for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, image.height); ++y) {

@@ -98,8 +98,7 @@ TEST(Lips, GlossBrightensTheLips) {
 // Paints the portrait with `set_up` and then `effect`, the allocation `failing` of the effect
 // failing (none for 0), and expects `expected`. The effect's allocations are counted in `count`.
 template <typename SetUp, typename Effect>
-void paint_failing(int64_t failing, SetUp set_up, Effect effect, int32_t expected,
-                   int64_t* count) {
+void paint_failing(int64_t failing, SetUp set_up, Effect effect, int32_t expected, int64_t* count) {
   const int32_t result =
       paint_portrait(Layout::kNv21, true, [&](MakeupEngine* e, const Offscreen* image) {
         set_up(e);

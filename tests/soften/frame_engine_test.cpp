@@ -206,7 +206,7 @@ TEST(FrameSoften, EveryFormatKeepsItsChecksum) {
     uint32_t format;
     uint32_t checksum;
   } cases[] = {
-      {kFormatNv21, 304222502u}, {kFormatNv12, 512225435u},  {kFormatYuyv, 3560532570u},
+      {kFormatNv21, 304222502u},  {kFormatNv12, 512225435u},  {kFormatYuyv, 3560532570u},
       {kFormatYvyu, 2175167974u}, {kFormatUyvy, 2595054669u},
   };
   for (const auto& c : cases) {

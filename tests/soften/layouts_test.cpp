@@ -209,20 +209,13 @@ TEST(SkinLayouts, TheColourFamilyKeepsItsChecksumInEveryLayout) {
     Layout layout;
     uint32_t kernels, entries;
   } cases[] = {
-      {Layout::kYuyv, 1457822266u, 1255110036u},
-      {Layout::kUyvy, 1654223032u, 3186512143u},
-      {Layout::kY1vy0u, 882797308u, 1803016398u},
-      {Layout::kI422, 3745714958u, 4089531919u},
-      {Layout::kNv16, 1935524169u, 3530551846u},
-      {Layout::kI420, 290727113u, 3617457120u},
-      {Layout::kNv12, 2979202271u, 953394153u},
-      {Layout::kNv21, 3024931381u, 999724646u},
-      {Layout::kY8u4v4, 1336554844u, 3728007869u},
-      {Layout::kYyuv, 2013500894u, 1429922950u},
-      {Layout::kI444, 2534150664u, 1805704383u},
-      {Layout::kYuv, 1164598636u, 3829090958u},
-      {Layout::kGray, 802804452u, 144090356u},
-      {Layout::kBgr, 2774840671u, 2342489449u},
+      {Layout::kYuyv, 1457822266u, 1255110036u},   {Layout::kUyvy, 1654223032u, 3186512143u},
+      {Layout::kY1vy0u, 882797308u, 1803016398u},  {Layout::kI422, 3745714958u, 4089531919u},
+      {Layout::kNv16, 1935524169u, 3530551846u},   {Layout::kI420, 290727113u, 3617457120u},
+      {Layout::kNv12, 2979202271u, 953394153u},    {Layout::kNv21, 3024931381u, 999724646u},
+      {Layout::kY8u4v4, 1336554844u, 3728007869u}, {Layout::kYyuv, 2013500894u, 1429922950u},
+      {Layout::kI444, 2534150664u, 1805704383u},   {Layout::kYuv, 1164598636u, 3829090958u},
+      {Layout::kGray, 802804452u, 144090356u},     {Layout::kBgr, 2774840671u, 2342489449u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));

@@ -89,7 +89,8 @@ TEST(LutExtract, EveryFormatKeepsItsChecksum) {
   const struct {
     uint32_t code;
     uint32_t checksum;
-  } cases[] = {{kMattingNv21, 1124679774u}, {kMattingNv12, 3705353549u}, {kMattingYuyv, 3454221596u}};
+  } cases[] = {
+      {kMattingNv21, 1124679774u}, {kMattingNv12, 3705353549u}, {kMattingYuyv, 3454221596u}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     uint32_t hash = 0;
@@ -105,8 +106,8 @@ TEST(LutExtract, EveryFormatKeepsItsChecksum) {
       }
       Extractor extractor;
       Mask mask(mask_width, mask_height);
-      const int32_t result = QSE_Image_AllSkinExtract_LoopupTable(extractor.handle, &image.view,
-                                                                  &mask.view, nullptr);
+      const int32_t result =
+          QSE_Image_AllSkinExtract_LoopupTable(extractor.handle, &image.view, &mask.view, nullptr);
       hash = hash * 31u + static_cast<uint32_t>(result);
       for (const uint8_t byte : mask.data) hash = hash * 16777619u ^ byte;
     }

@@ -33,7 +33,8 @@ bool with_colour_layout(Layout layout, Kernel&& kernel) {
 template <Layout... Served, typename Kernel>
 int32_t serve_layout(Layout layout, Kernel&& kernel) {
   int32_t result = kOk;
-  if (with_layout<Served...>(layout, [&]<Layout L>() { result = kernel.template operator()<L>(); })) {
+  if (with_layout<Served...>(layout,
+                             [&]<Layout L>() { result = kernel.template operator()<L>(); })) {
     return result;
   }
   return with_colour_layout(layout, []<Layout>() {}) ? kOk : kErrUnsupportedFormat;

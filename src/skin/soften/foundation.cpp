@@ -98,21 +98,24 @@ void each_pair(const ImageView& image, const uint8_t* mask, int32_t mask_pitch, 
 // Tone over a packed 4:2:2 layout: a pair changes only where both its mask values are set, its
 // chroma the mean of its two pixels' blends.
 template <Layout L>
-void tone_packed(const ImageView& image, const uint8_t* mask, int32_t mask_pitch,
-                 const uint8_t* ty, const uint8_t* tu, const uint8_t* tv, int32_t fy, int32_t fc) {
+void tone_packed(const ImageView& image, const uint8_t* mask, int32_t mask_pitch, const uint8_t* ty,
+                 const uint8_t* tu, const uint8_t* tv, int32_t fy, int32_t fc) {
   constexpr LayoutInfo kInfo = describe(L);
   static_assert(kInfo.plane_count == 1 && kInfo.chroma_shift_y == 0);
-  each_pair<L>(image, mask, mask_pitch, [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
-    if (m0 == 0 || m1 == 0) return;
-    uint8_t& y0 = row.y[kInfo.y_at(x)];
-    uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
-    uint8_t& u = row.u[kInfo.u_at(x)];
-    uint8_t& v = row.v[kInfo.v_at(x)];
-    y0 = blend(y0, (fy * m0) >> 8, ty);
-    y1 = blend(y1, (fy * m1) >> 8, ty);
-    u = static_cast<uint8_t>((blend(u, (fc * m0) >> 8, tu) + blend(u, (fc * m1) >> 8, tu)) >> 1);
-    v = static_cast<uint8_t>((blend(v, (fc * m0) >> 8, tv) + blend(v, (fc * m1) >> 8, tv)) >> 1);
-  });
+  each_pair<L>(
+      image, mask, mask_pitch, [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
+        if (m0 == 0 || m1 == 0) return;
+        uint8_t& y0 = row.y[kInfo.y_at(x)];
+        uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
+        uint8_t& u = row.u[kInfo.u_at(x)];
+        uint8_t& v = row.v[kInfo.v_at(x)];
+        y0 = blend(y0, (fy * m0) >> 8, ty);
+        y1 = blend(y1, (fy * m1) >> 8, ty);
+        u = static_cast<uint8_t>((blend(u, (fc * m0) >> 8, tu) + blend(u, (fc * m1) >> 8, tu)) >>
+                                 1);
+        v = static_cast<uint8_t>((blend(v, (fc * m0) >> 8, tv) + blend(v, (fc * m1) >> 8, tv)) >>
+                                 1);
+      });
 }
 
 // The bronzer's luma step on each pixel that the mask touches.
@@ -142,22 +145,23 @@ void pull_toward(const ImageView& image, const uint8_t* mask, int32_t mask_pitch
   const int32_t ty = static_cast<int32_t>(target >> 16 & 255);
   const int32_t tu = static_cast<int32_t>(target >> 8 & 255);
   const int32_t tv = static_cast<int32_t>(target & 255);
-  each_pair<L>(image, mask, mask_pitch, [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
-    if ((m0 | m1) == 0) return;
-    for (int32_t i = 0; i < 2; ++i) {
-      const int64_t w = (int64_t{i == 0 ? m0 : m1} * strength) >> 8;
-      if (w <= 0) continue;
-      uint8_t& luma = row.y[kInfo.y_at(x + i)];
-      luma = pull(luma, (luma * w) >> 8, ty);
-    }
-    const int64_t c = (int64_t{(m0 + m1) >> 1} * strength) / 100;
-    if (c > 0) {
-      uint8_t& u = row.u[kInfo.u_at(x)];
-      uint8_t& v = row.v[kInfo.v_at(x)];
-      u = pull(u, c, tu);
-      v = pull(v, c, tv);
-    }
-  });
+  each_pair<L>(image, mask, mask_pitch,
+               [&](const PixelRow& row, int32_t x, int32_t m0, int32_t m1) {
+                 if ((m0 | m1) == 0) return;
+                 for (int32_t i = 0; i < 2; ++i) {
+                   const int64_t w = (int64_t{i == 0 ? m0 : m1} * strength) >> 8;
+                   if (w <= 0) continue;
+                   uint8_t& luma = row.y[kInfo.y_at(x + i)];
+                   luma = pull(luma, (luma * w) >> 8, ty);
+                 }
+                 const int64_t c = (int64_t{(m0 + m1) >> 1} * strength) / 100;
+                 if (c > 0) {
+                   uint8_t& u = row.u[kInfo.u_at(x)];
+                   uint8_t& v = row.v[kInfo.v_at(x)];
+                   u = pull(u, c, tu);
+                   v = pull(v, c, tv);
+                 }
+               });
 }
 
 }  // namespace

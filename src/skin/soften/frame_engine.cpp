@@ -192,8 +192,8 @@ FrameLayout frame_layout(uint32_t host_code) {
   frame.layout = layout_of_host(host_code);
   frame.info = describe(frame.layout);
   const Channel& luma = frame.info.y;
-  frame.even_luma = frame.info.plane_count == 1 && luma.offset == 0 && luma.run_shift == 0 &&
-                    luma.run_step == 2;
+  frame.even_luma =
+      frame.info.plane_count == 1 && luma.offset == 0 && luma.run_shift == 0 && luma.run_step == 2;
   frame.loaded =
       with_layout<Layout::kYuyv, Layout::kNv12, Layout::kNv21>(frame.layout, []<Layout>() {});
   frame.copied = frame.loaded || frame.even_luma;

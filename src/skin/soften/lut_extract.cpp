@@ -51,8 +51,7 @@ bool image_usable(const Offscreen& image) {
   if (info.plane_count == 1) return image.pi32Pitch[0] >= info.row_bytes(0, image.width);
   // The chroma plane is sampled at its width rounded down.
   return image.ppu8Plane[1] != nullptr && image.pi32Pitch[0] >= image.width &&
-         image.pi32Pitch[1] >=
-             std::max(1, image.width >> info.chroma_shift_x) * info.u.run_step;
+         image.pi32Pitch[1] >= std::max(1, image.width >> info.chroma_shift_x) * info.u.run_step;
 }
 
 // The sampled source positions: every column and row, and the chroma plane's pairs and rows.

@@ -5,8 +5,8 @@
 
 #include "base/colour/colour.h"
 #include "base/image/formats.h"
-#include "base/layout.h"
 #include "base/image/image.h"
+#include "base/layout.h"
 #include "skin/soften/colour.h"
 #include "skin/soften/entry.h"
 #include "skin/soften/mask_walk.h"
@@ -84,7 +84,8 @@ struct CellCurve {
 
 template <typename Pair>
 int32_t curve_kernel(MemHandle memory, uint8_t* data, int32_t pitch, const Mask* mask,
-                     const Rect* rect, int32_t s, int32_t level, const CellCurve& shape, Pair pair) {
+                     const Rect* rect, int32_t s, int32_t level, const CellCurve& shape,
+                     Pair pair) {
   if (data == nullptr || mask == nullptr || rect == nullptr || s == 0) return kErrInvalidParam;
   if (level == 0) return kOk;
   int32_t curve[256];
@@ -92,8 +93,9 @@ int32_t curve_kernel(MemHandle memory, uint8_t* data, int32_t pitch, const Mask*
   const int32_t result = _QuadBezierLUT(memory, p[0], p[1], p[2], p[3], p[4], p[5], curve);
   if (result != kOk) return result;
   std::fill(curve + shape.flat_from, curve + 256, 256);
-  walk_pairs(data, pitch, *mask, *rect, s,
-             [&](const PairSamples& samples, int32_t m0, int32_t m1) { pair(samples, m0, m1, curve); });
+  walk_pairs(data, pitch, *mask, *rect, s, [&](const PairSamples& samples, int32_t m0, int32_t m1) {
+    pair(samples, m0, m1, curve);
+  });
   return kOk;
 }
 

@@ -185,8 +185,8 @@ inline int32_t mask_at(const uint8_t* __restrict row, int32_t x) {
 // A row of a packed 4:2:2 layout: both pixels of a pair take its chroma, which then becomes the
 // mean of theirs.
 template <Layout L, bool kMasked>
-void whiten_packed_row(const WhitenTables& t, uint8_t* __restrict row,
-                       const uint8_t* __restrict m, int32_t width) {
+void whiten_packed_row(const WhitenTables& t, uint8_t* __restrict row, const uint8_t* __restrict m,
+                       int32_t width) {
   constexpr LayoutInfo kInfo = describe(L);
   static_assert(kInfo.plane_count == 1 && kInfo.chroma_shift_x == 1);
   for (int32_t pair = 0; 2 * pair + 1 < width; ++pair) {
