@@ -73,6 +73,16 @@ void extreme3x3(const uint8_t* source, uint8_t* destination, uint8_t* work, int 
   });
 }
 
+// The erosion or dilation after the argument checks: 0 or the check's failure.
+template <typename Pick>
+int32_t checked_extreme3x3(const uint8_t* source, uint8_t* destination, uint8_t* work, int width,
+                           int height, const Pick& pick) {
+  const int32_t result = check(source, destination, work, width, height);
+  if (result != 0) return result;
+  extreme3x3(source, destination, work, width, height, pick);
+  return 0;
+}
+
 }  // namespace
 
 int32_t mcvFilterSobel3x3u8(const uint8_t* source, uint8_t* destination, int32_t width,
@@ -105,20 +115,14 @@ int32_t mcvFilterMedian3x3u8(const uint8_t* source, uint8_t* destination, int32_
 
 int32_t mcvFilterErode3x3u8(const uint8_t* source, uint8_t* destination, uint8_t* work,
                             int32_t width, int32_t height) {
-  const int32_t result = check(source, destination, work, width, height);
-  if (result != 0) return result;
-  extreme3x3(source, destination, work, width, height,
-             [](uint8_t a, uint8_t b) { return std::min(a, b); });
-  return 0;
+  return checked_extreme3x3(source, destination, work, width, height,
+                            [](uint8_t a, uint8_t b) { return std::min(a, b); });
 }
 
 int32_t mcvFilterDilate3x3u8(const uint8_t* source, uint8_t* destination, uint8_t* work,
                              int32_t width, int32_t height) {
-  const int32_t result = check(source, destination, work, width, height);
-  if (result != 0) return result;
-  extreme3x3(source, destination, work, width, height,
-             [](uint8_t a, uint8_t b) { return std::max(a, b); });
-  return 0;
+  return checked_extreme3x3(source, destination, work, width, height,
+                            [](uint8_t a, uint8_t b) { return std::max(a, b); });
 }
 
 int32_t mcvFilterThresholdu8(const uint8_t* source, uint8_t* destination, uint32_t threshold,

@@ -12,6 +12,7 @@
 #include "base/resize/resize.h"
 #include "base/seeds/seeds.h"
 #include "skin/blocks.h"
+#include "skin/masks.h"
 #include "skin/retouch/pouch_template.h"
 #include "skin/retouch/retouch_entry.h"
 #include "skin/retouch/spots.h"
@@ -464,9 +465,7 @@ int32_t PL31PouchWiper(MemHandle memory, SkinImage* destination, const Point* co
 }
 
 int32_t QPL_SetDepouchLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  engine->levels.depouch = level;
-  return kOk;
+  return set_level(engine, &SkinLevels::depouch, level);
 }
 
 int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* destination, void*,
@@ -484,14 +483,15 @@ int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* dest
   if (!corners) return kErrOutOfMemory;
   if (engine->outlines == nullptr) return kSkinNoLandmarks;
   for (int32_t i = 0; i < faces; ++i) {
-    static constexpr int k95[4] = {39, 45, 51, 57};
-    static constexpr int k16[4] = {0, 3, 4, 7};
+    static constexpr int k95[4] = {kLeftEyeOuter, kLeftEyeInner, kRightEyeInner, kRightEyeOuter};
+    static constexpr std::array<int, 4> k16 = places_in(kKeyPointSlots, k95);
+    // The eye corners of the 24-point set.
     static constexpr int k24[4] = {0, 6, 12, 18};
     const OutlineEntry& outline = engine->outlines[i];
     const int* slots = outline.count == kLandmarkCount ? k95
-                       : outline.count == 16           ? k16
-                       : outline.count == 24           ? k24
-                                                       : nullptr;
+                       : outline.count == kKeyPointCount ? k16.data()
+                       : outline.count == 24             ? k24
+                                                         : nullptr;
     if (slots == nullptr || outline.points == nullptr) return kSkinUnsupportedLandmarks;
     for (int k = 0; k < 4; ++k) corners[i * 4 + k] = outline.points[slots[k]];
   }
