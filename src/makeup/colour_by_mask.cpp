@@ -201,8 +201,10 @@ void multiply_by_template(const ImageView& image, const Rect& region, const Offs
     const Product first = product_of(colours[2], colours[1], colours[0]);
     const Product second = product_of(colours[5], colours[4], colours[3]);
     const int64_t w = weight;
-    y0 = clamp_u8((w * luma_product(first, luma0, cu, cv, kTemplateBits) + (256 - w) * 256 * luma0) >> 16);
-    y1 = clamp_u8((w * luma_product(second, luma1, cu, cv, kTemplateBits) + (256 - w) * 256 * luma1) >> 16);
+    y0 = clamp_u8(
+        (w * luma_product(first, luma0, cu, cv, kTemplateBits) + (256 - w) * 256 * luma0) >> 16);
+    y1 = clamp_u8(
+        (w * luma_product(second, luma1, cu, cv, kTemplateBits) + (256 - w) * 256 * luma1) >> 16);
     if (!chroma_row) return;
     const int64_t mean_luma = (luma0 + luma1) >> 1;
     const int64_t pu = (mean_luma * first.u_y + cv * first.u_v + cu * first.u_u) >> kTemplateBits;

@@ -130,10 +130,9 @@ void group(MemHandle memory, QfSeq* candidates, QfSeq* groups, QfMemStorage* scr
   const int32_t classes =
       qfPartitionSeq(memory, candidates, scratch, &labels, qmfb_qfIsEqualRect, nullptr, 0);
   if (classes <= 0 || !labels) return;
-  const QfBlock<WindowSums> block(
-      static_cast<WindowSums*>(
-          qfAlloc(static_cast<uint32_t>(classes * sizeof(WindowSums)), memory)),
-      memory);
+  const QfBlock<WindowSums> block(static_cast<WindowSums*>(qfAlloc(
+                                      static_cast<uint32_t>(classes * sizeof(WindowSums)), memory)),
+                                  memory);
   if (!block) return;
   WindowSums* sums = block.get();
   std::memset(sums, 0, static_cast<size_t>(classes) * sizeof(WindowSums));

@@ -86,7 +86,8 @@ void group(QfSeq* hits, QfSeq* groups, QfSeq* result, QfMemStorage* scratch, Mem
   WindowSums* sums = block.get();
   for (int32_t i = 0; i < hits->total; ++i) {
     const auto* hit = static_cast<const LutHit*>(STOLVO_ecl_qfGetSeqElem(hits, i, nullptr));
-    WindowSums& sum = sums[*static_cast<const int32_t*>(STOLVO_ecl_qfGetSeqElem(labels, i, nullptr))];
+    WindowSums& sum =
+        sums[*static_cast<const int32_t*>(STOLVO_ecl_qfGetSeqElem(labels, i, nullptr))];
     sum.add_box(*hit);
     sum.score += hit->score;
   }

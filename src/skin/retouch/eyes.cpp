@@ -221,41 +221,47 @@ int32_t QPL_SetEyeBrightLevel(SkinEngine* engine, int32_t level) {
   return set_level(engine, &SkinLevels::eye_bright, level);
 }
 
-int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
-                            void*) {
-  SkinImage from;
-  SkinImage to;
-  if (const int32_t code = translate_known_pair(engine, source, destination, &from, &to);
-      code != kOk) {
-    return code;
-  }
-  const int32_t level = engine->levels.eye_bright;
-  if (level <= 0) return kOk;
+}  // extern "C"
+
+namespace {
+
+// The eyes of each face with an eye-centre rule for its landmark set brightened at `level`.
+int32_t brighten_eyes(const SkinEngine& engine, const SkinImage& from, SkinImage& to,
+                      int32_t level) {
   int32_t result = kOk;
-  for (int32_t i = 0; i < engine->face_count && result == kOk; ++i) {
-    if (engine->outlines == nullptr) continue;
-    const OutlineEntry& outline = engine->outlines[i];
-    const Point* p = outline.points;
-    if (p == nullptr) continue;
+  for (int32_t i = 0; i < engine.face_count && result == kOk; ++i) {
+    if (engine.outlines == nullptr) continue;
+    const OutlineEntry& outline = engine.outlines[i];
+    const Point* points = outline.points;
+    if (points == nullptr) continue;
     Point centres[2];
     if (outline.count == kKeyPointCount) {
-      centres[0] = landmark_mean(p, {place_in(kKeyPointSlots, kLeftEyeOuter),
-                                     place_in(kKeyPointSlots, kLeftEyeInner)});
-      centres[1] = landmark_mean(p, {place_in(kKeyPointSlots, kRightEyeInner),
-                                     place_in(kKeyPointSlots, kRightEyeOuter)});
+      centres[0] = landmark_mean(points, {place_in(kKeyPointSlots, kLeftEyeOuter),
+                                          place_in(kKeyPointSlots, kLeftEyeInner)});
+      centres[1] = landmark_mean(points, {place_in(kKeyPointSlots, kRightEyeInner),
+                                          place_in(kKeyPointSlots, kRightEyeOuter)});
     } else if (outline.count == kLandmarkCount) {
       centres[0] =
-          landmark_mean(p, {kLeftEyeOuter, kLeftEyeInner, kLeftEyeTop, kLeftEyeBottom});
+          landmark_mean(points, {kLeftEyeOuter, kLeftEyeInner, kLeftEyeTop, kLeftEyeBottom});
       centres[1] =
-          landmark_mean(p, {kRightEyeInner, kRightEyeOuter, kRightEyeTop, kRightEyeBottom});
+          landmark_mean(points, {kRightEyeInner, kRightEyeOuter, kRightEyeTop, kRightEyeBottom});
     } else {
       continue;  // No eye centres are defined for other landmark sets.
     }
-    const Rect face = clip_to_image(engine->rects[i], from);
-    result = PL31EyeShining(engine->memory, &from, &face, orientation_of(centres[0], centres[1]),
+    const Rect face = clip_to_image(engine.rects[i], from);
+    result = PL31EyeShining(engine.memory, &from, &face, orientation_of(centres[0], centres[1]),
                             centres, level, &to);
   }
   return result == kSkinEyeNotFound || result == kSkinNoSkin ? kOk : result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
+                            void*) {
+  return run_effect(engine, source, destination, &SkinLevels::eye_bright, brighten_eyes);
 }
 
 }  // extern "C"

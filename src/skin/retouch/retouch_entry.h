@@ -39,17 +39,21 @@ inline bool known_layout(const SkinImage& image) {
   return layout_of_skin(image.format) != Layout::kUnknown;
 }
 
-// The first checks of an effect that works on the layouts the base describes: an engine, both
-// images translated and agreeing, and a known layout. kOk or the failure to answer.
-inline int32_t translate_known_pair(const SkinEngine* engine, const SkinImage* source,
-                                    SkinImage* destination, SkinImage* source_out,
-                                    SkinImage* destination_out) {
+// Runs an effect on the layouts the base describes. After the checks (an engine, both images
+// translated and agreeing, a known layout) it reads the effect's level; one of 0 or below leaves
+// the image as it is. Otherwise `effect(engine, from, to, level)` gives the answer.
+template <typename Effect>
+int32_t run_effect(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
+                   int32_t SkinLevels::*level_of, const Effect& effect) {
   if (engine == nullptr) return kErrInvalidParam;
-  if (const int32_t code = translate_pair(source, destination, source_out, destination_out);
-      code != kOk) {
+  SkinImage from;
+  SkinImage to;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
     return code;
-  }
-  return known_layout(*source_out) ? kOk : kErrUnsupportedFormat;
+  if (!known_layout(from)) return kErrUnsupportedFormat;
+  const int32_t level = engine->levels.*level_of;
+  if (level <= 0) return kOk;
+  return effect(*engine, from, to, level);
 }
 
 // Stores an effect's level as given, unclamped: the body of each level setter.
