@@ -13,6 +13,11 @@
 
 namespace quarnel {
 
+// The loaders walk a table whose size they are not told with this limit, which no table reaches.
+inline constexpr int64_t kUnsizedTable = int64_t{1} << 40;
+// The bound of a loader's shared block; a table that asks for more is refused.
+inline constexpr int64_t kLargestCascadeBlock = int64_t{1} << 30;
+
 template <typename Cascade, typename Stage>
 struct CascadeHead {
   QfAllocation<Cascade> record;

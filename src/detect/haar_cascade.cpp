@@ -214,7 +214,7 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
   fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
                     cascade->window_width);
   int64_t total_weak = 0;
-  walk(table, mirrored, int64_t{1} << 40,
+  walk(table, mirrored, kUnsizedTable,
        [&](int32_t s, const uint8_t* header, const uint8_t* records, const uint8_t* block_a,
            const uint8_t* block_b) {
          HaarStage& stage = cascade->stages[s];
@@ -238,7 +238,7 @@ HaarCascade* fpqf_LoadLUTHidCascade(MemHandle memory, const HaarCascade* parent,
   }
   const int64_t bytes = total_weak * 12 + round_up<int64_t>(total_terms, 4) +
                         total_terms * kHaarRotations * scale_count * int64_t{sizeof(HaarCorners)};
-  if (bytes >= (int64_t{1} << 30)) return nullptr;
+  if (bytes >= kLargestCascadeBlock) return nullptr;
   auto shared = qf_allocation<int32_t>(memory, static_cast<uint32_t>(bytes));
   if (!shared) return nullptr;
   int32_t* parameters = shared.get();

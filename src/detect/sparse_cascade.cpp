@@ -216,7 +216,7 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
   fill_window_areas(cascade->window_areas, scale_count, cascade->window_width,
                     cascade->window_height);
   int64_t total_words = 0;
-  walk_table(table, parent != nullptr, int64_t{1} << 40,
+  walk_table(table, parent != nullptr, kUnsizedTable,
              [&](int32_t s, const uint8_t* block, const int32_t* count, const uint8_t* tail) {
                SparseStage& stage = cascade->stages[s];
                stage.nWeak = table_word(block, 0);
@@ -234,7 +234,7 @@ SparseCascade* fpqf_LoadLUTHidSparseCascade(MemHandle memory, const SparseCascad
              });
   // Two blocks of four arrays of 2F words each: variants 0..3, then 4..7.
   const int64_t block_bytes = 32 * total_words;
-  if (block_bytes > (int64_t{1} << 30)) return nullptr;
+  if (block_bytes > kLargestCascadeBlock) return nullptr;
   auto low = qf_allocation<int32_t>(memory, static_cast<uint32_t>(block_bytes));
   auto high = qf_allocation<int32_t>(memory, static_cast<uint32_t>(block_bytes));
   if (!low || !high) return nullptr;

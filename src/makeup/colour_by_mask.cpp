@@ -14,6 +14,12 @@
 namespace quarnel {
 namespace {
 
+// The fraction bits of the multiply's constants: Q23 for one colour, Q15 for a template's.
+constexpr int kColourBits = 23;
+constexpr int kTemplateBits = 15;
+// The stored value of zero chroma.
+constexpr int32_t kChromaCentre = 128;
+
 // The multiply's constants for one colour.
 struct Product {
   int64_t luma_y, luma_v, luma_u;
@@ -56,7 +62,7 @@ uint8_t blend_luma(int64_t weight, int64_t m, int64_t product, int64_t luma) {
 uint8_t blend_chroma(int64_t weight, int64_t m, int64_t product, int64_t centred) {
   return clamp_u8(
       ((weight * (m * product + (256 - m) * centred) + (256 - weight) * 256 * centred) >> 16) +
-      128);
+      kChromaCentre);
 }
 
 // The RGB blends of modes 32, 48, 64 and 80 for one channel.
@@ -103,7 +109,15 @@ inline uint8_t mask_at(const AreaMask& mask, int32_t x, int32_t y) {
   return mask.data[static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch + (x - mask.rect.left)];
 }
 
-// Visits the region in pairs: fn(row, x, y, chroma_row), chroma_row false on the first row of a
+// Two neighbouring pixels of a row: their lumas and the chroma they share.
+struct PixelPair {
+  uint8_t& y0;
+  uint8_t& y1;
+  uint8_t& u;
+  uint8_t& v;
+};
+
+// Visits the region in pairs: fn(pair, x, y, chroma_row), chroma_row false on the first row of a
 // 4:2:0 block.
 template <Layout L, typename Fn>
 void for_pairs(const ImageView& image, const Rect& region, Fn&& fn) {
@@ -111,31 +125,31 @@ void for_pairs(const ImageView& image, const Rect& region, Fn&& fn) {
   for (int32_t y = region.top; y < region.bottom; ++y) {
     const PixelRow row = image.row(kInfo, y);
     const bool chroma_row = kInfo.chroma_shift_y == 0 || ((y - region.top) & 1) == 1;
-    for (int32_t x = region.left; x < region.right; x += 2) fn(row, x, y, chroma_row);
+    for (int32_t x = region.left; x < region.right; x += 2) {
+      const PixelPair pair{row.y[kInfo.y_at(x)], row.y[kInfo.y_at(x + 1)], row.u[kInfo.u_at(x)],
+                           row.v[kInfo.v_at(x)]};
+      fn(pair, x, y, chroma_row);
+    }
   }
 }
 
 template <Layout L>
 void multiply(const ImageView& image, const Rect& region, const AreaMask& mask, const Colour& k,
               int32_t weight) {
-  constexpr LayoutInfo kInfo = describe(L);
   const Product p = product_of(k.r, k.g, k.b);
-  for_pairs<L>(image, region, [&](const PixelRow& row, int32_t x, int32_t y, bool chroma_row) {
+  for_pairs<L>(image, region, [&](const PixelPair& pair, int32_t x, int32_t y, bool chroma_row) {
     const int32_t m0 = mask_at(mask, x, y), m1 = mask_at(mask, x + 1, y);
     if (m0 <= 1 && m1 <= 1) return;
-    uint8_t& y0 = row.y[kInfo.y_at(x)];
-    uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
-    uint8_t& u = row.u[kInfo.u_at(x)];
-    uint8_t& v = row.v[kInfo.v_at(x)];
-    const int32_t cu = u - 128, cv = v - 128;
+    auto& [y0, y1, u, v] = pair;
+    const int32_t cu = u - kChromaCentre, cv = v - kChromaCentre;
     const int32_t luma0 = y0, luma1 = y1;
-    y0 = blend_luma(weight, m0, luma_product(p, luma0, cu, cv, 23), luma0);
-    y1 = blend_luma(weight, m1, luma_product(p, luma1, cu, cv, 23), luma1);
+    y0 = blend_luma(weight, m0, luma_product(p, luma0, cu, cv, kColourBits), luma0);
+    y1 = blend_luma(weight, m1, luma_product(p, luma1, cu, cv, kColourBits), luma1);
     if (!chroma_row) return;
     const int64_t mean_luma = (luma0 + luma1) >> 1;
     const int32_t m = (m0 + m1) >> 1;
-    const int64_t pu = (mean_luma * p.u_y + cv * p.u_v + cu * p.u_u) >> 23;
-    const int64_t pv = (mean_luma * p.v_y + cv * p.v_v + cu * p.v_u) >> 23;
+    const int64_t pu = (mean_luma * p.u_y + cv * p.u_v + cu * p.u_u) >> kColourBits;
+    const int64_t pv = (mean_luma * p.v_y + cv * p.v_v + cu * p.v_u) >> kColourBits;
     u = blend_chroma(weight, m, pu, cu);
     v = blend_chroma(weight, m, pv, cv);
   });
@@ -144,18 +158,14 @@ void multiply(const ImageView& image, const Rect& region, const AreaMask& mask, 
 template <Layout L>
 void blend_rgb(const ImageView& image, const Rect& region, const AreaMask& mask, const Colour& k,
                int32_t weight, int32_t mode) {
-  constexpr LayoutInfo kInfo = describe(L);
   const int32_t mean = k.mean();
-  for_pairs<L>(image, region, [&](const PixelRow& row, int32_t x, int32_t y, bool chroma_row) {
+  for_pairs<L>(image, region, [&](const PixelPair& pair, int32_t x, int32_t y, bool chroma_row) {
     const int32_t m0 = mask_at(mask, x, y), m1 = mask_at(mask, x + 1, y);
     const bool skip = mode == kBlendScreen ? (m0 == 0 && m1 == 0)
                       : mode == kBlendAdd  ? false
                                            : (m0 <= 1 && m1 <= 1);
     if (skip) return;
-    uint8_t& y0 = row.y[kInfo.y_at(x)];
-    uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
-    uint8_t& u = row.u[kInfo.u_at(x)];
-    uint8_t& v = row.v[kInfo.v_at(x)];
+    auto& [y0, y1, u, v] = pair;
     const int64_t strength =
         int64_t{weight} * (255 - mean) / 765 + ((int64_t{y0} * weight * (mean + 255)) >> 16);
     const RgbBlend blend{mode, weight, static_cast<int32_t>(strength)};
@@ -180,29 +190,27 @@ void blend_rgb(const ImageView& image, const Rect& region, const AreaMask& mask,
 template <Layout L>
 void multiply_by_template(const ImageView& image, const Rect& region, const Offscreen& templ,
                           int32_t x_origin, int32_t y_origin, int32_t weight) {
-  constexpr LayoutInfo kInfo = describe(L);
-  for_pairs<L>(image, region, [&](const PixelRow& row, int32_t x, int32_t y, bool chroma_row) {
+  for_pairs<L>(image, region, [&](const PixelPair& pair, int32_t x, int32_t y, bool chroma_row) {
     const uint8_t* colours = templ.ppu8Plane[0] +
                              static_cast<ptrdiff_t>(y - y_origin) * templ.pi32Pitch[0] +
                              static_cast<ptrdiff_t>(x - x_origin) * 3;
     if (colours[0] >= 254 && colours[1] >= 254 && colours[2] >= 254) return;
-    uint8_t& y0 = row.y[kInfo.y_at(x)];
-    uint8_t& y1 = row.y[kInfo.y_at(x + 1)];
-    uint8_t& u = row.u[kInfo.u_at(x)];
-    uint8_t& v = row.v[kInfo.v_at(x)];
-    const int32_t cu = u - 128, cv = v - 128;
+    auto& [y0, y1, u, v] = pair;
+    const int32_t cu = u - kChromaCentre, cv = v - kChromaCentre;
     const int32_t luma0 = y0, luma1 = y1;
     const Product first = product_of(colours[2], colours[1], colours[0]);
     const Product second = product_of(colours[5], colours[4], colours[3]);
     const int64_t w = weight;
-    y0 = clamp_u8((w * luma_product(first, luma0, cu, cv, 15) + (256 - w) * 256 * luma0) >> 16);
-    y1 = clamp_u8((w * luma_product(second, luma1, cu, cv, 15) + (256 - w) * 256 * luma1) >> 16);
+    y0 = clamp_u8(
+        (w * luma_product(first, luma0, cu, cv, kTemplateBits) + (256 - w) * 256 * luma0) >> 16);
+    y1 = clamp_u8(
+        (w * luma_product(second, luma1, cu, cv, kTemplateBits) + (256 - w) * 256 * luma1) >> 16);
     if (!chroma_row) return;
     const int64_t mean_luma = (luma0 + luma1) >> 1;
-    const int64_t pu = (mean_luma * first.u_y + cv * first.u_v + cu * first.u_u) >> 15;
-    const int64_t pv = (mean_luma * first.v_y + cv * first.v_v + cu * first.v_u) >> 15;
-    u = clamp_u8(((w * pu + (256 - w) * 256 * cu) >> 16) + 128);
-    v = clamp_u8(((w * pv + (256 - w) * 256 * cv) >> 16) + 128);
+    const int64_t pu = (mean_luma * first.u_y + cv * first.u_v + cu * first.u_u) >> kTemplateBits;
+    const int64_t pv = (mean_luma * first.v_y + cv * first.v_v + cu * first.v_u) >> kTemplateBits;
+    u = clamp_u8(((w * pu + (256 - w) * 256 * cu) >> 16) + kChromaCentre);
+    v = clamp_u8(((w * pv + (256 - w) * 256 * cv) >> 16) + kChromaCentre);
   });
 }
 

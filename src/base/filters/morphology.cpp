@@ -73,52 +73,62 @@ void extreme3x3(const uint8_t* source, uint8_t* destination, uint8_t* work, int 
   });
 }
 
+// The framed filters after the argument checks: 0 or the check's failure.
+template <typename Filter>
+int32_t checked_framed(const uint8_t* source, uint8_t* destination, int width, int height,
+                       const Filter& filter) {
+  const int32_t result = check(source, destination, source, width, height);
+  if (result != 0) return result;
+  framed(source, destination, width, height, filter);
+  return 0;
+}
+
+// The erosion or dilation after the argument checks: 0 or the check's failure.
+template <typename Pick>
+int32_t checked_extreme3x3(const uint8_t* source, uint8_t* destination, uint8_t* work, int width,
+                           int height, const Pick& pick) {
+  const int32_t result = check(source, destination, work, width, height);
+  if (result != 0) return result;
+  extreme3x3(source, destination, work, width, height, pick);
+  return 0;
+}
+
 }  // namespace
 
 int32_t mcvFilterSobel3x3u8(const uint8_t* source, uint8_t* destination, int32_t width,
                             int32_t height) {
-  const int32_t result = check(source, destination, source, width, height);
-  if (result != 0) return result;
-  framed(source, destination, width, height,
-         [](const uint8_t* above, const uint8_t* here, const uint8_t* below, int x) {
-           const int gy = (above[x - 1] + 2 * above[x] + above[x + 1]) -
-                          (below[x - 1] + 2 * below[x] + below[x + 1]);
-           const int gx = (above[x + 1] + 2 * here[x + 1] + below[x + 1]) -
-                          (above[x - 1] + 2 * here[x - 1] + below[x - 1]);
-           return static_cast<uint8_t>(std::min(255, (std::abs(gx) + std::abs(gy)) >> 1));
-         });
-  return 0;
+  return checked_framed(
+      source, destination, width, height,
+      [](const uint8_t* above, const uint8_t* here, const uint8_t* below, int x) {
+        const int gy = (above[x - 1] + 2 * above[x] + above[x + 1]) -
+                       (below[x - 1] + 2 * below[x] + below[x + 1]);
+        const int gx = (above[x + 1] + 2 * here[x + 1] + below[x + 1]) -
+                       (above[x - 1] + 2 * here[x - 1] + below[x - 1]);
+        return static_cast<uint8_t>(std::min(255, (std::abs(gx) + std::abs(gy)) >> 1));
+      });
 }
 
 int32_t mcvFilterMedian3x3u8(const uint8_t* source, uint8_t* destination, int32_t width,
                              int32_t height) {
-  const int32_t result = check(source, destination, source, width, height);
-  if (result != 0) return result;
-  framed(source, destination, width, height,
-         [](const uint8_t* above, const uint8_t* here, const uint8_t* below, int x) {
-           uint8_t window[9] = {above[x - 1], above[x],     above[x + 1], here[x - 1], here[x],
-                                here[x + 1],  below[x - 1], below[x],     below[x + 1]};
-           return median9(window);
-         });
-  return 0;
+  return checked_framed(source, destination, width, height,
+                        [](const uint8_t* above, const uint8_t* here, const uint8_t* below, int x) {
+                          uint8_t window[9] = {above[x - 1], above[x], above[x + 1],
+                                               here[x - 1],  here[x],  here[x + 1],
+                                               below[x - 1], below[x], below[x + 1]};
+                          return median9(window);
+                        });
 }
 
 int32_t mcvFilterErode3x3u8(const uint8_t* source, uint8_t* destination, uint8_t* work,
                             int32_t width, int32_t height) {
-  const int32_t result = check(source, destination, work, width, height);
-  if (result != 0) return result;
-  extreme3x3(source, destination, work, width, height,
-             [](uint8_t a, uint8_t b) { return std::min(a, b); });
-  return 0;
+  return checked_extreme3x3(source, destination, work, width, height,
+                            [](uint8_t a, uint8_t b) { return std::min(a, b); });
 }
 
 int32_t mcvFilterDilate3x3u8(const uint8_t* source, uint8_t* destination, uint8_t* work,
                              int32_t width, int32_t height) {
-  const int32_t result = check(source, destination, work, width, height);
-  if (result != 0) return result;
-  extreme3x3(source, destination, work, width, height,
-             [](uint8_t a, uint8_t b) { return std::max(a, b); });
-  return 0;
+  return checked_extreme3x3(source, destination, work, width, height,
+                            [](uint8_t a, uint8_t b) { return std::max(a, b); });
 }
 
 int32_t mcvFilterThresholdu8(const uint8_t* source, uint8_t* destination, uint32_t threshold,

@@ -79,13 +79,7 @@ void feather_line(const Feather& line, int count, int scan_end, int step, int le
 }  // namespace
 
 int32_t qfmMaskCreate(MemHandle memory, MakeupMask* mask, int32_t width, int32_t height) {
-  const int32_t pitch = qnvJMemLength(width);
-  mask->data = width < 0 || height < 0
-                   ? nullptr
-                   : Buffer<uint8_t>::allocate(memory, int64_t{pitch} * height).release();
-  if (!mask->data) return kErrOutOfMemory;
-  *mask = {mask->data, pitch, width, height};
-  return kOk;
+  return allocate_mask(memory, *mask, width, height);
 }
 
 void qfmMaskRelease(MemHandle memory, MakeupMask* mask) {

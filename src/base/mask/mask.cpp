@@ -147,14 +147,7 @@ Rect* qfmRectSet(Rect* rect, int32_t left, int32_t top, int32_t right, int32_t b
 }
 
 int32_t PL31MaskCreate(MemHandle memory, Mask* mask, int32_t width, int32_t height) {
-  const int32_t pitch = PL31JMemLength(width);
-  mask->data = width < 0 || height < 0
-                   ? nullptr
-                   : Buffer<uint8_t>::allocate(memory, int64_t{pitch} * height).release();
-  if (!mask->data) return kErrOutOfMemory;
-  mask->pitch = pitch;
-  mask->width = width;
-  mask->height = height;
+  if (const int32_t code = allocate_mask(memory, *mask, width, height); code != kOk) return code;
   mask->valid = {};
   return kOk;
 }

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
+#include "base/buffer.h"
 #include "base/image/formats.h"
+#include "base/memory/memory_names.h"
 #include "base/plane.h"
 
 namespace quarnel {
@@ -45,6 +47,21 @@ enum class NoneDiffer { kEmptyAtLeftPlusOne, kAsScanned };
 // In the plane's coordinates; kAsScanned gives {width, height, 1, height} when no pixel differs.
 Rect box_of_pixels_unlike(ConstByteView plane, uint8_t value, NoneDiffer none);
 int32_t copy_mask(const Mask& source, Mask& destination, int32_t size_mismatch);
+// Gives the mask uninitialised rows for its size at the pitch of its width and records the size;
+// out of memory for a negative size or rows that cannot be had, with data null and the rest left.
+template <typename AnyMask>
+[[nodiscard]] int32_t allocate_mask(MemHandle memory, AnyMask& mask, int32_t width,
+                                    int32_t height) {
+  const int32_t pitch = qnvJMemLength(width);
+  mask.data = width < 0 || height < 0
+                  ? nullptr
+                  : Buffer<uint8_t>::allocate(memory, int64_t{pitch} * height).release();
+  if (!mask.data) return kErrOutOfMemory;
+  mask.pitch = pitch;
+  mask.width = width;
+  mask.height = height;
+  return kOk;
+}
 Rect valid_rect(const Mask& mask, int32_t value, NoneDiffer none);
 
 extern "C" {

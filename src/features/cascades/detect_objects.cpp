@@ -10,6 +10,7 @@
 #include "base/numeric.h"
 #include "base/resize/zoom.h"
 #include "features/base/owners.h"
+#include "features/base/window_sums.h"
 #include "features/cascades/hid_cascade.h"
 
 namespace quarnel {
@@ -129,39 +130,33 @@ void group(MemHandle memory, QfSeq* candidates, QfSeq* groups, QfMemStorage* scr
   const int32_t classes =
       qfPartitionSeq(memory, candidates, scratch, &labels, qmfb_qfIsEqualRect, nullptr, 0);
   if (classes <= 0 || !labels) return;
-  struct Sum {
-    int64_t score, x, y, width, height;
-    int32_t count;
-  };
-  const QfBlock<Sum> block(
-      static_cast<Sum*>(qfAlloc(static_cast<uint32_t>(classes * sizeof(Sum)), memory)), memory);
+  const QfBlock<WindowSums> block(static_cast<WindowSums*>(qfAlloc(
+                                      static_cast<uint32_t>(classes * sizeof(WindowSums)), memory)),
+                                  memory);
   if (!block) return;
-  Sum* sums = block.get();
-  std::memset(sums, 0, static_cast<size_t>(classes) * sizeof(Sum));
+  WindowSums* sums = block.get();
+  std::memset(sums, 0, static_cast<size_t>(classes) * sizeof(WindowSums));
   for (int32_t i = 0; i < candidates->total; ++i) {
     const auto* hit = static_cast<const HidDetection*>(qfGetSeqElem(candidates, i, nullptr));
-    Sum& sum = sums[*static_cast<const int32_t*>(qfGetSeqElem(labels, i, nullptr))];
+    WindowSums& sum = sums[*static_cast<const int32_t*>(qfGetSeqElem(labels, i, nullptr))];
     // Saturated: a window with no stage left to run scores the largest value.
     if (__builtin_add_overflow(sum.score, hit->score, &sum.score))
       sum.score = hit->score > 0 ? INT64_MAX : INT64_MIN;
-    sum.x += hit->x;
-    sum.y += hit->y;
-    sum.width += hit->width;
-    sum.height += hit->height;
-    ++sum.count;
+    sum.add_box(*hit);
   }
   bool pair = false;
   for (int32_t c = 0; c < classes; ++c) pair = pair || sums[c].count >= 2;
   const int32_t minimum = classes > 2 && pair ? 2 : 1;
   for (int32_t c = 0; c < classes; ++c) {
-    const Sum& sum = sums[c];
+    const WindowSums& sum = sums[c];
     if (sum.count < minimum) continue;
-    const int64_t n = sum.count;
-    const auto mean = [&](int64_t total) {
-      return static_cast<int32_t>((2 * total + n) / (2 * n));
-    };
-    const HidDetection detection = {
-        sum.score, mean(sum.x), mean(sum.y), mean(sum.width), mean(sum.height), sum.count, 0};
+    const HidDetection detection = {sum.score,
+                                    sum.mean(sum.x),
+                                    sum.mean(sum.y),
+                                    sum.mean(sum.width),
+                                    sum.mean(sum.height),
+                                    sum.count,
+                                    0};
     qfSeqPush(groups, &detection, memory);
   }
 }

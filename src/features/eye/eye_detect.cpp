@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/resize/zoom.h"
+#include "features/base/window_sums.h"
 #include "features/eye/lut_cascade.h"
 
 namespace quarnel {
@@ -77,40 +78,31 @@ void group(QfSeq* hits, QfSeq* groups, QfSeq* result, QfMemStorage* scratch, Mem
   const int32_t classes =
       STOLVO_ecl_qfPartitionSeq(memory, hits, scratch, &labels, STOLVO_ecl_IsEqualRect, nullptr, 0);
   if (classes <= 0 || !labels) return;
-  struct Sum {
-    int64_t x, y, width, height, score;
-    int32_t count;
-  };
-  const EclBlock<Sum> block(
-      static_cast<Sum*>(STOLVO_ecl_qfAlloc(uint32_t(classes) * sizeof(Sum), memory)), memory);
+  // The eye engine's blocks start zeroed.
+  const EclBlock<WindowSums> block(
+      static_cast<WindowSums*>(STOLVO_ecl_qfAlloc(uint32_t(classes) * sizeof(WindowSums), memory)),
+      memory);
   if (!block) return;
-  Sum* sums = block.get();
+  WindowSums* sums = block.get();
   for (int32_t i = 0; i < hits->total; ++i) {
     const auto* hit = static_cast<const LutHit*>(STOLVO_ecl_qfGetSeqElem(hits, i, nullptr));
-    Sum& sum = sums[*static_cast<const int32_t*>(STOLVO_ecl_qfGetSeqElem(labels, i, nullptr))];
-    sum.x += hit->x;
-    sum.y += hit->y;
-    sum.width += hit->width;
-    sum.height += hit->height;
+    WindowSums& sum =
+        sums[*static_cast<const int32_t*>(STOLVO_ecl_qfGetSeqElem(labels, i, nullptr))];
+    sum.add_box(*hit);
     sum.score += hit->score;
-    ++sum.count;
   }
   int32_t most = 0;
   for (int32_t c = 0; c < classes; ++c) most = std::max(most, sums[c].count);
   for (int32_t c = 0; c < classes; ++c) {
-    const Sum& sum = sums[c];
+    const WindowSums& sum = sums[c];
     if (sum.count < min_neighbours || sum.count != most) continue;
-    const int64_t n = sum.count;
-    const auto mean = [n](int64_t total) {
-      return static_cast<int32_t>((2 * total + n) / (2 * n));
-    };
-    const LutDetection detection = {mean(sum.x),
-                                    mean(sum.y),
-                                    mean(sum.width),
-                                    mean(sum.height),
+    const LutDetection detection = {sum.mean(sum.x),
+                                    sum.mean(sum.y),
+                                    sum.mean(sum.width),
+                                    sum.mean(sum.height),
                                     {0, 0},
                                     sum.count,
-                                    static_cast<int32_t>(sum.score / n)};
+                                    static_cast<int32_t>(sum.score / sum.count)};
     STOLVO_ecl_qfSeqPush(groups, &detection, memory);
   }
   for (int32_t j = 0; j < groups->total; ++j) {

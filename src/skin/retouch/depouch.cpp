@@ -12,6 +12,7 @@
 #include "base/resize/resize.h"
 #include "base/seeds/seeds.h"
 #include "skin/blocks.h"
+#include "skin/masks.h"
 #include "skin/retouch/pouch_template.h"
 #include "skin/retouch/retouch_entry.h"
 #include "skin/retouch/spots.h"
@@ -307,21 +308,21 @@ int32_t _RegionFill_U8(MemHandle memory, uint8_t* data, int32_t width, int32_t h
 }
 
 int32_t PL31DP_DropSmallSpots(MemHandle memory, Mask* mask) {
-  const Rect r = mask->valid;
-  const int64_t capacity = std::max<int64_t>(int64_t{r.width()} * r.height() / 2, 1);
+  const Rect region = mask->valid;
+  const int64_t capacity = std::max<int64_t>(int64_t{region.width()} * region.height() / 2, 1);
   auto walk = Buffer<Point>::allocate(memory, capacity);
   if (!walk) return kErrOutOfMemory;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
-    for (int32_t x = r.left; x < r.right; ++x) {
+  for (int32_t y = region.top; y < region.bottom; ++y) {
+    for (int32_t x = region.left; x < region.right; ++x) {
       if (at(*mask, x, y) != 255) continue;
       int64_t tail = 0;
       walk[tail++] = {x, y};
       at(*mask, x, y) = 128;
       for (int64_t taken = 0; taken < tail; ++taken) {
-        const Point p = walk[taken];
+        const Point here = walk[taken];
         for (int32_t dy = -1; dy <= 1; ++dy) {
           for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t qx = p.x + dx, qy = p.y + dy;
+            const int32_t qx = here.x + dx, qy = here.y + dy;
             if (qx < 0 || qy < 0 || qx >= mask->width || qy >= mask->height || tail >= capacity)
               continue;
             if (at(*mask, qx, qy) != 255) continue;
@@ -355,16 +356,16 @@ void PL31DP_DampBand(int8_t* band, int32_t pitch, int32_t level, const Mask* wei
 
 int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const Rect* work,
                        const Point* pouch, int32_t left_eye) {
-  const int32_t w = work->width();
-  const int32_t h = work->height();
-  if (w <= 0 || h <= 0) return kOk;
-  const Depth depth = depth_of(w, h);
+  const int32_t width = work->width();
+  const int32_t height = work->height();
+  if (width <= 0 || height <= 0) return kOk;
+  const Depth depth = depth_of(width, height);
   const int32_t shift = depth.luma - 1;
   const int32_t half = 1 << (shift - 1);
-  Point q[4];
+  Point cells[4];
   for (int i = 0; i < 4; ++i) {
-    q[i] = {saturate<int32_t>((int64_t{pouch[i].x} - work->left + half) >> shift),
-            saturate<int32_t>((int64_t{pouch[i].y} - work->top + half) >> shift)};
+    cells[i] = {saturate<int32_t>((int64_t{pouch[i].x} - work->left + half) >> shift),
+                saturate<int32_t>((int64_t{pouch[i].y} - work->top + half) >> shift)};
   }
   Mask mask{};
   Mask weight{};
@@ -374,63 +375,65 @@ int32_t PL31DP_WipeEye(MemHandle memory, SkinImage* image, int32_t level, const 
     PL31MaskRelease(memory, &weight);
     PL31IPB_Release(memory, &pyramid);
   });
-  const int32_t mw = (w + half) >> shift;
-  const int32_t mh = (h + half) >> shift;
+  const int32_t mask_width = (width + half) >> shift;
+  const int32_t mask_height = (height + half) >> shift;
   // A work rectangle thinner than one cell of the pouch mask has no pouch to wipe; the mask would
   // have no pixel for the weights to read.
-  if (mw < 1 || mh < 1) return kOk;
-  if (PL31MaskCreate(memory, &mask, mw, mh) != kOk ||
-      PL31MaskCreate(memory, &weight, mw, mh) != kOk) {
+  if (mask_width < 1 || mask_height < 1) return kOk;
+  if (PL31MaskCreate(memory, &mask, mask_width, mask_height) != kOk ||
+      PL31MaskCreate(memory, &weight, mask_width, mask_height) != kOk) {
     return kErrOutOfMemory;
   }
   PL31MaskSet(&mask, 0);
-  mask.valid = {0, 0, mw, mh};
-  if (const int32_t code = draw_pouch(memory, q, left_eye != 0, mask); code != kOk) return code;
+  mask.valid = {0, 0, mask_width, mask_height};
+  if (const int32_t code = draw_pouch(memory, cells, left_eye != 0, mask); code != kOk) return code;
   SkinImage crop = *image;
   PL31ImgChunky2Plannar(&crop);
   PL31ImgOffset(&crop, work->left, work->top);
-  crop.width = w;
-  crop.height = h;
+  crop.width = width;
+  crop.height = height;
   const MarginRect margins{depth.margin, depth.margin, depth.margin, depth.margin};
   const MarginRect minimum{0, 0, 0, 0};
   const bool colour = channel_count(crop.format) >= 3 && crop.format != kSkinGray;
-  if (const int32_t code = PL31IPB_Create(memory, &pyramid, crop.format, w, h, nullptr, &margins,
-                                          &minimum, depth.luma, colour ? depth.chroma : 0, 1);
+  if (const int32_t code =
+          PL31IPB_Create(memory, &pyramid, crop.format, width, height, nullptr, &margins, &minimum,
+                         depth.luma, colour ? depth.chroma : 0, 1);
       code != kOk) {
     return code;
   }
   // Dropped on purpose: placing and filling a pyramid just made refuse nothing.
-  (void)PL31IPB_SetPosEx(&pyramid, 0, 0, w, h, w, h);
+  (void)PL31IPB_SetPosEx(&pyramid, 0, 0, width, height, width, height);
   (void)PL31IPB_UpdateBlock(&pyramid, &crop, 1);
   if (const int32_t code = PL31IPB_Analysis(memory, &pyramid); code != kOk) return code;
-  const int32_t coarse_window = std::clamp((mw + mh) / 12, 2, 10);
-  for (int32_t p = 0; p < pyramid.planes; ++p) {
-    PL31PB& plane = pyramid.plane[p];
-    const int32_t n = plane.levels;
-    for (int32_t j = n - 1; j >= 0; --j) {
+  const int32_t coarse_window = std::clamp((mask_width + mask_height) / 12, 2, 10);
+  for (int32_t plane_index = 0; plane_index < pyramid.planes; ++plane_index) {
+    PL31PB& plane = pyramid.plane[plane_index];
+    const int32_t levels = plane.levels;
+    for (int32_t j = levels - 1; j >= 0; --j) {
       (void)PL31MaskCpy(&mask, &weight);  // Made at the mask's size: it cannot refuse.
-      if (j == n - 1) {
+      if (j == levels - 1) {
         if (const int32_t code = PL31SmoothMask(memory, &mask, &weight, coarse_window)) return code;
         PL31B inner{};
         PL31BE_ValidBlock(&inner, &plane.gauss[j]);
-        if (const int32_t code = _RegionFill_U8(memory, inner.data, inner.width, inner.height,
-                                                inner.pitch, level, &weight, p == 0 ? 1 : 0);
+        if (const int32_t code =
+                _RegionFill_U8(memory, inner.data, inner.width, inner.height, inner.pitch, level,
+                               &weight, plane_index == 0 ? 1 : 0);
             code != kOk) {
           return code;
         }
         continue;
       }
-      if (n > 3) {
+      if (levels > 3) {
         if (const int32_t code = PL31SmoothMask(memory, &mask, &weight, 4)) return code;
       }
-      const bool middle = n < 5 ? (j >= 1 && j <= n - 2) : (j == 2 || j == 3);
-      if (p != 0 || !middle) continue;
+      const bool middle = levels < 5 ? (j >= 1 && j <= levels - 2) : (j == 2 || j == 3);
+      if (plane_index != 0 || !middle) continue;
       PL31B inner{};
       PL31BE_ValidBlock(&inner, &plane.band[j]);
       if (inner.width <= 0 || inner.height <= 0) continue;
       if (const int32_t code = damp_band(memory, inner, weight, level); code != kOk) return code;
     }
-    for (int32_t j = n - 2; j >= 0; --j) {
+    for (int32_t j = levels - 2; j >= 0; --j) {
       if (const int32_t code =
               PL31CB_Synthesis(memory, &plane.gauss[j], &plane.band[j], &plane.gauss[j + 1]);
           code != kOk) {
@@ -464,9 +467,7 @@ int32_t PL31PouchWiper(MemHandle memory, SkinImage* destination, const Point* co
 }
 
 int32_t QPL_SetDepouchLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  engine->levels.depouch = level;
-  return kOk;
+  return set_level(engine, &SkinLevels::depouch, level);
 }
 
 int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* destination, void*,
@@ -484,14 +485,15 @@ int32_t QPL_DePouch(SkinEngine* engine, const SkinImage* source, SkinImage* dest
   if (!corners) return kErrOutOfMemory;
   if (engine->outlines == nullptr) return kSkinNoLandmarks;
   for (int32_t i = 0; i < faces; ++i) {
-    static constexpr int k95[4] = {39, 45, 51, 57};
-    static constexpr int k16[4] = {0, 3, 4, 7};
+    static constexpr int k95[4] = {kLeftEyeOuter, kLeftEyeInner, kRightEyeInner, kRightEyeOuter};
+    static constexpr std::array<int, 4> k16 = places_in(kKeyPointSlots, k95);
+    // The eye corners of the 24-point set.
     static constexpr int k24[4] = {0, 6, 12, 18};
     const OutlineEntry& outline = engine->outlines[i];
-    const int* slots = outline.count == kLandmarkCount ? k95
-                       : outline.count == 16           ? k16
-                       : outline.count == 24           ? k24
-                                                       : nullptr;
+    const int* slots = outline.count == kLandmarkCount   ? k95
+                       : outline.count == kKeyPointCount ? k16.data()
+                       : outline.count == 24             ? k24
+                                                         : nullptr;
     if (slots == nullptr || outline.points == nullptr) return kSkinUnsupportedLandmarks;
     for (int k = 0; k < 4; ++k) corners[i * 4 + k] = outline.points[slots[k]];
   }

@@ -11,6 +11,7 @@
 #include "base/image/image.h"
 #include "base/numeric.h"
 #include "skin/blocks.h"
+#include "skin/masks.h"
 #include "skin/retouch/retouch_entry.h"
 #include "skin/retouch/spots.h"
 #include "skin/retouch/tuning_tables.h"
@@ -217,42 +218,50 @@ int32_t PL31EyeShining(MemHandle memory, const SkinImage* source, const Rect* fa
 }
 
 int32_t QPL_SetEyeBrightLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  engine->levels.eye_bright = level;
-  return kOk;
+  return set_level(engine, &SkinLevels::eye_bright, level);
 }
 
-int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
-                            void*) {
-  if (engine == nullptr || destination == nullptr) return kErrInvalidParam;
-  SkinImage from;
-  SkinImage to;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
-    return code;
-  if (!known_layout(from)) return kErrUnsupportedFormat;
-  const int32_t level = engine->levels.eye_bright;
-  if (level <= 0) return kOk;
+}  // extern "C"
+
+namespace {
+
+// The eyes of each face with an eye-centre rule for its landmark set brightened at `level`.
+int32_t brighten_eyes(const SkinEngine& engine, const SkinImage& from, SkinImage& to,
+                      int32_t level) {
   int32_t result = kOk;
-  for (int32_t i = 0; i < engine->face_count && result == kOk; ++i) {
-    if (engine->outlines == nullptr) continue;
-    const OutlineEntry& outline = engine->outlines[i];
-    const Point* p = outline.points;
-    if (p == nullptr) continue;
+  for (int32_t i = 0; i < engine.face_count && result == kOk; ++i) {
+    if (engine.outlines == nullptr) continue;
+    const OutlineEntry& outline = engine.outlines[i];
+    const Point* points = outline.points;
+    if (points == nullptr) continue;
     Point centres[2];
-    if (outline.count == 16) {
-      centres[0] = landmark_mean(p, {0, 3});
-      centres[1] = landmark_mean(p, {4, 7});
+    if (outline.count == kKeyPointCount) {
+      centres[0] = landmark_mean(points, {place_in(kKeyPointSlots, kLeftEyeOuter),
+                                          place_in(kKeyPointSlots, kLeftEyeInner)});
+      centres[1] = landmark_mean(points, {place_in(kKeyPointSlots, kRightEyeInner),
+                                          place_in(kKeyPointSlots, kRightEyeOuter)});
     } else if (outline.count == kLandmarkCount) {
-      centres[0] = landmark_mean(p, {39, 45, 42, 48});
-      centres[1] = landmark_mean(p, {51, 57, 54, 60});
+      centres[0] =
+          landmark_mean(points, {kLeftEyeOuter, kLeftEyeInner, kLeftEyeTop, kLeftEyeBottom});
+      centres[1] =
+          landmark_mean(points, {kRightEyeInner, kRightEyeOuter, kRightEyeTop, kRightEyeBottom});
     } else {
       continue;  // No eye centres are defined for other landmark sets.
     }
-    const Rect face = clip_to_image(engine->rects[i], from);
-    result = PL31EyeShining(engine->memory, &from, &face, orientation_of(centres[0], centres[1]),
+    const Rect face = clip_to_image(engine.rects[i], from);
+    result = PL31EyeShining(engine.memory, &from, &face, orientation_of(centres[0], centres[1]),
                             centres, level, &to);
   }
   return result == kSkinEyeNotFound || result == kSkinNoSkin ? kOk : result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QPL_Eye_Brightening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
+                            void*) {
+  return run_effect(engine, source, destination, &SkinLevels::eye_bright, brighten_eyes);
 }
 
 }  // extern "C"

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "base/image/formats.h"
+#include "base/landmark_slots.h"
 #include "skin/context.h"
 
 namespace quarnel {
@@ -34,6 +37,46 @@ inline int32_t translate_pair(const SkinImage* source, SkinImage* destination,
 // A layout that the base describes; the effects refuse any other with kErrUnsupportedFormat.
 inline bool known_layout(const SkinImage& image) {
   return layout_of_skin(image.format) != Layout::kUnknown;
+}
+
+// Runs an effect on the layouts the base describes. After the checks (an engine, both images
+// translated and agreeing, a known layout) it reads the effect's level; one of 0 or below leaves
+// the image as it is. Otherwise `effect(engine, from, to, level)` gives the answer.
+template <typename Effect>
+int32_t run_effect(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
+                   int32_t SkinLevels::*level_of, const Effect& effect) {
+  if (engine == nullptr) return kErrInvalidParam;
+  SkinImage from;
+  SkinImage to;
+  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
+    return code;
+  if (!known_layout(from)) return kErrUnsupportedFormat;
+  const int32_t level = engine->levels.*level_of;
+  if (level <= 0) return kOk;
+  return effect(*engine, from, to, level);
+}
+
+// Stores an effect's level as given, unclamped: the body of each level setter.
+inline int32_t set_level(SkinEngine* engine, int32_t SkinLevels::*level_of, int32_t level) {
+  if (engine == nullptr) return kErrInvalidParam;
+  engine->levels.*level_of = level;
+  return kOk;
+}
+
+// Where a slot of the 95-point layout stands in a smaller set (kKeyPointSlots or kCornerSlots);
+// a slot the set lacks stops the compilation of a constant.
+template <size_t N>
+constexpr int place_in(const int (&set)[N], int slot) {
+  for (size_t place = 0; place < N; ++place) {
+    if (set[place] == slot) return static_cast<int>(place);
+  }
+  std::abort();  // Not a constant: the set has no such slot.
+}
+template <size_t N, size_t M>
+constexpr std::array<int, M> places_in(const int (&set)[N], const int (&slots)[M]) {
+  std::array<int, M> places{};
+  for (size_t k = 0; k < M; ++k) places[k] = place_in(set, slots[k]);
+  return places;
 }
 
 // The mean of the outline points in `slots`, (sum + n / 2) / n truncated, in 64 bits so that no

@@ -5,6 +5,7 @@
 // position and top-hat, region filters by size, edge contrast, the mouth polygon and luma, and a
 // final threshold, dilation and smoothing.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/arithmetic/arithmetic.h"
@@ -511,47 +512,42 @@ int32_t PL31TW_ToothMask(MemHandle memory, const SkinImage* source, const Rect* 
 }
 
 int32_t QPL_SetTeethWhiteningLevel(SkinEngine* engine, int32_t level) {
-  if (engine == nullptr) return kErrInvalidParam;
-  engine->levels.teeth_whitening = level;
-  return kOk;
+  return set_level(engine, &SkinLevels::teeth_whitening, level);
 }
 
-int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
-                            void*) {
-  SkinImage from;
-  SkinImage to;
-  if (engine == nullptr) return kErrInvalidParam;
-  if (const int32_t code = translate_pair(source, destination, &from, &to); code != kOk)
-    return code;
-  if (!known_layout(from)) return kErrUnsupportedFormat;
-  const int32_t level = engine->levels.teeth_whitening;
-  if (level <= 0) return kOk;
-  const MemHandle memory = engine->memory;
-  const int32_t faces = engine->face_count;
+}  // extern "C"
+
+namespace {
+
+// The teeth of each face whitened at `level`.
+int32_t whiten_teeth(const SkinEngine& engine, const SkinImage& from, SkinImage& to,
+                     int32_t level) {
+  const MemHandle memory = engine.memory;
+  const int32_t faces = engine.face_count;
   auto mouths = Buffer<Point>::zeroed(memory, int64_t{std::max(faces, 1)} * 4);
   auto counts = Buffer<int32_t>::zeroed(memory, std::max(faces, 1));
   if (!mouths || !counts) return kErrOutOfMemory;
-  if (engine->outlines == nullptr) return kSkinNoLandmarks;
+  if (engine.outlines == nullptr) return kSkinNoLandmarks;
   for (int32_t i = 0; i < faces; ++i) {
-    const OutlineEntry& outline = engine->outlines[i];
-    static constexpr int k95[4] = {75, 78, 81, 84};
-    static constexpr int k16[4] = {8, 9, 10, 11};
-    static constexpr int k4[2] = {2, 3};
-    const int* slots = outline.count == kLandmarkCount ? k95
-                       : outline.count == 16           ? k16
-                       : outline.count == 4            ? k4
-                                                       : nullptr;
+    const OutlineEntry& outline = engine.outlines[i];
+    static constexpr int k95[4] = {kMouthLeft, kUpperLipTop, kMouthRight, kLowerLipBottom};
+    static constexpr std::array<int, 4> k16 = places_in(kKeyPointSlots, k95);
+    static constexpr std::array<int, 2> k4 = places_in(kCornerSlots, {kMouthLeft, kMouthRight});
+    const int* slots = outline.count == kLandmarkCount   ? k95
+                       : outline.count == kKeyPointCount ? k16.data()
+                       : outline.count == kCornerCount   ? k4.data()
+                                                         : nullptr;
     if (slots == nullptr || outline.points == nullptr) return kSkinUnsupportedLandmarks;
-    counts[i] = outline.count == 4 ? 2 : 4;
+    counts[i] = outline.count == kCornerCount ? 2 : 4;
     for (int32_t k = 0; k < counts[i]; ++k) mouths[i * 4 + k] = outline.points[slots[k]];
   }
   int32_t result = kOk;
   for (int32_t i = 0; i < faces && result == kOk; ++i) {
     const Point* mouth = mouths.data() + i * 4;
-    const int32_t roll = engine->rolls != nullptr
-                             ? engine->rolls[i]
+    const int32_t roll = engine.rolls != nullptr
+                             ? engine.rolls[i]
                              : roll_from_corners(mouth[0], mouth[counts[i] == 4 ? 2 : 1]);
-    const Rect face = clip_to_image(engine->rects[i], from);
+    const Rect face = clip_to_image(engine.rects[i], from);
     Mask tooth{};
     result = PL31TW_ToothMask(memory, &from, &face, roll, nullptr, mouth, counts[i], &tooth);
     if (result == kOk && tooth.data != nullptr)
@@ -559,6 +555,15 @@ int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinIma
     PL31MaskRelease(memory, &tooth);
   }
   return result == kSkinNoSkin ? kOk : result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t QPL_Teeth_Whitening(SkinEngine* engine, const SkinImage* source, SkinImage* destination,
+                            void*) {
+  return run_effect(engine, source, destination, &SkinLevels::teeth_whitening, whiten_teeth);
 }
 
 }  // extern "C"
