@@ -38,11 +38,18 @@ struct PixelBytes {
 
 constexpr int kBgrBytes = describe(Layout::kBgr).pixel_bytes;
 
-// Calls `kernel.template operator()<L>()` for the planar and semi-planar layouts of matting
-// images, and says whether.
+// Calls `kernel.template operator()<L>()` for the matting layouts of more than one plane (planar
+// and semi-planar), and says whether.
 template <typename Kernel>
 bool with_planes_layout(Layout layout, Kernel&& kernel) {
-  return with_layout<Layout::kNv21, Layout::kNv12, Layout::kI420, Layout::kNv16>(layout, kernel);
+  bool planes = false;
+  (void)with_matting_layout(layout, [&]<Layout L>() {
+    if constexpr (describe(L).plane_count > 1) {
+      kernel.template operator()<L>();
+      planes = true;
+    }
+  });
+  return planes;
 }
 
 // Each whole chroma sample (l, k) of the destination from source chroma sample

@@ -1,5 +1,6 @@
 // Deblemish: the entry, the per-face driver and the detection that builds the label map.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/buffer.h"
@@ -14,9 +15,22 @@ namespace quarnel {
 namespace {
 
 constexpr int kKeyPoints = 16;
-// Index into the 95-point layout of each blemish key point; -1 is the nose centre.
-constexpr int kFrom95[kKeyPoints] = {39, 45, 51, 57, 19, 24, 29, 34, 75, 78, 81, 84, -1, 3, 15, 9};
-constexpr int kFrom16[kKeyPoints] = {0, 3, 4, 7, 1, 2, 5, 6, 8, 9, 10, 11, 15, 12, 13, 14};
+// The nose centre, which the 95-point layout does not hold: the mean of its nose wings.
+constexpr int kNoseCentre = -1;
+// The slot in the 95-point layout of each blemish key point.
+constexpr int kFrom95[kKeyPoints] = {
+    kLeftEyeOuter,  kLeftEyeInner,  kRightEyeInner,  kRightEyeOuter,
+    kLeftBrowOuter, kLeftBrowInner, kRightBrowInner, kRightBrowOuter,
+    kMouthLeft,     kUpperLipTop,   kMouthRight,     kLowerLipBottom,
+    kNoseCentre,    kLeftCheek,     kRightCheek,     kChin};
+// Where each stands in the 16-point set, whose last point is the nose centre.
+constexpr std::array<int, kKeyPoints> kFrom16 = [] {
+  std::array<int, kKeyPoints> places{};
+  for (int k = 0; k < kKeyPoints; ++k) {
+    places[k] = kFrom95[k] == kNoseCentre ? kKeyPoints - 1 : place_in(kKeyPointSlots, kFrom95[k]);
+  }
+  return places;
+}();
 
 // A key point in work coordinates. One that lies farther than 2^24 work pixels out, which no face
 // has, is held there, so that the shapes' arithmetic stays within 64 bits.
@@ -338,7 +352,7 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
   for (int32_t i = 0; i < faces; ++i) {
     const OutlineEntry& outline = engine->outlines[i];
     const int* slots = outline.count == kLandmarkCount ? kFrom95
-                       : outline.count == 16           ? kFrom16
+                       : outline.count == kKeyPoints   ? kFrom16.data()
                                                        : nullptr;
     if (slots == nullptr || outline.points == nullptr) return kSkinUnsupportedLandmarks;
     Point* points = key_points.data() + i * kKeyPoints;
@@ -346,8 +360,8 @@ int32_t QPL_Deblemish(SkinEngine* engine, const SkinImage* source, SkinImage* de
       if (slots[k] >= 0) {
         points[k] = outline.points[slots[k]];
       } else {
-        const Point a = outline.points[67];
-        const Point b = outline.points[70];
+        const Point a = outline.points[kNoseLeftWing];
+        const Point b = outline.points[kNoseRightWing];
         points[k] = {(a.x + b.x + 1) / 2, (a.y + b.y + 1) / 2};
       }
     }

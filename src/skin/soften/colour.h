@@ -8,7 +8,8 @@
 // pieces for the workers, every piece with its own 1 MB pool. Mend, the reflector and skin beauty
 // interpolate the reduced mask per pixel instead (one mask walker serves them). Foundation,
 // bronzer, mend and the reflector serve packed Y0 U Y1 V only; brightening and tone also NV12
-// and NV21; other 4:2:x layouts are left unchanged and 4:4:4, gray and RGB fail with -101.
+// and NV21. Foundation, bronzer, brightening and tone leave the other 4:2:x layouts unchanged and
+// fail with -101 on 4:4:4, gray and RGB; mend and the reflector leave every other layout as it is.
 #pragma once
 
 #include <cstdint>
