@@ -1,6 +1,10 @@
 // The slots of the 95-point landmark layout. Left and right are the image's, on an upright face.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdlib>
+
 #include "quarnel/types.h"
 
 namespace quarnel {
@@ -80,5 +84,21 @@ inline constexpr int kKeyPointSlots[15] = {
 
 // The slots of the 4-point set.
 inline constexpr int kCornerSlots[4] = {kLeftEyeOuter, kRightEyeOuter, kMouthLeft, kMouthRight};
+
+// Where a slot of the 95-point layout stands in a smaller set (kKeyPointSlots or kCornerSlots);
+// a slot the set lacks stops the compilation of a constant.
+template <size_t N>
+constexpr int place_in(const int (&set)[N], int slot) {
+  for (size_t place = 0; place < N; ++place) {
+    if (set[place] == slot) return static_cast<int>(place);
+  }
+  std::abort();  // Not a constant: the set has no such slot.
+}
+template <size_t N, size_t M>
+constexpr std::array<int, M> places_in(const int (&set)[N], const int (&slots)[M]) {
+  std::array<int, M> places{};
+  for (size_t k = 0; k < M; ++k) places[k] = place_in(set, slots[k]);
+  return places;
+}
 
 }  // namespace quarnel

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/buffer.h"
 #include "base/geometry.h"
 #include "base/image/formats.h"
 #include "base/image/image.h"
@@ -63,6 +64,14 @@ struct Seeds {
   int32_t count = 0;
 };
 
+// The point of a 16-point face at a slot of the 95-point layout; a slot the set lacks does not
+// compile.
+template <LandmarkSlot kSlot>
+Point key_point(const Point* points) {
+  constexpr int kPlace = place_in(kKeyPointSlots, kSlot);
+  return points[kPlace];
+}
+
 // Clears the seeds that fall on the eyes, the mouth or outside the cheeks of a 16- or 95-point
 // face, given relative to the reduced crop.
 int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, Seeds& seeds) {
@@ -98,13 +107,14 @@ int32_t exclude_features(MemHandle memory, const Point* points, int32_t count, S
     cheek_b = points[kRightCheek];
     nose = midpoint(points[kNoseLeftWing], points[kNoseRightWing]);
   } else {
-    // The 16-point set: eye corners 0, 3 and 4, 7; mouth 8 to 11; cheeks 12, 13; nose 15.
-    fill(points[8], points[9], points[10], points[11]);
-    eye_from_corners(points[0], points[3]);
-    eye_from_corners(points[4], points[7]);
-    cheek_a = points[12];
-    cheek_b = points[13];
-    nose = points[15];
+    // The 16-point set, whose last point is the nose.
+    fill(key_point<kMouthLeft>(points), key_point<kUpperLipTop>(points),
+         key_point<kMouthRight>(points), key_point<kLowerLipBottom>(points));
+    eye_from_corners(key_point<kLeftEyeOuter>(points), key_point<kLeftEyeInner>(points));
+    eye_from_corners(key_point<kRightEyeInner>(points), key_point<kRightEyeOuter>(points));
+    cheek_a = key_point<kLeftCheek>(points);
+    cheek_b = key_point<kRightCheek>(points);
+    nose = points[kKeyPointCount - 1];
   }
   const int64_t d = std::min(squared_distance(cheek_a, nose), squared_distance(cheek_b, nose));
   const int64_t e = 3 * d / 2;
@@ -171,6 +181,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   if (int32_t result = PL31ImgCreate(memory, &crop, kSkinYuv, crop_width, crop_height)) {
     return result;
   }
+  ScopeExit release_crop([&] { PL31ImgRelease(memory, &crop); });
   SkinImage source = image;
   PL31ImgOffset(&source, x0, y0);
   PL31ReduceImage(&source, &crop, sx, sy);
@@ -195,10 +206,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
   const int32_t b = rect.bottom - cy;
   auto seeds = Owned<Seeds>::create(memory);
   if (!seeds) result = kErrOutOfMemory;
-  if (result != kOk || a <= 0 || b <= 0 || step_x <= 0 || step_y <= 0) {
-    PL31ImgRelease(memory, &crop);
-    return result;
-  }
+  if (result != kOk || a <= 0 || b <= 0 || step_x <= 0 || step_y <= 0) return result;
   const int64_t bx = (int64_t{1} << 30) / (int64_t{a} * a);
   const int64_t by = (int64_t{1} << 30) / (int64_t{b} * b);
   for (int32_t y = rect.top; y < rect.bottom; y += step_y) {
@@ -212,10 +220,7 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
       seeds->colours[seeds->count++] = colour;
     }
   }
-  if (seeds->count == 0) {
-    PL31ImgRelease(memory, &crop);
-    return kSkinNoSkin;
-  }
+  if (seeds->count == 0) return kSkinNoSkin;
   int64_t sums[3] = {};
   int32_t dark = 0;
   for (int pass = 0; pass < 2 && dark == 0; ++pass) {
@@ -269,7 +274,6 @@ int32_t grow_face(MemHandle memory, const SkinImage& image, Rect rect, int32_t r
                               static_cast<int32_t>(std::min<int64_t>(axis_a, INT32_MAX)),
                               static_cast<int32_t>(std::min<int64_t>(axis_b, INT32_MAX)));
   }
-  PL31ImgRelease(memory, &crop);
   return result;
 }
 

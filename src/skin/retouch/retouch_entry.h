@@ -63,22 +63,6 @@ inline int32_t set_level(SkinEngine* engine, int32_t SkinLevels::*level_of, int3
   return kOk;
 }
 
-// Where a slot of the 95-point layout stands in a smaller set (kKeyPointSlots or kCornerSlots);
-// a slot the set lacks stops the compilation of a constant.
-template <size_t N>
-constexpr int place_in(const int (&set)[N], int slot) {
-  for (size_t place = 0; place < N; ++place) {
-    if (set[place] == slot) return static_cast<int>(place);
-  }
-  std::abort();  // Not a constant: the set has no such slot.
-}
-template <size_t N, size_t M>
-constexpr std::array<int, M> places_in(const int (&set)[N], const int (&slots)[M]) {
-  std::array<int, M> places{};
-  for (size_t k = 0; k < M; ++k) places[k] = place_in(set, slots[k]);
-  return places;
-}
-
 // The mean of the outline points in `slots`, (sum + n / 2) / n truncated, in 64 bits so that no
 // landmark can overflow it.
 template <size_t N>
