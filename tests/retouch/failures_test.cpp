@@ -3,7 +3,7 @@
 
 #include "common/portraits.h"
 #include "retouch/retouch_fixture.h"
-#include "support/fail_points.h"
+#include "support/each_failure.h"
 
 namespace quarnel {
 namespace {
@@ -37,28 +37,11 @@ TEST(SpotFailures, EachAllocationFailsInTurn) {
     SCOPED_TRACE(spot.name);
     SkinScene scene(original, portrait.face.box(), portrait.face.points());
     ASSERT_EQ(QPL_SetTeethWhiteningLevel(scene.engine, 80), kOk);
-    Nv21 whole = original.copy();
-    fail_points::reset();
-    ASSERT_EQ(spot.run(scene.engine, &whole.image), kOk);
-    const int64_t count = fail_points::allocations();
-    const int64_t held = fail_points::heap_blocks();
-    ASSERT_NE(whole.bytes, original.bytes);
-    for (int64_t failing = 1; failing <= count; ++failing) {
-      SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << count);
-      Nv21 image = original.copy();
-      fail_points::reset();
-      fail_points::fail_allocation(failing);
-      const int32_t result = spot.run(scene.engine, &image.image);
-      fail_points::reset();
-      if (result == kOk) {
-        EXPECT_TRUE(image.bytes == whole.bytes);
-      } else {
-        EXPECT_EQ(result, kErrOutOfMemory);
-      }
-      EXPECT_EQ(fail_points::heap_blocks(), held);
-    }
+    fail_points::expect_each_failure_clean(
+        [&] { return original.copy(); },
+        [&](Nv21& image) { return spot.run(scene.engine, &image.image); },
+        [](const Nv21& image) { return image.bytes; });
   }
-  fail_points::reset();
 }
 
 }  // namespace

@@ -1,17 +1,13 @@
 // Softening with each of its allocations failing in turn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <vector>
 
 #include "scene.h"
-#include "support/fail_points.h"
+#include "support/each_failure.h"
 
 namespace quarnel {
 namespace {
-
-bool same_pixels(const SkinFrame& a, const SkinFrame& b) {
-  return std::ranges::equal(a.frame.bytes(), b.frame.bytes());
-}
 
 // Softening answers out of memory and gives back what it took, or answers 0 with the picture it
 // makes when nothing fails: a region it could not take is never passed off as softened. The
@@ -23,28 +19,15 @@ TEST(SoftenFailures, EachAllocationFailsInTurn) {
     SCOPED_TRACE(testing::Message() << "flags " << flags);
     SkinScene scene(original, portrait, flags);
     QPL_SetSoftenLevel(scene.engine, 80);  // It answers the level it replaces.
-    SkinFrame whole(original);
-    fail_points::reset();
-    ASSERT_EQ(QPL_SkinSoften(scene.engine, &whole.image, &whole.image, nullptr), kOk);
-    const int64_t count = fail_points::allocations();
-    const int64_t held = fail_points::heap_blocks();
-    ASSERT_FALSE(same_pixels(whole, original));
-    for (int64_t failing = 1; failing <= count; ++failing) {
-      SCOPED_TRACE(testing::Message() << "allocation " << failing << " of " << count);
-      SkinFrame image(original);
-      fail_points::reset();
-      fail_points::fail_allocation(failing);
-      const int32_t result = QPL_SkinSoften(scene.engine, &image.image, &image.image, nullptr);
-      fail_points::reset();
-      if (result == kOk) {
-        EXPECT_TRUE(same_pixels(image, whole));
-      } else {
-        EXPECT_EQ(result, kErrOutOfMemory);
-      }
-      EXPECT_EQ(fail_points::heap_blocks(), held);
-    }
+    fail_points::expect_each_failure_clean(
+        [&] { return SkinFrame(original); },
+        [&](SkinFrame& image) {
+          return QPL_SkinSoften(scene.engine, &image.image, &image.image, nullptr);
+        },
+        [](const SkinFrame& image) {
+          return std::vector<uint8_t>(image.frame.bytes().begin(), image.frame.bytes().end());
+        });
   }
-  fail_points::reset();
 }
 
 }  // namespace

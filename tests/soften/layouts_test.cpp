@@ -20,10 +20,22 @@ namespace {
 
 constexpr int kScale = 2;
 
-struct Case {
+// Two checksums recorded for a layout.
+struct Recorded {
   Layout layout;
-  uint32_t beauty, antishine;
+  uint32_t first, second;
 };
+
+// Each layout's two checksums, by `first` and `second`, against those recorded.
+template <size_t N>
+void expect_recorded(const Recorded (&cases)[N], uint32_t (*first)(Layout),
+                     uint32_t (*second)(Layout)) {
+  for (const Recorded& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    EXPECT_EQ(first(c.layout), c.first);
+    EXPECT_EQ(second(c.layout), c.second);
+  }
+}
 
 // A mask of skin values over the middle of a frame of `width` x `height`, zero at its edges.
 std::vector<uint8_t> mask_cells(int width, int height) {
@@ -77,7 +89,8 @@ uint32_t antishine_checksum(Layout layout) {
 }
 
 TEST(SkinLayouts, EveryLayoutKeepsItsChecksum) {
-  const Case cases[] = {
+  // Skin beauty, then shine removal.
+  const Recorded cases[] = {
       {Layout::kYuyv, 3920781350u, 1586130058u},   {Layout::kUyvy, 1416176906u, 1171919892u},
       {Layout::kY1vy0u, 2824592009u, 2214536242u}, {Layout::kI422, 1688218115u, 4155159278u},
       {Layout::kNv16, 3822925335u, 2225953302u},   {Layout::kI420, 666662959u, 693289975u},
@@ -85,11 +98,7 @@ TEST(SkinLayouts, EveryLayoutKeepsItsChecksum) {
       {Layout::kY8u4v4, 2213751569u, 2335300122u}, {Layout::kYyuv, 1360800905u, 3739445984u},
       {Layout::kI444, 3989305254u, 762283927u},    {Layout::kYuv, 4095090421u, 2984260857u},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.layout));
-    EXPECT_EQ(beauty_checksum(c.layout), c.beauty);
-    EXPECT_EQ(antishine_checksum(c.layout), c.antishine);
-  }
+  expect_recorded(cases, beauty_checksum, antishine_checksum);
 }
 
 // The colour family's kernels on noise, each over a full-size noise mask (mend and the reflector
@@ -205,10 +214,8 @@ TEST(SkinLayouts, SofteningKeepsItsChecksumInEveryLayout) {
 }
 
 TEST(SkinLayouts, TheColourFamilyKeepsItsChecksumInEveryLayout) {
-  const struct {
-    Layout layout;
-    uint32_t kernels, entries;
-  } cases[] = {
+  // The kernels, then the entries.
+  const Recorded cases[] = {
       {Layout::kYuyv, 1457822266u, 1255110036u},   {Layout::kUyvy, 1654223032u, 3186512143u},
       {Layout::kY1vy0u, 882797308u, 1803016398u},  {Layout::kI422, 3745714958u, 4089531919u},
       {Layout::kNv16, 1935524169u, 3530551846u},   {Layout::kI420, 290727113u, 3617457120u},
@@ -217,11 +224,7 @@ TEST(SkinLayouts, TheColourFamilyKeepsItsChecksumInEveryLayout) {
       {Layout::kI444, 2534150664u, 1805704383u},   {Layout::kYuv, 1164598636u, 3829090958u},
       {Layout::kGray, 802804452u, 144090356u},     {Layout::kBgr, 2774840671u, 2342489449u},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.layout));
-    EXPECT_EQ(colour_kernels_checksum(c.layout), c.kernels);
-    EXPECT_EQ(colour_entries_checksum(c.layout), c.entries);
-  }
+  expect_recorded(cases, colour_kernels_checksum, colour_entries_checksum);
 }
 
 }  // namespace
